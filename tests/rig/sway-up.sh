@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Starts a private headless sway for tests and screenshots.
+# Usage: sway-up.sh DIR   -> prints "WAYLAND_DISPLAY=<absolute socket path>" and "SWAYSOCK=<path>"
+# The compositor's process id is recorded in DIR/sway.pid; sway-down.sh DIR stops exactly that one.
+set -euo pipefail
+dir="$1"
+mkdir -p "$dir/runtime"
+chown 65534:65534 "$dir/runtime" 2>/dev/null || true
+chmod 700 "$dir/runtime"
+cat > "$dir/sway.conf" <<CONF
+xwayland disable
+output HEADLESS-1 resolution 1280x800 position 0,0
+default_border none
+CONF
+as_user=()
+if [ "$(id -u)" = 0 ]; then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
+env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" \
+  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  "${as_user[@]}" sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
+echo $! > "$dir/sway.pid"
+for _ in $(seq 1 100); do
+  sock=$(ls "$dir/runtime"/wayland-[0-9] 2>/dev/null | head -n1 || true)
+  ipc=$(ls "$dir/runtime"/sway-ipc.*.sock 2>/dev/null | head -n1 || true)
+  if [ -n "$sock" ] && [ -n "$ipc" ]; then
+    echo "WAYLAND_DISPLAY=$sock"
+    echo "SWAYSOCK=$ipc"
+    exit 0
+  fi
+  sleep 0.05
+done
+echo "sway did not start; log follows" >&2
+cat "$dir/sway.log" >&2
+exit 1

@@ -1,0 +1,71 @@
+#pragma once
+// The face the toolkit shows an application: the operations the run loop calls, the window
+// configuration and the entry point.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fenra/element.h"
+#include "fenra/message.h"
+
+namespace fenra {
+
+// The sending end of the loop's message channel; usable from any thread, cheap to copy.
+// send() wakes the loop and returns false once the loop is gone.
+class MessageSender {
+ public:
+  MessageSender() = default;
+  explicit MessageSender(std::function<bool(Message)> send) : send_(std::move(send)) {}
+  bool send(Message m) const { return send_ ? send_(std::move(m)) : false; }
+  explicit operator bool() const { return static_cast<bool>(send_); }
+
+ private:
+  std::function<bool(Message)> send_;
+};
+
+struct WindowConfig {
+  std::string title;
+  std::string app_id;
+};
+
+class App {
+ public:
+  virtual ~App() = default;
+  virtual std::string app_id() const = 0;
+  virtual std::optional<WindowConfig> window_config() const = 0;
+  virtual void restore_state(const std::vector<std::uint8_t>& bytes) = 0;
+  virtual std::vector<std::uint8_t> save_state() const = 0;
+  virtual void set_sender(MessageSender sender) = 0;
+  virtual std::vector<Message> poll() = 0;
+  virtual void update(Message msg) = 0;
+  virtual Element view() const = 0;
+  virtual bool is_animating() const = 0;
+  virtual std::optional<std::string> take_focus_request() = 0;
+};
+
+// What main() captured from the environment before any thread started, so that the toolkit
+// never changes the environment while other threads may read it.
+struct StartupRecord {
+  std::optional<std::string> activation_token;  // XDG_ACTIVATION_TOKEN, removed by main
+  std::optional<int> wayland_socket_fd;         // WAYLAND_SOCKET, removed by main
+};
+
+// Runs the application until it ends. Returns the start-up failure text on failure to start,
+// empty on a normal end.
+struct RunOutcome {
+  bool ok = true;
+  std::string init_error;  // display text of the start-up failure when !ok
+};
+
+}  // namespace fenra
+
+#include <memory>
+
+namespace fenra {
+
+RunOutcome run(std::unique_ptr<App> app, StartupRecord startup);
+
+}  // namespace fenra
