@@ -6,8 +6,12 @@ namespace talvio {
 
 void State::update(fenra::Message) {}
 
-std::vector<fenra::Message> State::poll() { return {}; }
+std::vector<fenra::Message> State::poll() {
+  return {};
+}
 
-fenra::Element State::view() const { return fenra::Element{}; }
+fenra::Element State::view() const {
+  return fenra::Element{};
+}
 
 }  // namespace talvio

@@ -52,9 +52,8 @@ class Sender {
     std::unique_lock lock(core_->mutex);
     if (core_->capacity) {
       ++core_->waiting_senders;
-      core_->not_full.wait(lock, [&] {
-        return !core_->receiver_alive || core_->queue.size() < *core_->capacity;
-      });
+      core_->not_full.wait(
+          lock, [&] { return !core_->receiver_alive || core_->queue.size() < *core_->capacity; });
       --core_->waiting_senders;
     }
     if (!core_->receiver_alive) return false;

@@ -105,8 +105,7 @@ void spawn_output_scale_job(State& state, std::string connector, double scale);
 void spawn_output_scale_value_job(State& state, std::string connector, double scale);
 void spawn_output_mode_job(State& state, std::string connector, std::string mode);
 void spawn_output_enabled_job(State& state, std::string connector, bool on);
-void spawn_output_position_job(State& state, std::string connector, std::int32_t x,
-                               std::int32_t y);
+void spawn_output_position_job(State& state, std::string connector, std::int32_t x, std::int32_t y);
 void spawn_display_mode_job(State& state, bool extend);
 
 }  // namespace talvio

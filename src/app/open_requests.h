@@ -20,6 +20,8 @@ struct OpenRequests {
 
 using SharedOpenRequests = std::shared_ptr<OpenRequests>;
 
-inline SharedOpenRequests make_open_requests() { return std::make_shared<OpenRequests>(); }
+inline SharedOpenRequests make_open_requests() {
+  return std::make_shared<OpenRequests>();
+}
 
 }  // namespace talvio

@@ -4,7 +4,9 @@
 
 namespace talvio {
 
-std::string State::app_id() const { return APP_ID; }
+std::string State::app_id() const {
+  return APP_ID;
+}
 
 std::optional<fenra::WindowConfig> State::window_config() const {
   return fenra::WindowConfig{WINDOW_TITLE, APP_ID};

@@ -50,6 +50,8 @@ struct SystemSnapshot {
 };
 
 // The record a sweep sends when no tool, bus or compositor answers.
-inline SystemSnapshot fallback_snapshot() { return SystemSnapshot{}; }
+inline SystemSnapshot fallback_snapshot() {
+  return SystemSnapshot{};
+}
 
 }  // namespace talvio

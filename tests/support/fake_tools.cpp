@@ -1,11 +1,10 @@
 #include "support/fake_tools.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 namespace talvio::test {
 
@@ -34,7 +33,9 @@ std::string join_args(const std::vector<std::string>& args) {
 
 }  // namespace
 
-FakeTools::FakeTools() : dir_("talvio-fakebin") { fs::create_directories(dir_.path() / ".state"); }
+FakeTools::FakeTools() : dir_("talvio-fakebin") {
+  fs::create_directories(dir_.path() / ".state");
+}
 
 void FakeTools::write_script(std::string_view name, std::string_view body) {
   check_name(name);

@@ -29,7 +29,8 @@ TEST(WorkerResultChannel, HoldsFourResultsAndMakesTheFifthSenderWait) {
   worker.join();
   EXPECT_EQ(delivered.load(), 5);
   std::vector<std::uint32_t> order;
-  while (auto r = rx.try_recv()) order.push_back(std::get<WorkerResult::Connectivity>(r->value).value);
+  while (auto r = rx.try_recv())
+    order.push_back(std::get<WorkerResult::Connectivity>(r->value).value);
   EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 2, 3, 4}));
 }
 

@@ -9,11 +9,20 @@ namespace {
 
 TEST(PageFromName, OnlySevenScreenNamesOpenAPage) {
   const std::vector<std::pair<std::string, std::optional<Page>>> cases = {
-      {"wifi", Page::Wifi},       {"bluetooth", Page::Bluetooth}, {"cellular", Page::Cellular},
-      {"display", Page::Display}, {"monitors", Page::Monitors},   {"sound", Page::Sound},
-      {"battery", Page::Battery}, {"Wifi", std::nullopt},         {"WIFI", std::nullopt},
-      {"home", std::nullopt},     {"about", std::nullopt},        {"", std::nullopt},
-      {"--screen=wifi", std::nullopt}, {"wifi ", std::nullopt},
+      {"wifi", Page::Wifi},
+      {"bluetooth", Page::Bluetooth},
+      {"cellular", Page::Cellular},
+      {"display", Page::Display},
+      {"monitors", Page::Monitors},
+      {"sound", Page::Sound},
+      {"battery", Page::Battery},
+      {"Wifi", std::nullopt},
+      {"WIFI", std::nullopt},
+      {"home", std::nullopt},
+      {"about", std::nullopt},
+      {"", std::nullopt},
+      {"--screen=wifi", std::nullopt},
+      {"wifi ", std::nullopt},
   };
   for (const auto& [name, page] : cases) EXPECT_EQ(page_from_name(name), page) << name;
 }
@@ -27,7 +36,9 @@ TEST(PageIds, EveryPageHasItsIdentifierInOrder) {
   EXPECT_EQ(page_id(Page::DateTime), "date_time");
 }
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytes(std::string_view s) {
+  return {s.begin(), s.end()};
+}
 
 TEST(SessionState, SavesThePageIdentifierAndRestoresOnlyExactIdentifiers) {
   State state;
@@ -64,9 +75,9 @@ TEST(IsAnimating, OnlyWhileTheShownPageWaitsForItsJob) {
     bool wifi_scanning, bt_scanning, outputs_busy, expected;
   };
   const Case cases[] = {
-      {Page::Wifi, false, false, false, false},     {Page::Wifi, true, false, false, true},
-      {Page::Home, true, true, true, false},        {Page::Bluetooth, false, true, false, true},
-      {Page::Bluetooth, true, false, true, false},  {Page::Monitors, false, false, true, true},
+      {Page::Wifi, false, false, false, false},    {Page::Wifi, true, false, false, true},
+      {Page::Home, true, true, true, false},       {Page::Bluetooth, false, true, false, true},
+      {Page::Bluetooth, true, false, true, false}, {Page::Monitors, false, false, true, true},
   };
   for (const auto& c : cases) {
     State s;

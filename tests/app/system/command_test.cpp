@@ -48,7 +48,12 @@ TEST(RunCapture, ReturnsStandardOutputOnlyWhenItIsValidText) {
       {"non-zero exit keeps the output", "x", 1, "", "x"},
       {"invalid UTF-8 gives nothing", std::string("ab\xff\xfe", 4), 0, "", ""},
       {"standard error alone gives nothing", "", 0, "some error\n", ""},
-      {"multibyte text passes", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\n", 3, "warn", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\n"},
+      {"multibyte text passes",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e \xe2\x82\xac\n",
+       3, "warn",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e \xe2\x82\xac\n"},
       {"large error stream does not stall", "done", 0, std::string(1 << 20, 'e'), "done"},
       {"large output is read whole", std::string(300000, 'o'), 0, std::string(300000, 'e'),
        std::string(300000, 'o')},
