@@ -154,7 +154,10 @@ TranslationTable counted_build() {
 }
 
 TEST(LazyTranslationTable, BuildsOnceWhenManyThreadsAskAtTheSameTime) {
-  static const fenra::LazyTranslationTable lazy{counted_build};
+  // A fresh table per run of the test; kept reachable, as a process-wide table would be.
+  static auto* kept = new std::vector<const fenra::LazyTranslationTable*>();
+  const auto& lazy = *kept->emplace_back(new fenra::LazyTranslationTable(counted_build));
+  g_builds = 0;
   EXPECT_FALSE(lazy.built());
   std::vector<std::thread> threads;
   std::vector<const TranslationTable*> seen(8, nullptr);
