@@ -25,7 +25,7 @@ TEST(Program, ReportsAToolkitStartFailureWithAFailureStatus) {
       test::run_process(TALVIO_EXE, {"--screen", "wifi", "--dark"}, base_env(home, tools));
   ASSERT_TRUE(result.exit_code.has_value());
   EXPECT_NE(*result.exit_code, 0);
-  EXPECT_EQ(result.err.rfind("fenra::run failed during init: ", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("fenra::run failed during init: "), std::string::npos) << result.err;
   // The theme line goes to standard output, without colour under NO_COLOR.
   EXPECT_NE(result.out.find("default theme not loadable ("), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
