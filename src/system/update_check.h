@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/channel.h"
+
 namespace talvio {
 
 // Optional count of waiting updates: nothing means no package tool gave an answer.
@@ -20,5 +22,9 @@ std::uint32_t count_apt_update_lines(std::string_view stdout_bytes);
 // Runs the package tools and returns the count; blocks until they finish. Never called on the
 // user-interface thread.
 UpdateCount check_updates();
+
+// Body of the update-check job: runs check_updates() and sends its answer once; the answer is
+// dropped when a newer check has replaced the receiving end.
+void update_check_worker(Sender<UpdateCount> sender);
 
 }  // namespace talvio
