@@ -16,3 +16,10 @@ struct StorageEntry {
 };
 
 }  // namespace talvio
+
+namespace talvio {
+
+// The user's login name from USER, "user" when it is unset or not valid UTF-8.
+std::string current_user();
+
+}  // namespace talvio
