@@ -23,6 +23,9 @@ std::optional<std::uint32_t> gsettings_u32_from(std::string_view output) {
 std::optional<bool> read_gsettings_bool(const std::string& schema, const std::string& key) {
   const CommandOutcome run = run_command("gsettings", {"get", schema, key});
   if (!run.started || !run.waited || !valid_utf8(run.out)) return std::nullopt;
+  // A run that failed and printed nothing (a schema or key this desktop lacks) has not read the
+  // key: taking it as "false" would show do-not-disturb on and lock-screen notifications off.
+  if (run.exit_code != 0 && tool_text::trim(run.out).empty()) return std::nullopt;
   return gsettings_bool_from(run.out);
 }
 

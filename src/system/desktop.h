@@ -14,8 +14,8 @@ bool gsettings_bool_from(std::string_view output);
 // `gsettings get` output as an unsigned 32-bit number, with or without the "uint32 " type word.
 std::optional<std::uint32_t> gsettings_u32_from(std::string_view output);
 
-// Runs `gsettings get schema key`; nothing when the tool could not be run or printed invalid
-// UTF-8.
+// Runs `gsettings get schema key`; nothing when the tool could not be run, printed invalid
+// UTF-8, or failed without printing anything.
 std::optional<bool> read_gsettings_bool(const std::string& schema, const std::string& key);
 
 // Runs `gsettings get schema key`; nothing when the output holds no unsigned 32-bit number.
