@@ -1,5 +1,6 @@
 #include "app/job_bodies.h"
 
+#include "system/snapshot.h"
 #include "system/update_check.h"
 
 namespace talvio::job_bodies {
