@@ -154,6 +154,8 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndStartsTheFirstJobs) {
   auto count = state.update_rx.recv();
   ASSERT_TRUE(count.has_value());
   EXPECT_EQ(*count, std::nullopt);
+  // The check holds the only sender; once it has ended the channel is closed.
+  EXPECT_FALSE(state.update_rx.recv().has_value());
   EXPECT_TRUE(state.update_rx.closed());
 
   // The worker-result channel takes four results without waiting.
