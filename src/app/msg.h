@@ -298,8 +298,12 @@ inline constexpr std::size_t MSG_VARIANT_COUNT = std::variant_size_v<Msg::Varian
 static_assert(MSG_VARIANT_COUNT == 68);
 
 // The toolkit carries messages type-erased; these wrap and unwrap a Msg.
-inline fenra::Message to_message(Msg msg) { return fenra::Message::of(std::move(msg)); }
-inline const Msg* from_message(const fenra::Message& m) { return m.get<Msg>(); }
+inline fenra::Message to_message(Msg msg) {
+  return fenra::Message::of(std::move(msg));
+}
+inline const Msg* from_message(const fenra::Message& m) {
+  return m.get<Msg>();
+}
 
 // An overload set for exhaustive std::visit.
 template <class... Fs>

@@ -1,7 +1,7 @@
 #include "app/poll.h"
 
+#include "app/job_bodies.h"
 #include "app/jobs.h"
-#include "app/pending_ops.h"
 #include "app/state.h"
 #include "system/start_program.h"
 
@@ -10,7 +10,9 @@ namespace talvio {
 namespace {
 
 // The helper that shows a captive portal's login page; not waited for, a failed start ignored.
-void start_captive_portal() { (void)start_program({"talvio-portal"}); }
+void start_captive_portal() {
+  (void)start_program({"talvio-portal"});
+}
 
 void apply_snapshot(State& s, SystemSnapshot snap) {
   s.wifi_enabled = snap.wifi_enabled;
@@ -20,8 +22,8 @@ void apply_snapshot(State& s, SystemSnapshot snap) {
   s.muted = snap.muted;
   s.bluetooth_powered = snap.bluetooth_powered;
   if (snap.battery) {
-    s.battery_percent = snap.battery->present ? std::optional<std::uint8_t>(snap.battery->percent)
-                                              : std::nullopt;
+    s.battery_percent =
+        snap.battery->present ? std::optional<std::uint8_t>(snap.battery->percent) : std::nullopt;
     s.battery_charging = snap.battery->charging;
     s.battery_present = snap.battery->present;
     s.battery_time_estimate_s = snap.battery->time_estimate_s;
@@ -71,72 +73,70 @@ void apply_connected(State& s, const std::string& ssid) {
   if (open) {
     start_captive_portal();
   } else {
-    spawn_detached([sender = s.result_tx]() mutable {
-      pending::connectivity_check_worker(std::move(sender));
-    });
+    spawn_detached(
+        [sender = s.result_tx]() mutable { job_bodies::connectivity_check(std::move(sender)); });
   }
 }
 
 void apply_result(State& s, WorkerResult result) {
-  std::visit(
-      Overloaded{
-          [&](WorkerResult::WifiScan& r) {
-            s.networks = std::move(r.networks);
-            s.wifi_scanning = false;
-          },
-          [&](WorkerResult::WifiConnect& r) {
-            s.connecting_ssid.reset();
-            if (r.ok) {
-              apply_connected(s, r.ssid);
-            } else {
-              s.wifi_error_ssid = std::move(r.ssid);
-            }
-          },
-          [&](WorkerResult::Connectivity& r) {
-            s.connectivity = r.value;
-            if (r.value == 2) start_captive_portal();  // NetworkManager: captive portal
-          },
-          [&](WorkerResult::BtScan& r) {
-            s.bt_devices = std::move(r.devices);
-            if (r.finished) s.bt_scanning = false;
-          },
-          [&](WorkerResult::BtPair& r) {
-            s.pairing_address.reset();
-            if (r.outcome == PairOutcome::Connected) {
-              s.selected_bt_address.reset();
-              for (auto& d : s.bt_devices) {
-                if (d.address == r.address) {
-                  d.paired = true;
-                  d.connected = true;
-                }
-              }
-              spawn_audio_refresh(s.result_tx);
-            } else {
-              s.pair_failure =
-                  PairFailure{std::move(r.address), r.outcome == PairOutcome::ConnectFailed};
-            }
-          },
-          [&](WorkerResult::Audio& r) {
-            s.sinks = std::move(r.sinks);
-            s.sources = std::move(r.sources);
-            s.volume = r.volume;
-            s.mic_volume = r.mic_volume;
-            s.muted = r.muted;
-            s.mic_muted = r.mic_muted;
-          },
-          [&](WorkerResult::NotifApps& r) {
-            s.notif_channels = std::move(r.channels);
-            s.notif_loading = false;
-          },
-          [&](WorkerResult::Outputs& r) {
-            if (r.list) {
-              s.outputs = std::move(r.list->outputs);
-              s.extend_displays = r.list->extend;
-            }
-            s.outputs_busy = false;
-          },
-      },
-      result.value);
+  std::visit(Overloaded{
+                 [&](WorkerResult::WifiScan& r) {
+                   s.networks = std::move(r.networks);
+                   s.wifi_scanning = false;
+                 },
+                 [&](WorkerResult::WifiConnect& r) {
+                   s.connecting_ssid.reset();
+                   if (r.ok) {
+                     apply_connected(s, r.ssid);
+                   } else {
+                     s.wifi_error_ssid = std::move(r.ssid);
+                   }
+                 },
+                 [&](WorkerResult::Connectivity& r) {
+                   s.connectivity = r.value;
+                   if (r.value == 2) start_captive_portal();  // NetworkManager: captive portal
+                 },
+                 [&](WorkerResult::BtScan& r) {
+                   s.bt_devices = std::move(r.devices);
+                   if (r.finished) s.bt_scanning = false;
+                 },
+                 [&](WorkerResult::BtPair& r) {
+                   s.pairing_address.reset();
+                   if (r.outcome == PairOutcome::Connected) {
+                     s.selected_bt_address.reset();
+                     for (auto& d : s.bt_devices) {
+                       if (d.address == r.address) {
+                         d.paired = true;
+                         d.connected = true;
+                       }
+                     }
+                     spawn_audio_refresh(s.result_tx);
+                   } else {
+                     s.pair_failure =
+                         PairFailure{std::move(r.address), r.outcome == PairOutcome::ConnectFailed};
+                   }
+                 },
+                 [&](WorkerResult::Audio& r) {
+                   s.sinks = std::move(r.sinks);
+                   s.sources = std::move(r.sources);
+                   s.volume = r.volume;
+                   s.mic_volume = r.mic_volume;
+                   s.muted = r.muted;
+                   s.mic_muted = r.mic_muted;
+                 },
+                 [&](WorkerResult::NotifApps& r) {
+                   s.notif_channels = std::move(r.channels);
+                   s.notif_loading = false;
+                 },
+                 [&](WorkerResult::Outputs& r) {
+                   if (r.list) {
+                     s.outputs = std::move(r.list->outputs);
+                     s.extend_displays = r.list->extend;
+                   }
+                   s.outputs_busy = false;
+                 },
+             },
+             result.value);
 }
 
 }  // namespace

@@ -11,9 +11,12 @@ void update(State& state, Msg msg, const Clock& clock) {
 
 ThemeVariant theme_variant_for(ThemePreference preference, std::int32_t local_seconds_of_day) {
   switch (preference) {
-    case ThemePreference::Light: return ThemeVariant::Light;
-    case ThemePreference::Dark: return ThemeVariant::Dark;
-    case ThemePreference::Auto: break;
+    case ThemePreference::Light:
+      return ThemeVariant::Light;
+    case ThemePreference::Dark:
+      return ThemeVariant::Dark;
+    case ThemePreference::Auto:
+      break;
   }
   bool night = local_seconds_of_day < 7 * 3600 || local_seconds_of_day >= 19 * 3600;
   return night ? ThemeVariant::Dark : ThemeVariant::Light;

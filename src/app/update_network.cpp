@@ -1,4 +1,5 @@
-// Wi-Fi and Bluetooth: the handlers are not built yet; until then these messages leave the state as it is.
+// Wi-Fi and Bluetooth: the handlers are not built yet; until then these messages leave the state as
+// it is.
 
 #include "app/state.h"
 #include "app/update_handlers.h"

@@ -1,4 +1,5 @@
-// Notifications, privacy switches, hotspot, date and time: the handlers are not built yet; until then these messages leave the state as it is.
+// Notifications, privacy switches, hotspot, date and time: the handlers are not built yet; until
+// then these messages leave the state as it is.
 
 #include "app/state.h"
 #include "app/update_handlers.h"

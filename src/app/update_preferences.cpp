@@ -13,9 +13,12 @@ namespace {
 
 std::string_view theme_mode_text(ThemePreference p) {
   switch (p) {
-    case ThemePreference::Light: return "light";
-    case ThemePreference::Dark: return "dark";
-    case ThemePreference::Auto: break;
+    case ThemePreference::Light:
+      return "light";
+    case ThemePreference::Dark:
+      return "dark";
+    case ThemePreference::Auto:
+      break;
   }
   return "auto";
 }

@@ -1,4 +1,5 @@
-// Sound, power and display: the handlers are not built yet; until then these messages leave the state as it is.
+// Sound, power and display: the handlers are not built yet; until then these messages leave the
+// state as it is.
 
 #include "app/state.h"
 #include "app/update_handlers.h"

@@ -3,6 +3,8 @@
 
 namespace talvio {
 
-fenra::Element State::view() const { return fenra::Element{}; }
+fenra::Element State::view() const {
+  return fenra::Element{};
+}
 
 }  // namespace talvio

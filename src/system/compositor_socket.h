@@ -76,10 +76,3 @@ std::optional<OutputList> query_outputs();
 std::size_t nearest_scale_step(float value);
 
 }  // namespace talvio
-
-namespace talvio {
-
-// (configured scale, automatic scale) from the compositor; (0.0, 1.0) when it does not answer.
-std::pair<float, float> read_output_scale();
-
-}  // namespace talvio
