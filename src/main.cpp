@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
   CommandLine line = parse_command_line(args);
 
   SingleInstance instance = single_instance_acquire(line.screen);
-  auto* primary = std::get_if<SingleInstance::Primary>(&instance.value);
-  if (primary == nullptr) return EXIT_SUCCESS;
+  if (!instance.primary) return EXIT_SUCCESS;
 
   ThemePreference preference = theme_preference_for_run(line, config_get("theme_mode"));
   ThemeVariant variant = theme_variant_for(preference, local_seconds_since_midnight);
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
   apply_theme(preference, variant, theme_ops, *log);
 
   auto state = std::make_unique<State>(state_new());
-  state->open_requests = primary->requests;
+  state->open_requests = instance.requests;
 
   if (line.screen) {
     if (auto page = page_from_name(*line.screen)) apply_initial_page(*state, *page);
@@ -57,6 +56,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());
     return EXIT_FAILURE;
   }
-  primary->connection.reset();
+  instance.object.reset();
+  instance.connection.reset();
   return EXIT_SUCCESS;
 }
