@@ -41,3 +41,10 @@ struct OutputList {
 inline constexpr std::array<float, 7> SCALE_STEPS = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f};
 
 }  // namespace talvio
+
+namespace talvio {
+
+// (configured scale, automatic scale) from the compositor; (0.0, 1.0) when it does not answer.
+std::pair<float, float> read_output_scale();
+
+}  // namespace talvio

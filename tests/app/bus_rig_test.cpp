@@ -53,6 +53,26 @@ TEST(BusRig, NetworkManagerStandInCarriesExactAccessPointFlags) {
   EXPECT_FALSE(rig.name_has_owner(Bus::System, kNmBusName));
 }
 
+TEST(BusRig, NetworkManagerStandInScansOnRequestOrRefuses) {
+  BusRig rig;
+  NmMock nm(rig);
+  const auto wlan0 = nm.add_wifi_device("wlan0");
+  const auto wlan1 = nm.add_wifi_device("wlan1");
+  nm.complete_scans(wlan0);
+  nm.refuse_scans(wlan1);
+  const std::map<std::string, sdbus::Variant> no_options;
+  rig.call(Bus::System, kNmBusName, wlan0, kNmWirelessInterface, "RequestScan", no_options);
+  EXPECT_EQ(nm.get_property(wlan0, kNmWirelessInterface, "LastScan").get<int64_t>(), 1);
+  EXPECT_THROW(
+      rig.call(Bus::System, kNmBusName, wlan1, kNmWirelessInterface, "RequestScan", no_options),
+      sdbus::Error);
+  const auto ap = nm.add_access_point(wlan0, {.name = "ap", .ssid = NmMock::bytes("Home")});
+  nm.set_active_access_point(wlan0, ap);
+  EXPECT_EQ(
+      nm.get_property(wlan0, kNmWirelessInterface, "ActiveAccessPoint").get<sdbus::ObjectPath>(),
+      ap);
+}
+
 TEST(BusRig, UpowerStandInShowsTheDisplayDevice) {
   BusRig rig;
   UpowerMock upower(rig);

@@ -18,6 +18,25 @@ std::string NmMock::add_wifi_device(const std::string& name, uint32_t state) {
   return path;
 }
 
+void NmMock::complete_scans(const std::string& device) {
+  rig_.mock_add_method(Bus::System, kNmBusName, device, kNmWirelessInterface, "RequestScan",
+                       "a{sv}", "",
+                       "iface = 'org.freedesktop.NetworkManager.Device.Wireless'\n"
+                       "self.Set(iface, 'LastScan', dbus.Int64(self.Get(iface, 'LastScan') + 1))");
+}
+
+void NmMock::refuse_scans(const std::string& device) {
+  rig_.mock_add_method(Bus::System, kNmBusName, device, kNmWirelessInterface, "RequestScan",
+                       "a{sv}", "",
+                       "raise dbus.exceptions.DBusException('scan refused', "
+                       "name='org.freedesktop.NetworkManager.Device.NotAllowed')");
+}
+
+void NmMock::set_active_access_point(const std::string& device, const std::string& access_point) {
+  set_property(device, kNmWirelessInterface, "ActiveAccessPoint",
+               sdbus::Variant(sdbus::ObjectPath(access_point)));
+}
+
 std::string NmMock::add_ethernet_device(const std::string& name, uint32_t state) {
   std::string path =
       rig_.call_get<std::string>(Bus::System, kNmBusName, kNmMainPath, "org.freedesktop.DBus.Mock",

@@ -43,6 +43,12 @@ class NmMock {
 
   // A Wi-Fi device (DeviceType 2) with LastScan 0 and ActiveAccessPoint "/"; returns its path.
   std::string add_wifi_device(const std::string& name = "wlan0", uint32_t state = 100);
+  // RequestScan of the template does nothing; these make it finish a scan at once (LastScan goes
+  // up by one) or refuse it with a D-Bus error.
+  void complete_scans(const std::string& device);
+  void refuse_scans(const std::string& device);
+  // The device's current access point ("/" for none).
+  void set_active_access_point(const std::string& device, const std::string& access_point);
   // A wired device (DeviceType 1); returns its path.
   std::string add_ethernet_device(const std::string& name = "eth0", uint32_t state = 100);
 
