@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/locale_seam.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/state_new.h"
-#include "app/theme_seam.h"
 #include "config.h"
 #include "fenra/app.h"
+#include "fenra/theme.h"
+#include "fenra/translations.h"
 #include "single_instance.h"
 
 using namespace talvio;
@@ -25,21 +25,27 @@ int main(int argc, char** argv) {
 
   auto log = init_logger();
 
-  set_current_locale(choose_language(config_get("language"), env_text("LANG")));
+  fenra::set_current_locale(choose_language(config_get("language"), env_text("LANG")));
 
   std::vector<std::string> args(argv, argv + argc);
   CommandLine line = parse_command_line(args);
 
   SingleInstance instance = single_instance_acquire(line.screen);
-  auto* primary = std::get_if<SingleInstance::Primary>(&instance.value);
-  if (primary == nullptr) return EXIT_SUCCESS;
+  if (!instance.primary) return EXIT_SUCCESS;
 
   ThemePreference preference = theme_preference_for_run(line, config_get("theme_mode"));
   ThemeVariant variant = theme_variant_for(preference, local_seconds_since_midnight);
-  apply_theme(preference, variant, ThemeOps{load_and_install_theme, set_theme_dark}, *log);
+  ThemeOps theme_ops{[](std::string_view name) -> std::optional<std::string> {
+                       auto theme = fenra::load_theme(name);
+                       if (!theme) return theme.error().display();
+                       fenra::set_active_theme(std::move(theme).value());
+                       return std::nullopt;
+                     },
+                     [](bool dark) { fenra::set_dark(dark); }};
+  apply_theme(preference, variant, theme_ops, *log);
 
   auto state = std::make_unique<State>(state_new());
-  state->open_requests = primary->requests;
+  state->open_requests = instance.requests;
 
   if (line.screen) {
     if (auto page = page_from_name(*line.screen)) apply_initial_page(*state, *page);
@@ -50,6 +56,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());
     return EXIT_FAILURE;
   }
-  primary->connection.reset();
+  instance.object.reset();
+  instance.connection.reset();
   return EXIT_SUCCESS;
 }

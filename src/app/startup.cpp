@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/msg.h"
 #include "app/state.h"
 #include "system/command.h"
 
@@ -128,7 +129,7 @@ void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOp
 }
 
 void apply_initial_page(State& state, Page page) {
-  state.page = page;
+  state.update(to_message(Msg::Navigate{page}));
 }
 
 }  // namespace talvio

@@ -172,10 +172,18 @@ TEST(StartupEnvironment, ActivationTokenAndWaylandSocketAreTakenOutOfTheEnvironm
   ::close(pair[1]);
 }
 
-TEST(InitialPage, OpensTheRequestedPage) {
+TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWork) {
+  test::TempHome home;  // keeps the scan away from the real system bus
   State state;
+  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  state.result_tx = std::move(tx);
+  state.result_rx = std::move(rx);
   apply_initial_page(state, Page::Wifi);
   EXPECT_EQ(state.page, Page::Wifi);
+  EXPECT_TRUE(state.wifi_scanning);
+  auto result = state.result_rx.recv();  // the scan reports before the test ends
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(std::holds_alternative<WorkerResult::WifiScan>(result->value));
 }
 
 }  // namespace
