@@ -5,13 +5,12 @@
 
 namespace talvio::job_bodies {
 
-// Not yet gathered: the record of a sweep in which no probe answered.
 void snapshot(SnapshotSender sender) {
-  sender.send(fallback_snapshot());
+  snapshot_system(std::move(sender));
 }
 
 void update_check(UpdateSender sender) {
-  sender.send(check_updates());
+  update_check_worker(std::move(sender));
 }
 
 void wifi_scan(ResultSender sender) {

@@ -8,9 +8,9 @@
 #include "network.h"
 #include "system/audio.h"
 #include "system/command.h"
+#include "system/compositor_socket.h"
 #include "system/desktop.h"
 #include "system/device_facts.h"
-#include "system/output_scale_seam.h"
 #include "system/snapshot_facts.h"
 #include "system/tool_text.h"
 
@@ -141,7 +141,7 @@ SystemSnapshot gather_snapshot() {
   s.modem_imei = modem_field(modem, "modem.3gpp.imei");
   s.modem_operator = modem_field(modem, "modem.3gpp.operator-name");
 
-  s.output_scale = automatic_output_scale();
+  s.output_scale = read_output_scale().second;
   s.wifi_enabled = wireless_enabled();
   s.connected_ssid = connected_ssid();
   s.connectivity = nm_connectivity();

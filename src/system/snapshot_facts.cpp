@@ -60,7 +60,10 @@ bool fingerprints_enrolled_from(std::string_view out) {
 }
 
 float text_scale_from(std::string_view out) {
-  return tt::parse_f32(tt::trim(out)).value_or(1.0f);
+  const auto factor = tt::parse_f32(tt::trim(out));
+  // "nan" and "inf" parse as numbers but are no scale that text can be laid out with.
+  if (!factor || !std::isfinite(*factor)) return 1.0f;
+  return *factor;
 }
 
 std::uint8_t battery_percent_from(double percentage) {

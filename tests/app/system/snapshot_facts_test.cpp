@@ -104,6 +104,8 @@ TEST(TextScale, ParsesTheFactorOrFallsBackToOne) {
   EXPECT_FLOAT_EQ(text_scale_from("1.25\n"), 1.25f);
   EXPECT_FLOAT_EQ(text_scale_from("2.0\n"), 2.0f);
   EXPECT_FLOAT_EQ(text_scale_from(""), 1.0f);
+  EXPECT_FLOAT_EQ(text_scale_from("nan\n"), 1.0f);
+  EXPECT_FLOAT_EQ(text_scale_from("inf\n"), 1.0f);
   EXPECT_FLOAT_EQ(text_scale_from("No such schema “org.gnome.desktop.interface”\n"), 1.0f);
 }
 

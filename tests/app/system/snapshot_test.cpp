@@ -4,6 +4,7 @@
 #include "system/snapshot.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -117,13 +118,32 @@ class FullSnapshot : public testing::Test {
                     sdbus::Variant(sdbus::ObjectPath(ap)));
   }
 
-  // Unique connection names on the private system bus: one per open connection.
-  std::size_t bus_connections() const {
-    const auto names = rig.call_get<std::vector<std::string>>(Bus::System, "org.freedesktop.DBus",
-                                                              "/org/freedesktop/DBus",
-                                                              "org.freedesktop.DBus", "ListNames");
+  // Connections of this process on the private system bus, counting the one that asks. The
+  // bus daemon drops a closed connection when it sees its socket close, so wait for the count
+  // to come down to `expected` (bounded) rather than for a fixed time.
+  std::size_t own_connections_settling_at(std::size_t expected) const {
     std::size_t n = 0;
-    for (const auto& name : names) n += name.starts_with(':');
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      auto conn = rig.connect(Bus::System);
+      auto proxy = sdbus::createProxy(*conn, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+      std::vector<std::string> names;
+      proxy->callMethod("ListNames").onInterface("org.freedesktop.DBus").storeResultsTo(names);
+      n = 0;
+      for (const auto& name : names) {
+        if (!name.starts_with(':')) continue;
+        std::uint32_t pid = 0;
+        try {
+          proxy->callMethod("GetConnectionUnixProcessID")
+              .onInterface("org.freedesktop.DBus")
+              .withArguments(name)
+              .storeResultsTo(pid);
+        } catch (const sdbus::Error&) {
+          continue;  // gone meanwhile
+        }
+        n += pid == static_cast<std::uint32_t>(getpid());
+      }
+      if (n == expected) break;
+    }
     return n;
   }
 };
@@ -202,18 +222,16 @@ TEST_F(FullSnapshot, KeepsOnlyTheBatteryConnectionBetweenSweeps) {
   const auto path = tools.only_on_path();
   connect_wifi(NmMock::bytes("Net"));
   upower.setup_display_device({.percentage = 42.0});
-  const std::size_t before = bus_connections();
 
   const SystemSnapshot first = gather_snapshot();
   const SystemSnapshot second = gather_snapshot();
   ASSERT_TRUE(first.battery && second.battery);
   EXPECT_EQ(second.battery->percent, 42);
+  EXPECT_EQ(second.connected_ssid, "Net");
 
-  // The bus daemon drops a closed connection's name when it sees the socket close; wait for
-  // that rather than for a fixed time.
-  std::size_t after = bus_connections();
-  for (int i = 0; i < 200 && after != before + 1; ++i) after = bus_connections();
-  EXPECT_EQ(after, before + 1);
+  // The asking connection and the one battery connection both sweeps shared; every other
+  // connection of the sweeps is closed.
+  EXPECT_EQ(own_connections_settling_at(2), 2u);
 }
 
 TEST_F(FullSnapshot, SsidOfInvalidBytesKeepsReplacementCharactersAndBlankSsidGivesNothing) {
