@@ -27,6 +27,7 @@ namespace fenra {
 struct RasterFont;
 using FontHandle = std::shared_ptr<const RasterFont>;
 struct FontSet;
+struct GlesFunctions;
 
 // The rasteriser's metrics of one glyph at a pixel size.
 struct GlyphMetrics {
@@ -123,6 +124,12 @@ class Canvas {
                           float bottom_fade) = 0;
   // New pixel size; the content becomes transparent.
   virtual void resize(std::uint32_t width, std::uint32_t height) = 0;
+
+  // ---- OpenGL ES only ----
+  // The OpenGL ES function table of a GLES canvas; none on the software canvas.
+  virtual const GlesFunctions* gles_functions() const { return nullptr; }
+  // Draws a texture into the rectangle; the software canvas has no textures.
+  virtual void draw_texture(std::uint32_t /*texture*/, Rect /*rect*/, float /*opacity*/) {}
 
  protected:
   Canvas(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}
