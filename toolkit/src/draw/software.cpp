@@ -59,7 +59,7 @@ Box clamp_box(double l, double t, double r, double b, std::uint32_t w, std::uint
 void rounded_rect_path(cairo_t* cr, float l, float t, float r, float b, CornerRadii radii) {
   const float limit = std::max(std::min(r - l, b - t) * 0.5f, 0.0f);
   auto lim = [&](float v) { return std::max(std::min(v, limit), 0.0f); };
-  const float tl = lim(radii.tl), tr = lim(radii.tr), br = lim(radii.br), bl = lim(radii.bl);
+  const float tl = lim(radii.top_left), tr = lim(radii.top_right), br = lim(radii.bottom_right), bl = lim(radii.bottom_left);
   cairo_move_to(cr, l + tl, t);
   cairo_line_to(cr, r - tr, t);
   if (tr > 0) cairo_curve_to(cr, r - tr + tr * kCurve, t, r, t + tr - tr * kCurve, r, t + tr);
@@ -73,7 +73,7 @@ void rounded_rect_path(cairo_t* cr, float l, float t, float r, float b, CornerRa
 }
 
 bool all_radii_flat(CornerRadii r) {
-  return r.tl <= 0 && r.tr <= 0 && r.br <= 0 && r.bl <= 0;
+  return r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0;
 }
 
 // Cairo's fixed-point coordinates hold about ±8 million; geometry far outside the canvas is
@@ -362,7 +362,8 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   pixman_image_t* src = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width), static_cast<int>(height),
       reinterpret_cast<std::uint32_t*>(buf.data()), static_cast<int>(width * 4));
-  // Destination to source: (p − offset) / scale.
+  // Destination to source: (p − offset) / scale. Edges are padded, not faded: the image is
+  // drawn exactly over its rounded rectangle.
   const double sx = static_cast<double>(dw) / width, sy = static_cast<double>(dh) / height;
   pixman_transform_t tf;
   pixman_transform_init_identity(&tf);
@@ -372,7 +373,7 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   tf.matrix[1][2] = pixman_double_to_fixed(-dy / sy);
   pixman_image_set_transform(src, &tf);
   pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
   pixman_image_t* mask = nullptr;
   if (clip_mask_) {
     mask = pixman_image_create_bits(PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),
