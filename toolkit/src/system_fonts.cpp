@@ -119,6 +119,9 @@ std::uint32_t RasterFont::glyph_index(char32_t c) const {
 
 bool RasterFont::load_glyph(std::uint32_t glyph, float px, bool render) const {
   if (!(px > 0) || !std::isfinite(px)) return false;
+  // A glyph bitmap grows with the square of the size: beyond the limit nothing is rendered
+  // (far larger than any screen), though metrics still are.
+  if (render && px > kMaxRasterPixels) return false;
   const auto size26 = saturate_round<FT_F26Dot6>(std::min(px, 16384.0f) * 64.0f);
   if (FT_Set_Char_Size(face_, 0, std::max<FT_F26Dot6>(size26, 1), 72, 72) != 0) return false;
   // Unhinted outlines keep rasterised advances equal to the shaper's scaled ones.

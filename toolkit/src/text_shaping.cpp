@@ -87,7 +87,7 @@ constexpr std::size_t kShaperFontLimit = 64;
 
 std::vector<ShapedGlyph> shape_text(std::string_view text, FontBytesView font_bytes,
                                     std::uint32_t face_index, bool right_to_left, float size) {
-  if (text.empty()) return {};
+  if (text.empty() || text.size() > INT32_MAX) return {};
   const auto font = make_shaper_font(font_bytes, face_index);
   if (!font) return {};
   return shape_with(*font, text, right_to_left, size);
@@ -95,7 +95,7 @@ std::vector<ShapedGlyph> shape_text(std::string_view text, FontBytesView font_by
 
 std::vector<ShapedGlyph> shape_text(std::string_view text, const FontRef& font, bool right_to_left,
                                     float size) {
-  if (text.empty() || !font.bytes) return {};
+  if (text.empty() || text.size() > INT32_MAX || !font.bytes) return {};
   thread_local std::map<std::pair<const FontBytes*, std::uint32_t>, ShaperFontEntry> fonts;
   const auto key = std::make_pair(font.bytes.get(), font.face_index);
   auto it = fonts.find(key);

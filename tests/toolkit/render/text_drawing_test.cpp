@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "draw/software.h"
 #include "render/text.h"
 
@@ -119,6 +121,15 @@ TEST(SoftwareText, ClipMaskLimitsGlyphPixels) {
       ASSERT_EQ(px[(y * 200 + x) * 4 + 3], 0) << x << "," << y;
   }
   EXPECT_GT(inked_pixels(canvas), 0);
+}
+
+TEST(SoftwareText, OutlandishSizesDrawNothingAndDoNotCrash) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float size : {0.0f, -12.0f, nan, std::numeric_limits<float>::infinity(), 5000.0f}) {
+    SoftwareCanvas canvas(64, 64);
+    canvas.draw_text("W", Color{0, 0, 0, 1}, 0, 32, size);
+    EXPECT_EQ(inked_pixels(canvas), 0) << size;
+  }
 }
 
 TEST(SoftwareText, MissingCharacterShowsThePrimaryMissingGlyph) {
