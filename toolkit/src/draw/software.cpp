@@ -59,7 +59,7 @@ Box clamp_box(double l, double t, double r, double b, std::uint32_t w, std::uint
 void rounded_rect_path(cairo_t* cr, float l, float t, float r, float b, CornerRadii radii) {
   const float limit = std::max(std::min(r - l, b - t) * 0.5f, 0.0f);
   auto lim = [&](float v) { return std::max(std::min(v, limit), 0.0f); };
-  const float tl = lim(radii.tl), tr = lim(radii.tr), br = lim(radii.br), bl = lim(radii.bl);
+  const float tl = lim(radii.top_left), tr = lim(radii.top_right), br = lim(radii.bottom_right), bl = lim(radii.bottom_left);
   cairo_move_to(cr, l + tl, t);
   cairo_line_to(cr, r - tr, t);
   if (tr > 0) cairo_curve_to(cr, r - tr + tr * kCurve, t, r, t + tr - tr * kCurve, r, t + tr);
@@ -73,7 +73,7 @@ void rounded_rect_path(cairo_t* cr, float l, float t, float r, float b, CornerRa
 }
 
 bool all_radii_flat(CornerRadii r) {
-  return r.tl <= 0 && r.tr <= 0 && r.br <= 0 && r.bl <= 0;
+  return r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0;
 }
 
 // Cairo's fixed-point coordinates hold about ±8 million; geometry far outside the canvas is
