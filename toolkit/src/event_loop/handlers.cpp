@@ -7,6 +7,7 @@
 #include "cursor-shape-v1-client-protocol.h"
 #include "event_loop/configure.h"
 #include "event_loop/cursor_shape.h"
+#include "event_loop/surface_v6.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -69,6 +70,7 @@ const zxdg_toplevel_decoration_v1_listener kDecoration = {decoration_configure};
 struct SurfaceOutputs {
   AppData* app;
   std::vector<wl_output*> entered;
+  bool preferred_scale_seen = false;  // the compositor states the scale itself (version 6)
 };
 
 std::int32_t scale_of_outputs(const AppData& app, const std::vector<wl_output*>& entered) {
@@ -82,15 +84,23 @@ std::int32_t scale_of_outputs(const AppData& app, const std::vector<wl_output*>&
 void surface_enter(void* data, wl_surface* surface, wl_output* output) {
   auto* so = static_cast<SurfaceOutputs*>(data);
   so->entered.push_back(output);
+  if (so->preferred_scale_seen) return;
   handle_scale_change(*so->app, surface, scale_of_outputs(*so->app, so->entered));
 }
 void surface_leave(void* data, wl_surface* surface, wl_output* output) {
   auto* so = static_cast<SurfaceOutputs*>(data);
   so->entered.erase(std::remove(so->entered.begin(), so->entered.end(), output), so->entered.end());
-  if (!so->entered.empty())
+  if (!so->entered.empty() && !so->preferred_scale_seen)
     handle_scale_change(*so->app, surface, scale_of_outputs(*so->app, so->entered));
 }
-const wl_surface_listener kSurface = {surface_enter, surface_leave};
+void surface_preferred_scale(void* data, wl_surface* surface, std::int32_t factor) {
+  auto* so = static_cast<SurfaceOutputs*>(data);
+  so->preferred_scale_seen = true;
+  handle_scale_change(*so->app, surface, factor);
+}
+void surface_preferred_transform(void*, wl_surface*, std::uint32_t) {}
+const SurfaceListenerV6 kSurface = {surface_enter, surface_leave, surface_preferred_scale,
+                                    surface_preferred_transform};
 
 void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                      std::int32_t, const char*, const char*, std::int32_t) {}
@@ -225,10 +235,10 @@ void attach_wm_base(AppData& app) {
 
 void create_main_window(AppData& app, const std::string& title) {
   auto& role = app.main.role;
-  role.surface = wl_compositor_create_surface(app.globals.compositor);
-  static std::vector<std::unique_ptr<SurfaceOutputs>> outputs_of_surfaces;
-  outputs_of_surfaces.push_back(std::make_unique<SurfaceOutputs>(SurfaceOutputs{&app, {}}));
-  wl_surface_add_listener(role.surface, &kSurface, outputs_of_surfaces.back().get());
+  role.surface = create_surface_v6(app.globals.compositor);
+  app.main_surface_outputs = std::make_shared<SurfaceOutputs>(SurfaceOutputs{&app, {}, false});
+  add_surface_listener_v6(role.surface, &kSurface,
+                          static_cast<SurfaceOutputs*>(app.main_surface_outputs.get()));
   role.xdg = xdg_wm_base_get_xdg_surface(app.globals.wm_base, role.surface);
   xdg_surface_add_listener(role.xdg, &kXdgSurface, &app);
   role.toplevel = xdg_surface_get_toplevel(role.xdg);

@@ -64,7 +64,10 @@ void present(AppData& app, SurfaceState& s) {
     }
     fill_argb(s.pool->pixels(**slot), pw, ph, (*slot)->stride, bg);
     wl_surface_attach(wl, (*slot)->buffer, 0, 0);
-    wl_surface_damage_buffer(wl, 0, 0, pw, ph);
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl)) >= 4)
+      wl_surface_damage_buffer(wl, 0, 0, pw, ph);
+    else
+      wl_surface_damage(wl, 0, 0, INT32_MAX, INT32_MAX);
     set_surface_region(wl, app.globals.compositor, s.input_region, s.scale());
     request_frame(app, s);
     wl_surface_commit(wl);
