@@ -1,0 +1,115 @@
+#pragma once
+// Translation layer shared by the toolkit and the application: text tables keyed by locale and
+// key, one process-wide current locale, the fallback chain from a locale to English, and the
+// filling of named placeholders such as "%{pct}".
+//
+// Typical owner of a table (the toolkit's own words, the application's texts):
+//
+//   const fenra::TranslationTable& my_table() {
+//     static constexpr fenra::TranslationEntry kEntries[] = {{"de", "a.b", "..."}, ...};
+//     static const fenra::LazyTranslationTable table{[] {
+//       return fenra::TranslationTable(kEntries);
+//     }};
+//     return table.get();
+//   }
+//
+// and a lookup in the current locale: `fenra::translate(my_table(), "a.b")`.
+
+#include <atomic>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fenra {
+
+// One (locale, key, text) row of a table, as static data.
+struct TranslationEntry {
+  std::string_view locale;
+  std::string_view key;
+  std::string_view text;
+};
+
+// Locale code -> (key -> text). Codes and keys compare byte for byte, never normalised.
+// Texts returned by `lookup` stay valid as long as the table lives.
+class TranslationTable {
+ public:
+  TranslationTable() = default;
+  // Adds the entries in their order.
+  explicit TranslationTable(std::span<const TranslationEntry> entries);
+
+  // Stores the text under (locale, key); a second add of the same pair replaces the text.
+  void add(std::string_view locale, std::string_view key, std::string_view text);
+
+  // All locale codes, in ascending byte order.
+  std::vector<std::string_view> locales() const;
+  // The text stored under exactly this locale and key. Allocates nothing.
+  std::optional<std::string_view> lookup(std::string_view locale, std::string_view key) const;
+  // Number of (locale, key) entries.
+  std::size_t size() const;
+
+ private:
+  using Texts = std::map<std::string, std::string, std::less<>>;
+  std::map<std::string, Texts, std::less<>> locales_;
+};
+
+// The next, shorter locale to try after a miss: the part before the last '-', with trailing
+// "-x" private-use markers removed (possibly empty); nothing when the locale has no '-'.
+// "zh-Hant-CN-x-private1" -> "zh-Hant-CN" -> "zh-Hant" -> "zh" -> nothing.
+std::optional<std::string_view> fallback_locale(std::string_view locale);
+
+// Looks the key up in the locale, then in its shorter forms, then in "en".
+std::optional<std::string_view> lookup_with_fallback(const TranslationTable& table,
+                                                     std::string_view locale, std::string_view key);
+
+// The process-wide interface locale; "en" until something sets it. The view stays valid for the
+// life of the process, whatever is set later. Reading takes no lock.
+std::string_view current_locale();
+// Replaces the current locale with the layer's own copy of the code; any text is accepted.
+// Safe while other threads read the locale or look texts up.
+void set_current_locale(std::string_view code);
+
+// The key's text in the current locale (read afresh on every call) with fallback to English,
+// or nothing.
+std::optional<std::string_view> try_translate(const TranslationTable& table, std::string_view key);
+// As try_translate, and the key itself when no locale holds it.
+std::string_view translate(const TranslationTable& table, std::string_view key);
+
+// Fills "%{name}" placeholders. Only the first min(names, values) arguments count; the first
+// argument of a name wins. A placeholder without an argument, a '%' that opens none and an
+// unclosed "%{" stay as written; values are inserted as they are, never expanded again.
+std::string interpolate(std::string_view text, std::span<const std::string_view> names,
+                        std::span<const std::string_view> values);
+
+// One named argument, for the common case of names and values written side by side.
+struct TranslationArg {
+  std::string_view name;
+  std::string_view value;
+};
+std::string interpolate(std::string_view text, std::initializer_list<TranslationArg> args);
+
+// A table built on first use: once per process, even when several threads ask at the same
+// time (later callers wait and then read the same table), and never freed, so the texts it
+// hands out stay valid until the process ends. After the build it is read without locks.
+class LazyTranslationTable {
+ public:
+  using Builder = TranslationTable (*)();
+  constexpr explicit LazyTranslationTable(Builder build) : build_(build) {}
+  LazyTranslationTable(const LazyTranslationTable&) = delete;
+  LazyTranslationTable& operator=(const LazyTranslationTable&) = delete;
+
+  const TranslationTable& get() const;
+  // Whether the first use has happened (for tests of the build-once rule).
+  bool built() const;
+
+ private:
+  Builder build_;
+  mutable std::once_flag once_;
+  mutable std::atomic<const TranslationTable*> table_{nullptr};
+};
+
+}  // namespace fenra

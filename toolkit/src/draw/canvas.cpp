@@ -1,0 +1,33 @@
+#include "draw/canvas.h"
+
+#include "event_loop/text_scale.h"
+
+namespace fenra {
+
+std::pair<float, float> Canvas::viewport() const {
+  if (viewport_override_) return *viewport_override_;
+  return {static_cast<float>(width_), static_cast<float>(height_)};
+}
+
+LengthViewport Canvas::length_viewport() const {
+  const auto [w, h] = viewport();
+  return LengthViewport{w, h, scale_, density_};
+}
+
+float Canvas::responsive_size(float base) const {
+  return fenra::responsive_size(length_viewport(), base);
+}
+
+float Canvas::responsive_font_size(float size) const {
+  return fenra::responsive_font_size(length_viewport(), size, text_scale());
+}
+
+float Canvas::resolve_length(const Length& length) const {
+  return fenra::resolve_length(length_viewport(), length);
+}
+
+float Canvas::resolve_text_length(const Length& length) const {
+  return fenra::resolve_text_length(length_viewport(), length, text_scale());
+}
+
+}  // namespace fenra

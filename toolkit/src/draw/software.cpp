@@ -1,0 +1,455 @@
+#include "draw/software.h"
+
+#include <cairo.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "util/saturate.h"
+
+namespace fenra {
+
+namespace {
+
+constexpr float kCurve = 0.5523f;
+constexpr std::uint32_t kMaxWidth = 1u << 29;
+
+[[noreturn]] void programming_error(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+void check_size(std::uint32_t w, std::uint32_t h) {
+  if (w < 1 || h < 1 || w >= kMaxWidth) programming_error("pixmap");
+}
+
+bool unit(float v) {
+  return v >= 0.0f && v <= 1.0f;
+}
+
+std::uint8_t to_byte(float v) {
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+bool finite_rect(const Rect& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+         std::isfinite(r.height) && std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height) &&
+         r.width >= 0.0f && r.height >= 0.0f;
+}
+
+// Integer pixel box [x0, x1) × [y0, y1) clamped to the canvas.
+struct Box {
+  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Box clamp_box(double l, double t, double r, double b, std::uint32_t w, std::uint32_t h) {
+  Box box;
+  box.x0 = std::max(0, saturate_floor<std::int32_t>(l));
+  box.y0 = std::max(0, saturate_floor<std::int32_t>(t));
+  box.x1 = std::min(static_cast<std::int32_t>(w), saturate_ceil<std::int32_t>(r));
+  box.y1 = std::min(static_cast<std::int32_t>(h), saturate_ceil<std::int32_t>(b));
+  return box;
+}
+
+void rounded_rect_path(cairo_t* cr, float l, float t, float r, float b, CornerRadii radii) {
+  const float limit = std::max(std::min(r - l, b - t) * 0.5f, 0.0f);
+  auto lim = [&](float v) { return std::max(std::min(v, limit), 0.0f); };
+  const float tl = lim(radii.top_left), tr = lim(radii.top_right), br = lim(radii.bottom_right), bl = lim(radii.bottom_left);
+  cairo_move_to(cr, l + tl, t);
+  cairo_line_to(cr, r - tr, t);
+  if (tr > 0) cairo_curve_to(cr, r - tr + tr * kCurve, t, r, t + tr - tr * kCurve, r, t + tr);
+  cairo_line_to(cr, r, b - br);
+  if (br > 0) cairo_curve_to(cr, r, b - br + br * kCurve, r - br + br * kCurve, b, r - br, b);
+  cairo_line_to(cr, l + bl, b);
+  if (bl > 0) cairo_curve_to(cr, l + bl - bl * kCurve, b, l, b - bl + bl * kCurve, l, b - bl);
+  cairo_line_to(cr, l, t + tl);
+  if (tl > 0) cairo_curve_to(cr, l, t + tl - tl * kCurve, l + tl - tl * kCurve, t, l + tl, t);
+  cairo_close_path(cr);
+}
+
+bool all_radii_flat(CornerRadii r) {
+  return r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0;
+}
+
+// Cairo's fixed-point coordinates hold about ±8 million; geometry far outside the canvas is
+// pulled in to a band around it, which changes nothing visible on the canvas.
+double pull_in(double v, double extent) {
+  const double band = 4096.0;
+  return std::clamp(v, -band, extent + band);
+}
+
+thread_local std::vector<std::uint8_t> t_scratch;
+thread_local std::vector<std::uint8_t> t_image_scratch;
+
+}  // namespace
+
+std::array<std::uint8_t, 4> premultiplied_bytes(Color c, float opacity) {
+  const float a = c.a * opacity;
+  if (!unit(c.r) || !unit(c.g) || !unit(c.b) || !unit(a)) return {0, 0, 0, 255};
+  return {to_byte(c.r * a), to_byte(c.g * a), to_byte(c.b * a), to_byte(a)};
+}
+
+// An 8-bit coverage over a pixel box of the canvas, stride a multiple of 4 (pixman's rule).
+struct SoftwareCanvas::Coverage {
+  Box box;
+  std::uint8_t* data = nullptr;
+  int stride = 0;
+};
+
+SoftwareCanvas::SoftwareCanvas(std::uint32_t width, std::uint32_t height) : Canvas(width, height) {
+  check_size(width, height);
+  pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+}
+
+SoftwareCanvas::~SoftwareCanvas() = default;
+
+void SoftwareCanvas::resize(std::uint32_t width, std::uint32_t height) {
+  check_size(width, height);
+  width_ = width;
+  height_ = height;
+  pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  // The old mask no longer fits the pixels; the clip list stays as set until the caller
+  // replaces or clears it, but nothing is let through a mask of the wrong size.
+  if (clip_mask_) set_clip_rects(clip_rects_);
+}
+
+void SoftwareCanvas::set_clip_rects(std::vector<Rect> rects) {
+  if (rects.empty()) {
+    clear_clip();
+    return;
+  }
+  clip_stride_ = (width_ + 3u) & ~3u;
+  clip_mask_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(clip_stride_) * height_);
+  std::memset(clip_mask_.get(), 0, static_cast<std::size_t>(clip_stride_) * height_);
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  auto clampf = [](float v, float hi) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, hi); };
+  for (const Rect& r : rects) {
+    const float l = clampf(r.x, w), rt = clampf(r.x + r.width, w);
+    const float t = clampf(r.y, h), b = clampf(r.y + r.height, h);
+    if (l >= rt || t >= b) continue;
+    // A pixel belongs to the clip when its centre lies inside (hard edges, no anti-aliasing).
+    const std::uint32_t x0 = saturate_ceil<std::uint32_t>(l - 0.5f);
+    const std::uint32_t x1 = std::min(width_, saturate_ceil<std::uint32_t>(rt - 0.5f));
+    const std::uint32_t y0 = saturate_ceil<std::uint32_t>(t - 0.5f);
+    const std::uint32_t y1 = std::min(height_, saturate_ceil<std::uint32_t>(b - 0.5f));
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      if (x0 < x1)
+        std::memset(clip_mask_.get() + static_cast<std::size_t>(y) * clip_stride_ + x0, 255,
+                    x1 - x0);
+    }
+  }
+  clip_rects_ = std::move(rects);
+}
+
+void SoftwareCanvas::clear_clip() {
+  clip_mask_.reset();
+  clip_stride_ = 0;
+  clip_rects_.clear();
+}
+
+void SoftwareCanvas::composite_coverage(const Coverage& cov, Color color) {
+  const auto px = premultiplied_bytes(color, opacity_);
+  const int w = cov.box.x1 - cov.box.x0, h = cov.box.y1 - cov.box.y0;
+  if (clip_mask_) {
+    for (int y = 0; y < h; ++y) {
+      std::uint8_t* row = cov.data + static_cast<std::size_t>(y) * cov.stride;
+      const std::uint8_t* clip =
+          clip_mask_.get() + static_cast<std::size_t>(cov.box.y0 + y) * clip_stride_ + cov.box.x0;
+      for (int x = 0; x < w; ++x) {
+        if (clip[x] == 0) row[x] = 0;
+      }
+    }
+  }
+  pixman_color_t pc{
+      static_cast<std::uint16_t>(px[0] * 257), static_cast<std::uint16_t>(px[1] * 257),
+      static_cast<std::uint16_t>(px[2] * 257), static_cast<std::uint16_t>(px[3] * 257)};
+  pixman_image_t* src = pixman_image_create_solid_fill(&pc);
+  pixman_image_t* mask = pixman_image_create_bits(
+      PIXMAN_a8, w, h, reinterpret_cast<std::uint32_t*>(cov.data), cov.stride);
+  pixman_image_t* dst = pixman_image_create_bits(
+      PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
+      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, cov.box.x0, cov.box.y0, w,
+                           h);
+  pixman_image_unref(dst);
+  pixman_image_unref(mask);
+  pixman_image_unref(src);
+}
+
+namespace {
+
+// Renders a path's anti-aliased coverage over a box of the canvas into the thread's scratch.
+template <class BuildPath>
+bool render_coverage(Box box, BuildPath&& build, std::uint8_t*& data, int& stride) {
+  const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+  stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+  const std::size_t bytes = static_cast<std::size_t>(stride) * h;
+  if (t_scratch.size() < bytes) t_scratch.resize(bytes);
+  std::memset(t_scratch.data(), 0, bytes);
+  data = t_scratch.data();
+  cairo_surface_t* surf = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, w, h, stride);
+  cairo_t* cr = cairo_create(surf);
+  cairo_translate(cr, -box.x0, -box.y0);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  build(cr);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_flush(surf);
+  cairo_surface_destroy(surf);
+  return ok;
+}
+
+void set_stroke_style(cairo_t* cr, float width) {
+  cairo_set_line_width(cr, width);
+  cairo_set_miter_limit(cr, 4.0);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+}
+
+}  // namespace
+
+void SoftwareCanvas::clear(Color color) {
+  const auto px = premultiplied_bytes(color, 1.0f);
+  if (!clip_mask_) {
+    std::uint32_t v;
+    std::memcpy(&v, px.data(), 4);
+    pixman_fill(reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_), 32, 0,
+                0, static_cast<int>(width_), static_cast<int>(height_), v);
+    return;
+  }
+  // Through the clip the colour is composited source-over, like any fill.
+  pixman_color_t pc{
+      static_cast<std::uint16_t>(px[0] * 257), static_cast<std::uint16_t>(px[1] * 257),
+      static_cast<std::uint16_t>(px[2] * 257), static_cast<std::uint16_t>(px[3] * 257)};
+  pixman_image_t* src = pixman_image_create_solid_fill(&pc);
+  pixman_image_t* mask = pixman_image_create_bits(
+      PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),
+      reinterpret_cast<std::uint32_t*>(clip_mask_.get()), static_cast<int>(clip_stride_));
+  pixman_image_t* dst = pixman_image_create_bits(
+      PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
+      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0,
+                           static_cast<int>(width_), static_cast<int>(height_));
+  pixman_image_unref(dst);
+  pixman_image_unref(mask);
+  pixman_image_unref(src);
+}
+
+void SoftwareCanvas::clear_rects(std::span<const Rect> rects) {
+  for (const Rect& r : rects) {
+    const std::int64_t x0 = std::max<std::int64_t>(saturate_cast<std::int32_t>(r.x), 0);
+    const std::int64_t y0 = std::max<std::int64_t>(saturate_cast<std::int32_t>(r.y), 0);
+    const std::int64_t x1 =
+        std::min<std::int64_t>(saturate_ceil<std::int32_t>(r.x + r.width), width_);
+    const std::int64_t y1 =
+        std::min<std::int64_t>(saturate_ceil<std::int32_t>(r.y + r.height), height_);
+    if (x0 >= x1 || y0 >= y1) continue;
+    for (std::int64_t y = y0; y < y1; ++y) {
+      std::memset(pixels_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 4, 0,
+                  static_cast<std::size_t>(x1 - x0) * 4);
+    }
+  }
+}
+
+void SoftwareCanvas::fill_rounded_rect(Rect rect, Color color, CornerRadii radii) {
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  if (rect.x > w || rect.x + rect.width < 0 || rect.y > h || rect.y + rect.height < 0) return;
+  if (!finite_rect(rect)) return;
+  const double l = rect.x, t = rect.y, r = rect.x + rect.width, b = rect.y + rect.height;
+  Box box = clamp_box(l, t, r, b, width_, height_);
+  if (box.empty()) return;
+  Coverage cov{box};
+  const bool flat = all_radii_flat(radii);
+  const bool ok = render_coverage(
+      box,
+      [&](cairo_t* cr) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        if (flat) {
+          const double pl = pull_in(l, w), pt = pull_in(t, h);
+          cairo_rectangle(cr, pl, pt, pull_in(r, w) - pl, pull_in(b, h) - pt);
+        } else {
+          rounded_rect_path(cr, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, radii);
+        }
+        cairo_fill(cr);
+      },
+      cov.data, cov.stride);
+  if (ok) composite_coverage(cov, color);
+}
+
+void SoftwareCanvas::stroke_rounded_rect(Rect rect, Color color, CornerRadii radii, float width) {
+  if (!finite_rect(rect)) return;
+  if (!(width > 0.0f) || !std::isfinite(width)) return;
+  // A miter join of a right angle reaches width/√2 past the corner; be generous.
+  const double m = width * 2.0 + 2.0;
+  const double l = rect.x, t = rect.y, r = rect.x + rect.width, b = rect.y + rect.height;
+  Box box = clamp_box(l - m, t - m, r + m, b + m, width_, height_);
+  if (box.empty()) return;
+  Coverage cov{box};
+  const bool flat = all_radii_flat(radii);
+  const bool ok = render_coverage(
+      box,
+      [&](cairo_t* cr) {
+        set_stroke_style(cr, width);
+        if (flat) {
+          cairo_rectangle(cr, l, t, r - l, b - t);
+        } else {
+          rounded_rect_path(cr, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, radii);
+        }
+        cairo_stroke(cr);
+      },
+      cov.data, cov.stride);
+  if (ok) composite_coverage(cov, color);
+}
+
+void SoftwareCanvas::draw_line(Color color, float x1, float y1, float x2, float y2, float width) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+  if (!(width > 0.0f) || !std::isfinite(width)) return;
+  const double m = width + 2.0;
+  Box box = clamp_box(std::min(x1, x2) - m, std::min(y1, y2) - m, std::max(x1, x2) + m,
+                      std::max(y1, y2) + m, width_, height_);
+  if (box.empty()) return;
+  Coverage cov{box};
+  const bool ok = render_coverage(
+      box,
+      [&](cairo_t* cr) {
+        set_stroke_style(cr, width);
+        cairo_move_to(cr, x1, y1);
+        cairo_line_to(cr, x2, y2);
+        cairo_stroke(cr);
+      },
+      cov.data, cov.stride);
+  if (ok) composite_coverage(cov, color);
+}
+
+void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                                     std::uint32_t height, Rect rect, float opacity) {
+  const std::uint64_t expected = static_cast<std::uint64_t>(width) * height * 4;
+  if (width == 0 || height == 0 || bytes.size() != expected) {
+    std::fprintf(
+        stderr,
+        "[fenra] SoftwareCanvas::draw_image_data: refusing draw — %u×%u declared, %zu bytes "
+        "provided, expected %llu\n",
+        width, height, bytes.size(), static_cast<unsigned long long>(expected));
+    return;
+  }
+  // Premultiply into the thread's scratch copy (truncating, as the bytes are defined).
+  auto& buf = t_image_scratch;
+  buf.resize(bytes.size());
+  const float k = opacity * opacity_;
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    const float a = (static_cast<float>(bytes[i + 3]) / 255.0f) * k;
+    for (int c = 0; c < 3; ++c) {
+      const float v = static_cast<float>(bytes[i + c]) * a;
+      buf[i + c] = static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, std::trunc(v))));
+    }
+    buf[i + 3] =
+        static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, std::trunc(a * 255.0f))));
+  }
+  const std::int32_t dx = saturate_round<std::int32_t>(rect.x);
+  const std::int32_t dy = saturate_round<std::int32_t>(rect.y);
+  const std::int32_t dw = saturate_round<std::int32_t>(rect.width);
+  const std::int32_t dh = saturate_round<std::int32_t>(rect.height);
+  if (dw <= 0 || dh <= 0) return;
+  const std::int64_t bx0 = std::max<std::int64_t>(dx, 0), by0 = std::max<std::int64_t>(dy, 0);
+  const std::int64_t bx1 = std::min<std::int64_t>(static_cast<std::int64_t>(dx) + dw, width_);
+  const std::int64_t by1 = std::min<std::int64_t>(static_cast<std::int64_t>(dy) + dh, height_);
+  if (bx0 >= bx1 || by0 >= by1) return;
+  pixman_image_t* src = pixman_image_create_bits(
+      PIXMAN_a8b8g8r8, static_cast<int>(width), static_cast<int>(height),
+      reinterpret_cast<std::uint32_t*>(buf.data()), static_cast<int>(width * 4));
+  // Destination to source: (p − offset) / scale. Edges are padded, not faded: the image is
+  // drawn exactly over its rounded rectangle.
+  const double sx = static_cast<double>(dw) / width, sy = static_cast<double>(dh) / height;
+  pixman_transform_t tf;
+  pixman_transform_init_identity(&tf);
+  tf.matrix[0][0] = pixman_double_to_fixed(1.0 / sx);
+  tf.matrix[0][2] = pixman_double_to_fixed(-dx / sx);
+  tf.matrix[1][1] = pixman_double_to_fixed(1.0 / sy);
+  tf.matrix[1][2] = pixman_double_to_fixed(-dy / sy);
+  pixman_image_set_transform(src, &tf);
+  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  pixman_image_t* mask = nullptr;
+  if (clip_mask_) {
+    mask = pixman_image_create_bits(PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),
+                                    reinterpret_cast<std::uint32_t*>(clip_mask_.get()),
+                                    static_cast<int>(clip_stride_));
+  }
+  pixman_image_t* dst = pixman_image_create_bits(
+      PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
+      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
+  const int x0 = static_cast<int>(bx0), y0 = static_cast<int>(by0);
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, x0, y0, x0, y0, x0, y0,
+                           static_cast<int>(bx1 - bx0), static_cast<int>(by1 - by0));
+  pixman_image_unref(dst);
+  if (mask) pixman_image_unref(mask);
+  pixman_image_unref(src);
+}
+
+std::unique_ptr<Canvas> SoftwareCanvas::new_layer(std::uint32_t width, std::uint32_t height) {
+  auto layer = std::make_unique<SoftwareCanvas>(width, height);
+  layer->scale_ = scale_;
+  layer->opacity_ = opacity_;
+  layer->density_ = density_;
+  layer->viewport_override_ = viewport_override_
+                                  ? viewport_override_
+                                  : std::optional<std::pair<float, float>>(
+                                        {static_cast<float>(width_), static_cast<float>(height_)});
+  layer->text_ = software_text_state_for_layer(text_);
+  return layer;
+}
+
+void SoftwareCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std::int32_t y, float) {
+  const auto* layer = dynamic_cast<const SoftwareCanvas*>(&layer_canvas);
+  if (!layer) programming_error("not implemented: cross-backend blit not supported");
+  const std::int64_t bx0 = std::max<std::int64_t>(x, 0), by0 = std::max<std::int64_t>(y, 0);
+  const std::int64_t bx1 =
+      std::min<std::int64_t>(static_cast<std::int64_t>(x) + layer->width_, width_);
+  const std::int64_t by1 =
+      std::min<std::int64_t>(static_cast<std::int64_t>(y) + layer->height_, height_);
+  if (bx0 >= bx1 || by0 >= by1) return;
+  // pixman only reads the layer's pixels, so dropping const here is safe.
+  auto* src_bits = const_cast<std::uint8_t*>(layer->pixels_.data());
+  pixman_image_t* src = pixman_image_create_bits(
+      PIXMAN_a8b8g8r8, static_cast<int>(layer->width_), static_cast<int>(layer->height_),
+      reinterpret_cast<std::uint32_t*>(src_bits), static_cast<int>(layer->width_ * 4));
+  pixman_image_t* mask = nullptr;
+  if (clip_mask_) {
+    mask = pixman_image_create_bits(PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),
+                                    reinterpret_cast<std::uint32_t*>(clip_mask_.get()),
+                                    static_cast<int>(clip_stride_));
+  }
+  pixman_image_t* dst = pixman_image_create_bits(
+      PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
+      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
+  const int x0 = static_cast<int>(bx0), y0 = static_cast<int>(by0);
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, static_cast<int>(bx0 - x),
+                           static_cast<int>(by0 - y), x0, y0, x0, y0, static_cast<int>(bx1 - bx0),
+                           static_cast<int>(by1 - by0));
+  pixman_image_unref(dst);
+  if (mask) pixman_image_unref(mask);
+  pixman_image_unref(src);
+}
+
+void SoftwareCanvas::copy_to_shm(std::span<std::uint8_t> destination, bool swap) const {
+  const std::size_t n = std::min(pixels_.size(), destination.size());
+  if (!swap) {
+    std::memcpy(destination.data(), pixels_.data(), n);
+    return;
+  }
+  const std::uint8_t* s = pixels_.data();
+  std::uint8_t* d = destination.data();
+  for (std::size_t i = 0; i + 4 <= n; i += 4) {
+    d[i] = s[i + 2];
+    d[i + 1] = s[i + 1];
+    d[i + 2] = s[i];
+    d[i + 3] = s[i + 3];
+  }
+}
+
+}  // namespace fenra

@@ -1,0 +1,89 @@
+#pragma once
+// The canvas that draws on the CPU into premultiplied RGBA8 pixels (bytes R, G, B, A, rows
+// without padding), copied into a shared-memory buffer for every presented frame. Used when
+// the process has no EGL context or the surface has no EGL window surface.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "draw/canvas.h"
+
+namespace fenra {
+
+// What the text drawing keeps per software canvas (fonts, glyph cache); defined with the
+// software text drawing.
+struct SoftwareTextState;
+// A layer's text state: the parent's fonts with an empty glyph cache.
+std::shared_ptr<SoftwareTextState> software_text_state_for_layer(
+    const std::shared_ptr<SoftwareTextState>& parent);
+
+class SoftwareCanvas final : public Canvas {
+ public:
+  // width and height at least 1, width below 2^29; a violation is a programming error.
+  SoftwareCanvas(std::uint32_t width, std::uint32_t height);
+  ~SoftwareCanvas() override;
+
+  CanvasKind kind() const override { return CanvasKind::Software; }
+  const char* kind_name() const override { return "SoftwareCanvas"; }
+
+  void set_clip_rects(std::vector<Rect> rects) override;
+  std::vector<Rect> clip_rects() const override { return clip_rects_; }
+  void clear_clip() override;
+
+  void clear(Color color) override;
+  void clear_rects(std::span<const Rect> rects) override;
+  void fill_rounded_rect(Rect rect, Color color, CornerRadii radii) override;
+  void stroke_rounded_rect(Rect rect, Color color, CornerRadii radii, float width) override;
+  void draw_line(Color color, float x1, float y1, float x2, float y2, float width) override;
+  void draw_image_data(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                       std::uint32_t height, Rect rect, float opacity) override;
+
+  void draw_text_with_font(std::string_view text, Color color,
+                           const std::optional<FontHandle>& font, float x, float y,
+                           float size) override;
+  float measure_text_with_font(std::string_view text, const std::optional<FontHandle>& font,
+                               float size) override;
+  void set_theme_fonts(std::shared_ptr<const FontSet> fonts) override;
+  FontHandle font_for_family(std::string_view family, std::uint16_t weight,
+                             FontStyle style) override;
+  GlyphMetrics glyph_metrics(char32_t ch, float size) override;
+
+  std::unique_ptr<Canvas> new_layer(std::uint32_t width, std::uint32_t height) override;
+  void blit_layer(const Canvas& layer, std::int32_t x, std::int32_t y, float bottom_fade) override;
+  void resize(std::uint32_t width, std::uint32_t height) override;
+
+  // Copies the pixels into a shared-memory buffer: as they are for ABGR8888 (memory order
+  // R, G, B, A), or with red and blue exchanged per whole pixel for ARGB8888.
+  void copy_to_shm(std::span<std::uint8_t> destination, bool swap) const;
+
+  // ---- direct access for the text drawing and tests ----
+  std::span<std::uint8_t> pixels() { return pixels_; }
+  std::span<const std::uint8_t> pixels() const { return pixels_; }
+  bool has_clip_mask() const { return clip_mask_ != nullptr; }
+  // 255 inside the clip, 0 outside; 255 everywhere without a clip.
+  std::uint8_t clip_mask_at(std::uint32_t x, std::uint32_t y) const {
+    return clip_mask_ ? clip_mask_[static_cast<std::size_t>(y) * clip_stride_ + x] : 255;
+  }
+  std::shared_ptr<SoftwareTextState>& text_state() { return text_; }
+
+ private:
+  struct Coverage;
+  // Composites the colour source-over through an 8-bit coverage (already clipped to the canvas
+  // and to the clip mask when one is set).
+  void composite_coverage(const Coverage& cov, Color color);
+
+  std::vector<std::uint8_t> pixels_;
+  std::vector<Rect> clip_rects_;
+  std::unique_ptr<std::uint8_t[]> clip_mask_;
+  std::uint32_t clip_stride_ = 0;
+  std::shared_ptr<SoftwareTextState> text_;
+};
+
+// A colour is usable when red, green, blue and alpha × opacity all lie in 0..1; an unusable
+// one is drawn as opaque black. Returns the premultiplied bytes R, G, B, A.
+std::array<std::uint8_t, 4> premultiplied_bytes(Color color, float opacity);
+
+}  // namespace fenra
