@@ -88,14 +88,4 @@ void apply_redraw_requests(AppData& app, const std::optional<std::vector<Surface
   }
 }
 
-std::optional<std::vector<SurfaceId>> merge_id_lists(
-    const std::optional<std::vector<SurfaceId>>& a,
-    const std::optional<std::vector<SurfaceId>>& b) {
-  if (!a || !b) return std::nullopt;
-  std::vector<SurfaceId> out = *a;
-  for (const auto& id : *b)
-    if (std::find(a->begin(), a->end(), id) == a->end()) out.push_back(id);
-  return out;
-}
-
 }  // namespace fenra
