@@ -6,19 +6,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draw/canvas.h"
+#include "draw/software.h"
 #include "event_loop/canvas_hooks.h"
 #include "event_loop/handlers.h"
 #include "event_loop/input_region.h"
+#include "fenra/theme.h"
 
 namespace fenra {
 
-// Until the drawing code lands, surfaces have no canvas and these are never reached.
-void canvas_set_scale(Canvas&, float) {}
-void canvas_resize(Canvas&, std::uint32_t, std::uint32_t) {}
+void canvas_set_scale(Canvas& canvas, float scale) {
+  canvas.set_scale(scale);
+}
+void canvas_resize(Canvas& canvas, std::uint32_t width, std::uint32_t height) {
+  canvas.resize(width, height);
+}
 
 Color page_colour() {
-  // The built-in black-and-white theme's page colour (light variant).
-  return Color{1.0f, 1.0f, 1.0f, 1.0f};
+  return active_palette().bg_page;
 }
 
 void fill_argb(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
@@ -62,7 +67,18 @@ void present(AppData& app, SurfaceState& s) {
       std::fprintf(stderr, "[fenra] SlotPool buffer failed: %s\n", slot.error().c_str());
       return;
     }
-    fill_argb(s.pool->pixels(**slot), pw, ph, (*slot)->stride, bg);
+    if (!s.canvas || s.canvas->kind() != CanvasKind::Software) {
+      s.canvas = std::make_shared<SoftwareCanvas>(static_cast<std::uint32_t>(pw),
+                                                  static_cast<std::uint32_t>(ph));
+      s.canvas->set_scale(static_cast<float>(s.scale()));
+    } else if (s.canvas->width() != static_cast<std::uint32_t>(pw) ||
+               s.canvas->height() != static_cast<std::uint32_t>(ph)) {
+      s.canvas->resize(static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph));
+    }
+    s.canvas->clear(bg);
+    // The canvas holds R, G, B, A in memory; the buffer is ARGB8888 (B, G, R, A in memory).
+    static_cast<SoftwareCanvas&>(*s.canvas).copy_to_shm(
+        {s.pool->pixels(**slot), static_cast<std::size_t>((*slot)->stride) * ph}, true);
     wl_surface_attach(wl, (*slot)->buffer, 0, 0);
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl)) >= 4)
       wl_surface_damage_buffer(wl, 0, 0, pw, ph);
