@@ -64,7 +64,14 @@ TEST(CursorShape, DragShowsGrabbingExceptInEdgeBands) {
   SurfaceState s;
   s.width = 800;
   s.height = 600;
-  s.hit_regions.push_back({7, std::nullopt, 0, 0, 10, 10, 4});
+  HitRegion plain;
+  plain.widget_index = 6;
+  HitRegion r;
+  r.widget_index = 7;
+  r.cursor = 4;
+  s.hit_regions = {plain, r};
+  s.hovered_key = 6;
+  EXPECT_EQ(choose_cursor(s, true, 400, 300), 0);  // the default cursor is the arrow
   s.hovered_key = 7;
   EXPECT_EQ(choose_cursor(s, true, 400, 300), 4);
   s.press.drag_active = true;

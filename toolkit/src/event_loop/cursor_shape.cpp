@@ -34,8 +34,9 @@ std::uint8_t choose_cursor(const SurfaceState& surface, bool edges_apply, float 
   std::uint8_t c = 0;
   if (surface.hovered_key) {
     for (const auto& r : surface.hit_regions) {
-      if (r.key == *surface.hovered_key) {
-        c = r.cursor;
+      if (r.widget_index == *surface.hovered_key) {
+        // The element's default cursor is the plain arrow.
+        c = r.cursor < kDefaultCursor ? r.cursor : 0;
         break;
       }
     }

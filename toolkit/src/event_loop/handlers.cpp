@@ -7,13 +7,22 @@
 #include "cursor-shape-v1-client-protocol.h"
 #include "event_loop/configure.h"
 #include "event_loop/cursor_shape.h"
+#include "event_loop/layer_shell_protocol.h"
 #include "event_loop/surface_v6.h"
+#include "ext-session-lock-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace fenra {
 
 namespace {
+
+std::vector<SurfaceState*> all_surfaces(AppData& app) {
+  std::vector<SurfaceState*> out{&app.main};
+  for (auto& [id, s] : app.overlays) out.push_back(&s);
+  for (auto& s : app.per_output) out.push_back(&s);
+  return out;
+}
 
 // --- shell ---------------------------------------------------------------------------------
 
@@ -31,7 +40,14 @@ void xdg_surface_configure(void* data, xdg_surface* xs, std::uint32_t serial) {
   }
   for (auto& [id, s] : app.overlays) {
     if (s.role.xdg != xs) continue;
-    if (s.role.kind == SurfaceRole::Kind::Window) on_window_configure(app, s, false);
+    if (s.role.kind == SurfaceRole::Kind::Window) {
+      on_window_configure(app, s, false);
+    } else if (s.role.kind == SurfaceRole::Kind::Popup) {
+      // No window geometry for popups.
+      on_configure(s, app.globals.shm, app.egl.get(),
+                   static_cast<std::uint32_t>(std::max(s.role.pending_width, 1)),
+                   static_cast<std::uint32_t>(std::max(s.role.pending_height, 1)));
+    }
     return;
   }
 }
@@ -64,6 +80,85 @@ void decoration_configure(void* data, zxdg_toplevel_decoration_v1* d, std::uint3
     app.main.role.server_side_decoration = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
 }
 const zxdg_toplevel_decoration_v1_listener kDecoration = {decoration_configure};
+
+// --- popups ---------------------------------------------------------------------------------
+
+void popup_configure(void* data, xdg_popup* p, std::int32_t, std::int32_t, std::int32_t w,
+                     std::int32_t h) {
+  auto& app = *static_cast<AppData*>(data);
+  for (auto& [id, s] : app.overlays) {
+    if (s.role.popup != p) continue;
+    s.role.pending_width = w;
+    s.role.pending_height = h;
+  }
+}
+void popup_done(void* data, xdg_popup* p) {
+  auto& app = *static_cast<AppData*>(data);
+  for (auto& [id, s] : app.overlays) {
+    if (s.role.popup == p) {
+      remove_overlay(app, id);
+      return;
+    }
+  }
+}
+void popup_repositioned(void*, xdg_popup*, std::uint32_t) {}
+const xdg_popup_listener kPopup = {popup_configure, popup_done, popup_repositioned};
+
+// --- layer and lock surfaces ---------------------------------------------------------------
+
+void layer_configure(void* data, zwlr_layer_surface_v1* ls, std::uint32_t serial,
+                     std::uint32_t width, std::uint32_t height) {
+  auto& app = *static_cast<AppData*>(data);
+  zwlr_layer_surface_v1_ack_configure(ls, serial);
+  std::uint32_t w = std::max(width, 1u), h = std::max(height, 1u);
+  wl_surface* wl = nullptr;
+  for (auto* st : all_surfaces(app))
+    if (st->role.layer == ls) wl = st->role.surface;
+  for (auto& st : app.per_output) {
+    if (st.role.created() && st.role.surface == wl) {
+      on_configure(st, app.globals.shm, app.egl.get(), w, h);
+      return;
+    }
+  }
+  auto id = surface_id_for(app, wl);
+  if (id && !id->is_main()) {
+    if (auto* st = surface_state(app, *id)) on_configure(*st, app.globals.shm, app.egl.get(), w, h);
+    return;
+  }
+  configure_main_surface(app, w, h);
+}
+void layer_closed(void* data, zwlr_layer_surface_v1* ls) {
+  auto& app = *static_cast<AppData*>(data);
+  auto before = app.per_output.size();
+  std::erase_if(app.per_output, [&](const SurfaceState& st) { return st.role.layer == ls; });
+  if (app.per_output.size() != before) return;
+  for (auto& [id, st] : app.overlays) {
+    if (st.role.layer == ls) {
+      remove_overlay(app, id);
+      return;
+    }
+  }
+  app.exit = true;
+}
+const zwlr_layer_surface_v1_listener kLayer = {layer_configure, layer_closed};
+
+void lock_configure(void* data, ext_session_lock_surface_v1* lk, std::uint32_t serial,
+                    std::uint32_t width, std::uint32_t height) {
+  auto& app = *static_cast<AppData*>(data);
+  ext_session_lock_surface_v1_ack_configure(lk, serial);
+  std::uint32_t w = std::max(width, 1u), h = std::max(height, 1u);
+  if (app.main.role.lock == lk) {
+    configure_main_surface(app, w, h);
+    return;
+  }
+  for (auto& st : app.per_output) {
+    if (st.role.lock == lk) {
+      on_configure(st, app.globals.shm, app.egl.get(), w, h);
+      return;
+    }
+  }
+}
+const ext_session_lock_surface_v1_listener kLock = {lock_configure};
 
 // --- outputs and surface scale -------------------------------------------------------------
 
@@ -253,6 +348,14 @@ void create_main_window(AppData& app, const std::string& title) {
   role.kind = SurfaceRole::Kind::Window;
   // The initial commit without a buffer asks the compositor for the first configure.
   wl_surface_commit(role.surface);
+}
+
+void attach_role_listeners(AppData& app, SurfaceRole& role) {
+  if (role.xdg) xdg_surface_add_listener(role.xdg, &kXdgSurface, &app);
+  if (role.toplevel) xdg_toplevel_add_listener(role.toplevel, &kToplevel, &app);
+  if (role.popup) xdg_popup_add_listener(role.popup, &kPopup, &app);
+  if (role.layer) zwlr_layer_surface_v1_add_listener(role.layer, &kLayer, &app);
+  if (role.lock) ext_session_lock_surface_v1_add_listener(role.lock, &kLock, &app);
 }
 
 void attach_seats_and_outputs(AppData& app) {
