@@ -17,6 +17,7 @@
 #include "fenra/app.h"
 #include "fenra/element.h"
 #include "fenra/message.h"
+#include "input/keyboard/keyboard_data.h"
 
 struct wl_display;
 struct wl_registry;
@@ -103,6 +104,7 @@ struct AppData {
   std::optional<SurfaceId> keyboard_focus;
   std::map<std::int32_t, SurfaceId> touch_points;
   std::optional<std::string> deferred_focus;
+  KeyboardData keyboard;  // key state, repeat, modifiers and the input method
   bool exit = false;
   bool main_dirty = true;
   bool overlays_dirty = true;
