@@ -96,8 +96,8 @@ class InputMethodUnderSway : public ::testing::TestWithParam<ImeCase> {};
 TEST_P(InputMethodUnderSway, TheFieldAsksForItsContentTypeAndReceivesCommittedText) {
   auto rig = SwayRig::start();
   ASSERT_TRUE(rig);
-  Child ime = test_support::spawn({FENRA_INPUT_METHOD_CLIENT, "ime"}, rig->client_env(),
-                                  rig->dir(), "ime");
+  Child ime =
+      test_support::spawn({FENRA_INPUT_METHOD_CLIENT, "ime"}, rig->client_env(), rig->dir(), "ime");
   ASSERT_TRUE(wait_for_output(ime, "ready\n", 10000ms)) << ime.err();
   rig->subscribe_windows();
   std::vector<std::string> argv{FENRA_TYPING_WINDOW};
@@ -115,10 +115,10 @@ TEST_P(InputMethodUnderSway, TheFieldAsksForItsContentTypeAndReceivesCommittedTe
   win.wait(5000ms);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, InputMethodUnderSway,
-    ::testing::Values(ImeCase{"plain", {}, "content_type 0 0\n"},
-                      ImeCase{"password", {"--password"}, "content_type 192 8\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, InputMethodUnderSway,
+                         ::testing::Values(ImeCase{"plain", {}, "content_type 0 0\n"},
+                                           ImeCase{
+                                               "password", {"--password"}, "content_type 192 8\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -56,8 +56,8 @@ void im_done(void* data, zwp_input_method_v2*) {
 void im_unavailable(void* data, zwp_input_method_v2*) {
   static_cast<State*>(data)->unavailable = true;
 }
-const zwp_input_method_v2_listener kIm = {im_activate, im_deactivate, im_surrounding, im_cause,
-                                          im_content_type, im_done, im_unavailable};
+const zwp_input_method_v2_listener kIm = {im_activate,     im_deactivate, im_surrounding, im_cause,
+                                          im_content_type, im_done,       im_unavailable};
 
 }  // namespace
 
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     zwp_input_method_v2_commit(im, s.serial);
     zwp_input_method_v2_commit_string(im, argv[1]);
     if (argc > 3)
-      zwp_input_method_v2_delete_surrounding_text(im, static_cast<std::uint32_t>(std::atoi(argv[2])),
+      zwp_input_method_v2_delete_surrounding_text(im,
+                                                  static_cast<std::uint32_t>(std::atoi(argv[2])),
                                                   static_cast<std::uint32_t>(std::atoi(argv[3])));
     zwp_input_method_v2_commit(im, s.serial);
     wl_display_roundtrip(display);

@@ -135,30 +135,5 @@ TEST(XkbKeyboard, TheSystemComposeTableOfTheLocaleIsUsedWhenThereIsOne) {
   EXPECT_EQ(k->decode(0, kKeyE, true).text, std::optional<std::string>("é"));
 }
 
-std::map<std::string, std::string> g_env;
-
-const char* fake_env(const char* name) {
-  auto it = g_env.find(name);
-  return it == g_env.end() ? nullptr : it->second.c_str();
-}
-
-TEST(ComposeLocale, FirstNonEmptyOfLcAllLcCtypeLangElseC) {
-  struct Case {
-    std::map<std::string, std::string> env;
-    std::string locale;
-  };
-  const Case cases[] = {
-      {{{"LC_ALL", "de_DE.UTF-8"}, {"LC_CTYPE", "fr_FR.UTF-8"}, {"LANG", "es_ES.UTF-8"}},
-       "de_DE.UTF-8"},
-      {{{"LC_ALL", ""}, {"LC_CTYPE", "fr_FR.UTF-8"}, {"LANG", "es_ES.UTF-8"}}, "fr_FR.UTF-8"},
-      {{{"LANG", "es_ES.UTF-8"}}, "es_ES.UTF-8"},
-      {{}, "C"},
-  };
-  for (const auto& c : cases) {
-    g_env = c.env;
-    EXPECT_EQ(compose_locale(&fake_env), c.locale);
-  }
-}
-
 }  // namespace
 }  // namespace fenra

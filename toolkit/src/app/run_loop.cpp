@@ -11,6 +11,7 @@
 #include "event_loop/input_region.h"
 #include "event_loop/render_frame.h"
 #include "input/hold/hold.h"
+#include "input/keyboard/focus_request.h"
 
 namespace fenra {
 
@@ -54,39 +55,6 @@ bool press_in_progress(const AppData& app) {
   for (const auto& [id, s] : app.overlays)
     if (s.press.target != 0) return true;
   return false;
-}
-
-// Focus requests resolve against the hit regions the last draw left; until widgets draw hit
-// regions, a request stays deferred and keeps the main window redrawing, as it would for a
-// widget that has not appeared yet.
-void serve_focus_request(AppData& app) {
-  auto id = app.app->take_focus_request();
-  if (!id) {
-    id = std::move(app.deferred_focus);
-    app.deferred_focus.reset();
-  }
-  if (!id) return;
-  auto find_in = [&](SurfaceState& s) {
-    for (const auto& r : s.hit_regions)
-      if (r.id && *r.id == *id) return true;
-    return false;
-  };
-  if (find_in(app.main)) {
-    app.main.needs_redraw = true;
-    app.main.full_damage = true;
-    return;
-  }
-  for (auto& [oid, s] : app.overlays) {
-    if (find_in(s)) {
-      s.needs_redraw = true;
-      s.full_damage = true;
-      return;
-    }
-  }
-  app.deferred_focus = std::move(id);
-  app.main_dirty = true;
-  app.main.needs_redraw = true;
-  app.main.full_damage = true;
 }
 
 std::string fmt_protocol_line(const std::string& iface, std::uint32_t id, std::uint32_t code,

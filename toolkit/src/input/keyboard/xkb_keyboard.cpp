@@ -173,12 +173,4 @@ std::uint32_t XkbKeyboard::modifier_mask(const char* name) const {
   return i == XKB_MOD_INVALID ? 0 : (1u << i);
 }
 
-std::string compose_locale(const char* (*getenv_fn)(const char*)) {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = getenv_fn(name);
-    if (v && *v) return v;
-  }
-  return "C";
-}
-
 }  // namespace fenra

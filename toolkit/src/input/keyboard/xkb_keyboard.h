@@ -67,8 +67,4 @@ class XkbKeyboard {
   xkb_compose_state* compose_ = nullptr;
 };
 
-// The locale whose compose table a keyboard uses: the first non-empty of LC_ALL, LC_CTYPE and
-// LANG, else "C". `getenv` is injectable for tests.
-std::string compose_locale(const char* (*getenv_fn)(const char*));
-
 }  // namespace fenra

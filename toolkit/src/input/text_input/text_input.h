@@ -24,6 +24,10 @@ ContentType content_type_for(bool password);
 // the text-input object accordingly.
 void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uint64_t> key);
 void activate_text_input(AppData& app, bool password);
+// Tab and focus requests that land on the field already focused put its caret back at the end
+// (selecting the whole text of a field that keeps its caret at the end); presses place it
+// themselves.
+void focus_field_again(AppData& app, SurfaceId surface, std::uint64_t key);
 
 // What the input method asks of the focused field of the keyboard-focus surface.
 void text_input_commit(AppData& app, const char* text);
