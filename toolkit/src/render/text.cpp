@@ -115,7 +115,8 @@ std::vector<BidiRun> visual_runs(const std::u32string& chars) {
     return runs;
   }
   // Rule L1: trailing white space and separators go back to the paragraph level.
-  fribidi_reorder_line(0, types.data(), len, 0, base, levels.data(), nullptr, nullptr);
+  [[maybe_unused]] const FriBidiLevel line_max =
+      fribidi_reorder_line(0, types.data(), len, 0, base, levels.data(), nullptr, nullptr);
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
     while (j < n && levels[j] == levels[i]) ++j;
