@@ -1,0 +1,111 @@
+#pragma once
+// Background jobs: what they send back, the channels they send it over, and the launchers that
+// start them on worker threads of their own.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/channel.h"
+#include "notif_channels.h"
+#include "system/audio.h"
+#include "system/bluetooth.h"
+#include "system/compositor_socket.h"
+#include "system/snapshot.h"
+#include "system/wifi_jobs.h"
+
+namespace talvio {
+
+class State;
+
+// The tagged result that a job sends over the worker-result channel.
+struct WorkerResult {
+  struct WifiScan {
+    std::vector<WifiNetwork> networks;
+    bool operator==(const WifiScan&) const = default;
+  };
+  struct WifiConnect {
+    std::string ssid;
+    bool ok = false;
+    bool operator==(const WifiConnect&) const = default;
+  };
+  struct Connectivity {
+    std::uint32_t value = 0;  // NetworkManager's connectivity number
+    bool operator==(const Connectivity&) const = default;
+  };
+  struct BtScan {
+    std::vector<BtDevice> devices;
+    bool finished = false;  // true only on the last message of a scan
+    bool operator==(const BtScan&) const = default;
+  };
+  struct BtPair {
+    std::string address;
+    PairOutcome outcome = PairOutcome::PairingFailed;
+    bool operator==(const BtPair&) const = default;
+  };
+  struct Audio {
+    std::vector<AudioDevice> sinks;
+    std::vector<AudioDevice> sources;
+    float volume = 0.5f;
+    float mic_volume = 0.5f;
+    bool muted = false;
+    bool mic_muted = false;
+    bool operator==(const Audio&) const = default;
+  };
+  struct NotifApps {
+    std::vector<NotifChannel> channels;
+    bool operator==(const NotifApps&) const = default;
+  };
+  struct Outputs {
+    std::optional<OutputList> list;  // nothing when the listing failed
+    bool operator==(const Outputs&) const = default;
+  };
+
+  using Variant =
+      std::variant<WifiScan, WifiConnect, Connectivity, BtScan, BtPair, Audio, NotifApps, Outputs>;
+
+  template <class V, class = std::enable_if_t<std::is_constructible_v<Variant, V&&> &&
+                                              !std::is_same_v<std::decay_t<V>, WorkerResult>>>
+  WorkerResult(V&& v) : value(std::forward<V>(v)) {}
+
+  Variant value;
+  bool operator==(const WorkerResult&) const = default;
+};
+
+// The update check's answer: the number of waiting updates, nothing when not checked.
+using UpdateCount = std::optional<std::uint32_t>;
+
+using SnapshotSender = Sender<SystemSnapshot>;
+using SnapshotReceiver = Receiver<SystemSnapshot>;
+using UpdateSender = Sender<UpdateCount>;
+using UpdateReceiver = Receiver<UpdateCount>;
+using ResultSender = Sender<WorkerResult>;
+using ResultReceiver = Receiver<WorkerResult>;
+
+// Pending worker results at most; a fifth sender waits until the poll hook takes one.
+inline constexpr std::size_t WORKER_RESULT_CAPACITY = 4;
+
+// Runs the body on a new detached thread with default settings. A thread that cannot be
+// created stops the program with "failed to spawn thread" and the system's error text.
+void spawn_detached(std::function<void()> body);
+
+// Launchers. Each returns as soon as its thread exists; jobs are never joined or cancelled.
+void spawn_snapshot_worker(SnapshotSender sender);
+void spawn_update_check(UpdateSender sender);
+void spawn_wifi_scan(State& state);
+void spawn_bt_scan(State& state);
+void spawn_audio_refresh(const ResultSender& sender);
+void spawn_outputs_refresh(State& state);
+void spawn_output_scale_job(State& state, std::string connector, double scale);
+void spawn_output_scale_value_job(State& state, std::string connector, double scale);
+void spawn_output_mode_job(State& state, std::string connector, std::string mode);
+void spawn_output_enabled_job(State& state, std::string connector, bool on);
+void spawn_output_position_job(State& state, std::string connector, std::int32_t x, std::int32_t y);
+void spawn_display_mode_job(State& state, bool extend);
+
+}  // namespace talvio

@@ -1,0 +1,49 @@
+#include "app/state.h"
+
+#include "system/command.h"
+
+namespace talvio {
+
+std::string State::app_id() const {
+  return APP_ID;
+}
+
+std::optional<fenra::WindowConfig> State::window_config() const {
+  return fenra::WindowConfig{WINDOW_TITLE, APP_ID};
+}
+
+void State::set_sender(fenra::MessageSender sender) {
+  std::lock_guard lock(open_requests->mutex);
+  open_requests->sender.reset();
+  open_requests->sender = std::move(sender);
+}
+
+bool State::is_animating() const {
+  return (wifi_scanning && page == Page::Wifi) || (bt_scanning && page == Page::Bluetooth) ||
+         (page == Page::Monitors && outputs_busy);
+}
+
+std::vector<std::uint8_t> State::save_state() const {
+  std::string_view id = page_id(page);
+  return std::vector<std::uint8_t>(id.begin(), id.end());
+}
+
+void State::restore_state(const std::vector<std::uint8_t>& bytes) {
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!valid_utf8(text)) return;
+  if (auto p = page_from_id(text)) page = *p;
+}
+
+std::optional<std::string> State::take_focus_request() {
+  std::optional<std::string> taken = std::move(focus_request);
+  focus_request.reset();
+  return taken;
+}
+
+fenra::ComboState State::initial_rotation_combo() {
+  fenra::ComboState combo;
+  combo.selected = {0};
+  return combo;
+}
+
+}  // namespace talvio

@@ -1,0 +1,200 @@
+#pragma once
+// The whole memory of the settings application: the page on screen, what the pages show about
+// the device, what the user is in the middle of, job bookkeeping and the channel ends through
+// which workers report back. Touched only on the loop thread.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/jobs.h"
+#include "app/open_requests.h"
+#include "app/page.h"
+#include "app/theme_preference.h"
+#include "fenra/app.h"
+#include "fenra/combo_state.h"
+#include "notif_channels.h"
+#include "system/audio.h"
+#include "system/bluetooth.h"
+#include "system/compositor_socket.h"
+#include "system/device_facts.h"
+#include "system/installed_apps.h"
+#include "system/wifi_jobs.h"
+
+namespace talvio {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+struct PairFailure {
+  std::string address;
+  bool could_not_connect = false;
+  bool operator==(const PairFailure&) const = default;
+};
+
+struct EditDate {
+  std::int32_t year = 2000;
+  std::uint8_t month = 1;
+  std::uint8_t day = 1;
+  bool operator==(const EditDate&) const = default;
+};
+
+struct EditTime {
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+  bool operator==(const EditTime&) const = default;
+};
+
+inline constexpr const char* APP_ID = "talvio-settings";
+inline constexpr const char* WINDOW_TITLE = "Talvio Settings";
+
+class State : public fenra::App {
+ public:
+  // Navigation, preferences and the home page.
+  Page page = Page::Home;
+  std::string search;
+  std::optional<std::string> focus_request;
+  ThemePreference theme_preference = ThemePreference::Auto;
+  bool wallpaper_dark = false;
+  std::optional<std::string> wallpaper_path;
+  std::string language = "en";
+  std::string system_locale = "en_US.UTF-8";
+
+  // Channel ends and job bookkeeping.
+  SnapshotSender snapshot_tx;
+  SnapshotReceiver snapshot_rx;
+  UpdateReceiver update_rx;
+  ResultSender result_tx;
+  ResultReceiver result_rx;
+  bool snapshot_running = false;
+  Instant last_snapshot_start{};
+  Instant started_at{};
+  SharedOpenRequests open_requests = make_open_requests();
+
+  // Wi-Fi and connectivity.
+  std::vector<WifiNetwork> networks;
+  std::string wifi_password;
+  bool show_password = false;
+  bool wifi_enabled = false;
+  std::optional<std::string> connected_ssid;
+  std::optional<std::string> selected_ssid;
+  std::optional<std::string> connecting_ssid;
+  std::optional<std::string> wifi_error_ssid;
+  bool wifi_scanning = false;
+  std::uint32_t connectivity = 0;
+  bool hotspot_active = false;
+  std::optional<std::string> ipv4_address;
+  std::vector<std::string> vpn_connections;
+
+  // Bluetooth.
+  std::vector<BtDevice> bt_devices;
+  bool bluetooth_powered = false;
+  std::optional<std::string> selected_bt_address;
+  std::optional<std::string> pairing_address;
+  std::optional<PairFailure> pair_failure;
+  bool bt_scanning = false;
+
+  // Sound.
+  std::vector<AudioDevice> sinks;
+  std::vector<AudioDevice> sources;
+  float volume = 0.5f;
+  bool muted = false;
+  float mic_volume = 0.5f;
+  bool mic_muted = false;
+
+  // Display and accessibility.
+  float brightness = 0.5f;
+  float display_scale = 0.0f;  // 0 means automatic
+  float applied_output_scale = 1.0f;
+  float text_scale = 1.0f;
+  bool night_light_enabled = false;
+  std::uint32_t night_light_temperature = 4700;
+  std::uint32_t screen_sleep_s = 0;
+  fenra::ComboState rotation_combo = initial_rotation_combo();
+  bool rotation_menu_open = false;
+
+  // Monitors.
+  std::vector<Output> outputs;
+  std::optional<std::string> selected_output;
+  std::optional<float> output_scale_preview;
+  fenra::ComboState mode_combo;
+  bool mode_menu_open = false;
+  bool extend_displays = false;
+  bool outputs_busy = false;
+
+  // Battery and power.
+  std::optional<std::uint8_t> battery_percent;
+  bool battery_charging = false;
+  bool battery_present = false;
+  std::optional<std::int64_t> battery_time_estimate_s;
+  std::optional<std::uint64_t> battery_design_capacity;
+  std::optional<std::uint64_t> battery_full_capacity;
+  std::optional<std::uint32_t> battery_cycle_count;
+  bool ac_online = false;
+  std::string power_profile = "balanced";
+  std::uint32_t battery_warn_percent = 0;
+  std::uint32_t battery_suspend_percent = 0;
+
+  // Notifications, privacy and security.
+  std::vector<NotifChannel> notif_channels;
+  bool notif_loading = false;
+  bool do_not_disturb = false;
+  bool lock_screen_notifications = true;
+  bool location_enabled = false;
+  bool airplane_mode = false;
+  bool firewall_active = false;
+  std::optional<std::string> selinux_mode;
+  bool fingerprint_service_active = false;
+  bool fingerprints_enrolled = false;
+
+  // Device facts.
+  std::string hostname;
+  std::string kernel_release;
+  std::string os_name;
+  std::string cpu_model;
+  std::uint64_t cpu_cores = 1;
+  std::string user_name;
+  std::uint64_t mem_total_kb = 0;
+  std::uint64_t mem_used_kb = 0;
+  std::uint64_t uptime_s = 0;
+  std::optional<std::string> modem_imei;
+  std::optional<std::string> modem_operator;
+  bool nfc_present = false;
+  std::string usb_mode;
+
+  // Applications, storage and updates.
+  std::vector<InstalledApp> installed_apps;
+  std::vector<StorageEntry> storage_entries;
+  std::optional<std::uint32_t> update_status;
+
+  // Date and time.
+  std::string date_text;
+  std::string time_text;
+  std::string time_zone;
+  bool ntp_enabled = true;
+  bool date_picker_open = false;
+  bool datetime_set_failed = false;
+  EditDate edit_date;
+  std::int32_t calendar_year = 2000;
+  std::uint8_t calendar_month = 1;
+  EditTime edit_time;
+
+  // The toolkit's view of the application.
+  std::string app_id() const override;
+  std::optional<fenra::WindowConfig> window_config() const override;
+  void restore_state(const std::vector<std::uint8_t>& bytes) override;
+  std::vector<std::uint8_t> save_state() const override;
+  void set_sender(fenra::MessageSender sender) override;
+  std::vector<fenra::Message> poll() override;
+  void update(fenra::Message msg) override;
+  fenra::Element view() const override;
+  bool is_animating() const override;
+  std::optional<std::string> take_focus_request() override;
+
+  // The rotation drop-down starts with the first entry chosen.
+  static fenra::ComboState initial_rotation_combo();
+};
+
+}  // namespace talvio

@@ -1,0 +1,170 @@
+#include "config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "system/command.h"
+
+namespace talvio {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* FILE_NAME = "settings.toml";
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view strip_quotes(std::string_view s) {
+  while (!s.empty() && s.front() == '"') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '"') s.remove_suffix(1);
+  return s;
+}
+
+enum class FileRead { Missing, Unusable, Text };
+
+// Reads the file, telling a missing file apart from one that exists but cannot be used.
+FileRead read_text(const fs::path& file, std::string& text) {
+  std::error_code ec;
+  auto status = fs::status(file, ec);
+  if (ec || !fs::exists(status)) {
+    // A dangling symbolic link or a failed look-up is not a missing file we may create anew.
+    if (ec && ec != std::errc::no_such_file_or_directory) return FileRead::Unusable;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) return FileRead::Unusable;
+    return FileRead::Missing;
+  }
+  if (!fs::is_regular_file(status)) return FileRead::Unusable;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return FileRead::Unusable;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return FileRead::Unusable;
+  text = ss.str();
+  if (!valid_utf8(text)) return FileRead::Unusable;
+  return FileRead::Text;
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes the content to a temporary file beside the target and renames it over the target.
+void replace_file(const fs::path& file, std::string_view content) {
+  std::string tmpl = file.string() + ".XXXXXX";
+  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat old {};
+  mode_t mode = (::stat(file.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;
+  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, content) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmpl.c_str(), file.c_str()) != 0) ::unlink(tmpl.c_str());
+}
+
+}  // namespace
+
+std::optional<fs::path> config_path() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || !valid_utf8(home)) return std::nullopt;
+  return fs::path(home) / ".config" / "talvio";
+}
+
+ConfigPairs parse_config(std::string_view text) {
+  ConfigPairs pairs;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = (nl == std::string_view::npos) ? text.size() + 1 : nl + 1;
+    line = trim(line);
+    if (line.empty() || line.front() == '#') continue;
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    pairs.emplace_back(std::string(trim(line.substr(0, eq))),
+                       std::string(strip_quotes(trim(line.substr(eq + 1)))));
+  }
+  return pairs;
+}
+
+std::string render_config(const ConfigPairs& pairs) {
+  std::string out;
+  for (const auto& [key, value] : pairs) {
+    out += key;
+    out += '=';
+    out += value;
+    out += '\n';
+  }
+  return out;
+}
+
+ConfigPairs read_config() {
+  auto dir = config_path();
+  if (!dir) return {};
+  std::string text;
+  if (read_text(*dir / FILE_NAME, text) != FileRead::Text) return {};
+  return parse_config(text);
+}
+
+std::optional<std::string> config_get(std::string_view key) {
+  for (auto& [k, v] : read_config())
+    if (k == key) return std::move(v);
+  return std::nullopt;
+}
+
+void write_config_key(std::string_view key, std::string_view value) {
+  auto dir = config_path();
+  if (!dir) return;
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  const fs::path file = *dir / FILE_NAME;
+  std::string text;
+  ConfigPairs pairs;
+  switch (read_text(file, text)) {
+    case FileRead::Unusable:
+      return;  // its pairs cannot be known: never write over it
+    case FileRead::Missing:
+      break;
+    case FileRead::Text:
+      pairs = parse_config(text);
+      break;
+  }
+  bool found = false;
+  for (auto& [k, v] : pairs) {
+    if (k == key) {
+      v = std::string(value);
+      found = true;
+      break;
+    }
+  }
+  if (!found) pairs.emplace_back(std::string(key), std::string(value));
+  replace_file(file, render_config(pairs));
+}
+
+void set_wallpaper_variant(bool dark) {
+  write_config_key("wallpaper_variant", dark ? "dark" : "light");
+}
+
+}  // namespace talvio

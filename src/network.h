@@ -1,0 +1,127 @@
+// Blocking client of NetworkManager on the system bus.
+//
+// No operation throws, logs or keeps state: every failure (no system bus, NetworkManager absent,
+// an error reply, a reply of an unexpected type) turns into the operation's neutral result, and
+// the next listing shows what NetworkManager really holds. Operations that take a connection use
+// the caller's; the others open their own and drop it on return.
+#pragma once
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvio {
+
+// NetworkManager's names, for the client and the Wi-Fi jobs built on it.
+namespace nm {
+inline constexpr const char* kService = "org.freedesktop.NetworkManager";
+inline constexpr const char* kManagerPath = "/org/freedesktop/NetworkManager";
+inline constexpr const char* kManagerInterface = "org.freedesktop.NetworkManager";
+inline constexpr const char* kSettingsPath = "/org/freedesktop/NetworkManager/Settings";
+inline constexpr const char* kSettingsInterface = "org.freedesktop.NetworkManager.Settings";
+inline constexpr const char* kDeviceInterface = "org.freedesktop.NetworkManager.Device";
+inline constexpr const char* kWirelessInterface = "org.freedesktop.NetworkManager.Device.Wireless";
+inline constexpr const char* kAccessPointInterface = "org.freedesktop.NetworkManager.AccessPoint";
+inline constexpr const char* kConnectionInterface =
+    "org.freedesktop.NetworkManager.Settings.Connection";
+inline constexpr const char* kActiveInterface = "org.freedesktop.NetworkManager.Connection.Active";
+// NetworkManager's "no object", used as the specific object of an activation.
+inline constexpr const char* kNoObject = "/";
+
+inline constexpr uint32_t kDeviceTypeWifi = 2;
+inline constexpr uint32_t kActiveActivating = 1;
+inline constexpr uint32_t kActiveActivated = 2;
+inline constexpr uint32_t kConnectivityUnknown = 0;
+inline constexpr uint32_t kConnectivityPortal = 2;
+
+// Reads one property through org.freedesktop.DBus.Properties.Get, freshly each time (the
+// activation wait and the scan's LastScan poll depend on seeing changes). Nothing when the read
+// fails or the value is not of type T.
+std::optional<sdbus::Variant> read_property_variant(sdbus::IConnection& connection,
+                                                    const std::string& path,
+                                                    const std::string& interface,
+                                                    const std::string& name);
+
+template <typename T>
+std::optional<T> read_property(sdbus::IConnection& connection, const std::string& path,
+                               const std::string& interface, const std::string& name) {
+  auto value = read_property_variant(connection, path, interface, name);
+  if (!value || !value->containsValueOfType<T>()) return std::nullopt;
+  try {
+    return value->get<T>();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+}  // namespace nm
+
+// The settings of one saved connection (a{sa{sv}}): group name to key to value. Only string and
+// byte-array values are ever read out of it.
+using ConnectionSettings = std::map<std::string, std::map<std::string, sdbus::Variant>>;
+
+struct SavedConnection {
+  std::string path;  // object path of its Settings.Connection object
+  ConnectionSettings settings;
+};
+
+// A new connection to the system bus (DBUS_SYSTEM_BUS_ADDRESS when set), or nothing.
+std::unique_ptr<sdbus::IConnection> open_system_bus();
+
+// The first device whose DeviceType is Wi-Fi, in GetDevices order.
+std::optional<std::string> find_wifi_device(sdbus::IConnection& connection);
+
+// NetworkManager's Connectivity, passed through; 0 when it cannot be read.
+uint32_t nm_connectivity();
+
+// Writes WirelessEnabled; the answer is awaited and not examined.
+void set_wireless_enabled(bool enabled);
+
+// On: activates the first saved connection whose Wi-Fi mode is "ap" on the Wi-Fi device.
+// Off: deactivates the active hotspot connection. Never creates a hotspot connection.
+void set_hotspot(bool on);
+
+// Every saved connection whose settings can be read, in ListConnections order.
+std::vector<SavedConnection> list_saved_connections(sdbus::IConnection& connection);
+
+// The active connection (not the saved one) whose saved settings have Wi-Fi mode "ap".
+std::optional<std::string> find_active_hotspot(sdbus::IConnection& connection);
+
+// Polls the active connection's State: true once it is activated, false on any other state, a
+// failed read, or after 60 reads in state "activating" with a 500 ms pause after each.
+// `sleep` is the pause (tests pass one that does not wait).
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+inline constexpr int kActivationReads = 60;
+inline constexpr std::chrono::milliseconds kActivationPause{500};
+bool wait_for_activation(sdbus::IConnection& connection, const std::string& active_path,
+                         const Sleeper& sleep = {});
+
+// Deletes a saved connection; the outcome is not looked at.
+void delete_connection(sdbus::IConnection& connection, const std::string& path);
+
+// A string value of the settings by exact group and key; nothing for a missing entry or a
+// value of another type.
+std::optional<std::string> settings_string(const ConnectionSettings& settings,
+                                           std::string_view group, std::string_view key);
+
+// The SSID of a saved Wi-Fi connection ("802-11-wireless" / "ssid", a byte array) as text.
+std::optional<std::string> ssid_text(const ConnectionSettings& settings);
+
+// The one form in which SSIDs are compared: the bytes decoded as UTF-8 with U+FFFD for each
+// invalid sequence, White_Space trimmed at both ends; nothing when that leaves the empty text.
+std::optional<std::string> ssid_text_from_bytes(const std::vector<uint8_t>& bytes);
+
+// UTF-8 decoding that replaces each maximal invalid subsequence with U+FFFD.
+std::string utf8_lossy(const std::vector<uint8_t>& bytes);
+
+// Removes Unicode White_Space characters from both ends of valid UTF-8 text.
+std::string trim_unicode_white_space(std::string_view text);
+
+}  // namespace talvio

@@ -1,0 +1,123 @@
+#include "config.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "support/temp_env.h"
+
+namespace talvio {
+namespace {
+
+using test::read_file;
+using test::ScopedEnv;
+using test::TempHome;
+
+TEST(PreferenceFile, ParsesKeyValueLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    ConfigPairs expected;
+  };
+  const Case cases[] = {
+      {"blanks around '=' and quotes", "key = \"value\"\n", {{"key", "value"}}},
+      {"value holding '='", "a=b=c\n", {{"a", "b=c"}}},
+      {"comments after leading blanks are skipped, later '#' is kept",
+       "   # comment\nk=v # not a comment\n",
+       {{"k", "v # not a comment"}}},
+      {"line without '=' is ignored", "word\nk=v\n", {{"k", "v"}}},
+      {"CRLF reads like LF", "a=1\r\nb=2\r\n", {{"a", "1"}, {"b", "2"}}},
+      {"several quotes go, inner quotes stay", "q=\"\"a\"b\"\"\n", {{"q", "a\"b"}}},
+      {"no white space trimmed inside quotes", "q=\" spaced \"", {{"q", " spaced "}}},
+      {"duplicates and empty keys are kept", "=x\nk=1\nk=2", {{"", "x"}, {"k", "1"}, {"k", "2"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_config(c.text), c.expected) << c.what;
+}
+
+std::filesystem::path settings_file(const TempHome& home) {
+  return home.home() / ".config/talvio/settings.toml";
+}
+
+TEST(PreferenceFile, FirstWriteCreatesTheFolderAndOneLine) {
+  TempHome home;
+  EXPECT_EQ(config_get("theme_mode"), std::nullopt);
+  write_config_key("theme_mode", "dark");
+  EXPECT_EQ(read_file(settings_file(home)), std::optional<std::string>("theme_mode=dark\n"));
+  EXPECT_EQ(config_get("theme_mode"), std::optional<std::string>("dark"));
+}
+
+TEST(PreferenceFile, WritesKeepUnknownKeysAndLaterDuplicatesInPlace) {
+  TempHome home;
+  std::filesystem::create_directories(settings_file(home).parent_path());
+  test::write_file(settings_file(home),
+                   "# mine\r\nlanguage = \"fr\"\r\nfavourite=blue\r\nlanguage=de\r\njunk line\r\n");
+  EXPECT_EQ(config_get("language"), std::optional<std::string>("fr"));
+
+  write_config_key("language", "ko");
+  EXPECT_EQ(read_file(settings_file(home)),
+            std::optional<std::string>("language=ko\nfavourite=blue\nlanguage=de\n"));
+  set_wallpaper_variant(true);
+  set_wallpaper_variant(false);
+  EXPECT_EQ(read_file(settings_file(home)),
+            std::optional<std::string>(
+                "language=ko\nfavourite=blue\nlanguage=de\nwallpaper_variant=light\n"));
+  EXPECT_EQ(config_get("favourite"), std::optional<std::string>("blue"));
+}
+
+TEST(PreferenceFile, WithoutHomeReadsNothingAndWritesNothing) {
+  ScopedEnv no_home("HOME", std::nullopt);
+  EXPECT_EQ(config_path(), std::nullopt);
+  EXPECT_TRUE(read_config().empty());
+  write_config_key("theme_mode", "dark");  // must not crash or write anywhere
+  EXPECT_EQ(config_get("theme_mode"), std::nullopt);
+}
+
+TEST(PreferenceFile, FileThatIsNotTextIsNeverOverwritten) {
+  TempHome home;
+  std::filesystem::create_directories(settings_file(home).parent_path());
+  const std::string original("theme_mode=dark\n\xff\xfe binary", 26);
+  test::write_file(settings_file(home), original);
+  EXPECT_TRUE(read_config().empty());
+  write_config_key("theme_mode", "light");
+  EXPECT_EQ(read_file(settings_file(home)), std::optional<std::string>(original));
+}
+
+TEST(PreferenceFile, PathThatIsAFolderIsLeftAlone) {
+  TempHome home;
+  std::filesystem::create_directories(settings_file(home));
+  write_config_key("theme_mode", "light");
+  EXPECT_TRUE(std::filesystem::is_directory(settings_file(home)));
+  EXPECT_TRUE(read_config().empty());
+}
+
+TEST(PreferenceFile, FailedWriteLeavesTheOldFileWhole) {
+  TempHome home;
+  std::filesystem::create_directories(settings_file(home).parent_path());
+  std::string original;
+  for (int i = 0; i < 40; ++i) original += "key" + std::to_string(i) + "=value\n";
+  test::write_file(settings_file(home), original);
+
+  // Cap the size of files this process may write, so that writing the new content fails
+  // part-way, the way a full disk would.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  write_config_key("theme_mode", "dark");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+
+  EXPECT_EQ(read_file(settings_file(home)), std::optional<std::string>(original));
+  // No temporary file is left behind.
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(settings_file(home).parent_path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
+}  // namespace talvio
