@@ -4,6 +4,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include "util/saturate.h"
 
 namespace fenra {
+
+// The pixels are bytes R, G, B, A, which pixman calls a8b8g8r8 only on little-endian machines.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -505,13 +509,16 @@ void SoftwareCanvas::copy_to_shm(std::span<std::uint8_t> destination, bool swap)
     std::memcpy(destination.data(), pixels_.data(), n);
     return;
   }
-  const std::uint8_t* s = pixels_.data();
-  std::uint8_t* d = destination.data();
-  for (std::size_t i = 0; i + 4 <= n; i += 4) {
-    d[i] = s[i + 2];
-    d[i + 1] = s[i + 1];
-    d[i + 2] = s[i];
-    d[i + 3] = s[i + 3];
+  // Whole pixels only, as 32-bit words (little-endian memory R, G, B, A): exchange the low and
+  // the third byte. Written word by word so the compiler can vectorise it.
+  const std::size_t count = n / 4;
+  const std::uint8_t* src = pixels_.data();
+  std::uint8_t* dst = destination.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t p;
+    std::memcpy(&p, src + i * 4, 4);
+    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    std::memcpy(dst + i * 4, &p, 4);
   }
 }
 
