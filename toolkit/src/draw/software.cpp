@@ -228,6 +228,36 @@ void SoftwareCanvas::composite_coverage(const Coverage& cov, Color color) {
   pixman_image_unref(src);
 }
 
+void SoftwareCanvas::composite_box(PixelBox box, Color color) {
+  const auto px = premultiplied_bytes(color, opacity_);
+  const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+  if (!clip_mask_ && px[3] == 255) {
+    std::uint32_t v;
+    std::memcpy(&v, px.data(), 4);
+    pixman_fill(reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_), 32,
+                box.x0, box.y0, w, h, v);
+    return;
+  }
+  pixman_color_t pc{
+      static_cast<std::uint16_t>(px[0] * 257), static_cast<std::uint16_t>(px[1] * 257),
+      static_cast<std::uint16_t>(px[2] * 257), static_cast<std::uint16_t>(px[3] * 257)};
+  pixman_image_t* src = pixman_image_create_solid_fill(&pc);
+  pixman_image_t* mask = nullptr;
+  if (clip_mask_) {
+    mask = pixman_image_create_bits(PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),
+                                    reinterpret_cast<std::uint32_t*>(clip_mask_.get()),
+                                    static_cast<int>(clip_stride_));
+  }
+  pixman_image_t* dst = pixman_image_create_bits(
+      PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
+      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, box.x0, box.y0, box.x0, box.y0, w,
+                           h);
+  pixman_image_unref(dst);
+  if (mask) pixman_image_unref(mask);
+  pixman_image_unref(src);
+}
+
 namespace {
 
 // Renders a path's anti-aliased coverage over a box of the canvas into the thread's scratch.
@@ -310,8 +340,14 @@ void SoftwareCanvas::fill_rounded_rect(Rect rect, Color color, CornerRadii radii
   const double l = rect.x, t = rect.y, r = rect.x + rect.width, b = rect.y + rect.height;
   Box box = clamp_box(l, t, r, b, width_, height_);
   if (box.empty()) return;
-  Coverage cov{box};
   const bool flat = all_radii_flat(radii);
+  // A plain rectangle on whole pixels covers its pixels fully: no coverage to rasterise.
+  if (flat && std::floor(l) == l && std::floor(t) == t && std::floor(r) == r &&
+      std::floor(b) == b) {
+    composite_box({box.x0, box.y0, box.x1, box.y1}, color);
+    return;
+  }
+  Coverage cov{box};
   const bool ok = render_coverage(
       box,
       [&](cairo_t* cr) {
