@@ -132,6 +132,7 @@ bool fits_fixed(double v) {
 
 thread_local std::vector<std::uint8_t> t_scratch;
 thread_local std::vector<std::uint8_t> t_image_scratch;
+thread_local std::vector<std::uint8_t> t_full_cover;
 
 }  // namespace
 
@@ -238,24 +239,14 @@ void SoftwareCanvas::composite_box(PixelBox box, Color color) {
                 box.x0, box.y0, w, h, v);
     return;
   }
-  pixman_color_t pc{
-      static_cast<std::uint16_t>(px[0] * 257), static_cast<std::uint16_t>(px[1] * 257),
-      static_cast<std::uint16_t>(px[2] * 257), static_cast<std::uint16_t>(px[3] * 257)};
-  pixman_image_t* src = pixman_image_create_solid_fill(&pc);
-  pixman_image_t* mask = nullptr;
-  if (clip_mask_) {
-    mask = pixman_image_create_bits(PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),
-                                    reinterpret_cast<std::uint32_t*>(clip_mask_.get()),
-                                    static_cast<int>(clip_stride_));
-  }
-  pixman_image_t* dst = pixman_image_create_bits(
-      PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
-      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
-  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, box.x0, box.y0, box.x0, box.y0, w,
-                           h);
-  pixman_image_unref(dst);
-  if (mask) pixman_image_unref(mask);
-  pixman_image_unref(src);
+  // Translucent or clipped: full coverage through the same compositing as rasterised paths.
+  Coverage cov{Box{box.x0, box.y0, box.x1, box.y1}};
+  cov.stride = (w + 3) & ~3;
+  const std::size_t bytes = static_cast<std::size_t>(cov.stride) * h;
+  if (t_full_cover.size() < bytes) t_full_cover.resize(bytes);
+  std::memset(t_full_cover.data(), 255, bytes);
+  cov.data = t_full_cover.data();
+  composite_coverage(cov, color);
 }
 
 namespace {
