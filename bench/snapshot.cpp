@@ -50,6 +50,7 @@ void sweep(benchmark::State& state, bool with_tools) {
                        {"type", sdbus::Variant(std::string("vpn"))}}}});
   UpowerMock upower(rig);
   upower.setup_display_device({.state = 2, .percentage = 63.2, .time_to_empty = 7200});
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);  // no compositor
   FakeTools tools;
   if (with_tools) install_tools(tools);
   const auto path = tools.only_on_path();
@@ -79,6 +80,7 @@ namespace {
 // that fail and bus connections that are refused.
 void BM_SnapshotNothingInstalled(benchmark::State& state) {
   BusRig rig(BusRig::Options{.system_bus = false});
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   FakeTools tools;
   const auto path = tools.only_on_path();
   for (auto _ : state) {
