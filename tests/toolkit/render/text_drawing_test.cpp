@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "draw/software.h"
 #include "render/text.h"
@@ -121,6 +123,32 @@ TEST(SoftwareText, ClipMaskLimitsGlyphPixels) {
       ASSERT_EQ(px[(y * 200 + x) * 4 + 3], 0) << x << "," << y;
   }
   EXPECT_GT(inked_pixels(canvas), 0);
+}
+
+// Text colours are not checked before blending: a channel below 0 counts as 0 and an alpha
+// above 1 blends past full cover, but no byte may wrap around to a light value.
+TEST(SoftwareText, OutOfRangeColoursBlendWithoutWrapping) {
+  auto draw = [](Color color) {
+    SoftwareCanvas canvas(120, 50);
+    canvas.clear(Color{1, 1, 1, 1});
+    canvas.draw_text("Wm", color, 4, 36, 28);
+    return std::vector<std::uint8_t>(canvas.pixels().begin(), canvas.pixels().end());
+  };
+  const auto black = draw(Color{0, 0, 0, 1});
+  struct Case {
+    const char* name;
+    Color color;
+  } same_as_black[] = {
+      {"negative channels", Color{-0.5f, -1.0f, -3.0f, 1}},
+      {"NaN channels", Color{std::nanf(""), std::nanf(""), std::nanf(""), 1}},
+  };
+  for (const auto& c : same_as_black) EXPECT_EQ(draw(c.color), black) << c.name;
+  // More alpha never lightens black ink on white.
+  const auto heavy = draw(Color{0, 0, 0, 2});
+  for (std::size_t i = 0; i < black.size(); ++i) {
+    if (i % 4 == 3) continue;
+    ASSERT_LE(heavy[i], black[i]) << "byte " << i;
+  }
 }
 
 TEST(SoftwareText, OutlandishSizesDrawNothingAndDoNotCrash) {
