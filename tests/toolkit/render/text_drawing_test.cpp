@@ -75,6 +75,32 @@ TEST(ShapedRuns, ThemeHandleShapesInFallbackFontsAndDropsUncovered) {
   EXPECT_NE((*run)[0].font.get(), primary.font.get());
 }
 
+TEST(SoftwareText, ThemeFamiliesResolveThroughTheInstalledFontSet) {
+  SoftwareCanvas canvas(64, 64);
+  const FontHandle primary = primary_font().font;
+  EXPECT_EQ(canvas.font_for_family("Brand", 400, FontStyle::Normal).get(), primary.get());
+  auto bytes = FontBytes::borrow_static(embedded_primary_font());
+  const FontHandle brand = RasterFont::load(bytes, 0);
+  auto set = std::make_shared<FontSet>();
+  set->fonts[{"Brand", 500, FontStyle::Normal}] = brand;
+  // Installing fonts empties the shaped runs, which name fonts.
+  shape_with_fallback("cached", primary_font(), primary_font(), 16);
+  ASSERT_GT(shaped_run_cache_size(), 0u);
+  canvas.set_theme_fonts(set);
+  EXPECT_EQ(shaped_run_cache_size(), 0u);
+  struct Case {
+    const char* family;
+    const RasterFont* expected;
+  } cases[] = {{"Brand", brand.get()}, {"Other", primary.get()}};
+  auto layer = canvas.new_layer(8, 8);
+  for (const auto& c : cases) {
+    EXPECT_EQ(canvas.font_for_family(c.family, 700, FontStyle::Italic).get(), c.expected)
+        << c.family;
+    EXPECT_EQ(layer->font_for_family(c.family, 700, FontStyle::Italic).get(), c.expected)
+        << "layer " << c.family;
+  }
+}
+
 TEST(GlyphCaches, HalvedWhenFull) {
   GlyphCache cache;
   const FontHandle font = primary_font().font;
