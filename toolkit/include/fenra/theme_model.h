@@ -95,11 +95,11 @@ struct ShadowsRef {
 
 struct LineHeight {
   struct Px {
-    float px = 0;
+    float px;
     bool operator==(const Px&) const = default;
   };
   struct Multiplier {
-    float mul = 0;
+    float mul;
     bool operator==(const Multiplier&) const = default;
   };
   std::variant<Px, Multiplier> v;

@@ -362,7 +362,8 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   pixman_image_t* src = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width), static_cast<int>(height),
       reinterpret_cast<std::uint32_t*>(buf.data()), static_cast<int>(width * 4));
-  // Destination to source: (p − offset) / scale.
+  // Destination to source: (p − offset) / scale. Edges are padded, not faded: the image is
+  // drawn exactly over its rounded rectangle.
   const double sx = static_cast<double>(dw) / width, sy = static_cast<double>(dh) / height;
   pixman_transform_t tf;
   pixman_transform_init_identity(&tf);
@@ -372,7 +373,7 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   tf.matrix[1][2] = pixman_double_to_fixed(-dy / sy);
   pixman_image_set_transform(src, &tf);
   pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
   pixman_image_t* mask = nullptr;
   if (clip_mask_) {
     mask = pixman_image_create_bits(PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),

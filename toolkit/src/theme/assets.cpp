@@ -4,7 +4,9 @@
 #include <librsvg/rsvg.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -79,6 +81,77 @@ std::optional<std::uint32_t> parse_u32(std::string_view s) {
     if (v > 0xFFFFFFFFull) return std::nullopt;
   }
   return static_cast<std::uint32_t>(v);
+}
+
+// The renderer silently drops a root viewBox, width or height that it cannot use (zero or
+// negative extents, infinities, NaN) and would then render at a made-up size. Such a
+// document has no measurable size, so it is found here first.
+std::optional<std::string_view> root_attribute(std::string_view doc, std::string_view name) {
+  std::size_t pos = 0;
+  while ((pos = doc.find("<svg", pos)) != std::string_view::npos) {
+    const std::size_t after = pos + 4;
+    if (after < doc.size() && (std::isspace(static_cast<unsigned char>(doc[after])) ||
+                               doc[after] == '>' || doc[after] == '/')) {
+      break;
+    }
+    pos = after;
+  }
+  if (pos == std::string_view::npos) return std::nullopt;
+  const std::size_t end = doc.find('>', pos);
+  const std::string_view tag =
+      doc.substr(pos, end == std::string_view::npos ? doc.npos : end - pos);
+  std::size_t at = 0;
+  while ((at = tag.find(name, at)) != std::string_view::npos) {
+    const bool starts = at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1]));
+    std::size_t i = at + name.size();
+    while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+    if (starts && i < tag.size() && tag[i] == '=') {
+      ++i;
+      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+      if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
+        const std::size_t close = tag.find(tag[i], i + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        return tag.substr(i + 1, close - i - 1);
+      }
+    }
+    at += name.size();
+  }
+  return std::nullopt;
+}
+
+std::vector<double> numbers_of(std::string_view text) {
+  std::vector<double> out;
+  std::string buf(text);
+  const char* p = buf.c_str();
+  while (*p) {
+    while (*p && (std::isspace(static_cast<unsigned char>(*p)) || *p == ',')) ++p;
+    if (!*p) break;
+    char* next = nullptr;
+    const double v = std::strtod(p, &next);
+    if (next == p) break;
+    out.push_back(v);
+    p = next;
+  }
+  return out;
+}
+
+bool declared_size_unmeasurable(std::span<const std::uint8_t> svg) {
+  const std::string_view doc(reinterpret_cast<const char*>(svg.data()), svg.size());
+  if (auto vb = root_attribute(doc, "viewBox")) {
+    const auto n = numbers_of(*vb);
+    if (n.size() != 4) return true;
+    for (double v : n) {
+      if (!std::isfinite(v)) return true;
+    }
+    if (!(n[2] > 0) || !(n[3] > 0)) return true;
+  }
+  for (const char* attr : {"width", "height"}) {
+    if (auto v = root_attribute(doc, attr)) {
+      const auto n = numbers_of(*v);
+      if (!n.empty() && (!std::isfinite(n[0]) || n[0] < 0 || std::abs(n[0]) > 3.0e38)) return true;
+    }
+  }
+  return false;
 }
 
 struct Candidate {
@@ -160,6 +233,7 @@ std::optional<fs::path> icon_path(std::string_view name) {
 
 std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std::uint32_t px) {
   if (px == 0) return std::nullopt;
+  if (declared_size_unmeasurable(svg)) return std::nullopt;
   GError* err = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_data(svg.data(), svg.size(), &err);
   if (!handle) {

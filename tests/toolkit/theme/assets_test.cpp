@@ -1,0 +1,241 @@
+#include "theme/assets.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "theme/active.h"
+
+namespace fenra {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kThemes = fs::path(TALVIO_SOURCE_DIR) / "tests/fixtures/themes";
+
+Theme theme_in(const fs::path& folder) {
+  Theme t;
+  t.id = folder.filename().string();
+  t.name = t.id;
+  t.folder = folder;
+  return t;
+}
+
+class ThemeAssets : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_active_theme_for_tests();
+    clear_icon_cache();
+  }
+  void TearDown() override {
+    reset_active_theme_for_tests();
+    clear_icon_cache();
+  }
+};
+
+std::vector<std::uint8_t> bytes_of(std::string_view s) {
+  return {s.begin(), s.end()};
+}
+
+TEST_F(ThemeAssets, IconsComeFromTheFilledSetFirstAndKeepTheirAspect) {
+  set_active_theme(theme_in(kThemes / "icons-a"));
+  struct Case {
+    const char* name;
+    std::uint32_t px, w, h;
+  };
+  const Case cases[] = {
+      {"system/dual", 48, 48, 24},  // filled 24 × 12, not the line set's 10 × 10
+      {"system/thin", 16, 16, 5},   // line set only; 10 × 3 from its viewBox, 4.8 rounded up
+      {"window/close", 24, 24, 24},
+  };
+  for (const auto& k : cases) {
+    const auto icon = load_icon(k.name, k.px);
+    ASSERT_TRUE(icon) << k.name;
+    EXPECT_EQ(icon->width, k.w) << k.name;
+    EXPECT_EQ(icon->height, k.h) << k.name;
+    EXPECT_EQ(icon->pixels->size(), std::size_t{k.w} * k.h * 4);
+  }
+  EXPECT_EQ(icon_path("system/dual"), kThemes / "icons-a/icons/catalogue/filled/system/dual.svg");
+  // The solid rectangle is opaque in its middle, transparent beyond its rounded corner.
+  const auto dual = load_icon("system/dual", 48);
+  EXPECT_EQ((*dual->pixels)[(12 * 48 + 24) * 4 + 3], 255);
+  EXPECT_EQ((*dual->pixels)[3], 0);
+}
+
+TEST_F(ThemeAssets, IconCacheSharesPixelsAndSkipsFailures) {
+  set_active_theme(theme_in(kThemes / "icons-a"));
+  const auto a = load_icon("system/dual", 32);
+  const auto b = load_icon("system/dual", 32);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->pixels.get(), b->pixels.get());
+  EXPECT_EQ(icon_cache_size(), 1u);
+  EXPECT_FALSE(load_icon("system/dual", 0));
+  EXPECT_FALSE(load_icon("broken/garbage", 24));
+  EXPECT_FALSE(load_icon("system/absent", 24));
+  EXPECT_EQ(icon_cache_size(), 1u);
+}
+
+TEST_F(ThemeAssets, InstallingAnotherThemeEmptiesTheCache) {
+  set_active_theme(theme_in(kThemes / "icons-a"));
+  ASSERT_EQ(load_icon("system/dual", 48)->width, 48u);
+  set_active_theme(theme_in(kThemes / "icons-b"));
+  EXPECT_EQ(icon_cache_size(), 0u);
+  const auto icon = load_icon("system/dual", 48);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 24u);
+  EXPECT_EQ(icon->height, 48u);
+  // Switching modes keeps cached icons.
+  set_dark(true);
+  EXPECT_EQ(icon_cache_size(), 1u);
+}
+
+TEST_F(ThemeAssets, TheBuiltInThemeHasNoAssets) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(icon_path("system/dual"));
+  (void)testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(load_icon("system/dual", 24));
+  EXPECT_FALSE(branding_asset("wallpaper", "png"));
+  EXPECT_FALSE(best_branding_image("wallpaper", 0, 0));
+}
+
+TEST(RasteriseIcon, DocumentsWithoutAMeasurableSizeGiveNoIcon) {
+  const char* docs[] = {
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 0 0'><rect width='5' "
+      "height='5'/></svg>",
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 -5 10'><rect width='5' "
+      "height='5'/></svg>",
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1e999 10'><rect width='5' "
+      "height='5'/></svg>",
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 NaN 10'><rect width='5' "
+      "height='5'/></svg>",
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10'><rect width='5' height='5'/></svg>",
+      "<svg xmlns='http://www.w3.org/2000/svg' width='0' height='0'><rect width='5' "
+      "height='5'/></svg>",
+      "<svg xmlns='http://www.w3.org/2000/svg' width='-5' height='10'><rect width='5' "
+      "height='5'/></svg>",
+      "<svg xmlns='http://www.w3.org/2000/svg' width='1e39' height='10'><rect width='5' "
+      "height='5'/></svg>",
+      "not svg at all",
+  };
+  for (const char* d : docs) EXPECT_FALSE(rasterise_icon(bytes_of(d), 24)) << d;
+}
+
+TEST(RasteriseIcon, SizesFollowTheLargerSideAndStayBounded) {
+  struct Case {
+    const char* doc;
+    std::uint32_t px;
+    bool some;
+    std::uint32_t w, h;
+  };
+  const Case cases[] = {
+      {"<svg xmlns='http://www.w3.org/2000/svg' width='24' height='12'/>", 48, true, 48, 24},
+      // 57 / 7 × 7 rounds up in 32-bit floats: the larger side becomes 58.
+      {"<svg xmlns='http://www.w3.org/2000/svg' width='7' height='7'/>", 57, true, 58, 58},
+      // No absolute size and no viewBox: the document is px by px.
+      {"<svg xmlns='http://www.w3.org/2000/svg'><rect width='5' height='5'/></svg>", 20, true, 20,
+       20},
+      {"<svg xmlns='http://www.w3.org/2000/svg' width='24' height='12'/>", 0, false, 0, 0},
+      // Far beyond any drawable size: refused instead of allocating gigabytes.
+      {"<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24'/>", 4000000000u, false, 0,
+       0},
+      {"<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24'/>", 100000, false, 0, 0},
+  };
+  for (const auto& k : cases) {
+    const auto icon = rasterise_icon(bytes_of(k.doc), k.px);
+    ASSERT_EQ(icon.has_value(), k.some) << k.doc << " @" << k.px;
+    if (!icon) continue;
+    EXPECT_EQ(icon->width, k.w);
+    EXPECT_EQ(icon->height, k.h);
+  }
+}
+
+TEST(TintRgba, TakesColourFromTheColourAndAlphaFromThePixels) {
+  struct Case {
+    Color colour;
+    std::vector<std::uint8_t> in, out;
+  };
+  const Case cases[] = {
+      {{0.5f, 0, 1, 1}, {9, 9, 9, 200}, {127, 0, 255, 200}},
+      {{0.5f, 0, 1, 0.5f}, {9, 9, 9, 200}, {127, 0, 255, 100}},
+      {{0.5f, 0, 1, 1}, {9, 9, 9, 200, 1, 2}, {127, 0, 255, 200}},  // trailing bytes ignored
+      {{2, -1, NAN, NAN}, {0, 0, 0, 255}, {255, 0, 0, 0}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(tint_rgba(k.in, k.colour), k.out);
+}
+
+// A private theme folder with branding pictures, removed afterwards.
+class Branding : public ThemeAssets {
+ protected:
+  void SetUp() override {
+    ThemeAssets::SetUp();
+    std::string tmpl = (fs::path(testing::TempDir()) / "branding-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    ThemeAssets::TearDown();
+  }
+  void touch(const fs::path& rel) {
+    fs::create_directories((root_ / rel).parent_path());
+    std::ofstream(root_ / rel) << "x";
+  }
+  fs::path root_;
+};
+
+TEST_F(Branding, BestImagePicksTheSmallestFittingElseTheLargestSmaller) {
+  struct Case {
+    std::vector<const char*> files;
+    std::uint32_t min_w, min_h;
+    const char* expected;  // file name or nullptr
+  };
+  const Case cases[] = {
+      {{"1920x1080.jpg", "1280x720.png"}, 0, 0, "1280x720.png"},
+      {{"1280x720.png", "3840x2160.webp"}, 1920, 1080, "3840x2160.webp"},
+      {{"1280x720.png", "1600x900.png"}, 1920, 1080, "1600x900.png"},
+      {{"1920X1080.PNG"}, 0, 0, "1920X1080.PNG"},
+      {{"wallpaper.png", "1920x1080-hd.png", "1920x1080.gif", "-1x5.png", "x5.png"}, 0, 0, nullptr},
+      {{"+20x10.jpeg", "4294967296x1.png"}, 0, 0, "+20x10.jpeg"},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    const fs::path theme = root_ / ("t" + std::to_string(n++));
+    for (const char* f : k.files)
+      touch(theme.lexically_relative(root_) / "branding/light/wallpaper" / f);
+    set_active_theme(theme_in(theme));
+    const auto got = best_branding_image("wallpaper", k.min_w, k.min_h);
+    if (!k.expected) {
+      EXPECT_FALSE(got);
+    } else {
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->filename(), k.expected);
+    }
+  }
+}
+
+TEST_F(Branding, LooksInTheModeFolderThenTheOtherThenTheCommonOne) {
+  touch("branding/dark/wallpaper.svg");
+  touch("branding/wallpaper.svg");
+  touch("branding/wallpaper.webp");
+  touch("branding/light/sized/notes.txt");
+  touch("branding/dark/sized/800x600.png");
+  touch("branding/sized/640x480.png");
+  set_active_theme(theme_in(root_));
+  EXPECT_EQ(branding_asset("wallpaper", "svg"), root_ / "branding/dark/wallpaper.svg");
+  EXPECT_EQ(branding_asset("wallpaper", "webp"), root_ / "branding/wallpaper.webp");
+  EXPECT_FALSE(branding_asset("wallpaper", "png"));
+  EXPECT_EQ(best_branding_image("sized", 0, 0), root_ / "branding/dark/sized/800x600.png");
+  touch("branding/light/wallpaper.svg");
+  EXPECT_EQ(branding_asset("wallpaper", "svg"), root_ / "branding/light/wallpaper.svg");
+  set_dark(true);
+  EXPECT_EQ(branding_asset("wallpaper", "svg"), root_ / "branding/dark/wallpaper.svg");
+}
+
+}  // namespace
+}  // namespace fenra

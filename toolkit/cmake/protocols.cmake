@@ -1,0 +1,51 @@
+# Client code for the Wayland protocols the toolkit speaks, generated with wayland-scanner.
+# Headers land in ${FENRA_PROTOCOL_DIR} and are included as "<name>-client-protocol.h".
+
+pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
+pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+file(GLOB WLR_PROTOCOLS_DIR LIST_DIRECTORIES true
+     "${TALVIO_THIRD_PARTY_DIR}/wayland-protocols-rs/root/usr/share/cargo/registry/wayland-protocols-*")
+list(GET WLR_PROTOCOLS_DIR 0 WLR_PROTOCOLS_DIR)
+if(NOT EXISTS "${WLR_PROTOCOLS_DIR}/wlr-protocols/unstable/wlr-layer-shell-unstable-v1.xml")
+  message(FATAL_ERROR "wlr protocol XML missing under ${TALVIO_THIRD_PARTY_DIR}: run scripts/setup.sh")
+endif()
+
+set(FENRA_PROTOCOL_DIR "${CMAKE_BINARY_DIR}/protocols")
+file(MAKE_DIRECTORY "${FENRA_PROTOCOL_DIR}")
+
+# fenra_wayland_protocol(TARGET XML): adds the generated client header and code to TARGET.
+# Each protocol is generated once per directory, so call it for one target per directory.
+function(fenra_wayland_protocol target xml)
+  get_filename_component(name "${xml}" NAME_WE)
+  set(header "${FENRA_PROTOCOL_DIR}/${name}-client-protocol.h")
+  set(code "${FENRA_PROTOCOL_DIR}/${name}-protocol.c")
+  add_custom_command(OUTPUT "${header}" "${code}"
+    COMMAND "${WAYLAND_SCANNER}" client-header "${xml}" "${header}"
+    COMMAND "${WAYLAND_SCANNER}" private-code "${xml}" "${code}"
+    DEPENDS "${xml}" VERBATIM)
+  target_sources(${target} PRIVATE "${header}" "${code}")
+  target_include_directories(${target} PRIVATE "${FENRA_PROTOCOL_DIR}")
+endfunction()
+
+set(FENRA_PROTOCOL_XML
+  "${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
+  "${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
+  "${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml"
+  "${WAYLAND_PROTOCOLS_DIR}/staging/xdg-activation/xdg-activation-v1.xml"
+  "${WAYLAND_PROTOCOLS_DIR}/unstable/text-input/text-input-unstable-v3.xml"
+  "${WAYLAND_PROTOCOLS_DIR}/staging/ext-session-lock/ext-session-lock-v1.xml"
+  "${WAYLAND_PROTOCOLS_DIR}/unstable/tablet/tablet-unstable-v2.xml"
+  "${WLR_PROTOCOLS_DIR}/wlr-protocols/unstable/wlr-layer-shell-unstable-v1.xml"
+  "${CMAKE_SOURCE_DIR}/protocols/cursor-shape-v1.xml"
+  "${CMAKE_SOURCE_DIR}/protocols/ext-foreign-toplevel-list-v1.xml"
+  "${CMAKE_SOURCE_DIR}/protocols/xdg-session-management-v1.xml")
+foreach(xml ${FENRA_PROTOCOL_XML})
+  fenra_wayland_protocol(fenra "${xml}")
+endforeach()
+# Generated headers are part of the toolkit's private interface for its own tests.
+target_include_directories(fenra PUBLIC "$<BUILD_INTERFACE:${FENRA_PROTOCOL_DIR}>")
+
+# Protocols only the tests speak as a client (synthetic pointer, input method).
+set(FENRA_TEST_PROTOCOL_XML
+  "${WLR_PROTOCOLS_DIR}/wlr-protocols/unstable/wlr-virtual-pointer-unstable-v1.xml"
+  "${WLR_PROTOCOLS_DIR}/misc/input-method-unstable-v2.xml")

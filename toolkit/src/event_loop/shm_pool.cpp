@@ -1,0 +1,99 @@
+#include "event_loop/shm_pool.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace fenra {
+
+namespace {
+
+void on_buffer_release(void* data, wl_buffer*) {
+  static_cast<ShmSlot*>(data)->busy = false;
+}
+const wl_buffer_listener kBufferListener = {on_buffer_release};
+
+std::string os_error(const char* what) {
+  return fmt::format("{}: {}", what, std::strerror(errno));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SlotPool>, std::string> SlotPool::create(wl_shm* shm, std::size_t len) {
+  if (len == 0) len = 4;
+  std::unique_ptr<SlotPool> p(new SlotPool());
+  p->fd_ = memfd_create("fenra-shm", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (p->fd_ < 0) return make_err(os_error("memfd_create"));
+  if (ftruncate(p->fd_, static_cast<off_t>(len)) != 0) return make_err(os_error("ftruncate"));
+  void* m = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, p->fd_, 0);
+  if (m == MAP_FAILED) return make_err(os_error("mmap"));
+  p->base_ = static_cast<std::uint8_t*>(m);
+  p->len_ = len;
+  p->pool_ = wl_shm_create_pool(shm, p->fd_, static_cast<std::int32_t>(len));
+  if (!p->pool_) return make_err(std::string("wl_shm.create_pool failed"));
+  return p;
+}
+
+SlotPool::~SlotPool() {
+  for (auto& s : slots_)
+    if (s->buffer) wl_buffer_destroy(s->buffer);
+  if (pool_) wl_shm_pool_destroy(pool_);
+  if (base_) munmap(base_, len_);
+  if (fd_ >= 0) close(fd_);
+}
+
+Result<Unit, std::string> SlotPool::grow(std::size_t new_len) {
+  if (new_len <= len_) return Unit{};
+  if (new_len > static_cast<std::size_t>(INT32_MAX)) return make_err(std::string("pool too large"));
+  if (ftruncate(fd_, static_cast<off_t>(new_len)) != 0) return make_err(os_error("ftruncate"));
+  void* m = mremap(base_, len_, new_len, MREMAP_MAYMOVE);
+  if (m == MAP_FAILED) return make_err(os_error("mremap"));
+  base_ = static_cast<std::uint8_t*>(m);
+  len_ = new_len;
+  wl_shm_pool_resize(pool_, static_cast<std::int32_t>(new_len));
+  return Unit{};
+}
+
+Result<ShmSlot*, std::string> SlotPool::acquire(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return make_err(std::string("invalid buffer size"));
+  std::int32_t stride = width * 4;
+  std::size_t need = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+
+  ShmSlot* slot = nullptr;
+  for (auto& s : slots_) {
+    if (s->busy || s->size < need) continue;
+    if (s->width == width && s->height == height) {
+      s->busy = true;
+      return s.get();
+    }
+    if (!slot) slot = s.get();
+  }
+  if (!slot) {
+    if (used_ + need > len_) {
+      auto g = grow(used_ + need);
+      if (!g) return make_err(g.error());
+    }
+    slots_.push_back(std::make_unique<ShmSlot>());
+    slot = slots_.back().get();
+    slot->offset = used_;
+    slot->size = need;
+    used_ += need;
+  }
+  if (slot->buffer) wl_buffer_destroy(slot->buffer);
+  slot->buffer = wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(slot->offset), width,
+                                           height, stride, WL_SHM_FORMAT_ARGB8888);
+  if (!slot->buffer) return make_err(std::string("wl_shm_pool.create_buffer failed"));
+  wl_buffer_add_listener(slot->buffer, &kBufferListener, slot);
+  slot->width = width;
+  slot->height = height;
+  slot->stride = stride;
+  slot->busy = true;
+  return slot;
+}
+
+}  // namespace fenra
