@@ -152,6 +152,8 @@ TEST(Update, WallpaperVariantAndLanguageAreStored) {
 }
 
 TEST(Update, RepeatedUpdateCheckLeavesOneReceivingEnd) {
+  FakeTools tools;  // no package tool: the checks never run the machine's own dnf or apt
+  auto path = tools.only_on_path();
   State s = test::make_state();
   s.update_status = 7;
   update(s, Msg::CheckUpdates{});
