@@ -1,0 +1,195 @@
+#include "widget/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "event_loop/text_scale.h"
+#include "layout/length.h"
+#include "render/text.h"
+#include "system_fonts.h"
+
+namespace fenra {
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::optional<FontHandle> text_element_font(Canvas& canvas,
+                                            const std::optional<std::string>& family,
+                                            std::uint16_t weight, FontStyle style) {
+  if (!family) return std::nullopt;
+  return canvas.font_for_family(*family, weight, style);
+}
+
+TextLineMetrics text_line_metrics(Canvas& canvas, float size) {
+  const FontRef primary = primary_font();
+  if (primary.font && primary.font->line_metrics() && primary.font->units_per_em() > 0) {
+    const auto lm = *primary.font->line_metrics();
+    const float k = canvas.scale() * size / static_cast<float>(primary.font->units_per_em());
+    return {lm.ascent * k, lm.line_advance() * k};
+  }
+  return {0.8f * size, size};
+}
+
+namespace {
+
+float run_width(Canvas& canvas, std::string_view text, const std::optional<FontHandle>& font,
+                float size) {
+  return canvas.measure_text_with_font(text, font, size);
+}
+
+struct Word {
+  std::size_t start, end;  // byte range
+};
+
+std::vector<Word> split_words(std::string_view text) {
+  const DecodedText d = decode_utf8(text);
+  std::vector<Word> words;
+  std::optional<std::size_t> start;
+  for (std::size_t i = 0; i < d.chars.size(); ++i) {
+    if (is_white_space(d.chars[i])) {
+      if (start) words.push_back({*start, d.offsets[i]});
+      start.reset();
+    } else if (!start) {
+      start = d.offsets[i];
+    }
+  }
+  if (start) words.push_back({*start, text.size()});
+  return words;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
+                                   const std::optional<FontHandle>& font, float size,
+                                   float max_width) {
+  if (text.empty() || !(max_width > 0)) return {std::string(text)};
+  const float space = run_width(canvas, " ", font, size);
+  std::vector<std::string> lines;
+  std::string current;
+  float width = 0;
+  bool open = false;
+  for (const Word& w : split_words(text)) {
+    const std::string_view word = text.substr(w.start, w.end - w.start);
+    const float ww = run_width(canvas, word, font, size);
+    if (!open) {
+      current = word;
+      width = ww;
+      open = true;
+    } else if (space + width + ww <= max_width) {
+      current += ' ';
+      current += word;
+      width += space + ww;
+    } else {
+      lines.push_back(std::move(current));
+      current = word;
+      width = ww;
+    }
+  }
+  if (open) lines.push_back(std::move(current));
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+std::pair<float, float> measure_text_element(const Element::Text& t, Canvas& canvas,
+                                             float available_width) {
+  const auto font = text_element_font(canvas, t.family, t.weight, t.style);
+  const float s = resolve_text_length(canvas, t.size);
+  const TextLineMetrics m = text_line_metrics(canvas, s);
+  const float line = m.line_height * t.line_height;
+  if (t.wrap) {
+    const auto lines = wrap_text(t.text, canvas, font, s, available_width);
+    return {available_width, line * static_cast<float>(std::max<std::size_t>(1, lines.size()))};
+  }
+  // 4 px of inset on either side when drawn.
+  return {std::min(run_width(canvas, t.text, font, s) + 8, available_width), line};
+}
+
+namespace {
+
+float aligned_x(TextAlign align, Rect rect, float w) {
+  const float free = std::max(rect.width - w, 0.0f);
+  const float inset = std::min(free, 4.0f);
+  switch (align) {
+    case TextAlign::Center:
+      return rect.x + free / 2;
+    case TextAlign::Right:
+      return rect.x + rect.width - w - inset;
+    default:
+      return rect.x + inset;
+  }
+}
+
+}  // namespace
+
+void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
+  const auto font = text_element_font(canvas, t.family, t.weight, t.style);
+  const float s = resolve_text_length(canvas, t.size);
+  const TextLineMetrics m = text_line_metrics(canvas, s);
+  if (t.wrap) {
+    const auto lines = wrap_text(t.text, canvas, font, s, rect.width);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const float w = run_width(canvas, lines[i], font, s);
+      const float y = rect.y + m.ascent + m.line_height * t.line_height * static_cast<float>(i);
+      canvas.draw_text_with_font(lines[i], t.color, font, aligned_x(t.align, rect, w), y, s);
+    }
+    return;
+  }
+  std::string text = t.text;
+  if (t.ellipsis && rect.width > 0 && run_width(canvas, text, font, s) > rect.width) {
+    const float budget = rect.width - run_width(canvas, "...", font, s);
+    if (budget <= 0) {
+      text = "...";
+    } else {
+      // Glyph advances, not shaping, per character.
+      const DecodedText d = decode_utf8(t.text);
+      const float px = s * canvas.scale();
+      float sum = 0;
+      std::size_t keep = 0;
+      for (std::size_t i = 0; i < d.chars.size(); ++i) {
+        float adv = 0;
+        if (font && *font) {
+          adv = (*font)->metrics((*font)->glyph_index(d.chars[i]), px).advance_width;
+        } else {
+          adv = canvas.glyph_metrics(d.chars[i], s).advance_width;
+        }
+        if (sum + adv > budget) break;
+        sum += adv;
+        keep = i + 1;
+      }
+      text = t.text.substr(0, d.offsets[keep]) + "...";
+    }
+  }
+  const float w = run_width(canvas, text, font, s);
+  canvas.draw_text_with_font(text, t.color, font, aligned_x(t.align, rect, w), rect.y + m.ascent,
+                             s);
+}
+
+std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width) {
+  if (!(max_width > 0)) return "";
+  if (canvas.measure_text(text, size) <= max_width + 0.5f) return std::string(text);
+  const float budget = max_width - canvas.measure_text("...", size);
+  if (budget <= 0) return "...";
+  const DecodedText d = decode_utf8(text);
+  float sum = 0;
+  std::size_t keep = 0;
+  for (std::size_t i = 0; i < d.chars.size(); ++i) {
+    const float w =
+        canvas.measure_text(text.substr(d.offsets[i], d.offsets[i + 1] - d.offsets[i]), size);
+    if (sum + w > budget) break;
+    sum += w;
+    keep = i + 1;
+  }
+  return std::string(text.substr(0, d.offsets[keep])) + "...";
+}
+
+float text_field_font_size(const Canvas& canvas, const std::optional<Length>& size) {
+  const LengthViewport logical = length_viewport(canvas).logical();
+  if (size) return resolve_length(logical, *size) * text_scale();
+  const float side = std::min(logical.width, logical.height);
+  return std::min(std::max(16.0f * side / 412.0f, 11.2f), 24.0f) * text_scale();
+}
+
+}  // namespace fenra

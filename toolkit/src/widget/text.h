@@ -1,0 +1,46 @@
+#pragma once
+// The Text element (one line, optionally shortened with "...", or wrapped at word boundaries,
+// aligned left, centre or right), the one-line shortening the stock widgets use, and the font
+// size of text fields. Widths are buffer pixels, font sizes logical pixels.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "draw/canvas.h"
+#include "fenra/element.h"
+
+namespace fenra {
+
+// The element's font: the theme family's (or the primary font when the family cannot be
+// found); none when no family is set, meaning the primary font with fallback.
+std::optional<FontHandle> text_element_font(Canvas& canvas,
+                                            const std::optional<std::string>& family,
+                                            std::uint16_t weight, FontStyle style);
+
+// Ascent and line height of the canvas's primary font at logical size s, in buffer pixels.
+struct TextLineMetrics {
+  float ascent = 0;
+  float line_height = 0;
+};
+TextLineMetrics text_line_metrics(Canvas& canvas, float size);
+
+std::pair<float, float> measure_text_element(const Element::Text& text, Canvas& canvas,
+                                             float available_width);
+void draw_text_element(const Element::Text& text, Canvas& canvas, Rect rect);
+
+std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
+                                   const std::optional<FontHandle>& font, float size,
+                                   float max_width);
+
+// Shortens a one-line text in the primary font with fallback so that it fits max_width.
+std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width);
+
+float text_field_font_size(const Canvas& canvas, const std::optional<Length>& size);
+
+// Unicode White_Space.
+bool is_white_space(char32_t c);
+
+}  // namespace fenra
