@@ -1,16 +1,16 @@
 #include "app/job_bodies.h"
 
+#include "system/snapshot.h"
 #include "system/update_check.h"
 
 namespace talvio::job_bodies {
 
-// Not yet gathered: the record of a sweep in which no probe answered.
 void snapshot(SnapshotSender sender) {
-  sender.send(fallback_snapshot());
+  snapshot_system(std::move(sender));
 }
 
 void update_check(UpdateSender sender) {
-  sender.send(check_updates());
+  update_check_worker(std::move(sender));
 }
 
 void wifi_scan(ResultSender sender) {

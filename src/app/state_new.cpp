@@ -5,8 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/locale_seam.h"
 #include "config.h"
+#include "fenra/translations.h"
 #include "system/command.h"
 #include "system/compositor_socket.h"
 #include "system/device_facts.h"
@@ -152,7 +152,7 @@ State state_new(const SystemRoot& root) {
   state.theme_preference = theme_preference_from_text(config_get("theme_mode"));
   state.wallpaper_dark = config_get("wallpaper_variant") == std::optional<std::string>("dark");
 
-  state.language = current_locale();
+  state.language = std::string(fenra::current_locale());
   const char* lang = std::getenv("LANG");
   state.system_locale = (lang != nullptr && valid_utf8(lang)) ? lang : "en_US.UTF-8";
 

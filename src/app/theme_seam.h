@@ -1,19 +1,13 @@
 #pragma once
-// Stand-in for the toolkit's theme services until the active theme lands in the toolkit:
-// loading the theme fails (so start-up logs its fallback warning) and the theme offers no
-// branding pictures. Delete this file and its source when the toolkit's theme is in place.
+// Stand-in for the theme's branding pictures until the toolkit offers them to the application:
+// the theme has no pictures. Delete this file and its source then.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace talvio {
-
-// What loading the named theme gave: nothing on success, else the error's display text.
-std::optional<std::string> load_and_install_theme(std::string_view name);
-void set_theme_dark(bool dark);
 
 std::optional<std::filesystem::path> branding_images(std::string_view folder, std::uint32_t min_w,
                                                      std::uint32_t min_h);

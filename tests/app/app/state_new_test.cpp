@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/locale_seam.h"
+#include "fenra/translations.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
 
@@ -104,7 +104,7 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndStartsTheFirstJobs) {
   std::filesystem::create_directories(home.config_home() / "talvio");
   test::write_file(home.config_home() / "talvio/settings.toml",
                    "theme_mode=dark\nwallpaper_variant=Dark\n");
-  set_current_locale("fi");
+  fenra::set_current_locale("fi");
 
   FixtureRoot f;
   f.write("proc/cpuinfo", "processor : 0\nprocessor : 1\nmodel name\t: ARM Cortex-A53\n");
@@ -154,12 +154,14 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndStartsTheFirstJobs) {
   auto count = state.update_rx.recv();
   ASSERT_TRUE(count.has_value());
   EXPECT_EQ(*count, std::nullopt);
+  // The check holds the only sender; once it has ended the channel is closed.
+  EXPECT_FALSE(state.update_rx.recv().has_value());
   EXPECT_TRUE(state.update_rx.closed());
 
   // The worker-result channel takes four results without waiting.
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(state.result_tx.send(WorkerResult::Connectivity{1}));
   EXPECT_EQ(state.result_rx.pending(), 4u);
-  set_current_locale("en");
+  fenra::set_current_locale("en");
 }
 
 TEST(StateNew, SystemLocaleIsLangWhenSet) {

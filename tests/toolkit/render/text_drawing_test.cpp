@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "draw/software.h"
 #include "render/text.h"
 
@@ -28,6 +30,16 @@ TEST(ShapedRuns, FirstParagraphOnlyAndCachedPerText) {
   EXPECT_EQ(shaped_run_cache_size(), 3u);
 }
 
+TEST(ShapedRuns, CacheEmptiesWhenFull) {
+  clear_shaped_run_cache();
+  const FontRef primary = primary_font();
+  for (std::size_t i = 0; i < kShapedRunCacheLimit; ++i)
+    shape_with_fallback(std::to_string(i), primary, primary, 12);
+  EXPECT_EQ(shaped_run_cache_size(), kShapedRunCacheLimit);
+  shape_with_fallback("one more", primary, primary, 12);
+  EXPECT_EQ(shaped_run_cache_size(), 1u);
+}
+
 TEST(ShapedRuns, FontsChosenPerCharacterAndRunsInVisualOrder) {
   const FontRef primary = primary_font();
   const auto latin_cyrillic = shape_with_fallback("Aж", primary, primary, 20);
@@ -44,7 +56,12 @@ TEST(ShapedRuns, FontsChosenPerCharacterAndRunsInVisualOrder) {
   EXPECT_EQ((*mixed)[5].glyph_id, hebrew->font->glyph_index(U'ש'));
   // A right-to-left run that changes font keeps its logically first part on the right.
   const auto rtl_two_fonts = shape_with_fallback("שלום ←", primary, primary, 20);
-  ASSERT_FALSE(rtl_two_fonts->empty());
+  const auto arrow = fallback_font_for_char(U'←');
+  ASSERT_TRUE(arrow);
+  ASSERT_NE(arrow->font.get(), hebrew->font.get());
+  ASSERT_EQ(rtl_two_fonts->size(), 6u);
+  EXPECT_EQ(rtl_two_fonts->front().font.get(), arrow->font.get());
+  EXPECT_EQ(rtl_two_fonts->back().glyph_id, hebrew->font->glyph_index(U'ש'));
 }
 
 TEST(ShapedRuns, ThemeHandleShapesInFallbackFontsAndDropsUncovered) {
@@ -104,6 +121,15 @@ TEST(SoftwareText, ClipMaskLimitsGlyphPixels) {
       ASSERT_EQ(px[(y * 200 + x) * 4 + 3], 0) << x << "," << y;
   }
   EXPECT_GT(inked_pixels(canvas), 0);
+}
+
+TEST(SoftwareText, OutlandishSizesDrawNothingAndDoNotCrash) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float size : {0.0f, -12.0f, nan, std::numeric_limits<float>::infinity(), 5000.0f}) {
+    SoftwareCanvas canvas(64, 64);
+    canvas.draw_text("W", Color{0, 0, 0, 1}, 0, 32, size);
+    EXPECT_EQ(inked_pixels(canvas), 0) << size;
+  }
 }
 
 TEST(SoftwareText, MissingCharacterShowsThePrimaryMissingGlyph) {

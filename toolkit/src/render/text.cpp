@@ -197,8 +197,7 @@ ShapedRun shape_with_fallback(std::string_view text, const FontRef& base,
       if (!seg.font) continue;  // characters no font supplies are dropped
       const std::string_view piece =
           text.substr(d.offsets[seg.start], d.offsets[seg.end] - d.offsets[seg.start]);
-      for (const auto& g :
-           shape_text(piece, seg.font->shaping_data(), seg.font->face_index, rtl, px)) {
+      for (const auto& g : shape_text(piece, *seg.font, rtl, px)) {
         glyphs->push_back(
             RunGlyph{seg.font->font, g.glyph_id, g.x_advance, g.x_offset, g.y_offset});
       }

@@ -96,7 +96,7 @@ std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
 std::pair<float, float> measure_text_element(const Element::Text& t, Canvas& canvas,
                                              float available_width) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
-  const float s = resolve_text_length(canvas, t.size);
+  const float s = canvas.resolve_text_length(t.size);
   const TextLineMetrics m = text_line_metrics(canvas, s);
   const float line = m.line_height * t.line_height;
   if (t.wrap) {
@@ -126,7 +126,7 @@ float aligned_x(TextAlign align, Rect rect, float w) {
 
 void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
-  const float s = resolve_text_length(canvas, t.size);
+  const float s = canvas.resolve_text_length(t.size);
   const TextLineMetrics m = text_line_metrics(canvas, s);
   if (t.wrap) {
     const auto lines = wrap_text(t.text, canvas, font, s, rect.width);
@@ -186,7 +186,7 @@ std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, fl
 }
 
 float text_field_font_size(const Canvas& canvas, const std::optional<Length>& size) {
-  const LengthViewport logical = length_viewport(canvas).logical();
+  const LengthViewport logical = canvas.length_viewport().logical();
   if (size) return resolve_length(logical, *size) * text_scale();
   const float side = std::min(logical.width, logical.height);
   return std::min(std::max(16.0f * side / 412.0f, 11.2f), 24.0f) * text_scale();
