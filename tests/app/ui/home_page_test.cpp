@@ -1,5 +1,8 @@
 #include "ui/home_page.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "page_fixture.h"
 #include "ui/search_text.h"
 
@@ -140,6 +143,31 @@ TEST_F(HomePage, BlankSearchShowsTheGroupedList) {
   EXPECT_EQ(tree::all<Element::ListItem>(root).size(), 26u);
   EXPECT_EQ(tree::all<Element::Divider>(root).size(), 5u);
   EXPECT_EQ(tree::item(root, "Wi-Fi")->subtitle, "On");
+}
+
+TEST_F(HomePage, EveryTitleFindsItsPageInEveryLanguage) {
+  const char* locales[] = {"en", "es", "zh", "hi", "fr", "de", "pt", "ja", "ru", "ko"};
+  for (const char* locale : locales) {
+    fenra::set_current_locale(locale);
+    for (const auto& entry : HOME_ENTRIES) {
+      const std::string title = tr(entry.title_key);
+      // Typed in capitals where the capitals lower-case back to the title's letters.
+      icu::UnicodeString upper = icu::UnicodeString::fromUTF8(title);
+      upper.toUpper(icu::Locale::getRoot());
+      std::string typed;
+      upper.toUTF8String(typed);
+      if (search_lower(typed) != search_lower(title)) typed = title;
+      state.search = " " + typed + " ";
+      const auto root = home_page(state);
+      const auto found = pages(root);
+      EXPECT_NE(std::find(found.begin(), found.end(), entry.page), found.end())
+          << locale << ": " << typed;
+      for (const auto* i : tree::all<Element::ListItem>(root)) {
+        EXPECT_NE(search_lower(i->title).find(search_lower(title)), std::string::npos)
+            << locale << ": " << i->title;
+      }
+    }
+  }
 }
 
 TEST(SearchText, TrimsUnicodeSpaceAndLowerCases) {
