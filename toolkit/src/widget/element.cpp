@@ -1,0 +1,91 @@
+#include "fenra/element.h"
+
+namespace fenra {
+
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+}  // namespace
+
+Interaction interaction_for(const Element& element) {
+  return std::visit(
+      Overload{
+          [](const Element::Button& b) -> Interaction {
+            return {Interaction::Press{b.message, b.second_message, b.third_message, Message{},
+                                       b.repeat}};
+          },
+          [](const Element::GestureArea& g) -> Interaction {
+            return {Interaction::Press{g.message, g.second_message, g.third_message,
+                                       g.fourth_message, false}};
+          },
+          [](const Element::TextField& f) -> Interaction {
+            const bool has_reveal = f.reveal_message.has_value();
+            const bool masked = has_reveal ? !f.revealed : f.password;
+            // A field with a reveal toggle is always a password field.
+            const bool secret = has_reveal ? true : f.password;
+            return {Interaction::TextEdit{f.text, f.submit_message, f.reveal_message, f.on_change,
+                                          f.text_size, secret, f.multiline && !masked,
+                                          f.select_all_on_focus, f.align}};
+          },
+          [](const Element::Slider& s) -> Interaction {
+            return {Interaction::Slider{s.on_change, s.on_second, s.value, 24.0f, false}};
+          },
+          [](const Element::LevelBar& l) -> Interaction {
+            return {Interaction::Slider{l.on_change, l.on_second, l.value, 0.0f, true}};
+          },
+          [](const Element::Switch& s) -> Interaction {
+            return {Interaction::Switch{s.message, s.on}};
+          },
+          [](const Element::Checkbox& c) -> Interaction {
+            return {Interaction::Checkbox{c.message, c.checked}};
+          },
+          [](const Element::RadioButton& r) -> Interaction {
+            return {Interaction::RadioButton{r.message, r.selected}};
+          },
+          [](const Element::ListItem& i) -> Interaction {
+            return {Interaction::ListItem{i.message}};
+          },
+          [](const Element::WindowControl& w) -> Interaction {
+            return {Interaction::WindowControl{w.message}};
+          },
+          [](const auto&) -> Interaction { return {Interaction::None{}}; },
+      },
+      element.kind);
+}
+
+Message outcome_message(const Interaction& interaction) {
+  return std::visit(Overload{
+                        [](const Interaction::Press& p) { return p.message; },
+                        [](const Interaction::Switch& s) { return s.message; },
+                        [](const Interaction::Checkbox& c) { return c.message; },
+                        [](const Interaction::RadioButton& r) { return r.message; },
+                        [](const Interaction::ListItem& i) { return i.message; },
+                        [](const Interaction::WindowControl& w) { return w.message; },
+                        [](const auto&) { return Message{}; },
+                    },
+                    interaction.kind);
+}
+
+Message text_changed_message(const Interaction& interaction, const std::string& new_text) {
+  const auto* edit = std::get_if<Interaction::TextEdit>(&interaction.kind);
+  if (edit == nullptr || !edit->on_change || !*edit->on_change) return Message{};
+  return (*edit->on_change)(std::string(new_text));
+}
+
+Element::ListItem with_subtitle(Element::ListItem item, const std::string& text) {
+  item.subtitle = text;
+  return item;
+}
+
+Element::ListItem with_detail(Element::ListItem item, const std::string& text) {
+  item.detail = text;
+  return item;
+}
+
+}  // namespace fenra
