@@ -1,0 +1,309 @@
+// The toolkit's entry: start-up in a fixed order, then the loop, then shutdown.
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/init_error.h"
+#include "app/run_loop.h"
+#include "cursor-shape-v1-client-protocol.h"
+#include "egl_context/egl_context.h"
+#include "event_loop/app_data.h"
+#include "event_loop/globals.h"
+#include "event_loop/handlers.h"
+#include "event_loop/layer_shell_protocol.h"
+#include "event_loop/loop.h"
+#include "event_loop/signal_pipe.h"
+#include "event_loop/text_scale.h"
+#include "ext-foreign-toplevel-list-v1-client-protocol.h"
+#include "fenra/app.h"
+#include "text-input-unstable-v3-client-protocol.h"
+#include "text_scale/watcher.h"
+#include "xdg-activation-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace fenra {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DisplayCloser {
+  void operator()(wl_display* d) const { wl_display_disconnect(d); }
+};
+
+InitError protocol_error(const char* iface, BindError e) {
+  return InitError{InitError::Protocol{iface, bind_error_name(e)}};
+}
+
+SourceResult wayland_prepare(wl_display* d) {
+  while (wl_display_prepare_read(d) != 0) {
+    if (wl_display_dispatch_pending(d) < 0) {
+      int e = errno;
+      return make_err(DispatchError{e, std::strerror(e)});
+    }
+  }
+  if (wl_display_flush(d) < 0 && errno != EAGAIN) {
+    int e = errno;
+    wl_display_cancel_read(d);
+    return make_err(DispatchError{e, std::strerror(e)});
+  }
+  return Unit{};
+}
+
+SourceResult wayland_ready(wl_display* d) {
+  if (wl_display_read_events(d) < 0 || wl_display_dispatch_pending(d) < 0) {
+    int e = errno;
+    return make_err(DispatchError{e, std::strerror(e)});
+  }
+  return Unit{};
+}
+
+// Whether a variable is set and valid UTF-8 (any value, empty included).
+bool env_flag_set(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return false;
+  std::string_view s(v);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+    if (n == 9 || i + n >= s.size() + (n == 0 ? 1 : 0)) return false;
+    for (std::size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+template <class T>
+T* bind_optional(Registry& reg, const wl_interface* iface, std::uint32_t min, std::uint32_t max) {
+  auto r = reg.bind(iface, min, max);
+  return r ? static_cast<T*>(r.value()) : nullptr;
+}
+
+// Start-up and loop; success only after the loop has ended and the session was saved.
+Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord startup) {
+  // 1. Connection.
+  std::unique_ptr<wl_display, DisplayCloser> display;
+  if (startup.wayland_socket_fd)
+    display.reset(wl_display_connect_to_fd(*startup.wayland_socket_fd));
+  else
+    display.reset(wl_display_connect(nullptr));
+  if (!display) return make_err(InitError{InitError::Connect{std::strerror(errno)}});
+
+  // 2. Registry.
+  auto reg_r = Registry::create(display.get());
+  if (!reg_r) return make_err(InitError{InitError::Registry{reg_r.error()}});
+  std::unique_ptr<Registry> registry = std::move(reg_r.value());
+
+  // 3. Event loop.
+  auto loop_r = EventLoop::create();
+  if (!loop_r)
+    return make_err(InitError{InitError::EventLoopSetup{"EventLoop::try_new: " + loop_r.error()}});
+  std::unique_ptr<EventLoop> loop = std::move(loop_r.value());
+
+  // The per-run record exists from here on so that sources can refer to it; the application
+  // state moves in at its step.
+  auto data = std::make_unique<AppData>();
+  AppData& app = *data;
+  app.display = display.get();
+  app.loop = loop.get();
+
+  // 4. Wayland source.
+  wl_display* d = display.get();
+  auto wl_src = loop->add_fd(
+      wl_display_get_fd(d), [d] { return wayland_ready(d); }, [d] { return wayland_prepare(d); },
+      [d] { wl_display_cancel_read(d); });
+  if (!wl_src)
+    return make_err(
+        InitError{InitError::EventLoopSetup{"WaylandSource::insert: " + wl_src.error()}});
+
+  // 5-7. Signal pipe.
+  auto pipe_r = create_signal_pipe();
+  if (!pipe_r) return make_err(InitError{InitError::EventLoopSetup{pipe_r.error()}});
+  int sig_read = pipe_r->read_fd;
+  if (auto s = install_signal_handlers(); !s)
+    return make_err(InitError{InitError::EventLoopSetup{s.error()}});
+  auto sig_src = loop->add_fd(sig_read, [&app, sig_read]() -> SourceResult {
+    if (auto signo = drain_signal_pipe(sig_read)) {
+      std::fprintf(stderr, "fenra: %s received, exiting cleanly\n", signal_name(*signo));
+      app.exit = true;
+    }
+    return Unit{};
+  });
+  if (!sig_src)
+    return make_err(
+        InitError{InitError::EventLoopSetup{"signal pipe insert_source: " + sig_src.error()}});
+
+  // 8. Core globals.
+  std::uint32_t compositor_version = 0;
+  auto comp = registry->bind(&wl_compositor_interface, 1, 6, &compositor_version);
+  if (!comp) return make_err(protocol_error("wl_compositor", comp.error()));
+  app.globals.compositor = static_cast<wl_compositor*>(comp.value());
+  app.globals.compositor_version = compositor_version;
+  auto shm = registry->bind(&wl_shm_interface, 1, 1);
+  if (!shm) return make_err(protocol_error("wl_shm", shm.error()));
+  app.globals.shm = static_cast<wl_shm*>(shm.value());
+
+  // 9.
+  app.globals.subcompositor =
+      bind_optional<wl_subcompositor>(*registry, &wl_subcompositor_interface, 1, 1);
+
+  // 10. Rendering context.
+  auto egl = EglContext::create(d);
+  if (egl) {
+    app.egl = std::move(egl.value());
+    set_software_rendering(false);
+  } else {
+    report_software_fallback(egl.error());
+    set_software_rendering(true);
+  }
+
+  // 11.
+  app.globals.layer_shell =
+      bind_optional<zwlr_layer_shell_v1>(*registry, &zwlr_layer_shell_v1_interface, 1, 4);
+
+  // 12-13. Window configuration; session persistence is off, so nothing is restored.
+  std::optional<WindowConfig> config = app_state->window_config();
+
+  // 14.
+  app.app_id = app_state->app_id();
+  if (config && config->app_id != app.app_id)
+    std::fprintf(stderr,
+                 "fenra: window_config app_id %s differs from App::app_id %s; App::app_id wins\n",
+                 config->app_id.c_str(), app.app_id.c_str());
+
+  // 15. Shell and main window.
+  auto wm = registry->bind(&xdg_wm_base_interface, 1, 6);
+  if (!wm) return make_err(protocol_error("xdg_wm_base", wm.error()));
+  app.globals.wm_base = static_cast<xdg_wm_base*>(wm.value());
+  attach_wm_base(app);
+  app.globals.decoration_manager = bind_optional<zxdg_decoration_manager_v1>(
+      *registry, &zxdg_decoration_manager_v1_interface, 1, 1);
+  std::string title = config ? config->title : "fenra";
+
+  // 16-17.
+  app.globals.text_input_manager = bind_optional<zwp_text_input_manager_v3>(
+      *registry, &zwp_text_input_manager_v3_interface, 1, 1);
+  app.globals.data_device_manager =
+      bind_optional<wl_data_device_manager>(*registry, &wl_data_device_manager_interface, 1, 3);
+
+  // 18. Data-offer channels.
+  std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<std::string>();
+  std::tie(app.offer_tx, app.offer_rx) = make_channel<std::vector<std::uint8_t>>();
+
+  // 19. No accessibility bridge runs yet.
+
+  // 20-21. Activation token, captured and removed from the environment by main.
+  app.globals.activation =
+      bind_optional<xdg_activation_v1>(*registry, &xdg_activation_v1_interface, 1, 1);
+  if (startup.activation_token && !startup.activation_token->empty())
+    app.activation_token = startup.activation_token;
+
+  // 22.
+  app.globals.foreign_toplevel_list = bind_optional<ext_foreign_toplevel_list_v1>(
+      *registry, &ext_foreign_toplevel_list_v1_interface, 1, 1);
+
+  // 23.
+  app.debug_layout = env_flag_set("FENRA_DEBUG_LAYOUT");
+
+  // 24-25.
+  float top_inset = config ? 36.0f : 0.0f;
+  app.app = std::move(app_state);
+
+  // 26. Seats, outputs, cursor shapes.
+  for (auto [p, name] : registry->bind_all(&wl_seat_interface, 1, 7))
+    app.seats.push_back(SeatState{static_cast<wl_seat*>(p), nullptr, nullptr});
+  for (auto [p, name] : registry->bind_all(&wl_output_interface, 1, 4))
+    app.outputs.push_back(OutputState{static_cast<wl_output*>(p), name, 1});
+  app.globals.output_manager =
+      bind_optional<zxdg_output_manager_v1>(*registry, &zxdg_output_manager_v1_interface, 1, 3);
+  app.globals.cursor_shape_manager = bind_optional<wp_cursor_shape_manager_v1>(
+      *registry, &wp_cursor_shape_manager_v1_interface, 1, 2);
+  attach_seats_and_outputs(app);
+
+  // 27. Main surface record and frame clock.
+  app.main = SurfaceState(SurfaceRole{}, title, top_inset);
+  create_main_window(app, title);
+  app.frame_clock = FrameClock::create();
+  app.main_dirty = true;
+  app.overlays_dirty = true;
+  app.cursor_shape = 34;
+
+  // 28. Message channel.
+  auto [msg_tx, msg_rx] = make_channel<Message>();
+  auto msg_src = loop->add_fd(msg_rx.fd(), [&app, &msg_rx]() -> SourceResult {
+    msg_rx.clear_wake();
+    while (auto m = msg_rx.try_recv()) app.pending.push_back(std::move(*m));
+    return Unit{};
+  });
+  if (!msg_src)
+    return make_err(
+        InitError{InitError::EventLoopSetup{"channel insert_source: " + msg_src.error()}});
+  app.app->set_sender(MessageSender([tx = msg_tx](Message m) { return tx.send(std::move(m)); }));
+  msg_tx = Sender<Message>();
+
+  // 29. Text-scale channel and watcher.
+  auto [ts_tx, ts_rx] = make_channel<float>();
+  auto ts_src = loop->add_fd(ts_rx.fd(), [&app, &ts_rx]() -> SourceResult {
+    ts_rx.clear_wake();
+    while (auto v = ts_rx.try_recv()) {
+      auto next = next_text_scale(text_scale(), *v);
+      if (!next) continue;
+      set_text_scale(*next);
+      app.main_dirty = true;
+      app.overlays_dirty = true;
+      app.main.needs_redraw = true;
+      app.main.full_damage = true;
+      for (auto& [id, s] : app.overlays) {
+        s.needs_redraw = true;
+        s.full_damage = true;
+      }
+    }
+    return Unit{};
+  });
+  if (!ts_src)
+    return make_err(
+        InitError{InitError::EventLoopSetup{"text-scale insert_source: " + ts_src.error()}});
+  spawn_text_scale_watcher([tx = std::move(ts_tx)](float v) { return tx.send(v); });
+  perf_warn_enabled();
+
+  // 30. Poll timer.
+  auto poll_src = loop->add_timer(Clock::now() + std::chrono::seconds(5), [&app]() {
+    for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
+    return std::optional<Clock::time_point>(Clock::now() + std::chrono::seconds(5));
+  });
+  if (!poll_src)
+    return make_err(
+        InitError{InitError::EventLoopSetup{"poll timer insert_source: " + poll_src.error()}});
+
+  // 31. Persistence is off: no save timer.
+
+  // 32. The loop.
+  run_turns(app, *loop);
+
+  // Shutdown: the session is not persisted, so there is nothing to save. The record goes
+  // first, then the loop with its sources, the registry and the connection.
+  data.reset();
+  loop.reset();
+  registry.reset();
+  wl_display_flush(d);
+  display.reset();
+  return Unit{};
+}
+
+}  // namespace
+
+RunOutcome run(std::unique_ptr<App> app, StartupRecord startup) {
+  auto r = run_inner(std::move(app), std::move(startup));
+  if (!r) return RunOutcome{false, r.error().display()};
+  return RunOutcome{};
+}
+
+}  // namespace fenra

@@ -1,0 +1,197 @@
+#include "app/run_loop.h"
+
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "event_loop/cursor_shape.h"
+#include "event_loop/input_region.h"
+#include "event_loop/render_frame.h"
+
+namespace fenra {
+
+using Clock = std::chrono::steady_clock;
+
+std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app, Clock::time_point now) {
+  std::optional<std::chrono::nanoseconds> best;
+  auto consider = [&](Clock::time_point deadline) {
+    auto left = deadline <= now ? std::chrono::nanoseconds(0) : deadline - now;
+    if (!best || left < *best) best = left;
+  };
+  const auto hold = std::chrono::milliseconds(500);
+  if (app.main.press.press_start) consider(*app.main.press.press_start + hold);
+  for (const auto& [id, s] : app.overlays)
+    if (s.press.press_start) consider(*s.press.press_start + hold);
+  if (app.pending_tooltip && app.pending_tooltip->show_at) consider(*app.pending_tooltip->show_at);
+  return best;
+}
+
+namespace {
+
+// Window services that do not exist yet: drags start only from their gesture code, tooltips
+// and overlays only from their own records, so these have nothing to do.
+void drag_promote_on_hold(AppData&) {}
+void promote_pending_tooltip(AppData&) {}
+void reconcile_overlays(AppData&) {}
+std::optional<OverlayDescription> build_tooltip_overlay(AppData&) {
+  return std::nullopt;
+}
+
+bool any_ready(const AppData& app) {
+  if (app.main.ready()) return true;
+  for (const auto& [id, s] : app.overlays)
+    if (s.ready()) return true;
+  for (const auto& s : app.per_output)
+    if (s.ready()) return true;
+  return false;
+}
+
+bool press_in_progress(const AppData& app) {
+  if (app.main.press.target != 0) return true;
+  for (const auto& [id, s] : app.overlays)
+    if (s.press.target != 0) return true;
+  return false;
+}
+
+// Focus requests resolve against the hit regions the last draw left; until widgets draw hit
+// regions, a request stays deferred and keeps the main window redrawing, as it would for a
+// widget that has not appeared yet.
+void serve_focus_request(AppData& app) {
+  auto id = app.app->take_focus_request();
+  if (!id) {
+    id = std::move(app.deferred_focus);
+    app.deferred_focus.reset();
+  }
+  if (!id) return;
+  auto find_in = [&](SurfaceState& s) {
+    for (const auto& r : s.hit_regions)
+      if (r.widget_id && *r.widget_id == *id) return true;
+    return false;
+  };
+  if (find_in(app.main)) {
+    app.main.needs_redraw = true;
+    app.main.full_damage = true;
+    return;
+  }
+  for (auto& [oid, s] : app.overlays) {
+    if (find_in(s)) {
+      s.needs_redraw = true;
+      s.full_damage = true;
+      return;
+    }
+  }
+  app.deferred_focus = std::move(id);
+  app.main_dirty = true;
+  app.main.needs_redraw = true;
+  app.main.full_damage = true;
+}
+
+std::string fmt_protocol_line(const std::string& iface, std::uint32_t id, std::uint32_t code,
+                              const std::string& message) {
+  return "fenra: wayland protocol error — interface=" + iface + " object_id=" + std::to_string(id) +
+         " code=" + std::to_string(code) + ": " + message;
+}
+
+}  // namespace
+
+void after_dispatch(AppData& app) {
+  drag_promote_on_hold(app);
+  promote_pending_tooltip(app);
+
+  for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
+
+  while (auto t = app.clipboard_rx.try_recv()) app.clipboard_text = std::move(*t);
+  while (auto item = app.offer_rx.try_recv()) {
+  }
+
+  std::vector<Message> batch;
+  batch.swap(app.pending);
+  if (!batch.empty()) {
+    std::optional<std::vector<SurfaceId>> redraw = std::vector<SurfaceId>{};
+    for (auto& m : batch) {
+      redraw = merge_id_lists(redraw, std::nullopt);
+      app.app->update(std::move(m));
+    }
+    apply_redraw_requests(app, redraw);
+    update_cursor_shape(app, app.pointer_focus.value_or(SurfaceId::main()));
+  }
+
+  if (!app.drag_points.empty()) {
+    app.drag_points.clear();
+    app.main.needs_redraw = true;
+    app.main.full_damage = true;
+    app.main_dirty = true;
+    app.overlays_dirty = true;
+  }
+
+  app.main.edited_texts.clear();
+  for (auto& [id, s] : app.overlays) s.edited_texts.clear();
+
+  reconcile_overlays(app);
+
+  if (any_ready(app)) {
+    bool build = app.main_dirty;
+    if (press_in_progress(app)) {
+      app.main_dirty = true;
+      app.overlays_dirty = true;
+      build = true;
+    }
+    if (build) {
+      app.root.reset();
+      app.root = app.app->view();
+      app.main_dirty = false;
+    }
+    if (app.overlays_dirty) {
+      std::vector<OverlayDescription> list;
+      if (auto t = build_tooltip_overlay(app)) list.push_back(std::move(*t));
+      app.toolkit_overlays = std::move(list);
+      app.overlays_dirty = false;
+    }
+    render_frame(app);
+    // No accessibility adapter runs, so there is no tree to update.
+  }
+
+  flush_retired_subsurfaces(app);
+  serve_focus_request(app);
+}
+
+DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_error,
+                                          std::optional<std::string> protocol_interface,
+                                          std::uint32_t protocol_id, std::uint32_t protocol_code) {
+  if (display_error == EPROTO && protocol_interface) {
+    return {fmt_protocol_line(*protocol_interface, protocol_id, protocol_code, e.text), true};
+  }
+  int err = e.os_errno ? e.os_errno : display_error;
+  if (err == EPIPE || err == ECONNRESET)
+    return {"fenra: wayland connection lost (" + std::string(std::strerror(err)) + "); exiting",
+            true};
+  return {"dispatch: " + e.text, false};
+}
+
+void run_turns(AppData& app, EventLoop& loop) {
+  while (!app.exit) {
+    auto timeout = turn_timeout(app, Clock::now());
+    auto r = loop.dispatch(timeout);
+    if (!r) {
+      std::optional<std::string> iface;
+      std::uint32_t id = 0, code = 0;
+      int derr = app.display ? wl_display_get_error(app.display) : 0;
+      if (derr == EPROTO) {
+        const wl_interface* wi = nullptr;
+        code = wl_display_get_protocol_error(app.display, &wi, &id);
+        iface = wi ? wi->name : "unknown";
+      }
+      auto outcome = classify_dispatch_failure(r.error(), derr, iface, id, code);
+      std::fprintf(stderr, "%s\n", outcome.line.c_str());
+      if (!outcome.clean_exit) std::exit(EXIT_FAILURE);
+      app.exit = true;
+      break;
+    }
+    after_dispatch(app);
+  }
+}
+
+}  // namespace fenra

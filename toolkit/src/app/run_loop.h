@@ -1,0 +1,34 @@
+#pragma once
+// One turn of the run loop and the handling of dispatch failures.
+
+#include <chrono>
+#include <optional>
+
+#include "event_loop/app_data.h"
+#include "event_loop/loop.h"
+
+namespace fenra {
+
+// The wait limit from press-hold and tooltip deadlines; none = wait without limit.
+std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app,
+                                                     std::chrono::steady_clock::time_point now);
+
+// Everything a turn does after the dispatch (drag and tooltip promotion, poll, channels,
+// updates, view, drawing, requests).
+void after_dispatch(AppData& app);
+
+// What a failed dispatch means for the loop: the line to print and whether it ends the run
+// cleanly (true) or is fatal (false).
+struct DispatchOutcome {
+  std::string line;
+  bool clean_exit = true;
+};
+DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_error,
+                                          std::optional<std::string> protocol_interface,
+                                          std::uint32_t protocol_id, std::uint32_t protocol_code);
+
+// Runs turns until the exit flag is set. Returns false when a fatal dispatch failure stopped
+// the process (already reported).
+void run_turns(AppData& app, EventLoop& loop);
+
+}  // namespace fenra

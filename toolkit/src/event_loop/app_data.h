@@ -1,0 +1,136 @@
+#pragma once
+// The per-run record every Wayland handler and loop source works on.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "egl_context/egl_context.h"
+#include "event_loop/channel.h"
+#include "event_loop/frame.h"
+#include "event_loop/surface_id.h"
+#include "event_loop/surface_state.h"
+#include "fenra/app.h"
+#include "fenra/element.h"
+#include "fenra/message.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_subcompositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_pointer;
+struct wl_output;
+struct wl_data_device_manager;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
+struct zxdg_output_manager_v1;
+struct zwlr_layer_shell_v1;
+struct zwp_text_input_manager_v3;
+struct xdg_activation_v1;
+struct ext_foreign_toplevel_list_v1;
+struct ext_foreign_toplevel_handle_v1;
+struct wp_cursor_shape_manager_v1;
+struct wp_cursor_shape_device_v1;
+
+namespace fenra {
+
+class EventLoop;
+
+struct Globals {
+  wl_compositor* compositor = nullptr;
+  std::uint32_t compositor_version = 0;
+  wl_shm* shm = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
+  zwlr_layer_shell_v1* layer_shell = nullptr;
+  xdg_wm_base* wm_base = nullptr;
+  zxdg_decoration_manager_v1* decoration_manager = nullptr;
+  zwp_text_input_manager_v3* text_input_manager = nullptr;
+  wl_data_device_manager* data_device_manager = nullptr;
+  xdg_activation_v1* activation = nullptr;
+  ext_foreign_toplevel_list_v1* foreign_toplevel_list = nullptr;
+  zxdg_output_manager_v1* output_manager = nullptr;
+  wp_cursor_shape_manager_v1* cursor_shape_manager = nullptr;
+};
+
+struct SeatState {
+  wl_seat* seat = nullptr;
+  wl_pointer* pointer = nullptr;
+  wp_cursor_shape_device_v1* cursor_device = nullptr;
+};
+
+struct OutputState {
+  wl_output* output = nullptr;
+  std::uint32_t name = 0;
+  std::int32_t scale = 1;
+};
+
+struct Tooltip {
+  std::string text;
+  SurfaceId anchor;
+  std::optional<std::chrono::steady_clock::time_point> show_at;
+};
+
+struct OverlayDescription {
+  std::string surface_name;
+  std::string text;
+};
+
+// Session persistence is off until the session store lands: no state paths.
+struct SessionStore {
+  std::optional<std::string> state_dir;
+  bool taken_over = false;
+};
+
+struct AppData {
+  std::unique_ptr<App> app;
+  SurfaceState main;
+  std::map<OverlayId, SurfaceState> overlays;
+  std::vector<SurfaceState> per_output;
+  std::vector<Message> pending;
+  std::vector<std::pair<float, float>> drag_points;
+  std::string clipboard_text;
+  std::optional<Element> root;
+  std::vector<OverlayDescription> toolkit_overlays;
+  std::optional<Tooltip> pending_tooltip;
+  std::optional<Tooltip> current_tooltip;
+  std::optional<SurfaceId> pointer_focus;
+  std::optional<SurfaceId> keyboard_focus;
+  std::map<std::int32_t, SurfaceId> touch_points;
+  std::optional<std::string> deferred_focus;
+  bool exit = false;
+  bool main_dirty = true;
+  bool overlays_dirty = true;
+  bool debug_layout = false;
+  std::uint8_t cursor_shape = 34;
+  std::uint32_t enter_serial = 0;
+  float pointer_x = 0, pointer_y = 0;  // buffer pixels
+  std::optional<std::string> activation_token;
+  std::string app_id;
+
+  wl_display* display = nullptr;
+  Globals globals;
+  std::vector<SeatState> seats;
+  std::vector<OutputState> outputs;
+  std::vector<ext_foreign_toplevel_handle_v1*> foreign_toplevels;
+  std::unique_ptr<EglContext> egl;
+  SessionStore session;
+
+  Sender<std::string> clipboard_tx;
+  Receiver<std::string> clipboard_rx;
+  Sender<std::vector<std::uint8_t>> offer_tx;
+  Receiver<std::vector<std::uint8_t>> offer_rx;
+
+  FrameClock frame_clock = FrameClock::create();
+  EventLoop* loop = nullptr;  // lets handlers register timers (key and button repeat)
+
+  // Counts presented frames, for tests and diagnostics.
+  std::uint64_t frames_presented = 0;
+};
+
+}  // namespace fenra

@@ -1,0 +1,101 @@
+#include "event_loop/cursor_shape.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cursor-shape-v1-client-protocol.h"
+#include "event_loop/configure.h"
+
+namespace fenra {
+
+std::optional<std::uint8_t> edge_cursor(float x, float y, std::uint32_t logical_w,
+                                        std::uint32_t logical_h, std::int32_t scale) {
+  float s = static_cast<float>(std::max(scale, 1));
+  float b = 6.0f * s;
+  float W = s * static_cast<float>(logical_w);
+  float H = s * static_cast<float>(logical_h);
+  bool left = x<b, right = x> W - b, top = y<b, bottom = y> H - b;
+  if (top && (left || right)) return left ? 20 : 19;
+  if (bottom) {
+    if (left) return 23;
+    if (right) return 22;
+    return top ? 18 : 21;
+  }
+  if (top) return 18;
+  if (left) return 24;
+  if (right) return 17;
+  return std::nullopt;
+}
+
+std::uint8_t choose_cursor(const SurfaceState& surface, bool edges_apply, float x, float y) {
+  std::uint8_t c = 0;
+  if (surface.hovered_key) {
+    for (const auto& r : surface.hit_regions) {
+      if (r.key == *surface.hovered_key) {
+        c = r.cursor;
+        break;
+      }
+    }
+  }
+  if (surface.press.drag_active) c = 16;
+  if (edges_apply)
+    if (auto e = edge_cursor(x, y, surface.width, surface.height, surface.scale())) c = *e;
+  return c;
+}
+
+void update_cursor_shape(AppData& app, SurfaceId id) {
+  SurfaceState* s = surface_state(app, id);
+  if (!s) {
+    std::fprintf(stderr, "surface(): overlay not registered\n");
+    std::abort();
+  }
+  bool edges = id.is_main() && app.main.role.kind == SurfaceRole::Kind::Window;
+  std::uint8_t shape = choose_cursor(*s, edges, app.pointer_x, app.pointer_y);
+  wp_cursor_shape_device_v1* device = nullptr;
+  for (auto& seat : app.seats)
+    if (seat.cursor_device) device = seat.cursor_device;
+  if ((shape == app.cursor_shape && app.cursor_shape != kNoCursorShape) || !device) return;
+  wp_cursor_shape_device_v1_set_shape(device, app.enter_serial, shape + 1u);
+  app.cursor_shape = shape;
+}
+
+void apply_redraw_requests(AppData& app, const std::optional<std::vector<SurfaceId>>& list) {
+  auto mark = [](SurfaceState& s) {
+    s.needs_redraw = true;
+    s.full_damage = true;
+  };
+  if (!list) {
+    app.main_dirty = true;
+    app.overlays_dirty = true;
+    mark(app.main);
+    for (auto& [id, s] : app.overlays) mark(s);
+    for (auto& s : app.per_output) mark(s);
+    return;
+  }
+  for (const auto& id : *list) {
+    if (auto o = id.overlay_id()) {
+      app.overlays_dirty = true;
+      auto it = app.overlays.find(*o);
+      if (it != app.overlays.end()) mark(it->second);
+    } else {
+      app.main_dirty = true;
+      mark(app.main);
+      for (auto& s : app.per_output) mark(s);
+    }
+  }
+}
+
+std::optional<std::vector<SurfaceId>> merge_id_lists(
+    const std::optional<std::vector<SurfaceId>>& a,
+    const std::optional<std::vector<SurfaceId>>& b) {
+  if (!a || !b) return std::nullopt;
+  std::vector<SurfaceId> out = *a;
+  for (const auto& id : *b)
+    if (std::find(a->begin(), a->end(), id) == a->end()) out.push_back(id);
+  return out;
+}
+
+}  // namespace fenra

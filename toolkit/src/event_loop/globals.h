@@ -1,0 +1,62 @@
+#pragma once
+// The compositor's advertised globals and the binding rule: an interface below its minimum
+// version is refused, otherwise it is bound at min(advertised, maximum).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenra/result.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_event_queue;
+struct wl_interface;
+
+namespace fenra {
+
+struct AdvertisedGlobal {
+  std::string interface;
+  std::uint32_t version = 0;
+  std::uint32_t name = 0;
+};
+
+enum class BindError { NotPresent, UnsupportedVersion };
+const char* bind_error_name(BindError e);
+
+struct BindChoice {
+  std::uint32_t name = 0;
+  std::uint32_t version = 0;
+};
+
+// The first advertised global with that interface name, at the version to bind.
+Result<BindChoice, BindError> choose_binding(const std::vector<AdvertisedGlobal>& globals,
+                                             std::string_view interface, std::uint32_t min,
+                                             std::uint32_t max);
+
+class Registry {
+ public:
+  // Asks for wl_registry and does one round trip; error: the connection's error text.
+  static Result<std::unique_ptr<Registry>, std::string> create(wl_display* display);
+  ~Registry();
+
+  const std::vector<AdvertisedGlobal>& globals() const { return globals_; }
+  wl_registry* raw() const { return registry_; }
+
+  // Binds `interface` (its wl_interface name) by the rule above.
+  Result<void*, BindError> bind(const wl_interface* iface, std::uint32_t min, std::uint32_t max,
+                                std::uint32_t* bound_version = nullptr);
+  // Binds every advertised global of that interface.
+  std::vector<std::pair<void*, std::uint32_t>> bind_all(const wl_interface* iface,
+                                                        std::uint32_t min, std::uint32_t max);
+
+ private:
+  Registry() = default;
+  wl_registry* registry_ = nullptr;
+  std::vector<AdvertisedGlobal> globals_;
+  friend struct RegistryListener;
+};
+
+}  // namespace fenra

@@ -1,0 +1,253 @@
+#include "event_loop/handlers.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+
+#include "cursor-shape-v1-client-protocol.h"
+#include "event_loop/configure.h"
+#include "event_loop/cursor_shape.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace fenra {
+
+namespace {
+
+// --- shell ---------------------------------------------------------------------------------
+
+void wm_ping(void*, xdg_wm_base* base, std::uint32_t serial) {
+  xdg_wm_base_pong(base, serial);
+}
+const xdg_wm_base_listener kWmBase = {wm_ping};
+
+void xdg_surface_configure(void* data, xdg_surface* xs, std::uint32_t serial) {
+  auto& app = *static_cast<AppData*>(data);
+  xdg_surface_ack_configure(xs, serial);
+  if (app.main.role.xdg == xs) {
+    on_window_configure(app, app.main, true);
+    return;
+  }
+  for (auto& [id, s] : app.overlays) {
+    if (s.role.xdg != xs) continue;
+    if (s.role.kind == SurfaceRole::Kind::Window) on_window_configure(app, s, false);
+    return;
+  }
+}
+const xdg_surface_listener kXdgSurface = {xdg_surface_configure};
+
+void toplevel_configure(void* data, xdg_toplevel* tl, std::int32_t w, std::int32_t h, wl_array*) {
+  auto& app = *static_cast<AppData*>(data);
+  SurfaceRole* role = nullptr;
+  if (app.main.role.toplevel == tl) role = &app.main.role;
+  for (auto& [id, s] : app.overlays)
+    if (s.role.toplevel == tl) role = &s.role;
+  if (!role) return;
+  role->pending_width = w;
+  role->pending_height = h;
+}
+void toplevel_close(void* data, xdg_toplevel* tl) {
+  auto& app = *static_cast<AppData*>(data);
+  for (auto& [id, s] : app.overlays)
+    if (s.role.toplevel == tl) return;  // a window overlay ignores close requests
+  app.exit = true;
+}
+void toplevel_bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+void toplevel_caps(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener kToplevel = {toplevel_configure, toplevel_close, toplevel_bounds,
+                                         toplevel_caps};
+
+void decoration_configure(void* data, zxdg_toplevel_decoration_v1* d, std::uint32_t mode) {
+  auto& app = *static_cast<AppData*>(data);
+  if (app.main.role.decoration == d)
+    app.main.role.server_side_decoration = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+}
+const zxdg_toplevel_decoration_v1_listener kDecoration = {decoration_configure};
+
+// --- outputs and surface scale -------------------------------------------------------------
+
+struct SurfaceOutputs {
+  AppData* app;
+  std::vector<wl_output*> entered;
+};
+
+std::int32_t scale_of_outputs(const AppData& app, const std::vector<wl_output*>& entered) {
+  std::int32_t s = 1;
+  for (auto* o : entered)
+    for (const auto& out : app.outputs)
+      if (out.output == o) s = std::max(s, out.scale);
+  return s;
+}
+
+void surface_enter(void* data, wl_surface* surface, wl_output* output) {
+  auto* so = static_cast<SurfaceOutputs*>(data);
+  so->entered.push_back(output);
+  handle_scale_change(*so->app, surface, scale_of_outputs(*so->app, so->entered));
+}
+void surface_leave(void* data, wl_surface* surface, wl_output* output) {
+  auto* so = static_cast<SurfaceOutputs*>(data);
+  so->entered.erase(std::remove(so->entered.begin(), so->entered.end(), output), so->entered.end());
+  if (!so->entered.empty())
+    handle_scale_change(*so->app, surface, scale_of_outputs(*so->app, so->entered));
+}
+const wl_surface_listener kSurface = {surface_enter, surface_leave};
+
+void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                     std::int32_t, const char*, const char*, std::int32_t) {}
+void output_mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void output_done(void*, wl_output*) {}
+void output_scale(void* data, wl_output* o, std::int32_t factor) {
+  auto& app = *static_cast<AppData*>(data);
+  for (auto& out : app.outputs)
+    if (out.output == o) out.scale = factor;
+}
+void output_name(void*, wl_output*, const char*) {}
+void output_description(void*, wl_output*, const char*) {}
+const wl_output_listener kOutput = {output_geometry, output_mode, output_done,
+                                    output_scale,    output_name, output_description};
+
+// --- seats and pointer ---------------------------------------------------------------------
+
+std::optional<SurfaceId> pointer_surface(AppData& app, wl_surface* s) {
+  return surface_id_for(app, s);
+}
+
+void pointer_enter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* s, wl_fixed_t x,
+                   wl_fixed_t y) {
+  auto& app = *static_cast<AppData*>(data);
+  auto id = pointer_surface(app, s);
+  app.pointer_focus = id;
+  app.enter_serial = serial;
+  app.cursor_shape = 34;
+  SurfaceState* st = id ? surface_state(app, *id) : nullptr;
+  float scale = st ? static_cast<float>(st->scale()) : 1.0f;
+  app.pointer_x = static_cast<float>(wl_fixed_to_double(x)) * scale;
+  app.pointer_y = static_cast<float>(wl_fixed_to_double(y)) * scale;
+  if (id) update_cursor_shape(app, *id);
+}
+void pointer_leave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+  static_cast<AppData*>(data)->pointer_focus.reset();
+}
+void pointer_motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  auto& app = *static_cast<AppData*>(data);
+  SurfaceState* st = surface_state(app, app.pointer_focus.value_or(SurfaceId::main()));
+  float scale = st ? static_cast<float>(st->scale()) : 1.0f;
+  app.pointer_x = static_cast<float>(wl_fixed_to_double(x)) * scale;
+  app.pointer_y = static_cast<float>(wl_fixed_to_double(y)) * scale;
+}
+void pointer_button(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t,
+                    std::uint32_t) {}
+void pointer_axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+void pointer_frame(void* data, wl_pointer*) {
+  auto& app = *static_cast<AppData*>(data);
+  if (app.pointer_focus) update_cursor_shape(app, *app.pointer_focus);
+}
+void pointer_axis_source(void*, wl_pointer*, std::uint32_t) {}
+void pointer_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void pointer_axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void pointer_axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+const wl_pointer_listener kPointer = {
+    pointer_enter,         pointer_leave,        pointer_motion,      pointer_button,
+    pointer_axis,          pointer_frame,        pointer_axis_source, pointer_axis_stop,
+    pointer_axis_discrete, pointer_axis_value120};
+
+void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
+  auto& app = *static_cast<AppData*>(data);
+  for (auto& st : app.seats) {
+    if (st.seat != seat) continue;
+    bool has_pointer = caps & WL_SEAT_CAPABILITY_POINTER;
+    if (has_pointer && !st.pointer) {
+      st.pointer = wl_seat_get_pointer(seat);
+      wl_pointer_add_listener(st.pointer, &kPointer, &app);
+      if (app.globals.cursor_shape_manager)
+        st.cursor_device =
+            wp_cursor_shape_manager_v1_get_pointer(app.globals.cursor_shape_manager, st.pointer);
+    } else if (!has_pointer && st.pointer) {
+      if (st.cursor_device) wp_cursor_shape_device_v1_destroy(st.cursor_device);
+      st.cursor_device = nullptr;
+      if (wl_pointer_get_version(st.pointer) >= 3)
+        wl_pointer_release(st.pointer);
+      else
+        wl_pointer_destroy(st.pointer);
+      st.pointer = nullptr;
+    }
+  }
+}
+void seat_name(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeat = {seat_capabilities, seat_name};
+
+// --- frame callbacks -----------------------------------------------------------------------
+
+void frame_done(void* data, wl_callback* cb, std::uint32_t);
+const wl_callback_listener kFrame = {frame_done};
+
+void frame_done(void* data, wl_callback* cb, std::uint32_t) {
+  auto& app = *static_cast<AppData*>(data);
+  auto finish = [&](SurfaceState& s) {
+    if (s.frame_callback.get() != cb) return false;
+    s.frame_callback.reset();
+    s.frame_pending = false;
+    return true;
+  };
+  if (finish(app.main)) {
+    if (app.app && app.app->is_animating()) {
+      if (animation_frame_due(app.frame_clock, software_rendering())) {
+        app.main_dirty = true;
+        app.main.needs_redraw = true;
+        app.main.full_damage = true;
+      } else {
+        request_frame(app, app.main);
+        wl_surface_commit(app.main.role.surface);
+      }
+    } else {
+      app.frame_clock.end_animation();
+    }
+    return;
+  }
+  for (auto& [id, s] : app.overlays)
+    if (finish(s)) return;
+  for (auto& s : app.per_output)
+    if (finish(s)) return;
+}
+
+}  // namespace
+
+void request_frame(AppData& app, SurfaceState& surface) {
+  if (!surface.role.created()) return;
+  surface.frame_callback.reset(wl_surface_frame(surface.role.surface));
+  wl_callback_add_listener(surface.frame_callback.get(), &kFrame, &app);
+  surface.frame_pending = true;
+}
+
+void attach_wm_base(AppData& app) {
+  if (app.globals.wm_base) xdg_wm_base_add_listener(app.globals.wm_base, &kWmBase, &app);
+}
+
+void create_main_window(AppData& app, const std::string& title) {
+  auto& role = app.main.role;
+  role.surface = wl_compositor_create_surface(app.globals.compositor);
+  static std::vector<std::unique_ptr<SurfaceOutputs>> outputs_of_surfaces;
+  outputs_of_surfaces.push_back(std::make_unique<SurfaceOutputs>(SurfaceOutputs{&app, {}}));
+  wl_surface_add_listener(role.surface, &kSurface, outputs_of_surfaces.back().get());
+  role.xdg = xdg_wm_base_get_xdg_surface(app.globals.wm_base, role.surface);
+  xdg_surface_add_listener(role.xdg, &kXdgSurface, &app);
+  role.toplevel = xdg_surface_get_toplevel(role.xdg);
+  xdg_toplevel_add_listener(role.toplevel, &kToplevel, &app);
+  xdg_toplevel_set_title(role.toplevel, title.c_str());
+  xdg_toplevel_set_app_id(role.toplevel, app.app_id.c_str());
+  if (app.globals.decoration_manager) {
+    role.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(
+        app.globals.decoration_manager, role.toplevel);
+    zxdg_toplevel_decoration_v1_add_listener(role.decoration, &kDecoration, &app);
+  }
+  role.kind = SurfaceRole::Kind::Window;
+  // The initial commit without a buffer asks the compositor for the first configure.
+  wl_surface_commit(role.surface);
+}
+
+void attach_seats_and_outputs(AppData& app) {
+  for (auto& st : app.seats) wl_seat_add_listener(st.seat, &kSeat, &app);
+  for (auto& out : app.outputs) wl_output_add_listener(out.output, &kOutput, &app);
+}
+
+}  // namespace fenra

@@ -1,0 +1,19 @@
+#pragma once
+// Wayland listeners of the toolkit runtime: shell ping, window and decoration configure, close,
+// output scale, surface enter/leave, seats and pointers, frame callbacks.
+
+#include "event_loop/app_data.h"
+
+namespace fenra {
+
+// Creates the main window: a wl_surface with an xdg_toplevel titled `title` and carrying the
+// application id, with server-side decorations asked for when the compositor offers them.
+void create_main_window(AppData& app, const std::string& title);
+// Listens for pings on the shell binding.
+void attach_wm_base(AppData& app);
+// Binds the seats' pointers and the outputs' scale events.
+void attach_seats_and_outputs(AppData& app);
+// Asks for the next frame callback of `surface` (the main surface or an overlay).
+void request_frame(AppData& app, SurfaceState& surface);
+
+}  // namespace fenra

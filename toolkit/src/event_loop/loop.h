@@ -1,0 +1,73 @@
+#pragma once
+// The one event loop of the process: epoll over file descriptors, timerfd timers and channel
+// eventfds. Sources are callbacks keyed by a token; a source can be removed from its own
+// callback.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fenra/result.h"
+
+namespace fenra {
+
+// Why a dispatch failed: the OS error number (0 when none) and a text.
+struct DispatchError {
+  int os_errno = 0;
+  std::string text;
+};
+
+using SourceResult = Result<Unit, DispatchError>;
+using SourceToken = std::uint64_t;
+
+class EventLoop {
+ public:
+  using Callback = std::function<SourceResult()>;
+  // Prepare runs before each wait; cancel runs after the wait for a prepared source that did not
+  // become ready (the Wayland connection's read intent needs both).
+  using Prepare = std::function<SourceResult()>;
+  using Cancel = std::function<void()>;
+  // A timer callback returns its next deadline, or none to stop.
+  using TimerCallback = std::function<std::optional<std::chrono::steady_clock::time_point>()>;
+
+  static Result<std::unique_ptr<EventLoop>, std::string> create();
+  ~EventLoop();
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  // Level-triggered read readiness on fd (not owned).
+  Result<SourceToken, std::string> add_fd(int fd, Callback on_ready, Prepare prepare = nullptr,
+                                          Cancel cancel = nullptr);
+  Result<SourceToken, std::string> add_timer(std::chrono::steady_clock::time_point first,
+                                             TimerCallback on_fire);
+  void remove(SourceToken token);
+
+  // Waits once (timeout none = without limit; an interrupted wait is retried with the time
+  // left) and runs the callbacks of the ready sources.
+  SourceResult dispatch(std::optional<std::chrono::nanoseconds> timeout);
+
+  std::size_t source_count() const { return sources_.size(); }
+
+ private:
+  EventLoop() = default;
+  struct Source {
+    int fd = -1;
+    bool owns_fd = false;
+    Callback on_ready;
+    Prepare prepare;
+    Cancel cancel;
+    TimerCallback on_timer;
+  };
+  Result<SourceToken, std::string> add_source(Source s);
+  void arm_timer(int tfd, std::chrono::steady_clock::time_point at);
+
+  int epfd_ = -1;
+  SourceToken next_ = 1;
+  std::map<SourceToken, Source> sources_;
+};
+
+}  // namespace fenra

@@ -1,0 +1,119 @@
+#pragma once
+// Everything the toolkit keeps for one Wayland surface: its role, size, scale, buffers and the
+// flags the frame pass reads.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "egl_context/egl_context.h"
+#include "event_loop/shm_pool.h"
+
+struct wl_surface;
+struct xdg_surface;
+struct xdg_toplevel;
+struct xdg_popup;
+struct zwlr_layer_surface_v1;
+struct ext_session_lock_surface_v1;
+struct zxdg_toplevel_decoration_v1;
+struct wl_callback;
+
+namespace fenra {
+
+class Canvas;  // the drawing target; defined by the drawing code
+
+struct SurfaceRole {
+  enum class Kind { NotCreated, Window, Popup, Layer, SessionLock };
+  Kind kind = Kind::NotCreated;
+  wl_surface* surface = nullptr;
+  xdg_surface* xdg = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  xdg_popup* popup = nullptr;
+  zwlr_layer_surface_v1* layer = nullptr;
+  ext_session_lock_surface_v1* lock = nullptr;
+  zxdg_toplevel_decoration_v1* decoration = nullptr;
+  // The window's pending configure, filled by the toplevel and decoration events.
+  std::int32_t pending_width = 0;
+  std::int32_t pending_height = 0;
+  bool server_side_decoration = false;
+
+  SurfaceRole() = default;
+  SurfaceRole(const SurfaceRole&) = delete;
+  SurfaceRole& operator=(const SurfaceRole&) = delete;
+  SurfaceRole(SurfaceRole&& o) noexcept { *this = std::move(o); }
+  SurfaceRole& operator=(SurfaceRole&& o) noexcept;
+  ~SurfaceRole() { destroy(); }
+  // Destroys the role objects and the wl_surface (children first).
+  void destroy();
+
+  bool created() const { return kind != Kind::NotCreated; }
+  // The role's wl_surface; an unreachable state when no role exists yet.
+  wl_surface* wl() const;
+};
+
+struct PressRecord {
+  std::optional<std::chrono::steady_clock::time_point> press_start;
+  bool drag_active = false;
+  float drag_x = 0, drag_y = 0;
+  std::optional<std::int32_t> touch_id;
+  std::uint64_t target = 0;  // press target word, kept by the gesture code
+};
+
+struct HitRegionLite {
+  std::uint32_t key = 0;
+  std::optional<std::string> widget_id;
+  float x = 0, y = 0, width = 0, height = 0;
+  std::uint8_t cursor = 0;
+};
+
+struct InputRect {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct CallbackDeleter {
+  void operator()(wl_callback* cb) const;
+};
+
+struct SurfaceState {
+  SurfaceRole role;
+  std::string name;
+  std::uint32_t width = 0;   // logical
+  std::uint32_t height = 0;  // logical
+  std::int32_t buffer_scale = 1;
+  std::uint32_t requested_width = 0;   // buffer pixels (overlays)
+  std::uint32_t requested_height = 0;  // buffer pixels (overlays)
+  std::unique_ptr<SlotPool> pool;
+  std::unique_ptr<EglWindowSurface> egl_surface;
+  std::shared_ptr<Canvas> canvas;
+  float top_inset = 0.0f;
+  float configured_top_inset = 0.0f;
+  bool configured = false;
+  bool needs_redraw = false;
+  bool full_damage = true;
+  bool frame_pending = false;
+  std::unique_ptr<wl_callback, CallbackDeleter> frame_callback;
+  std::optional<std::uint32_t> hovered_key;
+  std::vector<HitRegionLite> hit_regions;
+  PressRecord press;
+  std::map<std::uint64_t, std::string> edited_texts;
+  std::optional<std::vector<InputRect>> input_region;  // none = the whole surface
+
+  SurfaceState() = default;
+  SurfaceState(SurfaceRole&& r, std::string surface_name, float configured_inset)
+      : role(std::move(r)),
+        name(std::move(surface_name)),
+        top_inset(configured_inset),
+        configured_top_inset(configured_inset) {}
+  ~SurfaceState();
+  SurfaceState(SurfaceState&&) noexcept = default;
+  SurfaceState& operator=(SurfaceState&&) noexcept = default;
+
+  std::int32_t scale() const { return buffer_scale < 1 ? 1 : buffer_scale; }
+  bool ready() const { return configured && needs_redraw && !frame_pending; }
+};
+
+}  // namespace fenra

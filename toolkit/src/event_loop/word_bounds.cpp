@@ -1,0 +1,42 @@
+#include "event_loop/word_bounds.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace fenra {
+
+namespace {
+
+bool is_word_char(UChar32 c) {
+  return c == '_' || u_isalnum(c);
+}
+
+}  // namespace
+
+std::pair<std::size_t, std::size_t> word_bounds_at(std::string_view text, std::size_t offset) {
+  if (text.empty()) return {0, 0};
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto len = static_cast<std::int32_t>(text.size());
+  auto p = static_cast<std::int32_t>(std::min(offset, text.size()));
+  std::int32_t start = p;
+  while (start > 0) {
+    std::int32_t i = start;
+    UChar32 c;
+    U8_PREV(s, 0, i, c);
+    if (c < 0 || !is_word_char(c)) break;
+    start = i;
+  }
+  std::int32_t end = p;
+  while (end < len) {
+    std::int32_t i = end;
+    UChar32 c;
+    U8_NEXT(s, i, len, c);
+    if (c < 0 || !is_word_char(c)) break;
+    end = i;
+  }
+  return {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
+}
+
+}  // namespace fenra
