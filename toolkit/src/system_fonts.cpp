@@ -130,7 +130,7 @@ GlyphMetrics RasterFont::metrics(std::uint32_t glyph, float px) const {
   GlyphMetrics m;
   if (!load_glyph(glyph, px, false)) return m;
   const FT_Glyph_Metrics& gm = face_->glyph->metrics;
-  m.advance = static_cast<float>(face_->glyph->linearHoriAdvance) / 65536.0f;
+  m.advance_width = static_cast<float>(face_->glyph->linearHoriAdvance) / 65536.0f;
   const int left = static_cast<int>(std::floor(gm.horiBearingX / 64.0));
   const int right = static_cast<int>(std::ceil((gm.horiBearingX + gm.width) / 64.0));
   const int top = static_cast<int>(std::ceil(gm.horiBearingY / 64.0));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/canvas.h"
 #include "text/font_tables.h"
 
 typedef struct FT_LibraryRec_* FT_Library;
@@ -63,17 +64,9 @@ struct RasterGlyph {
   std::vector<std::uint8_t> coverage;
 };
 
-struct GlyphMetrics {
-  int xmin = 0;
-  int ymin = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  float advance = 0;
-};
-
 // The glyph rasteriser's font object: immutable from the outside and safe to share between
 // threads (the rasteriser state inside is locked).
-class RasterFont {
+struct RasterFont {
  public:
   static std::shared_ptr<const RasterFont> load(std::shared_ptr<const FontBytes> bytes,
                                                 std::uint32_t face_index);
@@ -101,10 +94,6 @@ class RasterFont {
   std::uint32_t glyph_count_ = 0;
   std::optional<FontLineMetrics> line_metrics_;
 };
-
-// A shared handle on a rasteriser font; two handles name the same font when they point at the
-// same object.
-using FontHandle = std::shared_ptr<const RasterFont>;
 
 // One loaded font: the rasteriser font, the file's bytes (the shaping data) and the face index.
 struct FontRef {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fenra/font_style.h"
+#include "fenra/theme_model.h"
 #include "system_fonts.h"
 
 namespace fenra {

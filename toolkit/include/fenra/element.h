@@ -13,12 +13,12 @@
 #include <variant>
 #include <vector>
 
-#include "fenra/font_style.h"
+#include "fenra/corner_radii.h"
 #include "fenra/geometry.h"
 #include "fenra/icon_bitmap.h"
 #include "fenra/length.h"
 #include "fenra/message.h"
-#include "fenra/paint.h"
+#include "fenra/theme_model.h"
 
 namespace fenra {
 

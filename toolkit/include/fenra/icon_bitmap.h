@@ -1,5 +1,6 @@
 #pragma once
-// A rasterised icon: shared, immutable RGBA8 pixels, cheap to copy.
+// One rasterised icon: RGBA8 rows without padding, max(width,1) x max(height,1) pixels, shared
+// between copies. Only the alpha channel is meant to be used (callers recolour with tint_rgba).
 
 #include <cstdint>
 #include <memory>

@@ -15,17 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "fenra/corner_radii.h"
 #include "fenra/geometry.h"
 #include "fenra/theme_model.h"
 
 namespace fenra {
-
-// Corner radii in the order top-left, top-right, bottom-right, bottom-left.
-struct CornerRadii {
-  float tl = 0, tr = 0, br = 0, bl = 0;
-  static constexpr CornerRadii all(float r) { return {r, r, r, r}; }
-  bool operator==(const CornerRadii&) const = default;
-};
 
 // A loaded rasteriser font and the theme's loaded font families; both are defined with the
 // fonts. Two handles name the same font when they point at the same object.

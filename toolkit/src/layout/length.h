@@ -8,6 +8,10 @@
 #include "fenra/length.h"
 
 namespace fenra {
+class Canvas;
+}
+
+namespace fenra {
 
 inline constexpr float EM_BASE = 16.0f;
 inline constexpr float DEFAULT_DENSITY = 1.0f;
@@ -36,5 +40,13 @@ float responsive_font_size(const LengthViewport& vp, float size, float text_scal
 
 std::optional<float> spacer_height(const std::optional<Length>& length, const LengthViewport& vp);
 std::optional<float> spacer_width(const std::optional<Length>& length, const LengthViewport& vp);
+
+// The same against a canvas: its viewport, buffer scale and density, and the process-wide text
+// scale for font sizes.
+LengthViewport length_viewport(const Canvas& canvas);
+float resolve_length(const Canvas& canvas, const Length& length);
+float resolve_text_length(const Canvas& canvas, const Length& length);
+std::optional<float> spacer_height(const std::optional<Length>& length, const Canvas& canvas);
+std::optional<float> spacer_width(const std::optional<Length>& length, const Canvas& canvas);
 
 }  // namespace fenra

@@ -11,17 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "fenra/icon_bitmap.h"
 #include "fenra/geometry.h"
 
 namespace fenra {
 
-// One rasterised icon: RGBA8 rows without padding, max(width,1) × max(height,1) pixels, shared
-// between copies. Only the alpha channel is meant to be used (callers recolour with tint_rgba).
-struct IconBitmap {
-  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
 
 // branding/{mode}/{stem}.{ext}, then the other mode's folder, then branding/{stem}.{ext}.
 std::optional<std::filesystem::path> branding_asset(std::string_view stem, std::string_view ext);

@@ -1,0 +1,395 @@
+#include "render/text.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "draw/software.h"
+#include "util/saturate.h"
+
+namespace fenra {
+
+// ---- UTF-8
+
+DecodedText decode_utf8(std::string_view s) {
+  DecodedText d;
+  d.chars.reserve(s.size());
+  d.offsets.reserve(s.size() + 1);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    char32_t c = 0xFFFD;
+    std::size_t len = 1;
+    auto cont = [&](std::size_t k) {
+      return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    };
+    auto at = [&](std::size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F);
+    };
+    if (b0 < 0x80) {
+      c = b0;
+    } else if ((b0 & 0xE0) == 0xC0 && b0 >= 0xC2 && cont(1)) {
+      c = (static_cast<char32_t>(b0 & 0x1F) << 6) | at(1);
+      len = 2;
+    } else if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+      const char32_t v = (static_cast<char32_t>(b0 & 0x0F) << 12) | (at(1) << 6) | at(2);
+      if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
+        c = v;
+        len = 3;
+      }
+    } else if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+      const char32_t v =
+          (static_cast<char32_t>(b0 & 0x07) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
+      if (v >= 0x10000 && v <= 0x10FFFF) {
+        c = v;
+        len = 4;
+      }
+    }
+    d.chars.push_back(c);
+    d.offsets.push_back(i);
+    i += len;
+  }
+  d.offsets.push_back(s.size());
+  return d;
+}
+
+// ---- shaped-run cache
+
+namespace {
+
+struct RunKey {
+  const RasterFont* font;
+  std::uint32_t px_bits;
+  std::string text;
+  bool operator==(const RunKey&) const = default;
+};
+
+struct RunKeyHash {
+  std::size_t operator()(const RunKey& k) const {
+    std::size_t h = std::hash<std::string>()(k.text);
+    h ^= std::hash<const void*>()(k.font) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<std::uint32_t>()(k.px_bits) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+  }
+};
+
+// An entry also holds its base font, so the identity in the key cannot be taken by another
+// font while the entry exists.
+struct RunCache {
+  std::unordered_map<RunKey, std::pair<ShapedRun, FontHandle>, RunKeyHash> map;
+};
+
+RunCache& run_cache() {
+  thread_local RunCache cache;
+  return cache;
+}
+
+struct BidiRun {
+  std::size_t start, end;  // character indexes, logical order
+  int level;
+};
+
+// Visual runs of the first paragraph: levels by the bidirectional algorithm with the paragraph
+// direction taken from the text, one line, runs reordered by rule L2.
+std::vector<BidiRun> visual_runs(const std::u32string& chars) {
+  std::size_t n = 0;
+  while (n < chars.size() && fribidi_get_bidi_type(chars[n]) != FRIBIDI_TYPE_BS) ++n;
+  std::vector<BidiRun> runs;
+  if (n == 0) return runs;
+  std::vector<FriBidiCharType> types(n);
+  std::vector<FriBidiBracketType> brackets(n);
+  std::vector<FriBidiLevel> levels(n);
+  const auto* str = reinterpret_cast<const FriBidiChar*>(chars.data());
+  const auto len = static_cast<FriBidiStrIndex>(n);
+  fribidi_get_bidi_types(str, len, types.data());
+  fribidi_get_bracket_types(str, len, types.data(), brackets.data());
+  FriBidiParType base = FRIBIDI_PAR_ON;
+  const FriBidiLevel max =
+      fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &base, levels.data());
+  if (max == 0) {
+    runs.push_back({0, n, 0});
+    return runs;
+  }
+  // Rule L1: trailing white space and separators go back to the paragraph level.
+  fribidi_reorder_line(0, types.data(), len, 0, base, levels.data(), nullptr, nullptr);
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && levels[j] == levels[i]) ++j;
+    runs.push_back({i, j, static_cast<int>(levels[i])});
+    i = j;
+  }
+  int highest = 0, lowest_odd = 1000;
+  for (const auto& r : runs) {
+    highest = std::max(highest, r.level);
+    if (r.level % 2 == 1) lowest_odd = std::min(lowest_odd, r.level);
+  }
+  for (int lvl = highest; lvl >= lowest_odd && lvl > 0; --lvl) {
+    for (std::size_t i = 0; i < runs.size();) {
+      if (runs[i].level < lvl) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < runs.size() && runs[j].level >= lvl) ++j;
+      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                   runs.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+    }
+  }
+  return runs;
+}
+
+}  // namespace
+
+void clear_shaped_run_cache() {
+  run_cache().map.clear();
+}
+std::size_t shaped_run_cache_size() {
+  return run_cache().map.size();
+}
+
+ShapedRun shape_with_fallback(std::string_view text, const FontRef& base,
+                              const FontRef& last_resort, float px) {
+  if (text.empty()) return std::make_shared<const std::vector<RunGlyph>>();
+  RunCache& cache = run_cache();
+  RunKey key{base.font.get(), std::bit_cast<std::uint32_t>(px), std::string(text)};
+  if (auto it = cache.map.find(key); it != cache.map.end()) return it->second.first;
+
+  const DecodedText d = decode_utf8(text);
+  const auto runs = visual_runs(d.chars);
+  const bool base_usable = base.font && !base.shaping_data().empty();
+  const bool last_usable = last_resort.font && !last_resort.shaping_data().empty();
+
+  auto glyphs = std::make_shared<std::vector<RunGlyph>>();
+  struct Segment {
+    std::size_t start, end;
+    std::optional<FontRef> font;
+    const RasterFont* id() const { return font ? font->font.get() : nullptr; }
+  };
+  std::vector<Segment> segments;
+  for (const auto& run : runs) {
+    const bool rtl = run.level % 2 == 1;
+    segments.clear();
+    for (std::size_t i = run.start; i < run.end; ++i) {
+      const char32_t c = d.chars[i];
+      std::optional<FontRef> f;
+      if (base_usable && base.font->has_char(c)) {
+        f = base;
+      } else if (auto fb = fallback_font_for_char(c)) {
+        f = std::move(fb);
+      } else if (last_usable) {
+        f = last_resort;
+      }
+      const RasterFont* id = f ? f->font.get() : nullptr;
+      if (!segments.empty() && segments.back().id() == id) {
+        segments.back().end = i + 1;
+      } else {
+        segments.push_back({i, i + 1, std::move(f)});
+      }
+    }
+    // Within a right-to-left run the logically first segment is the rightmost.
+    if (rtl) std::reverse(segments.begin(), segments.end());
+    for (const auto& seg : segments) {
+      if (!seg.font) continue;  // characters no font supplies are dropped
+      const std::string_view piece =
+          text.substr(d.offsets[seg.start], d.offsets[seg.end] - d.offsets[seg.start]);
+      for (const auto& g :
+           shape_text(piece, seg.font->shaping_data(), seg.font->face_index, rtl, px)) {
+        glyphs->push_back(
+            RunGlyph{seg.font->font, g.glyph_id, g.x_advance, g.x_offset, g.y_offset});
+      }
+    }
+  }
+  if (cache.map.size() >= kShapedRunCacheLimit) cache.map.clear();
+  ShapedRun run = glyphs;
+  cache.map.emplace(std::move(key), std::make_pair(run, base.font));
+  return run;
+}
+
+// ---- glyph cache
+
+bool GlyphKey::operator==(const GlyphKey& o) const {
+  return font == o.font && std::bit_cast<std::uint32_t>(px) == std::bit_cast<std::uint32_t>(o.px) &&
+         glyph == o.glyph;
+}
+
+std::size_t GlyphKeyHash::operator()(const GlyphKey& k) const {
+  std::size_t h = std::hash<const void*>()(k.font);
+  h ^= (static_cast<std::size_t>(std::bit_cast<std::uint32_t>(k.px)) << 16) ^ k.glyph;
+  return h * 0x9e3779b97f4a7c15ULL;
+}
+
+const RasterGlyph& GlyphCache::get(const FontHandle& font, float px, std::uint32_t glyph) {
+  const GlyphKey key{font.get(), px, static_cast<std::uint16_t>(glyph)};
+  if (auto it = map_.find(key); it != map_.end()) return it->second;
+  if (map_.size() >= kGlyphCacheLimit) {
+    std::size_t drop = map_.size() / 2;
+    for (auto it = map_.begin(); it != map_.end() && drop > 0; --drop) it = map_.erase(it);
+  }
+  return map_.emplace(key, font->rasterize(glyph, px)).first->second;
+}
+
+std::shared_ptr<SoftwareTextState> make_software_text_state() {
+  auto s = std::make_shared<SoftwareTextState>();
+  s->primary = primary_font();
+  return s;
+}
+
+std::shared_ptr<SoftwareTextState> software_text_state_for_layer(
+    const std::shared_ptr<SoftwareTextState>& parent) {
+  auto s = std::make_shared<SoftwareTextState>();
+  s->primary = parent ? parent->primary : primary_font();
+  if (parent) s->theme_fonts = parent->theme_fonts;
+  return s;
+}
+
+FontRef software_font_for_char(const FontRef& primary, char32_t c) {
+  if (primary.font && primary.font->has_char(c)) return primary;
+  if (auto f = fallback_font_for_char(c)) return *f;
+  return primary;
+}
+
+// ---- the software canvas's text operations
+
+namespace {
+
+SoftwareTextState& text_state_of(SoftwareCanvas& canvas) {
+  auto& st = canvas.text_state();
+  if (!st) st = make_software_text_state();
+  return *st;
+}
+
+// The canvas's primary font when no handle is given or the handle names it; otherwise the
+// handle with no shaping data, whose text is then shaped in the fallback fonts.
+FontRef base_font(const SoftwareTextState& st, const std::optional<FontHandle>& font) {
+  if (!font || !*font || font->get() == st.primary.font.get()) return st.primary;
+  return FontRef{*font, nullptr, 0};
+}
+
+std::uint8_t blend(float a, float src, std::uint8_t dst) {
+  return static_cast<std::uint8_t>(
+      std::min(255, saturate_cast<int>(a * src + (1 - a) * static_cast<float>(dst))));
+}
+
+}  // namespace
+
+void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
+                                         const std::optional<FontHandle>& font, float x, float y,
+                                         float size) {
+  SoftwareTextState& st = text_state_of(*this);
+  const float px = scale_ * size;
+  const float line = 1.5f * px;
+  if (y + line < 0 || static_cast<float>(width_) < x || y - line > static_cast<float>(height_))
+    return;
+  if (!clip_rects_.empty()) {
+    const bool any = std::any_of(clip_rects_.begin(), clip_rects_.end(), [&](const Rect& r) {
+      return r.y < y + 0.75f * px && r.y + r.height > y - line;
+    });
+    if (!any) return;
+  }
+  const FontRef base = base_font(st, font);
+  const ShapedRun run = shape_with_fallback(text, base, base, px);
+  if (text.empty() || run->empty()) return;
+
+  // Rasterise every glyph first (the cache may evict while inserting), then blend.
+  struct Placed {
+    GlyphKey key;
+    float gx, y_offset;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(run->size());
+  float pen = x;
+  for (const auto& g : *run) {
+    if (g.font) {
+      st.glyphs.get(g.font, px, g.glyph_id);
+      placed.push_back({GlyphKey{g.font.get(), px, static_cast<std::uint16_t>(g.glyph_id)},
+                        pen + g.x_offset, g.y_offset});
+    }
+    pen += g.x_advance;
+  }
+  const auto r8 = static_cast<float>(std::min(255, saturate_cast<int>(color.r * 255.0f)));
+  const auto g8 = static_cast<float>(std::min(255, saturate_cast<int>(color.g * 255.0f)));
+  const auto b8 = static_cast<float>(std::min(255, saturate_cast<int>(color.b * 255.0f)));
+  const float k = color.a * opacity_;
+  const auto w = static_cast<std::int64_t>(width_), h = static_cast<std::int64_t>(height_);
+  for (const auto& p : placed) {
+    // A glyph evicted by a later insertion of the same line is not drawn.
+    const RasterGlyph* found = st.glyphs.find(p.key);
+    if (found == nullptr) continue;
+    const RasterGlyph& gl = *found;
+    if (gl.width == 0 || gl.height == 0 || gl.coverage.empty()) continue;
+    const std::int64_t col0 =
+        static_cast<std::int64_t>(gl.xmin) + saturate_round<std::int64_t>(p.gx);
+    const std::int64_t row0 =
+        saturate_round<std::int64_t>(y - p.y_offset) -
+        (static_cast<std::int64_t>(gl.ymin) + static_cast<std::int64_t>(gl.height)) + 1;
+    for (std::uint32_t j = 0; j < gl.height; ++j) {
+      const std::int64_t row = row0 + j;
+      if (row < 0 || row >= h) continue;
+      for (std::uint32_t i = 0; i < gl.width; ++i) {
+        const std::uint8_t c = gl.coverage[std::size_t{j} * gl.width + i];
+        if (c == 0) continue;
+        const std::int64_t col = col0 + i;
+        if (col < 0 || col >= w) continue;
+        if (clip_mask_at(static_cast<std::uint32_t>(col), static_cast<std::uint32_t>(row)) == 0)
+          continue;
+        const float a = k * static_cast<float>(c) / 255.0f;
+        std::uint8_t* d =
+            pixels_.data() +
+            (static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col)) * 4;
+        d[0] = blend(a, r8, d[0]);
+        d[1] = blend(a, g8, d[1]);
+        d[2] = blend(a, b8, d[2]);
+        d[3] = static_cast<std::uint8_t>(std::min(
+            255, saturate_cast<int>((a + (1 - a) * static_cast<float>(d[3]) / 255.0f) * 255.0f)));
+      }
+    }
+  }
+}
+
+float SoftwareCanvas::measure_text_with_font(std::string_view text,
+                                             const std::optional<FontHandle>& font, float size) {
+  SoftwareTextState& st = text_state_of(*this);
+  const float px = scale_ * size;
+  if (text.empty()) return 0;
+  const FontRef base = base_font(st, font);
+  const ShapedRun run = shape_with_fallback(text, base, base, px);
+  float width = 0;
+  if (!run->empty()) {
+    for (const auto& g : *run) width += g.x_advance;
+    return width;
+  }
+  // Nothing shaped: add up the rasteriser's advances character by character.
+  for (char32_t c : decode_utf8(text).chars) {
+    const FontHandle f = (font && *font) ? *font : software_font_for_char(st.primary, c).font;
+    if (!f) continue;
+    width += f->metrics(f->glyph_index(c), px).advance_width;
+  }
+  return width;
+}
+
+void SoftwareCanvas::set_theme_fonts(std::shared_ptr<const FontSet> fonts) {
+  clear_shaped_run_cache();
+  text_state_of(*this).theme_fonts = std::move(fonts);
+}
+
+FontHandle SoftwareCanvas::font_for_family(std::string_view family, std::uint16_t weight,
+                                           FontStyle style) {
+  SoftwareTextState& st = text_state_of(*this);
+  if (st.theme_fonts) {
+    if (auto f = find_font(*st.theme_fonts, std::string(family), weight, style)) return *f;
+  }
+  return st.primary.font;
+}
+
+GlyphMetrics SoftwareCanvas::glyph_metrics(char32_t ch, float size) {
+  SoftwareTextState& st = text_state_of(*this);
+  const RasterFont& f = *st.primary.font;
+  return f.metrics(f.glyph_index(ch), size * scale_);
+}
+
+}  // namespace fenra

@@ -1,0 +1,92 @@
+#pragma once
+// Text on the canvases: shaping with per-character font fallback and bidirectional runs (shared
+// by both canvas kinds through a per-thread cache of shaped runs), and the software canvas's
+// rasterised-glyph cache and coverage blending.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "system_fonts.h"
+#include "text_shaping.h"
+
+namespace fenra {
+
+class SoftwareCanvas;
+
+// One glyph of a shaped run, with the font it was shaped in; pixels at the run's pixel size.
+struct RunGlyph {
+  FontHandle font;
+  std::uint32_t glyph_id = 0;
+  float x_advance = 0;
+  float x_offset = 0;
+  float y_offset = 0;
+};
+
+using ShapedRun = std::shared_ptr<const std::vector<RunGlyph>>;
+
+inline constexpr std::size_t kShapedRunCacheLimit = 8192;
+inline constexpr std::size_t kGlyphCacheLimit = 8192;
+
+// Shapes the first paragraph of text in visual order: bidirectional runs, each cut where the
+// chosen font changes (the base font when it has the character and shaping data, else the
+// first fallback font that has it, else the last-resort font). Cached per thread by base font,
+// pixel size (exact bits) and text.
+ShapedRun shape_with_fallback(std::string_view text, const FontRef& base,
+                              const FontRef& last_resort, float px);
+
+// Empties this thread's shaped-run cache (fonts changed).
+void clear_shaped_run_cache();
+std::size_t shaped_run_cache_size();
+
+struct GlyphKey {
+  const RasterFont* font = nullptr;
+  float px = 0;
+  std::uint16_t glyph = 0;
+  bool operator==(const GlyphKey& o) const;
+};
+
+struct GlyphKeyHash {
+  std::size_t operator()(const GlyphKey& k) const;
+};
+
+// Rasterised glyphs of one canvas. When full, half of the entries go before a new one is added.
+class GlyphCache {
+ public:
+  const RasterGlyph& get(const FontHandle& font, float px, std::uint32_t glyph);
+  std::size_t size() const { return map_.size(); }
+  bool contains(const GlyphKey& key) const { return map_.count(key) != 0; }
+  const RasterGlyph* find(const GlyphKey& key) const {
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::unordered_map<GlyphKey, RasterGlyph, GlyphKeyHash> map_;
+};
+
+// What a software canvas keeps for text: its fonts and its glyph cache.
+struct SoftwareTextState {
+  FontRef primary;
+  std::shared_ptr<const FontSet> theme_fonts;
+  GlyphCache glyphs;
+};
+
+std::shared_ptr<SoftwareTextState> make_software_text_state();
+
+// The primary font when it has c, else the first fallback font that has it, else the primary.
+FontRef software_font_for_char(const FontRef& primary, char32_t c);
+
+// Decodes UTF-8 into scalar values with the byte offset of each (and the end offset last);
+// invalid bytes read as U+FFFD, one byte each.
+struct DecodedText {
+  std::u32string chars;
+  std::vector<std::size_t> offsets;
+};
+DecodedText decode_utf8(std::string_view text);
+
+}  // namespace fenra
