@@ -96,6 +96,15 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   else
     display.reset(wl_display_connect(nullptr));
   if (!display) return make_err(InitError{InitError::Connect{std::strerror(errno)}});
+  // When start-up stops, let the compositor see the requests made so far (bindings) before the
+  // connection closes, so that its log and state match what this process did.
+  struct SyncOnFailure {
+    wl_display* d;
+    bool armed = true;
+    ~SyncOnFailure() {
+      if (armed) wl_display_roundtrip(d);
+    }
+  } sync_on_failure{display.get()};
 
   // 2. Registry.
   auto reg_r = Registry::create(display.get());
@@ -284,6 +293,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
         InitError{InitError::EventLoopSetup{"poll timer insert_source: " + poll_src.error()}});
 
   // 31. Persistence is off: no save timer.
+
+  sync_on_failure.armed = false;
 
   // 32. The loop.
   run_turns(app, *loop);

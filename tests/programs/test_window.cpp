@@ -1,0 +1,47 @@
+// A minimal application for the toolkit's window tests: the settings window's identity, a poll
+// hook that counts, and messages that can be injected through its sender.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fenra/app.h"
+
+namespace {
+
+class TestWindow : public fenra::App {
+ public:
+  explicit TestWindow(bool with_config) : with_config_(with_config) {}
+  std::string app_id() const override { return "talvio-settings"; }
+  std::optional<fenra::WindowConfig> window_config() const override {
+    if (!with_config_) return std::nullopt;
+    return fenra::WindowConfig{"Talvio Settings", "talvio-settings"};
+  }
+  void restore_state(const std::vector<std::uint8_t>&) override {}
+  std::vector<std::uint8_t> save_state() const override { return {}; }
+  void set_sender(fenra::MessageSender) override {}
+  std::vector<fenra::Message> poll() override { return {}; }
+  void update(fenra::Message) override {}
+  fenra::Element view() const override { return {}; }
+  bool is_animating() const override { return false; }
+  std::optional<std::string> take_focus_request() override { return std::nullopt; }
+
+ private:
+  bool with_config_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool with_config = !(argc > 1 && std::strcmp(argv[1], "--no-config") == 0);
+  fenra::StartupRecord startup;
+  if (const char* t = std::getenv("XDG_ACTIVATION_TOKEN")) {
+    startup.activation_token = t;
+    unsetenv("XDG_ACTIVATION_TOKEN");
+  }
+  auto outcome = fenra::run(std::make_unique<TestWindow>(with_config), startup);
+  if (!outcome.ok) {
+    std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// A private headless sway for tests: started in its own temporary folder, stopped by its
+// recorded process id. Also runs client programs against it and watches its windows.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A child process with captured standard output and standard error (files in `dir`).
+struct Child {
+  pid_t pid = -1;
+  std::string stdout_path;
+  std::string stderr_path;
+  // Waits up to `limit`; the exit status (or -1 on timeout; then the child keeps running).
+  int wait(std::chrono::milliseconds limit);
+  void signal(int signo) const;
+  std::string out() const;
+  std::string err() const;
+};
+
+// Starts argv with the given extra environment (NAME=VALUE entries added to a clean
+// environment that keeps PATH).
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& dir, const std::string& tag);
+
+class SwayRig {
+ public:
+  // Starts sway; none when it cannot start (the reason goes to standard error).
+  static std::unique_ptr<SwayRig> start();
+  ~SwayRig();
+
+  const std::string& dir() const { return dir_; }
+  const std::string& wayland_display() const { return wayland_display_; }
+  const std::string& swaysock() const { return swaysock_; }
+  // WAYLAND_DISPLAY=..., XDG_RUNTIME_DIR=... for clients.
+  std::vector<std::string> client_env() const;
+
+  // Runs swaymsg with these arguments; its standard output.
+  std::string swaymsg(const std::vector<std::string>& args) const;
+  // get_tree, read until two reads 100 ms apart agree (at most `limit`).
+  std::string stable_tree(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const;
+  // Screenshot into a PNG file, optionally cropped ("X,Y WxH"); true on success.
+  bool screenshot(const std::string& png, const std::string& geometry = "") const;
+
+  // Subscribes to window events; lines of JSON are read with next_window_event.
+  void subscribe_windows();
+  // The next "new" window event's line, waiting at most `limit`.
+  std::optional<std::string> next_new_window(std::chrono::milliseconds limit);
+
+  // Stops sway (the same as destruction).
+  void stop();
+
+ private:
+  SwayRig() = default;
+  std::string dir_, wayland_display_, swaysock_;
+  Child subscriber_;
+  int subscriber_fd_ = -1;
+  std::string subscriber_buf_;
+  bool stopped_ = false;
+};
+
+// Reads a PNG's size and the RGBA pixel at (x, y); false when unreadable.
+bool png_pixel(const std::string& path, int x, int y, unsigned char rgba[4], int* width = nullptr,
+               int* height = nullptr);
+
+std::string make_temp_dir(const std::string& tag);
+
+}  // namespace test_support

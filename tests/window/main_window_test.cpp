@@ -1,0 +1,121 @@
+// The toolkit's main window under a private headless sway: identity, page colour, signals and
+// loss of the compositor.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "support/sway_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Child;
+using test_support::SwayRig;
+
+struct Mode {
+  const char* name;
+  bool force_software;
+};
+
+class MainWindow : public ::testing::TestWithParam<Mode> {};
+
+std::vector<std::string> window_env(const SwayRig& rig, bool software) {
+  auto env = rig.client_env();
+  if (software) env.push_back("FENRA_FORCE_SOFTWARE=1");
+  return env;
+}
+
+TEST_P(MainWindow, MapsWithIdentityFillsPageColourAndEndsCleanlyOnSigterm) {
+  auto rig = SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  auto t0 = std::chrono::steady_clock::now();
+  Child win = test_support::spawn({FENRA_TEST_WINDOW}, window_env(*rig, GetParam().force_software),
+                                  rig->dir(), "window");
+  ASSERT_GT(win.pid, 0);
+  auto ev = rig->next_new_window(15000ms);
+  ASSERT_TRUE(ev) << win.err();
+  auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  std::printf("time to first mapped window (%s): %lld ms\n", GetParam().name,
+              static_cast<long long>(ms.count()));
+
+  std::string tree = rig->stable_tree();
+  EXPECT_NE(tree.find("\"app_id\": \"talvio-settings\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\"name\": \"Talvio Settings\""), std::string::npos) << tree;
+
+  std::string png = rig->dir() + "/shot.png";
+  ASSERT_TRUE(rig->screenshot(png));
+  int w = 0, h = 0;
+  unsigned char px[4];
+  ASSERT_TRUE(test_support::png_pixel(png, 640, 400, px, &w, &h));
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 800);
+  // The single tiled window fills the output; its page colour is white.
+  for (auto [x, y] : {std::pair{5, 5}, {640, 400}, {1270, 790}}) {
+    ASSERT_TRUE(test_support::png_pixel(png, x, y, px));
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 255);
+    EXPECT_EQ(px[2], 255);
+  }
+  std::string err = win.err();
+  EXPECT_NE(err.find(GetParam().force_software
+                         ? "[fenra] render backend: SOFTWARE (FENRA_FORCE_SOFTWARE=1)"
+                         : "[fenra] render backend: GLES"),
+            std::string::npos)
+      << err;
+
+  win.signal(SIGTERM);
+  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_NE(win.err().find("fenra: SIGTERM received, exiting cleanly\n"), std::string::npos)
+      << win.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, MainWindow,
+                         ::testing::Values(Mode{"shared memory", true}, Mode{"llvmpipe", false}),
+                         [](const auto& info) {
+                           return std::string(info.param.force_software ? "SharedMemory"
+                                                                        : "Llvmpipe");
+                         });
+
+TEST(MainWindowLifecycle, SigintEndsCleanlyWithItsOwnLine) {
+  auto rig = SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  Child win = test_support::spawn({FENRA_TEST_WINDOW}, window_env(*rig, true), rig->dir(), "w");
+  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  win.signal(SIGINT);
+  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_NE(win.err().find("fenra: SIGINT received, exiting cleanly\n"), std::string::npos);
+}
+
+TEST(MainWindowLifecycle, LosingTheCompositorPrintsOneLineAndExits) {
+  auto rig = SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  Child win = test_support::spawn({FENRA_TEST_WINDOW}, window_env(*rig, true), rig->dir(), "w");
+  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  rig->stop();
+  EXPECT_EQ(win.wait(10000ms), 0);
+  std::string err = win.err();
+  auto first = err.find("fenra: wayland connection lost");
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find("fenra: wayland connection lost", first + 1), std::string::npos) << err;
+}
+
+TEST(MainWindowLifecycle, WithoutWindowConfigurationTheTitleIsFenra) {
+  auto rig = SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  Child win = test_support::spawn({FENRA_TEST_WINDOW, "--no-config"}, window_env(*rig, true),
+                                  rig->dir(), "w");
+  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  std::string tree = rig->stable_tree();
+  EXPECT_NE(tree.find("\"name\": \"fenra\""), std::string::npos) << tree;
+  win.signal(SIGTERM);
+  EXPECT_EQ(win.wait(10000ms), 0);
+}
+
+}  // namespace
