@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_record.h"
 #include "egl_context/egl_context.h"
 #include "event_loop/shm_pool.h"
 
@@ -101,6 +102,9 @@ struct SurfaceState {
   PressRecord press;
   std::map<std::uint64_t, std::string> edited_texts;
   std::optional<std::vector<InputRect>> input_region;  // none = the whole surface
+  // Interaction state, hit regions and drawing caches of the last drawn frame.
+  FrameRecord frame;
+  std::chrono::steady_clock::time_point last_drawn{};
 
   SurfaceState() = default;
   SurfaceState(SurfaceRole&& r, std::string surface_name, float configured_inset)

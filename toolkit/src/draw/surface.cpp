@@ -1,0 +1,117 @@
+#include "draw/surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "draw/chrome.h"
+#include "draw/damage.h"
+#include "draw/software.h"
+
+namespace fenra {
+namespace {
+
+std::vector<InteractionPair> pairs_of(const FrameRecord& r) {
+  return {{r.drawn_hovered, r.hovered}, {r.drawn_pressed, r.pressed}, {r.drawn_focused, r.focused}};
+}
+
+// Lends the record's caches and interaction state to the walk.
+DrawState begin_draw_context(FrameRecord& r, bool debug) {
+  DrawState st = std::move(r.caches);
+  st.focused = r.focused;
+  st.hovered = r.hovered;
+  st.pressed = r.pressed;
+  st.debug = debug;
+  st.anchor_regions = r.hit_regions;
+  st.hit_regions.clear();
+  st.scroll_regions.clear();
+  st.accessible_nodes.clear();
+  st.disabled_depth = 0;
+  return st;
+}
+
+void commit_draw_context(FrameRecord& r, DrawState st) {
+  r.hit_regions = std::move(st.hit_regions);
+  r.scroll_regions = std::move(st.scroll_regions);
+  r.accessible_nodes = std::move(st.accessible_nodes);
+  st.anchor_regions.clear();
+  r.caches = std::move(st);
+  r.drawn_hovered = r.hovered;
+  r.drawn_pressed = r.pressed;
+  r.drawn_focused = r.focused;
+}
+
+void compose(const SurfaceFrameInput& in, Canvas& canvas, FrameRecord& record,
+             const Element& element, DrawState& st, std::uint32_t W, std::uint32_t H, float scale,
+             bool outlines) {
+  const float inset = in.top_inset * scale;
+  Rect viewport{0, inset, static_cast<float>(W), std::max(static_cast<float>(H) - inset, 0.0f)};
+  record.close_button = draw_title_bar(canvas, in.title, W, inset, scale);
+  draw_layout(element, canvas, viewport, st, 0);
+  if (outlines)
+    for (const auto& r : st.hit_regions)
+      canvas.stroke_rounded_rect(r.rect, Color{1, 0, 0, 1}, CornerRadii{}, 1.5f);
+  if (in.fallback_theme)
+    draw_fallback_notice_if(canvas, W, scale, *in.fallback_theme);
+  else
+    draw_fallback_notice(canvas, W, scale);
+}
+
+}  // namespace
+
+FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& canvas,
+                         FrameRecord& record, const Element& element, FramePresenter& presenter) {
+  const std::int32_t iscale = std::max(in.buffer_scale, 1);
+  const float scale = static_cast<float>(iscale);
+  if (in.width == 0 || in.height == 0) return {};
+  const std::uint32_t W = in.width * static_cast<std::uint32_t>(iscale);
+  const std::uint32_t H = in.height * static_cast<std::uint32_t>(iscale);
+
+  // Partial frame: only interaction feedback changed on a canvas of the right size.
+  if (canvas && canvas->width() == W && canvas->height() == H && !in.force_full &&
+      !record.hit_regions.empty()) {
+    if (auto damage = interaction_damage(record.hit_regions, pairs_of(record), W, H)) {
+      auto buffer = presenter.acquire(W, H);
+      if (!buffer) return {FrameOutcome::Dropped, {}};
+      canvas->set_clip_rects(*damage);
+      if (in.clear.a <= 0)
+        canvas->clear_rects(*damage);
+      else
+        canvas->clear(in.clear);
+      auto st = begin_draw_context(record, false);
+      compose(in, *canvas, record, element, st, W, H, scale, false);
+      canvas->clear_clip();
+      commit_draw_context(record, std::move(st));
+      static_cast<SoftwareCanvas&>(*canvas).copy_to_shm(*buffer, in.swap_red_blue);
+      presenter.present(*damage, W, H);
+      return {FrameOutcome::Partial, std::move(*damage)};
+    }
+  }
+
+  // Full frame on the software path.
+  auto buffer = presenter.acquire(W, H);
+  if (!buffer) return {FrameOutcome::Dropped, {}};
+  if (!canvas || canvas->kind() != CanvasKind::Software) {
+    canvas = std::make_shared<SoftwareCanvas>(W, H);
+    canvas->set_scale(scale);
+  } else if (canvas->width() != W || canvas->height() != H) {
+    canvas->resize(W, H);
+    canvas->set_scale(scale);
+  }
+  canvas->clear_clip();
+  if (in.clear.a <= 0) {
+    auto px = static_cast<SoftwareCanvas&>(*canvas).pixels();
+    std::memset(px.data(), 0, px.size());
+  } else {
+    canvas->clear(in.clear);
+  }
+  auto st = begin_draw_context(record, in.debug);
+  compose(in, *canvas, record, element, st, W, H, scale, in.debug);
+  auto damage =
+      full_frame_damage(record.hit_regions, st.hit_regions, pairs_of(record), in.force_full, W, H);
+  commit_draw_context(record, std::move(st));
+  static_cast<SoftwareCanvas&>(*canvas).copy_to_shm(*buffer, in.swap_red_blue);
+  presenter.present(damage, W, H);
+  return {FrameOutcome::Full, std::move(damage)};
+}
+
+}  // namespace fenra
