@@ -78,9 +78,44 @@ void clear_layer(Canvas& layer) {
   layer.clear_rects(std::span<const Rect>(&all, 1));
 }
 
+// How far a widget's drawing may reach beyond its rectangle (focus rings, the circle of an
+// icon button).
+constexpr float kDrawSlack = 16.0f;
+
+bool overlaps(Rect a, Rect b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The repaint areas as seen from a layer drawn at (dx, dy) of the current canvas with its
+// content shifted by (ox, oy), limited to the layer's rectangle.
+std::optional<std::vector<Rect>> into_layer(const std::optional<std::vector<Rect>>& visible,
+                                            Rect layer_rect, float ox, float oy) {
+  if (!visible) return std::nullopt;
+  std::vector<Rect> out;
+  for (const auto& v : *visible) {
+    float l = std::max(v.x, layer_rect.x), t = std::max(v.y, layer_rect.y);
+    float r = std::min(v.x + v.width, layer_rect.x + layer_rect.width);
+    float b = std::min(v.y + v.height, layer_rect.y + layer_rect.height);
+    if (l < r && t < b)
+      out.push_back(Rect{l - layer_rect.x - ox, t - layer_rect.y - oy, r - l, b - t});
+  }
+  return out;
+}
+
 struct Walker {
   Canvas& canvas;
   DrawState& st;
+  // Repaint areas in this canvas's coordinates; none draws everything.
+  std::optional<std::vector<Rect>> visible;
+
+  bool shows(Rect r) const {
+    if (!visible) return true;
+    Rect grown{r.x - kDrawSlack, r.y - kDrawSlack, r.width + 2 * kDrawSlack,
+               r.height + 2 * kDrawSlack};
+    for (const auto& v : *visible)
+      if (overlaps(grown, v)) return true;
+    return false;
+  }
 
   std::uint64_t walk(const Element* e, Rect rect, std::uint64_t index) {
     while (auto x = e->as<Element::Expanded>()) e = &*x->child;
@@ -118,11 +153,13 @@ struct Walker {
     Rect box{rect.x, rect.y, w, rect.height};
     std::optional<SurfaceStyle> token = c.surface ? surface_style(*c.surface) : std::nullopt;
     // Token shadows need the GLES canvas; the software canvas draws the fill only.
-    if (token)
-      fill_paint_rect_radii(canvas, box, token->fill, c.radii);
-    else if (c.background)
-      fill_paint_rect_radii(canvas, box, *c.background, c.radii);
-    if (c.border) canvas.stroke_rounded_rect(box, c.border->color, c.radii, c.border->width);
+    if (shows(box)) {
+      if (token)
+        fill_paint_rect_radii(canvas, box, token->fill, c.radii);
+      else if (c.background)
+        fill_paint_rect_radii(canvas, box, *c.background, c.radii);
+      if (c.border) canvas.stroke_rounded_rect(box, c.border->color, c.radii, c.border->width);
+    }
     float l = L(canvas, c.padding_left), r = L(canvas, c.padding_right);
     float t = L(canvas, c.padding_top), b = L(canvas, c.padding_bottom);
     Rect inner{rect.x + l, rect.y + t, std::max(w - l - r, 0.0f),
@@ -379,12 +416,17 @@ struct Walker {
     }
     Canvas& layer = *entry.canvas;
     layer.set_opacity(canvas.opacity());
-    clear_layer(layer);
     Rect child{-off.first, -off.second, horizontal ? std::max(cw, rect.width) : rect.width,
                vertical ? std::max(ch, rect.height) : rect.height};
     const std::size_t first_region = st.hit_regions.size();
     const std::size_t first_scroll = st.scroll_regions.size();
-    Walker inner{layer, st};
+    // A partial frame repaints only the damaged parts of the kept layer; the blit below is
+    // clipped to them as well.
+    Walker inner{layer, st, into_layer(visible, rect, 0, 0)};
+    if (inner.visible)
+      layer.clear_rects(*inner.visible);
+    else
+      clear_layer(layer);
     auto next = inner.walk(&*sc.child, child, index + 1);
     std::vector<ListRow> rows;
     for (std::size_t i = first_region; i < st.hit_regions.size(); ++i) {
@@ -410,7 +452,7 @@ struct Walker {
     clear_layer(*layer);
     const std::size_t first_region = st.hit_regions.size();
     const std::size_t first_scroll = st.scroll_regions.size();
-    Walker inner{*layer, st};
+    Walker inner{*layer, st, into_layer(visible, rect, 0, 0)};
     auto next = inner.walk(&*ly.child, Rect{0, 0, rect.width, std::max(ch, rect.height)}, index);
     rehome(st, first_region, first_scroll, rect.x, rect.y, rect);
     canvas.blit_layer(*layer, saturate_cast<std::int32_t>(rect.x),
@@ -475,11 +517,12 @@ struct Walker {
     fl.anchor = ai != st.anchors.end() ? ai->second : fl.caret;
     const bool disabled = st.disabled_depth > 0;
 
+    const bool draw = shows(rect);
     if (auto rt = e.as<Element::RichText>()) {
-      draw_rich_text(*rt, canvas, rect);
+      if (draw) draw_rich_text(*rt, canvas, rect);
       return index + rich_links(*rt, rect, index);
     }
-    draw_widget(e, canvas, rect, fl);
+    if (draw) draw_widget(e, canvas, rect, fl);
 
     auto node = [&](std::optional<std::string> text, AccessibleRole role, float value) {
       st.accessible_nodes.push_back(AccessibleNode{std::move(text), role, value, rect, disabled});
@@ -631,7 +674,7 @@ std::uint32_t layer_side(float extent) {
 
 std::uint64_t draw_layout(const Element& element, Canvas& canvas, Rect rect, DrawState& state,
                           std::uint64_t index) {
-  Walker w{canvas, state};
+  Walker w{canvas, state, state.repaint};
   return w.walk(&element, rect, index);
 }
 

@@ -45,6 +45,9 @@ struct DrawState {
   std::map<std::uint64_t, std::vector<ListRow>> list_rows;
   std::uint32_t disabled_depth = 0;
   bool debug = false;
+  // The areas a partial frame repaints (surface coordinates); drawing wholly outside them is
+  // skipped, while numbering and recording go on as usual. None: draw everything.
+  std::optional<std::vector<Rect>> repaint;
 };
 
 // Draws `element` in `rect`; returns the next free widget index.

@@ -442,13 +442,15 @@ void SoftwareCanvas::copy_to_shm(std::span<std::uint8_t> destination, bool swap)
     std::memcpy(destination.data(), pixels_.data(), n);
     return;
   }
-  const std::uint8_t* s = pixels_.data();
-  std::uint8_t* d = destination.data();
+  // Whole pixels as 32-bit words, so the compiler can vectorise the exchange (byte stores
+  // through possibly aliasing pointers cannot be).
+  const std::uint8_t* __restrict s = pixels_.data();
+  std::uint8_t* __restrict d = destination.data();
   for (std::size_t i = 0; i + 4 <= n; i += 4) {
-    d[i] = s[i + 2];
-    d[i + 1] = s[i + 1];
-    d[i + 2] = s[i];
-    d[i + 3] = s[i + 3];
+    std::uint32_t v;
+    std::memcpy(&v, s + i, 4);
+    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(d + i, &v, 4);
   }
 }
 

@@ -30,6 +30,7 @@ DrawState begin_draw_context(FrameRecord& r, bool debug) {
 }
 
 void commit_draw_context(FrameRecord& r, DrawState st) {
+  st.repaint.reset();
   r.hit_regions = std::move(st.hit_regions);
   r.scroll_regions = std::move(st.scroll_regions);
   r.accessible_nodes = std::move(st.accessible_nodes);
@@ -78,6 +79,7 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
       else
         canvas->clear(in.clear);
       auto st = begin_draw_context(record, false);
+      st.repaint = *damage;
       compose(in, *canvas, record, element, st, W, H, scale, false);
       canvas->clear_clip();
       commit_draw_context(record, std::move(st));
