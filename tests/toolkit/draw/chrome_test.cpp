@@ -1,7 +1,8 @@
 // The title bar and the notice of the built-in theme, drawn in fixed colours.
+#include "draw/chrome.h"
+
 #include <gtest/gtest.h>
 
-#include "draw/chrome.h"
 #include "draw/software.h"
 
 namespace fenra {
@@ -22,7 +23,7 @@ TEST(TitleBar, PlacesTheCloseButtonAtTheRightEnd) {
   SoftwareCanvas c(360, 100);
   EXPECT_EQ(draw_title_bar(c, "Title", 360, 36, 1), (Rect{324, 4, 28, 28}));
   EXPECT_EQ(at(c, 5, 5), (std::array<int, 3>{38, 38, 46}));  // bar colour
-  EXPECT_EQ(at(c, 338, 18)[0], 255);                        // centre of the white cross
+  EXPECT_EQ(at(c, 338, 18)[0], 255);                         // centre of the white cross
   EXPECT_EQ(draw_title_bar(c, "Title", 720, 72, 2), (Rect{648, 8, 56, 56}));
 }
 
