@@ -1,9 +1,62 @@
+// talvio-settings: settles the logger, language, command line, single instance and theme, builds
+// the state and hands it to the toolkit's run loop.
+#include <spdlog/spdlog.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/startup.h"
+#include "app/state.h"
+#include "app/state_new.h"
+#include "config.h"
 #include "fenra/app.h"
+#include "fenra/theme.h"
+#include "fenra/translations.h"
+#include "single_instance.h"
 
-int main() {
-  std::fprintf(stderr, "talvio-settings: start-up is not built yet\n");
-  return 1;
+using namespace talvio;
+
+int main(int argc, char** argv) {
+  // Before any thread exists: the toolkit gets these two, and no child process inherits them.
+  fenra::StartupRecord startup = take_startup_environment();
+
+  auto log = init_logger();
+
+  fenra::set_current_locale(choose_language(config_get("language"), env_text("LANG")));
+
+  std::vector<std::string> args(argv, argv + argc);
+  CommandLine line = parse_command_line(args);
+
+  SingleInstance instance = single_instance_acquire(line.screen);
+  if (!instance.primary) return EXIT_SUCCESS;
+
+  ThemePreference preference = theme_preference_for_run(line, config_get("theme_mode"));
+  ThemeVariant variant = theme_variant_for(preference, local_seconds_since_midnight);
+  ThemeOps theme_ops{[](std::string_view name) -> std::optional<std::string> {
+                       auto theme = fenra::load_theme(name);
+                       if (!theme) return theme.error().display();
+                       fenra::set_active_theme(std::move(theme).value());
+                       return std::nullopt;
+                     },
+                     [](bool dark) { fenra::set_dark(dark); }};
+  apply_theme(preference, variant, theme_ops, *log);
+
+  auto state = std::make_unique<State>(state_new());
+  state->open_requests = instance.requests;
+
+  if (line.screen) {
+    if (auto page = page_from_name(*line.screen)) apply_initial_page(*state, *page);
+  }
+
+  fenra::RunOutcome outcome = fenra::run(std::move(state), std::move(startup));
+  if (!outcome.ok) {
+    std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());
+    return EXIT_FAILURE;
+  }
+  instance.object.reset();
+  instance.connection.reset();
+  return EXIT_SUCCESS;
 }

@@ -16,3 +16,5 @@ add_dependencies(fenra_window_tests fenra_test_window)
 target_compile_definitions(fenra_window_tests PRIVATE
   FENRA_TEST_WINDOW="$<TARGET_FILE:fenra_test_window>")
 gtest_discover_tests(fenra_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+target_link_libraries(fenra_window_tests PRIVATE fenra)
+target_include_directories(fenra_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/toolkit/src)

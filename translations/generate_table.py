@@ -29,7 +29,10 @@ def cxx_string(text: str) -> str:
 
 def read_locale(path: pathlib.Path):
     entries = []
-    data = path.read_bytes().decode("utf-8")  # raises on bad UTF-8, failing the build
+    try:
+        data = path.read_bytes().decode("utf-8")
+    except UnicodeDecodeError as err:
+        sys.exit(f"{path}: not valid UTF-8 at byte {err.start}")
     for number, line in enumerate(data.split("\n"), start=1):
         if line.endswith("\r"):
             line = line[:-1]

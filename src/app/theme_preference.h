@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "fenra/theme.h"
+
 namespace talvio {
 
 enum class ThemePreference : std::uint8_t { Light = 0, Dark = 1, Auto = 2 };
 
-enum class ThemeVariant : std::uint8_t { Light, Dark };
+using ThemeVariant = fenra::ThemeVariant;
 
 // "Light", "Dark", "Auto": the forms used in log lines.
 std::string_view theme_preference_name(ThemePreference p);

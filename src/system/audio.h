@@ -15,3 +15,18 @@ struct AudioDevice {
 };
 
 }  // namespace talvio
+
+#include <string_view>
+#include <utility>
+
+namespace talvio {
+
+// (volume, muted) from a `wpctl get-volume` line such as "Volume: 0.40 [MUTED]": the second
+// word as a fraction (0.5 when there is none or it is not a number, not clamped), muted when
+// "[MUTED]" occurs anywhere.
+std::pair<float, bool> volume_from_wpctl(std::string_view output);
+
+// Volume and mute state of the default output device, read through `wpctl`.
+std::pair<float, bool> sink_volume();
+
+}  // namespace talvio

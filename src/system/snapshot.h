@@ -55,3 +55,24 @@ inline SystemSnapshot fallback_snapshot() {
 }
 
 }  // namespace talvio
+
+#include "app/channel.h"
+
+namespace sdbus {
+class IConnection;
+}
+
+namespace talvio {
+
+// One sweep over the tools, the system bus and the compositor, strictly one probe after the
+// other; every probe that fails leaves its fallback. Blocks for the whole sweep.
+SystemSnapshot gather_snapshot();
+
+// Body of the snapshot job: gathers one record and sends it; the record is dropped when the
+// application has already let go of its receiver. Never runs on the user-interface thread.
+void snapshot_system(Sender<SystemSnapshot> sender);
+
+// UPower's display device on the given connection; nothing when its Percentage cannot be read.
+std::optional<BatteryStatus> read_battery(sdbus::IConnection& connection);
+
+}  // namespace talvio

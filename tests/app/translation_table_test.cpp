@@ -74,6 +74,26 @@ bool starts_or_ends_blank(std::string_view text) {
   return false;
 }
 
+// Well-formed UTF-8 without control characters.
+bool is_clean_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c < 0x80           ? 1
+                      : (c >> 5) == 0x6  ? 2
+                      : (c >> 4) == 0xE  ? 3
+                      : (c >> 3) == 0x1E ? 4
+                                         : 0;
+    if (len == 0 || i + len > text.size()) return false;
+    if (len == 1 && (c < 0x20 || c == 0x7F)) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
 std::string where(const TranslationEntry& e) {
   return std::string(e.locale) + " " + std::string(e.key);
 }
@@ -109,6 +129,7 @@ std::vector<std::string> table_problems(const Entries& entries) {
 
     if (e.text.empty()) problems.push_back("empty text: " + where(e));
     if (starts_or_ends_blank(e.text)) problems.push_back("leading or trailing blank: " + where(e));
+    if (!is_clean_utf8(e.text)) problems.push_back("bad UTF-8 or control character: " + where(e));
     bool stray = false;
     auto names = placeholders(e.text, stray);
     if (stray) problems.push_back("brace outside a placeholder: " + where(e));
@@ -199,6 +220,9 @@ TEST(AppTranslationTable, ChecksCatchEachKindOfFault) {
       {"leading no-break space",
        [](Entries& e) { e[index_of(e, "fr", "home.apps")].text = "\u00a0Applications"; }},
       {"empty text", [](Entries& e) { e[index_of(e, "en", "wifi.open")].text = ""; }},
+      {"control character", [](Entries& e) { e[index_of(e, "de", "wifi.open")].text = "Off\ren"; }},
+      {"broken UTF-8",
+       [](Entries& e) { e[index_of(e, "de", "wifi.saved")].text = "Gespeichert\xc3"; }},
       {"locale missing",
        [](Entries& e) {
          std::erase_if(e, [](const TranslationEntry& x) { return x.locale == "ko"; });

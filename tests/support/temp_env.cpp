@@ -50,7 +50,11 @@ TempHome::TempHome()
       data_("XDG_DATA_HOME", (dir_.path() / ".local/share").string()),
       cache_("XDG_CACHE_HOME", (dir_.path() / ".cache").string()),
       state_("XDG_STATE_HOME", (dir_.path() / ".local/state").string()),
-      runtime_("XDG_RUNTIME_DIR", (dir_.path() / "run").string()) {
+      runtime_("XDG_RUNTIME_DIR", (dir_.path() / "run").string()),
+      session_bus_("DBUS_SESSION_BUS_ADDRESS",
+                   "unix:path=" + (dir_.path() / "run/no-session-bus").string()),
+      system_bus_("DBUS_SYSTEM_BUS_ADDRESS",
+                  "unix:path=" + (dir_.path() / "run/no-system-bus").string()) {
   fs::create_directories(dir_.path() / "run");
   fs::permissions(dir_.path() / "run", fs::perms::owner_all, fs::perm_options::replace);
 }

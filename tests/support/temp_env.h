@@ -37,7 +37,9 @@ class ScopedEnv {
 };
 
 // A private HOME with XDG folders inside it, set for the scope (HOME, XDG_CONFIG_HOME,
-// XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR).
+// XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR). The session and system bus
+// addresses point at sockets that do not exist, so code under test never reaches a real bus;
+// a test that starts its own buses sets the addresses after making the TempHome.
 class TempHome {
  public:
   TempHome();
@@ -47,7 +49,7 @@ class TempHome {
 
  private:
   TempDir dir_;
-  ScopedEnv home_, config_, data_, cache_, state_, runtime_;
+  ScopedEnv home_, config_, data_, cache_, state_, runtime_, session_bus_, system_bus_;
 };
 
 // A stand-in for the root folder, for readers that take a root prefix: write("proc/cpuinfo",

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cmath>
+
+#include "util/saturate.h"
 #include FT_FREETYPE_H
 
 // The embedded font's bytes, placed by the build (see toolkit/cmake/embedded_font.cmake).
@@ -117,7 +119,10 @@ std::uint32_t RasterFont::glyph_index(char32_t c) const {
 
 bool RasterFont::load_glyph(std::uint32_t glyph, float px, bool render) const {
   if (!(px > 0) || !std::isfinite(px)) return false;
-  const auto size26 = static_cast<FT_F26Dot6>(std::lround(std::min(px, 16384.0f) * 64.0f));
+  // A glyph bitmap grows with the square of the size: beyond the limit nothing is rendered
+  // (far larger than any screen), though metrics still are.
+  if (render && px > kMaxRasterPixels) return false;
+  const auto size26 = saturate_round<FT_F26Dot6>(std::min(px, 16384.0f) * 64.0f);
   if (FT_Set_Char_Size(face_, 0, std::max<FT_F26Dot6>(size26, 1), 72, 72) != 0) return false;
   // Unhinted outlines keep rasterised advances equal to the shaper's scaled ones.
   if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
@@ -131,10 +136,10 @@ GlyphMetrics RasterFont::metrics(std::uint32_t glyph, float px) const {
   if (!load_glyph(glyph, px, false)) return m;
   const FT_Glyph_Metrics& gm = face_->glyph->metrics;
   m.advance_width = static_cast<float>(face_->glyph->linearHoriAdvance) / 65536.0f;
-  const int left = static_cast<int>(std::floor(gm.horiBearingX / 64.0));
-  const int right = static_cast<int>(std::ceil((gm.horiBearingX + gm.width) / 64.0));
-  const int top = static_cast<int>(std::ceil(gm.horiBearingY / 64.0));
-  const int bottom = static_cast<int>(std::floor((gm.horiBearingY - gm.height) / 64.0));
+  const int left = saturate_floor<int>(static_cast<double>(gm.horiBearingX) / 64.0);
+  const int right = saturate_ceil<int>(static_cast<double>(gm.horiBearingX + gm.width) / 64.0);
+  const int top = saturate_ceil<int>(static_cast<double>(gm.horiBearingY) / 64.0);
+  const int bottom = saturate_floor<int>(static_cast<double>(gm.horiBearingY - gm.height) / 64.0);
   m.xmin = left;
   m.ymin = bottom;
   m.width = static_cast<std::uint32_t>(std::max(right - left, 0));

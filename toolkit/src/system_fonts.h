@@ -53,6 +53,9 @@ struct FontLineMetrics {
   float line_advance() const { return ascent - descent + line_gap; }
 };
 
+// The largest pixel size at which glyphs are rasterised.
+inline constexpr float kMaxRasterPixels = 4096.0f;
+
 // A glyph as the rasteriser draws it: bounds relative to the pen on the baseline, y up; the
 // coverage is width x height bytes, top row first.
 struct RasterGlyph {

@@ -29,6 +29,11 @@ struct ShapedGlyph {
 std::vector<ShapedGlyph> shape_text(std::string_view text, FontBytesView font_bytes,
                                     std::uint32_t face_index, bool right_to_left, float size);
 
+// The same for a loaded font; the shaper's face for the font's bytes is kept per thread, so
+// repeated runs in one font skip setting it up.
+std::vector<ShapedGlyph> shape_text(std::string_view text, const FontRef& font, bool right_to_left,
+                                    float size);
+
 // The active theme's loaded font families.
 struct FontSet {
   using Key = std::tuple<std::string, std::uint16_t, FontStyle>;

@@ -272,3 +272,76 @@ TEST(SoftwareCanvas, ResponsiveSizeFollowsTheSmallerViewportSide) {
 
 }  // namespace
 }  // namespace fenra
+
+namespace fenra {
+namespace {
+
+TEST(SoftwareCanvasEdges, ClipEdgesAreHardEvenAtFractionalPositions) {
+  SoftwareCanvas c(8, 8);
+  c.set_clip_rects({{0.3f, 1.6f, 4.4f, 3.3f}});
+  c.fill_rounded_rect({0, 0, 8, 8}, {1, 0, 0, 1}, {});
+  for (std::size_t i = 3; i < c.pixels().size(); i += 4) {
+    EXPECT_TRUE(c.pixels()[i] == 0 || c.pixels()[i] == 255);
+  }
+  // Pixels whose centres lie inside: columns 0..4, rows 2..4.
+  EXPECT_EQ(at(c, 0, 2)[3], 255);
+  EXPECT_EQ(at(c, 4, 4)[3], 255);
+  EXPECT_EQ(at(c, 5, 2)[3], 0);
+  EXPECT_EQ(at(c, 0, 1)[3], 0);
+  EXPECT_EQ(at(c, 0, 5)[3], 0);
+}
+
+TEST(SoftwareCanvasEdges, FarAwayGeometryKeepsItsVisiblePart) {
+  SoftwareCanvas c(16, 16);
+  // A long diagonal through the canvas whose ends lie far outside.
+  c.draw_line({1, 0, 0, 1}, -1e9f, -1e9f, 1e9f, 1e9f, 2);
+  EXPECT_EQ(at(c, 8, 8)[3], 255);
+  EXPECT_EQ(at(c, 12, 3)[3], 0);
+  // A huge image offset far left whose right part reaches the canvas.
+  SoftwareCanvas img(16, 16);
+  const std::vector<std::uint8_t> white{255, 255, 255, 255};
+  img.draw_image_data(white, 1, 1, {-100000, 0, 100008, 4}, 1);
+  EXPECT_EQ(at(img, 7, 1), (Px{255, 255, 255, 255}));
+  EXPECT_EQ(at(img, 8, 1), kClear);
+}
+
+class OtherKindCanvas final : public Canvas {
+ public:
+  OtherKindCanvas() : Canvas(1, 1) {}
+  CanvasKind kind() const override { return CanvasKind::Gles; }
+  const char* kind_name() const override { return "GlesCanvas"; }
+  void set_clip_rects(std::vector<Rect>) override {}
+  std::vector<Rect> clip_rects() const override { return {}; }
+  void clear_clip() override {}
+  void clear(Color) override {}
+  void clear_rects(std::span<const Rect>) override {}
+  void fill_rounded_rect(Rect, Color, CornerRadii) override {}
+  void stroke_rounded_rect(Rect, Color, CornerRadii, float) override {}
+  void draw_line(Color, float, float, float, float, float) override {}
+  void draw_image_data(std::span<const std::uint8_t>, std::uint32_t, std::uint32_t, Rect,
+                       float) override {}
+  void draw_text_with_font(std::string_view, Color, const std::optional<FontHandle>&, float, float,
+                           float) override {}
+  float measure_text_with_font(std::string_view, const std::optional<FontHandle>&, float) override {
+    return 0;
+  }
+  void set_theme_fonts(std::shared_ptr<const FontSet>) override {}
+  FontHandle font_for_family(std::string_view, std::uint16_t, FontStyle) override {
+    return nullptr;
+  }
+  GlyphMetrics glyph_metrics(char32_t, float) override { return {}; }
+  std::unique_ptr<Canvas> new_layer(std::uint32_t, std::uint32_t) override { return nullptr; }
+  void blit_layer(const Canvas&, std::int32_t, std::int32_t, float) override {}
+  void resize(std::uint32_t, std::uint32_t) override {}
+};
+
+TEST(SoftwareCanvasDeathTest, ProgrammingErrorsStopWithShortMessages) {
+  EXPECT_DEATH(SoftwareCanvas(0, 4), "pixmap");
+  EXPECT_DEATH(SoftwareCanvas(1u << 29, 1), "pixmap");
+  SoftwareCanvas c(4, 4);
+  OtherKindCanvas other;
+  EXPECT_DEATH(c.blit_layer(other, 0, 0, 0), "not implemented: cross-backend blit not supported");
+}
+
+}  // namespace
+}  // namespace fenra

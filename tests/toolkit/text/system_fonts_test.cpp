@@ -38,6 +38,8 @@ TEST(EmbeddedFont, IsSoraRegularWithUnicodeMaps) {
   EXPECT_EQ(face->units_per_em(), 1000);
   EXPECT_EQ(face->glyph_count(), 513);
   EXPECT_TRUE(face->unicode_glyph(U'a').has_value());
+  const std::vector<FaceTables::CmapEncoding> maps = {{0, 3, 4}, {3, 1, 4}};
+  EXPECT_EQ(face->cmap_encodings(), maps);
 }
 
 TEST(PrimaryFont, ChoosesTheFirstPresentCandidate) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "theme/active.h"
@@ -88,6 +89,15 @@ TEST_F(ActiveTheme, InstallingAfterTheFallbackClearsTheFallbackMark) {
   const ThemeHandle h = active_theme();
   EXPECT_FALSE(h.is_fallback);
   EXPECT_TRUE(h.dark);
+}
+
+TEST_F(ActiveTheme, AFailureDuringAnUpdateStopsEveryLaterUse) {
+  set_active_theme(one_colour_theme("a", {1, 0, 0, 1}, {0, 1, 0, 1}));
+  EXPECT_THROW(with_active_theme_written_for_tests([] { throw std::runtime_error("half-done"); }),
+               std::runtime_error);
+  EXPECT_DEATH(active_theme(), "theme: ACTIVE poisoned");
+  EXPECT_DEATH(set_dark(true), "theme: ACTIVE poisoned");
+  EXPECT_DEATH(set_active_theme(Theme{}), "theme: ACTIVE poisoned");
 }
 
 TEST(Palette, OnlyColourTokensWithTheExactNameCount) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "theme/active.h"
@@ -92,6 +94,28 @@ TEST_F(ThemeAssets, InstallingAnotherThemeEmptiesTheCache) {
   // Switching modes keeps cached icons.
   set_dark(true);
   EXPECT_EQ(icon_cache_size(), 1u);
+}
+
+TEST_F(ThemeAssets, ReadersAndThemeChangesOnSeveralThreadsStayConsistent) {
+  set_active_theme(theme_in(kThemes / "icons-a"));
+  std::vector<std::thread> readers;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      for (int i = 0; i < 40; ++i) {
+        const auto icon = load_icon("system/dual", 16 + static_cast<std::uint32_t>(i % 4));
+        // Either theme's icon, whole: 2:1 from the first theme, 1:2 from the second.
+        if (icon && icon->pixels->size() != std::size_t{icon->width} * icon->height * 4) ++bad;
+        (void)active_palette();
+      }
+    });
+  }
+  for (int i = 0; i < 20; ++i) {
+    set_active_theme(theme_in(kThemes / (i % 2 ? "icons-a" : "icons-b")));
+    set_dark(i % 3 == 0);
+  }
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(bad.load(), 0);
 }
 
 TEST_F(ThemeAssets, TheBuiltInThemeHasNoAssets) {

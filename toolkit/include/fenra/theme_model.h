@@ -11,12 +11,13 @@
 #include <variant>
 #include <vector>
 
+#include "fenra/font_style.h"
 #include "fenra/geometry.h"
+#include "fenra/paint.h"
 
 namespace fenra {
 
 // One-byte enumerations shared by the theme file's records and the resolved theme.
-enum class ColorSpace : std::uint8_t { Srgb = 0, LinearRgb = 1, Oklab = 2 };
 enum class BlendMode : std::uint8_t {
   Normal = 0,
   PlusLighter = 1,
@@ -24,7 +25,6 @@ enum class BlendMode : std::uint8_t {
   Multiply = 3,
   Screen = 4
 };
-enum class FontStyle : std::uint8_t { Normal = 0, Italic = 1 };
 enum class TextTransform : std::uint8_t { None = 0, Uppercase = 1, Lowercase = 2, Capitalize = 3 };
 enum class TextDecoration : std::uint8_t { None = 0, Underline = 1, Strikethrough = 2 };
 enum class WallpaperFit : std::uint8_t {
@@ -35,39 +35,11 @@ enum class WallpaperFit : std::uint8_t {
   Tile = 4
 };
 
-struct ColorStop {
-  Color color;
-  float pos = 0;  // 0 start, 1 end; values outside are kept
-  bool operator==(const ColorStop&) const = default;
-};
-
 struct Shadow {
   float dx = 0, dy = 0, blur = 0, spread = 0;
   Color color;
   BlendMode blend = BlendMode::Normal;
   bool operator==(const Shadow&) const = default;
-};
-
-struct Paint {
-  struct Solid {
-    Color color;
-    bool operator==(const Solid&) const = default;
-  };
-  struct Linear {
-    std::vector<ColorStop> stops;  // file order, at most 64
-    float angle_deg = 0;
-    ColorSpace space = ColorSpace::Srgb;
-    bool operator==(const Linear&) const = default;
-  };
-  struct Radial {
-    std::vector<ColorStop> stops;
-    float center_x = 0.5f, center_y = 0.5f;
-    float radius = 0.5f;
-    ColorSpace space = ColorSpace::Srgb;
-    bool operator==(const Radial&) const = default;
-  };
-  std::variant<Solid, Linear, Radial> v;
-  bool operator==(const Paint&) const = default;
 };
 
 // Carried from the file for tools and people; never interpreted.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -227,7 +228,11 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   app.app = std::move(app_state);
 
   // 26. Seats, outputs, cursor shapes.
-  for (auto [p, name] : registry->bind_all(&wl_seat_interface, 1, 7))
+  // Seats go up to version 10, but never above what this libwayland can decode: a newer seat
+  // sends pointer events that an older description treats as fatal.
+  const auto seat_max =
+      std::min<std::uint32_t>(10, static_cast<std::uint32_t>(wl_seat_interface.version));
+  for (auto [p, name] : registry->bind_all(&wl_seat_interface, 1, seat_max))
     app.seats.push_back(SeatState{static_cast<wl_seat*>(p), nullptr, nullptr});
   for (auto [p, name] : registry->bind_all(&wl_output_interface, 1, 4))
     app.outputs.push_back(OutputState{static_cast<wl_output*>(p), name, 1});

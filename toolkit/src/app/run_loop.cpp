@@ -68,7 +68,7 @@ void serve_focus_request(AppData& app) {
   if (!id) return;
   auto find_in = [&](SurfaceState& s) {
     for (const auto& r : s.hit_regions)
-      if (r.widget_id && *r.widget_id == *id) return true;
+      if (r.id && *r.id == *id) return true;
     return false;
   };
   if (find_in(app.main)) {

@@ -1,6 +1,6 @@
 #include "draw/canvas.h"
 
-#include <algorithm>
+#include "event_loop/text_scale.h"
 
 namespace fenra {
 
@@ -9,13 +9,25 @@ std::pair<float, float> Canvas::viewport() const {
   return {static_cast<float>(width_), static_cast<float>(height_)};
 }
 
+LengthViewport Canvas::length_viewport() const {
+  const auto [w, h] = viewport();
+  return LengthViewport{w, h, scale_, density_};
+}
+
 float Canvas::responsive_size(float base) const {
-  const auto [a, b] = viewport();
-  const float p = base / 412.0f * 100.0f;
-  const float s = p * std::min(a, b) / 100.0f;
-  const float lo = 0.7f * base;
-  const float hi = 1.5f * base;
-  return std::min(std::max(s, std::min(lo, hi)), std::max(lo, hi));
+  return fenra::responsive_size(length_viewport(), base);
+}
+
+float Canvas::responsive_font_size(float size) const {
+  return fenra::responsive_font_size(length_viewport(), size, text_scale());
+}
+
+float Canvas::resolve_length(const Length& length) const {
+  return fenra::resolve_length(length_viewport(), length);
+}
+
+float Canvas::resolve_text_length(const Length& length) const {
+  return fenra::resolve_text_length(length_viewport(), length, text_scale());
 }
 
 }  // namespace fenra

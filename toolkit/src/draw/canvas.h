@@ -1,5 +1,5 @@
 #pragma once
-// The drawing target of one surface. Every piece of drawing code (the widget-tree walk, the
+// The drawing target of one surface. All drawing code (the widget-tree walk, the
 // stock widgets, the title bar, the context menu) and text measurement during layout go
 // through this one set of operations, whichever kind draws underneath: the software canvas
 // (pixels in main memory, copied to shared memory) or the OpenGL ES canvas.
@@ -15,9 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "fenra/corner_radii.h"
+#include "fenra/font_style.h"
 #include "fenra/geometry.h"
-#include "fenra/theme_model.h"
+#include "fenra/paint.h"
+#include "layout/length.h"
 
 namespace fenra {
 
@@ -26,6 +27,7 @@ namespace fenra {
 struct RasterFont;
 using FontHandle = std::shared_ptr<const RasterFont>;
 struct FontSet;
+struct GlesFunctions;
 
 // The rasteriser's metrics of one glyph at a pixel size.
 struct GlyphMetrics {
@@ -63,12 +65,15 @@ class Canvas {
   // The override when set, else the pixel size.
   std::pair<float, float> viewport() const;
 
+  // What length resolution reads of the canvas: viewport, buffer scale and density.
+  LengthViewport length_viewport() const;
   // A built-in dimension scaled with the window: base × min(viewport) / 412 held within
   // 0.7 and 1.5 times base (buffer pixels).
   float responsive_size(float base) const;
-  // The same on the logical viewport, then times the text scale (defined with the layout
-  // units, beside the text scale).
+  // The same on the logical viewport, then times the text scale.
   float responsive_font_size(float size) const;
+  float resolve_length(const Length& length) const;
+  float resolve_text_length(const Length& length) const;
 
   // ---- clip ----
   // Replaces the clip; an empty list removes it. Rectangles wholly outside or empty let
@@ -119,6 +124,12 @@ class Canvas {
                           float bottom_fade) = 0;
   // New pixel size; the content becomes transparent.
   virtual void resize(std::uint32_t width, std::uint32_t height) = 0;
+
+  // ---- OpenGL ES only ----
+  // The OpenGL ES function table of a GLES canvas; none on the software canvas.
+  virtual const GlesFunctions* gles_functions() const { return nullptr; }
+  // Draws a texture into the rectangle; the software canvas has no textures.
+  virtual void draw_texture(std::uint32_t /*texture*/, Rect /*rect*/, float /*opacity*/) {}
 
  protected:
   Canvas(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}

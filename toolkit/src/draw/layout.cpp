@@ -9,6 +9,8 @@
 #include "theme/active.h"
 #include "util/saturate.h"
 #include "widget/colors.h"
+#include "widget/rich_text.h"
+#include "widget/small_widgets.h"
 #include "widget/draw_widget.h"
 #include "widget/text.h"
 
@@ -18,7 +20,7 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 float L(const Canvas& c, const Length& l) {
-  return resolve_length(c, l);
+  return c.resolve_length(l);
 }
 
 bool is_flexible_in_column(const Element& e, std::uint32_t& weight) {
@@ -632,9 +634,9 @@ struct Walker {
 
   // Records the link segments of a rich text; returns how many indexes they take (at least 1).
   std::uint64_t rich_links(const Element::RichText& rt, Rect rect, std::uint64_t index) {
-    float fs = resolve_text_length(canvas, rt.size);
+    float fs = canvas.resolve_text_length(rt.size);
     auto m = text_line_metrics(canvas, fs);
-    auto font = element_font(canvas, rt.family, rt.weight, rt.style);
+    auto font = text_element_font(canvas, rt.family, rt.weight, rt.style);
     auto lines = rich_text_layout(rt.text, canvas, font, fs, rect.width);
     std::uint64_t count = 0;
     bool recording = true;
@@ -679,9 +681,9 @@ std::uint64_t draw_layout(const Element& element, Canvas& canvas, Rect rect, Dra
 }
 
 void draw_rich_text(const Element::RichText& rt, Canvas& canvas, Rect rect) {
-  float fs = resolve_text_length(canvas, rt.size);
+  float fs = canvas.resolve_text_length(rt.size);
   auto m = text_line_metrics(canvas, fs);
-  auto font = element_font(canvas, rt.family, rt.weight, rt.style);
+  auto font = text_element_font(canvas, rt.family, rt.weight, rt.style);
   auto lines = rich_text_layout(rt.text, canvas, font, fs, rect.width);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     float baseline = rect.y + m.ascent + m.line_height * static_cast<float>(i);

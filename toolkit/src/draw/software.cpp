@@ -4,6 +4,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include "util/saturate.h"
 
 namespace fenra {
+
+// The pixels are bytes R, G, B, A, which pixman calls a8b8g8r8 only on little-endian machines.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -59,7 +63,8 @@ Box clamp_box(double l, double t, double r, double b, std::uint32_t w, std::uint
 void rounded_rect_path(cairo_t* cr, float l, float t, float r, float b, CornerRadii radii) {
   const float limit = std::max(std::min(r - l, b - t) * 0.5f, 0.0f);
   auto lim = [&](float v) { return std::max(std::min(v, limit), 0.0f); };
-  const float tl = lim(radii.tl), tr = lim(radii.tr), br = lim(radii.br), bl = lim(radii.bl);
+  const float tl = lim(radii.top_left), tr = lim(radii.top_right), br = lim(radii.bottom_right),
+              bl = lim(radii.bottom_left);
   cairo_move_to(cr, l + tl, t);
   cairo_line_to(cr, r - tr, t);
   if (tr > 0) cairo_curve_to(cr, r - tr + tr * kCurve, t, r, t + tr - tr * kCurve, r, t + tr);
@@ -73,18 +78,61 @@ void rounded_rect_path(cairo_t* cr, float l, float t, float r, float b, CornerRa
 }
 
 bool all_radii_flat(CornerRadii r) {
-  return r.tl <= 0 && r.tr <= 0 && r.br <= 0 && r.bl <= 0;
+  return r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0;
 }
 
 // Cairo's fixed-point coordinates hold about ±8 million; geometry far outside the canvas is
-// pulled in to a band around it, which changes nothing visible on the canvas.
+// pulled in to a band around it, which changes nothing visible on the canvas for straight
+// edges. Rounded shapes are pulled in only beyond a million pixels, where their corners are
+// out of sight anyway.
 double pull_in(double v, double extent) {
   const double band = 4096.0;
   return std::clamp(v, -band, extent + band);
 }
 
+double pull_in_far(double v, double extent) {
+  const double band = 1.0e6;
+  return std::clamp(v, -band, extent + band);
+}
+
+// pixman's 16.16 fixed point holds magnitudes below 32768.
+// Cuts a segment to the band around the canvas (Liang–Barsky); false when nothing is left.
+bool clip_segment(double& x1, double& y1, double& x2, double& y2, double w, double h,
+                  double line_width) {
+  const double band = 4096.0 + line_width;
+  const double lo_x = -band, hi_x = w + band, lo_y = -band, hi_y = h + band;
+  const double dx = x2 - x1, dy = y2 - y1;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - lo_x, hi_x - x1, y1 - lo_y, hi_y - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  if (t0 > t1) return false;
+  const double nx1 = x1 + t0 * dx, ny1 = y1 + t0 * dy, nx2 = x1 + t1 * dx, ny2 = y1 + t1 * dy;
+  x1 = nx1;
+  y1 = ny1;
+  x2 = nx2;
+  y2 = ny2;
+  return true;
+}
+
+bool fits_fixed(double v) {
+  return std::isfinite(v) && std::abs(v) < 32000.0;
+}
+
 thread_local std::vector<std::uint8_t> t_scratch;
 thread_local std::vector<std::uint8_t> t_image_scratch;
+thread_local std::vector<std::uint8_t> t_full_cover;
 
 }  // namespace
 
@@ -181,6 +229,26 @@ void SoftwareCanvas::composite_coverage(const Coverage& cov, Color color) {
   pixman_image_unref(src);
 }
 
+void SoftwareCanvas::composite_box(PixelBox box, Color color) {
+  const auto px = premultiplied_bytes(color, opacity_);
+  const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+  if (!clip_mask_ && px[3] == 255) {
+    std::uint32_t v;
+    std::memcpy(&v, px.data(), 4);
+    pixman_fill(reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_), 32,
+                box.x0, box.y0, w, h, v);
+    return;
+  }
+  // Translucent or clipped: full coverage through the same compositing as rasterised paths.
+  Coverage cov{Box{box.x0, box.y0, box.x1, box.y1}};
+  cov.stride = (w + 3) & ~3;
+  const std::size_t bytes = static_cast<std::size_t>(cov.stride) * h;
+  if (t_full_cover.size() < bytes) t_full_cover.resize(bytes);
+  std::memset(t_full_cover.data(), 255, bytes);
+  cov.data = t_full_cover.data();
+  composite_coverage(cov, color);
+}
+
 namespace {
 
 // Renders a path's anti-aliased coverage over a box of the canvas into the thread's scratch.
@@ -263,8 +331,14 @@ void SoftwareCanvas::fill_rounded_rect(Rect rect, Color color, CornerRadii radii
   const double l = rect.x, t = rect.y, r = rect.x + rect.width, b = rect.y + rect.height;
   Box box = clamp_box(l, t, r, b, width_, height_);
   if (box.empty()) return;
-  Coverage cov{box};
   const bool flat = all_radii_flat(radii);
+  // A plain rectangle on whole pixels covers its pixels fully: no coverage to rasterise.
+  if (flat && std::floor(l) == l && std::floor(t) == t && std::floor(r) == r &&
+      std::floor(b) == b) {
+    composite_box({box.x0, box.y0, box.x1, box.y1}, color);
+    return;
+  }
+  Coverage cov{box};
   const bool ok = render_coverage(
       box,
       [&](cairo_t* cr) {
@@ -273,7 +347,8 @@ void SoftwareCanvas::fill_rounded_rect(Rect rect, Color color, CornerRadii radii
           const double pl = pull_in(l, w), pt = pull_in(t, h);
           cairo_rectangle(cr, pl, pt, pull_in(r, w) - pl, pull_in(b, h) - pt);
         } else {
-          rounded_rect_path(cr, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, radii);
+          rounded_rect_path(cr, pull_in_far(l, w), pull_in_far(t, h), pull_in_far(r, w),
+                            pull_in_far(b, h), radii);
         }
         cairo_fill(cr);
       },
@@ -295,10 +370,13 @@ void SoftwareCanvas::stroke_rounded_rect(Rect rect, Color color, CornerRadii rad
       box,
       [&](cairo_t* cr) {
         set_stroke_style(cr, width);
+        const double fw = width_, fh = height_;
         if (flat) {
-          cairo_rectangle(cr, l, t, r - l, b - t);
+          const double pl = pull_in(l, fw), pt = pull_in(t, fh);
+          cairo_rectangle(cr, pl, pt, pull_in(r, fw) - pl, pull_in(b, fh) - pt);
         } else {
-          rounded_rect_path(cr, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, radii);
+          rounded_rect_path(cr, pull_in_far(l, fw), pull_in_far(t, fh), pull_in_far(r, fw),
+                            pull_in_far(b, fh), radii);
         }
         cairo_stroke(cr);
       },
@@ -309,17 +387,20 @@ void SoftwareCanvas::stroke_rounded_rect(Rect rect, Color color, CornerRadii rad
 void SoftwareCanvas::draw_line(Color color, float x1, float y1, float x2, float y2, float width) {
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
   if (!(width > 0.0f) || !std::isfinite(width)) return;
+  // The cut keeps the line's direction, so butt caps far away stay out of sight.
+  double ax = x1, ay = y1, bx = x2, by = y2;
+  if (!clip_segment(ax, ay, bx, by, width_, height_, width)) return;
   const double m = width + 2.0;
-  Box box = clamp_box(std::min(x1, x2) - m, std::min(y1, y2) - m, std::max(x1, x2) + m,
-                      std::max(y1, y2) + m, width_, height_);
+  Box box = clamp_box(std::min(ax, bx) - m, std::min(ay, by) - m, std::max(ax, bx) + m,
+                      std::max(ay, by) + m, width_, height_);
   if (box.empty()) return;
   Coverage cov{box};
   const bool ok = render_coverage(
       box,
       [&](cairo_t* cr) {
         set_stroke_style(cr, width);
-        cairo_move_to(cr, x1, y1);
-        cairo_line_to(cr, x2, y2);
+        cairo_move_to(cr, ax, ay);
+        cairo_line_to(cr, bx, by);
         cairo_stroke(cr);
       },
       cov.data, cov.stride);
@@ -335,6 +416,12 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
         "[fenra] SoftwareCanvas::draw_image_data: refusing draw — %u×%u declared, %zu bytes "
         "provided, expected %llu\n",
         width, height, bytes.size(), static_cast<unsigned long long>(expected));
+    return;
+  }
+  // The image pipeline addresses source pixels in 16.16 fixed point.
+  if (width >= 32768 || height >= 32768) {
+    std::fprintf(stderr, "[fenra] SoftwareCanvas::draw_image_data: %u×%u is too large to draw\n",
+                 width, height);
     return;
   }
   // Premultiply into the thread's scratch copy (truncating, as the bytes are defined).
@@ -365,12 +452,20 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   // Destination to source: (p − offset) / scale. Edges are padded, not faded: the image is
   // drawn exactly over its rounded rectangle.
   const double sx = static_cast<double>(dw) / width, sy = static_cast<double>(dh) / height;
+  const int x0 = static_cast<int>(bx0), y0 = static_cast<int>(by0);
+  // Source position of the first destination pixel; the composite starts its source at 0, so
+  // every number handed to the image pipeline stays within the image's own extent.
+  const double ox = (static_cast<double>(x0) - dx) / sx, oy = (static_cast<double>(y0) - dy) / sy;
+  if (!fits_fixed(1.0 / sx) || !fits_fixed(1.0 / sy) || !fits_fixed(ox) || !fits_fixed(oy)) {
+    pixman_image_unref(src);
+    return;  // shrunk below a pixel or beyond what the image pipeline can address
+  }
   pixman_transform_t tf;
   pixman_transform_init_identity(&tf);
   tf.matrix[0][0] = pixman_double_to_fixed(1.0 / sx);
-  tf.matrix[0][2] = pixman_double_to_fixed(-dx / sx);
+  tf.matrix[0][2] = pixman_double_to_fixed(ox);
   tf.matrix[1][1] = pixman_double_to_fixed(1.0 / sy);
-  tf.matrix[1][2] = pixman_double_to_fixed(-dy / sy);
+  tf.matrix[1][2] = pixman_double_to_fixed(oy);
   pixman_image_set_transform(src, &tf);
   pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
@@ -383,8 +478,7 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
       reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
-  const int x0 = static_cast<int>(bx0), y0 = static_cast<int>(by0);
-  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, x0, y0, x0, y0, x0, y0,
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, x0, y0, x0, y0,
                            static_cast<int>(bx1 - bx0), static_cast<int>(by1 - by0));
   pixman_image_unref(dst);
   if (mask) pixman_image_unref(mask);
@@ -442,15 +536,16 @@ void SoftwareCanvas::copy_to_shm(std::span<std::uint8_t> destination, bool swap)
     std::memcpy(destination.data(), pixels_.data(), n);
     return;
   }
-  // Whole pixels as 32-bit words, so the compiler can vectorise the exchange (byte stores
-  // through possibly aliasing pointers cannot be).
-  const std::uint8_t* __restrict s = pixels_.data();
-  std::uint8_t* __restrict d = destination.data();
-  for (std::size_t i = 0; i + 4 <= n; i += 4) {
-    std::uint32_t v;
-    std::memcpy(&v, s + i, 4);
-    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-    std::memcpy(d + i, &v, 4);
+  // Whole pixels only, as 32-bit words (little-endian memory R, G, B, A): exchange the low and
+  // the third byte. Written word by word so the compiler can vectorise it.
+  const std::size_t count = n / 4;
+  const std::uint8_t* src = pixels_.data();
+  std::uint8_t* dst = destination.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t p;
+    std::memcpy(&p, src + i * 4, 4);
+    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    std::memcpy(dst + i * 4, &p, 4);
   }
 }
 

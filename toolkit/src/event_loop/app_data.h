@@ -129,6 +129,9 @@ struct AppData {
   FrameClock frame_clock = FrameClock::create();
   EventLoop* loop = nullptr;  // lets handlers register timers (key and button repeat)
 
+  // Outputs the main surface is shown on (kept by the surface listener).
+  std::shared_ptr<void> main_surface_outputs;
+
   // Counts presented frames, for tests and diagnostics.
   std::uint64_t frames_presented = 0;
 };

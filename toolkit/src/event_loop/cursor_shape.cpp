@@ -34,8 +34,9 @@ std::uint8_t choose_cursor(const SurfaceState& surface, bool edges_apply, float 
   std::uint8_t c = 0;
   if (surface.hovered_key) {
     for (const auto& r : surface.hit_regions) {
-      if (r.key == *surface.hovered_key) {
-        c = r.cursor;
+      if (r.widget_index == *surface.hovered_key) {
+        // The element's default cursor is the plain arrow.
+        c = r.cursor < kDefaultCursor ? r.cursor : 0;
         break;
       }
     }
@@ -86,16 +87,6 @@ void apply_redraw_requests(AppData& app, const std::optional<std::vector<Surface
       for (auto& s : app.per_output) mark(s);
     }
   }
-}
-
-std::optional<std::vector<SurfaceId>> merge_id_lists(
-    const std::optional<std::vector<SurfaceId>>& a,
-    const std::optional<std::vector<SurfaceId>>& b) {
-  if (!a || !b) return std::nullopt;
-  std::vector<SurfaceId> out = *a;
-  for (const auto& id : *b)
-    if (std::find(a->begin(), a->end(), id) == a->end()) out.push_back(id);
-  return out;
 }
 
 }  // namespace fenra

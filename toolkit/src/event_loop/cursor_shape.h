@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/redraw_request.h"
 #include "event_loop/app_data.h"
 
 namespace fenra {
@@ -23,9 +24,5 @@ void update_cursor_shape(AppData& app, SurfaceId surface);
 
 // Marks surfaces for redraw; none means everything.
 void apply_redraw_requests(AppData& app, const std::optional<std::vector<SurfaceId>>& list);
-
-// none when either is none, else a followed by the entries of b that a lacks.
-std::optional<std::vector<SurfaceId>> merge_id_lists(
-    const std::optional<std::vector<SurfaceId>>& a, const std::optional<std::vector<SurfaceId>>& b);
 
 }  // namespace fenra

@@ -8,13 +8,23 @@
 #include "draw/canvas.h"
 #include "event_loop/configure.h"
 #include "event_loop/cursor_shape.h"
+#include "event_loop/layer_shell_protocol.h"
 #include "event_loop/render_frame.h"
+#include "event_loop/surface_v6.h"
+#include "ext-session-lock-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace fenra {
 
 namespace {
+
+std::vector<SurfaceState*> all_surfaces(AppData& app) {
+  std::vector<SurfaceState*> out{&app.main};
+  for (auto& [id, s] : app.overlays) out.push_back(&s);
+  for (auto& s : app.per_output) out.push_back(&s);
+  return out;
+}
 
 // --- shell ---------------------------------------------------------------------------------
 
@@ -32,7 +42,14 @@ void xdg_surface_configure(void* data, xdg_surface* xs, std::uint32_t serial) {
   }
   for (auto& [id, s] : app.overlays) {
     if (s.role.xdg != xs) continue;
-    if (s.role.kind == SurfaceRole::Kind::Window) on_window_configure(app, s, false);
+    if (s.role.kind == SurfaceRole::Kind::Window) {
+      on_window_configure(app, s, false);
+    } else if (s.role.kind == SurfaceRole::Kind::Popup) {
+      // No window geometry for popups.
+      on_configure(s, app.globals.shm, app.egl.get(),
+                   static_cast<std::uint32_t>(std::max(s.role.pending_width, 1)),
+                   static_cast<std::uint32_t>(std::max(s.role.pending_height, 1)));
+    }
     return;
   }
 }
@@ -66,11 +83,91 @@ void decoration_configure(void* data, zxdg_toplevel_decoration_v1* d, std::uint3
 }
 const zxdg_toplevel_decoration_v1_listener kDecoration = {decoration_configure};
 
+// --- popups ---------------------------------------------------------------------------------
+
+void popup_configure(void* data, xdg_popup* p, std::int32_t, std::int32_t, std::int32_t w,
+                     std::int32_t h) {
+  auto& app = *static_cast<AppData*>(data);
+  for (auto& [id, s] : app.overlays) {
+    if (s.role.popup != p) continue;
+    s.role.pending_width = w;
+    s.role.pending_height = h;
+  }
+}
+void popup_done(void* data, xdg_popup* p) {
+  auto& app = *static_cast<AppData*>(data);
+  for (auto& [id, s] : app.overlays) {
+    if (s.role.popup == p) {
+      remove_overlay(app, id);
+      return;
+    }
+  }
+}
+void popup_repositioned(void*, xdg_popup*, std::uint32_t) {}
+const xdg_popup_listener kPopup = {popup_configure, popup_done, popup_repositioned};
+
+// --- layer and lock surfaces ---------------------------------------------------------------
+
+void layer_configure(void* data, zwlr_layer_surface_v1* ls, std::uint32_t serial,
+                     std::uint32_t width, std::uint32_t height) {
+  auto& app = *static_cast<AppData*>(data);
+  zwlr_layer_surface_v1_ack_configure(ls, serial);
+  std::uint32_t w = std::max(width, 1u), h = std::max(height, 1u);
+  wl_surface* wl = nullptr;
+  for (auto* st : all_surfaces(app))
+    if (st->role.layer == ls) wl = st->role.surface;
+  for (auto& st : app.per_output) {
+    if (st.role.created() && st.role.surface == wl) {
+      on_configure(st, app.globals.shm, app.egl.get(), w, h);
+      return;
+    }
+  }
+  auto id = surface_id_for(app, wl);
+  if (id && !id->is_main()) {
+    if (auto* st = surface_state(app, *id)) on_configure(*st, app.globals.shm, app.egl.get(), w, h);
+    return;
+  }
+  configure_main_surface(app, w, h);
+}
+void layer_closed(void* data, zwlr_layer_surface_v1* ls) {
+  auto& app = *static_cast<AppData*>(data);
+  auto before = app.per_output.size();
+  std::erase_if(app.per_output, [&](const SurfaceState& st) { return st.role.layer == ls; });
+  if (app.per_output.size() != before) return;
+  for (auto& [id, st] : app.overlays) {
+    if (st.role.layer == ls) {
+      remove_overlay(app, id);
+      return;
+    }
+  }
+  app.exit = true;
+}
+const zwlr_layer_surface_v1_listener kLayer = {layer_configure, layer_closed};
+
+void lock_configure(void* data, ext_session_lock_surface_v1* lk, std::uint32_t serial,
+                    std::uint32_t width, std::uint32_t height) {
+  auto& app = *static_cast<AppData*>(data);
+  ext_session_lock_surface_v1_ack_configure(lk, serial);
+  std::uint32_t w = std::max(width, 1u), h = std::max(height, 1u);
+  if (app.main.role.lock == lk) {
+    configure_main_surface(app, w, h);
+    return;
+  }
+  for (auto& st : app.per_output) {
+    if (st.role.lock == lk) {
+      on_configure(st, app.globals.shm, app.egl.get(), w, h);
+      return;
+    }
+  }
+}
+const ext_session_lock_surface_v1_listener kLock = {lock_configure};
+
 // --- outputs and surface scale -------------------------------------------------------------
 
 struct SurfaceOutputs {
   AppData* app;
   std::vector<wl_output*> entered;
+  bool preferred_scale_seen = false;  // the compositor states the scale itself (version 6)
 };
 
 std::int32_t scale_of_outputs(const AppData& app, const std::vector<wl_output*>& entered) {
@@ -84,15 +181,23 @@ std::int32_t scale_of_outputs(const AppData& app, const std::vector<wl_output*>&
 void surface_enter(void* data, wl_surface* surface, wl_output* output) {
   auto* so = static_cast<SurfaceOutputs*>(data);
   so->entered.push_back(output);
+  if (so->preferred_scale_seen) return;
   handle_scale_change(*so->app, surface, scale_of_outputs(*so->app, so->entered));
 }
 void surface_leave(void* data, wl_surface* surface, wl_output* output) {
   auto* so = static_cast<SurfaceOutputs*>(data);
   so->entered.erase(std::remove(so->entered.begin(), so->entered.end(), output), so->entered.end());
-  if (!so->entered.empty())
+  if (!so->entered.empty() && !so->preferred_scale_seen)
     handle_scale_change(*so->app, surface, scale_of_outputs(*so->app, so->entered));
 }
-const wl_surface_listener kSurface = {surface_enter, surface_leave};
+void surface_preferred_scale(void* data, wl_surface* surface, std::int32_t factor) {
+  auto* so = static_cast<SurfaceOutputs*>(data);
+  so->preferred_scale_seen = true;
+  handle_scale_change(*so->app, surface, factor);
+}
+void surface_preferred_transform(void*, wl_surface*, std::uint32_t) {}
+const SurfaceListenerV6 kSurface = {surface_enter, surface_leave, surface_preferred_scale,
+                                    surface_preferred_transform};
 
 void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                      std::int32_t, const char*, const char*, std::int32_t) {}
@@ -243,10 +348,10 @@ void attach_wm_base(AppData& app) {
 
 void create_main_window(AppData& app, const std::string& title) {
   auto& role = app.main.role;
-  role.surface = wl_compositor_create_surface(app.globals.compositor);
-  static std::vector<std::unique_ptr<SurfaceOutputs>> outputs_of_surfaces;
-  outputs_of_surfaces.push_back(std::make_unique<SurfaceOutputs>(SurfaceOutputs{&app, {}}));
-  wl_surface_add_listener(role.surface, &kSurface, outputs_of_surfaces.back().get());
+  role.surface = create_surface_v6(app.globals.compositor);
+  app.main_surface_outputs = std::make_shared<SurfaceOutputs>(SurfaceOutputs{&app, {}, false});
+  add_surface_listener_v6(role.surface, &kSurface,
+                          static_cast<SurfaceOutputs*>(app.main_surface_outputs.get()));
   role.xdg = xdg_wm_base_get_xdg_surface(app.globals.wm_base, role.surface);
   xdg_surface_add_listener(role.xdg, &kXdgSurface, &app);
   role.toplevel = xdg_surface_get_toplevel(role.xdg);
@@ -261,6 +366,14 @@ void create_main_window(AppData& app, const std::string& title) {
   role.kind = SurfaceRole::Kind::Window;
   // The initial commit without a buffer asks the compositor for the first configure.
   wl_surface_commit(role.surface);
+}
+
+void attach_role_listeners(AppData& app, SurfaceRole& role) {
+  if (role.xdg) xdg_surface_add_listener(role.xdg, &kXdgSurface, &app);
+  if (role.toplevel) xdg_toplevel_add_listener(role.toplevel, &kToplevel, &app);
+  if (role.popup) xdg_popup_add_listener(role.popup, &kPopup, &app);
+  if (role.layer) zwlr_layer_surface_v1_add_listener(role.layer, &kLayer, &app);
+  if (role.lock) ext_session_lock_surface_v1_add_listener(role.lock, &kLock, &app);
 }
 
 void attach_seats_and_outputs(AppData& app) {

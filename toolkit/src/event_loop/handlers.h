@@ -9,6 +9,9 @@ namespace fenra {
 // Creates the main window: a wl_surface with an xdg_toplevel titled `title` and carrying the
 // application id, with server-side decorations asked for when the compositor offers them.
 void create_main_window(AppData& app, const std::string& title);
+// Routes the role events of an overlay or per-output surface (window, popup, layer surface or
+// session-lock surface) created elsewhere to the configure handling.
+void attach_role_listeners(AppData& app, SurfaceRole& role);
 // Listens for pings on the shell binding.
 void attach_wm_base(AppData& app);
 // Binds the seats' pointers and the outputs' scale events.

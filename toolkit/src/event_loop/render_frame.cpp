@@ -80,7 +80,9 @@ class ShmPresenter final : public FramePresenter {
   void present(const std::vector<Rect>& damage, std::uint32_t w, std::uint32_t h) override {
     wl_surface* wl = s_.role.wl();
     wl_surface_attach(wl, slot_->buffer, 0, 0);
-    if (damage.empty()) {
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl)) < 4) {
+      wl_surface_damage(wl, 0, 0, INT32_MAX, INT32_MAX);
+    } else if (damage.empty()) {
       wl_surface_damage_buffer(wl, 0, 0, static_cast<std::int32_t>(w),
                                static_cast<std::int32_t>(h));
     } else {
@@ -105,26 +107,19 @@ class ShmPresenter final : public FramePresenter {
   std::string error_;
 };
 
-// Input dispatch keeps the hovered widget as a key; the frame record is what drawing reads.
+// Input dispatch keeps the hovered widget and the scroll offsets in the surface record; the
+// frame record is what drawing reads.
 void sync_interaction(SurfaceState& s) {
-  s.frame.hovered = s.hovered_key ? std::optional<std::uint64_t>(*s.hovered_key) : std::nullopt;
+  s.frame.hovered = s.hovered_key;
+  s.frame.caches.scroll_offsets = s.scroll_offsets;
 }
 
-// Mirrors the drawn hit regions into the runtime's lightweight list (cursor shape, focus
-// requests).
+// Hands what was drawn back to input dispatch: hit regions, scroll regions and the clamped
+// scroll offsets.
 void publish_regions(SurfaceState& s) {
-  s.hit_regions.clear();
-  for (const auto& r : s.frame.hit_regions) {
-    HitRegionLite lite;
-    lite.key = static_cast<std::uint32_t>(r.widget_index);
-    lite.widget_id = r.id;
-    lite.x = r.hit_rect.x;
-    lite.y = r.hit_rect.y;
-    lite.width = r.hit_rect.width;
-    lite.height = r.hit_rect.height;
-    lite.cursor = r.cursor;
-    s.hit_regions.push_back(std::move(lite));
-  }
+  s.hit_regions = s.frame.hit_regions;
+  s.scroll_regions = s.frame.scroll_regions;
+  s.scroll_offsets = s.frame.caches.scroll_offsets;
 }
 
 void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear,

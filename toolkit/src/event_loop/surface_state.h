@@ -13,6 +13,7 @@
 #include "draw/frame_record.h"
 #include "egl_context/egl_context.h"
 #include "event_loop/shm_pool.h"
+#include "fenra/element.h"
 
 struct wl_surface;
 struct xdg_surface;
@@ -64,13 +65,6 @@ struct PressRecord {
   std::uint64_t target = 0;  // press target word, kept by the gesture code
 };
 
-struct HitRegionLite {
-  std::uint32_t key = 0;
-  std::optional<std::string> widget_id;
-  float x = 0, y = 0, width = 0, height = 0;
-  std::uint8_t cursor = 0;
-};
-
 struct InputRect {
   float x = 0, y = 0, width = 0, height = 0;
 };
@@ -97,8 +91,10 @@ struct SurfaceState {
   bool full_damage = true;
   bool frame_pending = false;
   std::unique_ptr<wl_callback, CallbackDeleter> frame_callback;
-  std::optional<std::uint32_t> hovered_key;
-  std::vector<HitRegionLite> hit_regions;
+  std::optional<std::uint64_t> hovered_key;
+  std::vector<HitRegion> hit_regions;
+  std::vector<ScrollRegion> scroll_regions;
+  std::map<std::uint64_t, std::pair<float, float>> scroll_offsets;
   PressRecord press;
   std::map<std::uint64_t, std::string> edited_texts;
   std::optional<std::vector<InputRect>> input_region;  // none = the whole surface

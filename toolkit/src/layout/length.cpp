@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "draw/canvas.h"
-#include "event_loop/text_scale.h"
 
 namespace fenra {
 
@@ -95,29 +94,12 @@ std::optional<float> spacer_width(const std::optional<Length>& length, const Len
   return resolve_length(vp, *length);
 }
 
-LengthViewport length_viewport(const Canvas& canvas) {
-  const auto [w, h] = canvas.viewport();
-  return LengthViewport{w, h, canvas.scale(), canvas.density()};
-}
-
-float resolve_length(const Canvas& canvas, const Length& length) {
-  return resolve_length(length_viewport(canvas), length);
-}
-
-float resolve_text_length(const Canvas& canvas, const Length& length) {
-  return resolve_text_length(length_viewport(canvas), length, text_scale());
-}
-
-float Canvas::responsive_font_size(float size) const {
-  return fenra::responsive_font_size(length_viewport(*this), size, text_scale());
-}
-
 std::optional<float> spacer_height(const std::optional<Length>& length, const Canvas& canvas) {
-  return spacer_height(length, length_viewport(canvas));
+  return spacer_height(length, canvas.length_viewport());
 }
 
 std::optional<float> spacer_width(const std::optional<Length>& length, const Canvas& canvas) {
-  return spacer_width(length, length_viewport(canvas));
+  return spacer_width(length, canvas.length_viewport());
 }
 
 }  // namespace fenra

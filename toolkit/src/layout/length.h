@@ -41,11 +41,7 @@ float responsive_font_size(const LengthViewport& vp, float size, float text_scal
 std::optional<float> spacer_height(const std::optional<Length>& length, const LengthViewport& vp);
 std::optional<float> spacer_width(const std::optional<Length>& length, const LengthViewport& vp);
 
-// The same against a canvas: its viewport, buffer scale and density, and the process-wide text
-// scale for font sizes.
-LengthViewport length_viewport(const Canvas& canvas);
-float resolve_length(const Canvas& canvas, const Length& length);
-float resolve_text_length(const Canvas& canvas, const Length& length);
+// A Spacer's height and width against a canvas (its first and second lengths).
 std::optional<float> spacer_height(const std::optional<Length>& length, const Canvas& canvas);
 std::optional<float> spacer_width(const std::optional<Length>& length, const Canvas& canvas);
 

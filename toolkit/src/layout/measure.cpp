@@ -6,16 +6,18 @@
 
 #include "layout/length.h"
 #include "widget/colors.h"
+#include "widget/rich_text.h"
+#include "widget/small_widgets.h"
 #include "widget/text.h"
 
 namespace fenra {
 namespace {
 
 float L(const Canvas& c, const Length& l) {
-  return resolve_length(c, l);
+  return c.resolve_length(l);
 }
 float T(const Canvas& c, const Length& l) {
-  return resolve_text_length(c, l);
+  return c.resolve_text_length(l);
 }
 
 float label_width(Canvas& c, const std::optional<std::string>& label) {
@@ -194,7 +196,7 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
         } else if constexpr (std::is_same_v<K, Element::RichText>) {
           float fs = T(canvas, e.size);
           auto m = text_line_metrics(canvas, fs);
-          auto font = element_font(canvas, e.family, e.weight, e.style);
+          auto font = text_element_font(canvas, e.family, e.weight, e.style);
           auto lines = rich_text_layout(e.text, canvas, font, fs, A);
           return {A, m.line_height * static_cast<float>(std::max<std::size_t>(lines.size(), 1))};
         } else if constexpr (std::is_same_v<K, Element::Spacer>) {

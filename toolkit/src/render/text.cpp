@@ -115,7 +115,8 @@ std::vector<BidiRun> visual_runs(const std::u32string& chars) {
     return runs;
   }
   // Rule L1: trailing white space and separators go back to the paragraph level.
-  fribidi_reorder_line(0, types.data(), len, 0, base, levels.data(), nullptr, nullptr);
+  [[maybe_unused]] const FriBidiLevel line_max =
+      fribidi_reorder_line(0, types.data(), len, 0, base, levels.data(), nullptr, nullptr);
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
     while (j < n && levels[j] == levels[i]) ++j;
@@ -197,8 +198,7 @@ ShapedRun shape_with_fallback(std::string_view text, const FontRef& base,
       if (!seg.font) continue;  // characters no font supplies are dropped
       const std::string_view piece =
           text.substr(d.offsets[seg.start], d.offsets[seg.end] - d.offsets[seg.start]);
-      for (const auto& g :
-           shape_text(piece, seg.font->shaping_data(), seg.font->face_index, rtl, px)) {
+      for (const auto& g : shape_text(piece, *seg.font, rtl, px)) {
         glyphs->push_back(
             RunGlyph{seg.font->font, g.glyph_id, g.x_advance, g.x_offset, g.y_offset});
       }

@@ -172,4 +172,20 @@ std::optional<std::uint32_t> FaceTables::unicode_glyph(char32_t c) const {
   return std::nullopt;
 }
 
+std::vector<FaceTables::CmapEncoding> FaceTables::cmap_encodings() const {
+  std::vector<CmapEncoding> out;
+  const FontBytesView cmap = table("cmap");
+  const auto count = u16(cmap, 2).value_or(0);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::size_t rec = 4 + std::size_t{i} * 8;
+    auto platform = u16(cmap, rec), encoding = u16(cmap, rec + 2);
+    auto offset = u32(cmap, rec + 4);
+    if (!platform || !encoding || !offset) break;
+    auto format = u16(cmap, *offset);
+    if (!format) break;
+    out.push_back({*platform, *encoding, *format});
+  }
+  return out;
+}
+
 }  // namespace fenra

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace fenra {
 
@@ -35,6 +36,13 @@ class FaceTables {
   // encoding 1, or platform 3 encoding 10 in format 12 or 13. Walking the encoding records stops
   // at the first one that cannot be read.
   std::optional<std::uint32_t> unicode_glyph(char32_t c) const;
+
+  struct CmapEncoding {
+    std::uint16_t platform, encoding, format;
+    bool operator==(const CmapEncoding&) const = default;
+  };
+  // The character map's readable encoding records, in order.
+  std::vector<CmapEncoding> cmap_encodings() const;
 
  private:
   FontBytesView bytes_;

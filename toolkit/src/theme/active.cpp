@@ -199,6 +199,10 @@ std::optional<SurfaceStyle> surface_style(std::string_view name) {
   return SurfaceStyle{std::move(r->fill), std::move(shadows), std::move(r->inset_shadows)};
 }
 
+void with_active_theme_written_for_tests(const std::function<void()>& body) {
+  write_section(active_state(), body);
+}
+
 void reset_active_theme_for_tests() {
   ActiveTheme& s = active_state();
   std::unique_lock guard(s.lock);

@@ -1,6 +1,7 @@
 #pragma once
 // Lookups on the active theme that the toolkit's drawing uses besides the public ones.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -35,5 +36,7 @@ std::optional<SurfaceStyle> surface_style(std::string_view name);
 
 // Tests only: returns the process to "no theme installed yet".
 void reset_active_theme_for_tests();
+// Tests only: runs body while holding the active theme for writing, as an update would.
+void with_active_theme_written_for_tests(const std::function<void()>& body);
 
 }  // namespace fenra

@@ -11,11 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fenra/icon_bitmap.h"
 #include "fenra/geometry.h"
+#include "fenra/icon_bitmap.h"
 
 namespace fenra {
-
 
 // branding/{mode}/{stem}.{ext}, then the other mode's folder, then branding/{stem}.{ext}.
 std::optional<std::filesystem::path> branding_asset(std::string_view stem, std::string_view ext);

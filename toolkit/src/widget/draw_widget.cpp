@@ -7,11 +7,18 @@
 #include "layout/measure.h"
 #include "theme/active.h"
 #include "widget/colors.h"
+#include "widget/rich_text.h"
+#include "widget/small_widgets.h"
 #include "widget/text.h"
 #include "widget/text_edit/draw.h"
 
 namespace fenra {
 namespace {
+
+Color with_alpha(Color c, float a) {
+  c.a = a;
+  return c;
+}
 
 Rect grow(Rect r, float d) {
   return Rect{r.x - d, r.y - d, r.width + 2 * d, r.height + 2 * d};
@@ -29,7 +36,7 @@ Color paint_colour(const Paint& paint) {
         else
           return p.stops.empty() ? Color{0, 0, 0, 0} : p.stops.front().color;
       },
-      paint.v);
+      paint.kind);
 }
 
 // Runs `draw` clipped to `area` within the clip in force; nothing when that leaves nothing.
@@ -65,7 +72,7 @@ void draw_icon_button(const Element::Button& b, const Element::IconContent& icon
 void draw_label_button(const Element::Button& b, const std::string& label, Canvas& canvas, Rect r,
                        const WidgetFlags& fl) {
   float fs =
-      b.text_size ? resolve_text_length(canvas, *b.text_size) : canvas.responsive_font_size(16);
+      b.text_size ? canvas.resolve_text_length(*b.text_size) : canvas.responsive_font_size(16);
   float pad = canvas.responsive_size(24);
   std::string shown = ellipsize_text(canvas, label, fs, r.width - 2 * pad);
   bool enabled = b.message.has_value();
@@ -237,8 +244,8 @@ void draw_list_item(const Element::ListItem& li, Canvas& canvas, Rect r, const W
   }
   if (fl.focused) canvas.stroke_rounded_rect(r, accent_color(), CornerRadii::all(12), 2);
   float fs =
-      li.text_size ? resolve_text_length(canvas, *li.text_size) : canvas.responsive_font_size(16);
-  float inset = li.inset ? resolve_length(canvas, *li.inset) : canvas.responsive_size(16);
+      li.text_size ? canvas.resolve_text_length(*li.text_size) : canvas.responsive_font_size(16);
+  float inset = li.inset ? canvas.resolve_length(*li.inset) : canvas.responsive_size(16);
   float gap = canvas.responsive_size(12);
   float title_base =
       li.subtitle ? r.y + 0.35f * r.height + 0.3f * fs : r.y + (fs + r.height) / 2 - 2;

@@ -1,8 +1,8 @@
 #pragma once
-// Labels: measuring and drawing the Text element, shortening one-line labels with "...", the
-// font size of text fields, and the line layout of rich text with its link positions.
+// The Text element (one line, optionally shortened with "...", or wrapped at word boundaries,
+// aligned left, centre or right), the one-line shortening the stock widgets use, and the font
+// size of text fields. Widths are buffer pixels, font sizes logical pixels.
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,17 +14,18 @@
 
 namespace fenra {
 
-// Ascent and line height from the primary font at resolved size s (0.8 s and s without
-// metrics).
+// The element's font: the theme family's (or the primary font when the family cannot be
+// found); none when no family is set, meaning the primary font with fallback.
+std::optional<FontHandle> text_element_font(Canvas& canvas,
+                                            const std::optional<std::string>& family,
+                                            std::uint16_t weight, FontStyle style);
+
+// Ascent and line height of the canvas's primary font at logical size s, in buffer pixels.
 struct TextLineMetrics {
   float ascent = 0;
   float line_height = 0;
 };
-TextLineMetrics text_line_metrics(const Canvas& canvas, float size);
-
-// The theme family's font when a family is set and found, else none (primary with fallback).
-std::optional<FontHandle> element_font(Canvas& canvas, const std::optional<std::string>& family,
-                                       std::uint16_t weight, FontStyle style);
+TextLineMetrics text_line_metrics(Canvas& canvas, float size);
 
 std::pair<float, float> measure_text_element(const Element::Text& text, Canvas& canvas,
                                              float available_width);
@@ -33,21 +34,13 @@ void draw_text_element(const Element::Text& text, Canvas& canvas, Rect rect);
 std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
                                    const std::optional<FontHandle>& font, float size,
                                    float max_width);
+
+// Shortens a one-line text in the primary font with fallback so that it fits max_width.
 std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width);
+
 float text_field_font_size(const Canvas& canvas, const std::optional<Length>& size);
 
-struct RichTextLine {
-  std::string text;
-  // One source byte offset per character of text, then the end of the last word.
-  std::vector<std::size_t> offsets;
-};
-std::vector<RichTextLine> rich_text_layout(std::string_view text, Canvas& canvas,
-                                           const std::optional<FontHandle>& font, float size,
-                                           float max_width);
-// Where the source range [start, end) falls in the line: the byte position in the line text
-// and the covered part of it.
-std::optional<std::pair<std::size_t, std::string>> rich_text_slice(const RichTextLine& line,
-                                                                   std::size_t start,
-                                                                   std::size_t end);
+// Unicode White_Space.
+bool is_white_space(char32_t c);
 
 }  // namespace fenra

@@ -7,6 +7,8 @@
 #include "render/text.h"
 #include "theme/assets.h"
 #include "widget/colors.h"
+#include "widget/rich_text.h"
+#include "widget/small_widgets.h"
 #include "widget/text.h"
 #include "widget/text_edit/model.h"
 

@@ -1,0 +1,194 @@
+#include "app/poll.h"
+
+#include "app/job_bodies.h"
+#include "app/jobs.h"
+#include "app/state.h"
+#include "system/start_program.h"
+
+namespace talvio {
+
+namespace {
+
+// The helper that shows a captive portal's login page; not waited for, a failed start ignored.
+void start_captive_portal() {
+  (void)start_program({"talvio-portal"});
+}
+
+void apply_snapshot(State& s, SystemSnapshot snap) {
+  s.wifi_enabled = snap.wifi_enabled;
+  s.connected_ssid = std::move(snap.connected_ssid);
+  s.connectivity = snap.connectivity;
+  s.volume = snap.volume;
+  s.muted = snap.muted;
+  s.bluetooth_powered = snap.bluetooth_powered;
+  if (snap.battery) {
+    s.battery_percent =
+        snap.battery->present ? std::optional<std::uint8_t>(snap.battery->percent) : std::nullopt;
+    s.battery_charging = snap.battery->charging;
+    s.battery_present = snap.battery->present;
+    s.battery_time_estimate_s = snap.battery->time_estimate_s;
+  } else {
+    s.battery_percent.reset();
+    s.battery_charging = false;
+    s.battery_present = false;
+    s.battery_time_estimate_s.reset();
+  }
+  s.power_profile = std::move(snap.power_profile);
+  s.night_light_enabled = snap.night_light_enabled;
+  s.night_light_temperature = snap.night_light_temperature;
+  s.text_scale = snap.text_scale;
+  s.applied_output_scale = snap.output_scale;
+  s.screen_sleep_s = snap.screen_sleep_s;
+  s.ipv4_address = std::move(snap.ipv4_address);
+  s.do_not_disturb = snap.do_not_disturb;
+  s.lock_screen_notifications = snap.lock_screen_notifications;
+  s.location_enabled = snap.location_enabled;
+  s.airplane_mode = snap.airplane_mode;
+  s.hotspot_active = snap.hotspot_active;
+  s.firewall_active = snap.firewall_active;
+  s.selinux_mode = std::move(snap.selinux_mode);
+  s.fingerprint_service_active = snap.fingerprint_service_active;
+  s.fingerprints_enrolled = snap.fingerprints_enrolled;
+  s.modem_imei = std::move(snap.modem_imei);
+  s.modem_operator = std::move(snap.modem_operator);
+  s.vpn_connections = std::move(snap.vpn_connections);
+}
+
+void apply_connected(State& s, const std::string& ssid) {
+  bool open = false;
+  for (const auto& n : s.networks) {
+    if (n.ssid == ssid) {
+      open = !n.secured;
+      break;
+    }
+  }
+  s.connected_ssid = ssid;
+  s.selected_ssid.reset();
+  s.wifi_password.clear();
+  s.wifi_error_ssid.reset();
+  for (auto& n : s.networks) {
+    n.active = n.ssid == ssid;
+    if (n.active) n.saved = true;
+  }
+  if (open) {
+    start_captive_portal();
+  } else {
+    spawn_detached(
+        [sender = s.result_tx]() mutable { job_bodies::connectivity_check(std::move(sender)); });
+  }
+}
+
+void apply_result(State& s, WorkerResult result) {
+  std::visit(Overloaded{
+                 [&](WorkerResult::WifiScan& r) {
+                   s.networks = std::move(r.networks);
+                   s.wifi_scanning = false;
+                 },
+                 [&](WorkerResult::WifiConnect& r) {
+                   s.connecting_ssid.reset();
+                   if (r.ok) {
+                     apply_connected(s, r.ssid);
+                   } else {
+                     s.wifi_error_ssid = std::move(r.ssid);
+                   }
+                 },
+                 [&](WorkerResult::Connectivity& r) {
+                   s.connectivity = r.value;
+                   if (r.value == 2) start_captive_portal();  // NetworkManager: captive portal
+                 },
+                 [&](WorkerResult::BtScan& r) {
+                   s.bt_devices = std::move(r.devices);
+                   if (r.finished) s.bt_scanning = false;
+                 },
+                 [&](WorkerResult::BtPair& r) {
+                   s.pairing_address.reset();
+                   if (r.outcome == PairOutcome::Connected) {
+                     s.selected_bt_address.reset();
+                     for (auto& d : s.bt_devices) {
+                       if (d.address == r.address) {
+                         d.paired = true;
+                         d.connected = true;
+                       }
+                     }
+                     spawn_audio_refresh(s.result_tx);
+                   } else {
+                     s.pair_failure =
+                         PairFailure{std::move(r.address), r.outcome == PairOutcome::ConnectFailed};
+                   }
+                 },
+                 [&](WorkerResult::Audio& r) {
+                   s.sinks = std::move(r.sinks);
+                   s.sources = std::move(r.sources);
+                   s.volume = r.volume;
+                   s.mic_volume = r.mic_volume;
+                   s.muted = r.muted;
+                   s.mic_muted = r.mic_muted;
+                 },
+                 [&](WorkerResult::NotifApps& r) {
+                   s.notif_channels = std::move(r.channels);
+                   s.notif_loading = false;
+                 },
+                 [&](WorkerResult::Outputs& r) {
+                   if (r.list) {
+                     s.outputs = std::move(r.list->outputs);
+                     s.extend_displays = r.list->extend;
+                   }
+                   s.outputs_busy = false;
+                 },
+             },
+             result.value);
+}
+
+}  // namespace
+
+std::vector<Msg> poll(State& state, const Clock& clock) {
+  bool changed = false;
+
+  while (auto snap = state.snapshot_rx.try_recv()) {
+    apply_snapshot(state, std::move(*snap));
+    state.snapshot_running = false;
+    changed = true;
+  }
+
+  while (auto count = state.update_rx.try_recv()) {
+    state.update_status = *count;
+    changed = true;
+  }
+
+  while (auto result = state.result_rx.try_recv()) {
+    apply_result(state, std::move(*result));
+    changed = true;
+  }
+
+  if (!state.snapshot_running) {
+    auto now = clock.monotonic();
+    if (now >= state.last_snapshot_start &&
+        std::chrono::duration_cast<std::chrono::seconds>(now - state.last_snapshot_start) >=
+            SNAPSHOT_INTERVAL) {
+      state.last_snapshot_start = clock.monotonic();
+      state.snapshot_running = true;
+      spawn_snapshot_worker(state.snapshot_tx);
+    }
+  }
+
+  std::vector<std::string> screens;
+  {
+    std::lock_guard lock(state.open_requests->mutex);
+    screens.swap(state.open_requests->screens);
+  }
+  std::vector<Msg> out;
+  for (const auto& name : screens) {
+    if (auto page = page_from_name(name)) out.emplace_back(Msg::Navigate{*page});
+  }
+
+  if (out.empty() && changed) out.emplace_back(Msg::Tick{});
+  return out;
+}
+
+std::vector<fenra::Message> State::poll() {
+  std::vector<fenra::Message> out;
+  for (auto& msg : talvio::poll(*this)) out.push_back(to_message(std::move(msg)));
+  return out;
+}
+
+}  // namespace talvio

@@ -1,0 +1,135 @@
+#include "app/startup.h"
+
+#include <fcntl.h>
+#include <spdlog/cfg/env.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/msg.h"
+#include "app/state.h"
+#include "system/command.h"
+
+namespace talvio {
+
+std::optional<std::string> env_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || !valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+namespace {
+bool is_language(std::string_view code) {
+  return std::find(LANGUAGES.begin(), LANGUAGES.end(), code) != LANGUAGES.end();
+}
+}  // namespace
+
+std::string choose_language(const std::optional<std::string>& preference,
+                            const std::optional<std::string>& lang) {
+  if (preference && preference->size() == 2 && is_language(*preference)) return *preference;
+  std::string_view text = lang ? std::string_view(*lang) : std::string_view();
+  std::string_view head = text.substr(0, text.find_first_of("_."));
+  if (is_language(head)) return std::string(head);
+  return "en";
+}
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine line;
+  auto screen = std::find(args.begin(), args.end(), "--screen");
+  if (screen != args.end() && std::next(screen) != args.end()) line.screen = *std::next(screen);
+  // The program's own name is not an option.
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--dark") line.dark = true;
+    if (args[i] == "--light") line.light = true;
+  }
+  return line;
+}
+
+ThemePreference theme_preference_for_run(const CommandLine& line,
+                                         const std::optional<std::string>& theme_mode) {
+  if (line.dark) return ThemePreference::Dark;
+  if (line.light) return ThemePreference::Light;
+  return theme_preference_from_text(theme_mode);
+}
+
+std::uint32_t local_seconds_since_midnight() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  // A leap second (tm_sec 60) still counts as the day's last second.
+  return static_cast<std::uint32_t>(
+      std::min(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec, 86399));
+}
+
+ThemeVariant theme_variant_for(ThemePreference preference, const LocalClock& clock) {
+  switch (preference) {
+    case ThemePreference::Dark:
+      return ThemeVariant::Dark;
+    case ThemePreference::Light:
+      return ThemeVariant::Light;
+    case ThemePreference::Auto:
+      break;
+  }
+  std::uint32_t s = clock();
+  return (s < 25200 || s >= 68400) ? ThemeVariant::Dark : ThemeVariant::Light;
+}
+
+fenra::StartupRecord take_startup_environment() {
+  fenra::StartupRecord record;
+  if (auto token = env_text("XDG_ACTIVATION_TOKEN"); token && !token->empty())
+    record.activation_token = std::move(*token);
+  if (const char* socket = std::getenv("WAYLAND_SOCKET")) {
+    char* end = nullptr;
+    errno = 0;
+    long fd = std::strtol(socket, &end, 10);
+    bool number = *socket != '\0' && end != nullptr && *end == '\0' && errno == 0 && fd >= 0 &&
+                  fd <= 0x7fffffff;
+    int flags = number ? ::fcntl(static_cast<int>(fd), F_GETFD) : -1;
+    if (flags >= 0) {
+      // Ours alone: tools we start must not inherit the compositor connection.
+      ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+      record.wayland_socket_fd = static_cast<int>(fd);
+    }
+  }
+  ::unsetenv("XDG_ACTIVATION_TOKEN");
+  ::unsetenv("WAYLAND_SOCKET");
+  return record;
+}
+
+std::shared_ptr<spdlog::logger> init_logger() {
+  auto no_color = env_text("NO_COLOR");
+  auto mode =
+      (no_color && !no_color->empty()) ? spdlog::color_mode::never : spdlog::color_mode::always;
+  auto logger = spdlog::get("talvio_settings");
+  if (!logger) logger = spdlog::stdout_color_mt("talvio_settings", mode);
+  spdlog::set_default_logger(logger);
+  spdlog::set_level(spdlog::level::info);
+  spdlog::cfg::load_env_levels();
+  return logger;
+}
+
+void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOps& ops,
+                 spdlog::logger& log) {
+  const bool dark = variant == ThemeVariant::Dark;
+  if (auto error = ops.load_and_install("default")) {
+    log.warn(
+        "default theme not loadable ({}); falling back to embedded B/W. Install "
+        "fenra-theme-default or set FENRA_THEMES_DIR.",
+        *error);
+    ops.set_dark(dark);
+    return;
+  }
+  ops.set_dark(dark);
+  log.info("settings theme: default / {} (preference: {})", theme_variant_name(variant),
+           theme_preference_name(preference));
+}
+
+void apply_initial_page(State& state, Page page) {
+  state.update(to_message(Msg::Navigate{page}));
+}
+
+}  // namespace talvio

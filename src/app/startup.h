@@ -1,0 +1,80 @@
+#pragma once
+// The testable steps of start-up: language, command line, theme preference and variant, the
+// environment handed to the toolkit, the logger and the theme line.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/page.h"
+#include "app/theme_preference.h"
+#include "fenra/app.h"
+
+namespace spdlog {
+class logger;
+}
+
+namespace talvio {
+
+class State;
+
+// The interface languages, the same ten codes the language page offers.
+inline constexpr std::array<std::string_view, 10> LANGUAGES = {"en", "es", "zh", "hi", "fr",
+                                                               "de", "pt", "ja", "ru", "ko"};
+
+// An environment variable that is set and holds valid UTF-8.
+std::optional<std::string> env_text(const char* name);
+
+// The stored preference when it is one of the codes, else LANG cut at the first '_' or '.'
+// when that is one, else "en".
+std::string choose_language(const std::optional<std::string>& preference,
+                            const std::optional<std::string>& lang);
+
+struct CommandLine {
+  std::optional<std::string> screen;  // the argument after the first --screen
+  bool dark = false;                  // some argument is --dark
+  bool light = false;                 // some argument is --light
+};
+
+// args: all arguments, the program's own name first. Unknown arguments are ignored.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// --dark wins over --light; without either the stored theme_mode decides.
+ThemePreference theme_preference_for_run(const CommandLine& line,
+                                         const std::optional<std::string>& theme_mode);
+
+// Seconds since local midnight, 0 to 86399.
+using LocalClock = std::function<std::uint32_t()>;
+std::uint32_t local_seconds_since_midnight();
+
+// Automatic is dark before 07:00:00 and from 19:00:00 on.
+ThemeVariant theme_variant_for(ThemePreference preference, const LocalClock& clock);
+
+// Captures XDG_ACTIVATION_TOKEN and WAYLAND_SOCKET for the toolkit and removes exactly those
+// two from the environment. Call first thing in main, before any thread starts.
+fenra::StartupRecord take_startup_environment();
+
+// The process-wide logger: one line per event on standard output, level filter from
+// SPDLOG_LEVEL, colour unless NO_COLOR is set to a non-empty text.
+std::shared_ptr<spdlog::logger> init_logger();
+
+// How start-up reaches the toolkit theme.
+struct ThemeOps {
+  // Loads the named theme and installs it as the active one; the error text on failure.
+  std::function<std::optional<std::string>(std::string_view)> load_and_install;
+  std::function<void(bool)> set_dark;
+};
+
+// Loads the "default" theme, sets the dark flag and logs the outcome.
+void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOps& ops,
+                 spdlog::logger& log);
+
+// Opens the page asked for on the command line before the window exists.
+void apply_initial_page(State& state, Page page);
+
+}  // namespace talvio

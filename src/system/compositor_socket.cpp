@@ -1,0 +1,381 @@
+#include "system/compositor_socket.h"
+
+#include <fmt/format.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "system/command.h"
+
+namespace talvio {
+
+namespace {
+
+// The compositor reads a socket that lives beside the Wayland socket; no default exists for
+// either variable, so a missing one means there is no compositor to talk to.
+std::optional<std::string> socket_path() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (!runtime || !display) return std::nullopt;
+  if (!valid_utf8(runtime) || !valid_utf8(display)) return std::nullopt;
+  return fmt::format("{}/kolm-{}.sock", runtime, display);
+}
+
+// A connected stream socket, or -1.
+int connect_socket() {
+  auto path = socket_path();
+  if (!path) return -1;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path->size() > sizeof(addr.sun_path) - 1) return -1;
+  if (path->find('\0') != std::string::npos) return -1;
+  std::memcpy(addr.sun_path, path->data(), path->size());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int rc;
+  do {
+    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// MSG_NOSIGNAL: a compositor that hangs up early must not kill us with SIGPIPE.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// One line: the bytes up to and including the first line feed, or up to the end of the stream.
+std::optional<std::string> read_line(int fd) {
+  std::string line;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof(buf));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    std::string_view chunk(buf, static_cast<size_t>(n));
+    auto nl = chunk.find('\n');
+    if (nl != std::string_view::npos) {
+      line.append(chunk.substr(0, nl + 1));
+      break;
+    }
+    line.append(chunk);
+  }
+  return line;
+}
+
+std::string scale_text(double scale) {
+  return fmt::format("{:.2f}", scale);
+}
+
+}  // namespace
+
+std::string json_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('"');
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          out += fmt::format("\\u{:04x}", c);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string activate_app_id_request(std::string_view app_id) {
+  return fmt::format(R"({{"action":"activate_app_id","app_id":{}}})", json_string(app_id));
+}
+
+std::string get_output_scale_request() {
+  return R"({"action":"get_output_scale"})";
+}
+
+std::string set_output_scale_request(float scale) {
+  return fmt::format(R"({{"action":"set_output_scale","scale":{}}})", scale_text(scale));
+}
+
+std::string list_outputs_request() {
+  return R"({"action":"list_outputs"})";
+}
+
+std::string output_mode_request(std::string_view connector, std::string_view mode) {
+  return fmt::format(R"({{"action":"set_output_config","connector":{},"mode":{}}})",
+                     json_string(connector), json_string(mode));
+}
+
+std::string output_position_request(std::string_view connector, std::int32_t x, std::int32_t y) {
+  return fmt::format(R"({{"action":"set_output_config","connector":{},"position":[{},{}]}})",
+                     json_string(connector), x, y);
+}
+
+std::string output_enabled_request(std::string_view connector, bool enabled) {
+  return fmt::format(R"({{"action":"set_output_config","connector":{},"enabled":{}}})",
+                     json_string(connector), enabled ? "true" : "false");
+}
+
+std::string output_scale_request(std::string_view connector, double scale) {
+  return fmt::format(R"({{"action":"set_output_config","connector":{},"scale":{}}})",
+                     json_string(connector), scale_text(scale));
+}
+
+std::string display_mode_request(bool extend) {
+  return fmt::format(R"({{"action":"set_display_mode","mode":"{}"}})",
+                     extend ? "extend" : "mirror");
+}
+
+std::optional<std::string> compositor_request(std::string_view request) {
+  int fd = connect_socket();
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> reply;
+  if (write_all(fd, request) && write_all(fd, "\n")) {
+    reply = read_line(fd);
+    if (reply && !valid_utf8(*reply)) reply.reset();
+  }
+  ::close(fd);
+  return reply;
+}
+
+void compositor_activate_app_id(std::string_view app_id) {
+  int fd = connect_socket();
+  if (fd < 0) return;
+  write_all(fd, activate_app_id_request(app_id));
+  ::close(fd);
+}
+
+std::optional<float> reply_number_field(std::string_view reply, std::string_view key) {
+  std::string pattern = fmt::format("\"{}\":", key);
+  auto at = reply.find(pattern);
+  if (at == std::string_view::npos) return std::nullopt;
+  auto rest = reply.substr(at + pattern.size());
+  size_t len = 0;
+  while (len < rest.size() && ((rest[len] >= '0' && rest[len] <= '9') || rest[len] == '.')) ++len;
+  auto digits = rest.substr(0, len);
+  if (digits.empty()) return std::nullopt;
+  float value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+std::pair<float, float> read_output_scale() {
+  std::string reply = compositor_request(get_output_scale_request()).value_or(std::string());
+  float scale = reply_number_field(reply, "scale").value_or(0.0f);
+  float automatic = reply_number_field(reply, "automatic").value_or(1.0f);
+  return {scale, automatic};
+}
+
+void write_output_scale(float scale) {
+  (void)compositor_request(set_output_scale_request(scale));
+}
+
+void configure_output_scale(std::string_view connector, double scale) {
+  (void)compositor_request(output_scale_request(connector, scale));
+}
+
+namespace {
+
+using nlohmann::json;
+
+bool decode_text(const json& v, std::string& out) {
+  if (!v.is_string()) return false;
+  out = v.get<std::string>();
+  return true;
+}
+
+bool decode_bool(const json& v, bool& out) {
+  if (!v.is_boolean()) return false;
+  out = v.get<bool>();
+  return true;
+}
+
+bool decode_float(const json& v, double& out) {
+  if (!v.is_number()) return false;
+  out = v.get<double>();
+  return true;
+}
+
+bool decode_modes(const json& v, std::vector<std::string>& out) {
+  if (!v.is_array()) return false;
+  out.clear();
+  for (const auto& m : v) {
+    if (!m.is_string()) return false;
+    out.push_back(m.get<std::string>());
+  }
+  return true;
+}
+
+bool decode_i32(const json& v, std::int32_t& out) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    out = static_cast<std::int32_t>(u);
+    return true;
+  }
+  if (v.is_number_integer()) {
+    auto i = v.get<std::int64_t>();
+    if (i < std::numeric_limits<std::int32_t>::min() ||
+        i > std::numeric_limits<std::int32_t>::max())
+      return false;
+    out = static_cast<std::int32_t>(i);
+    return true;
+  }
+  return false;
+}
+
+bool decode_pair(const json& v, std::optional<std::pair<std::int32_t, std::int32_t>>& out) {
+  if (v.is_null()) {
+    out.reset();
+    return true;
+  }
+  if (!v.is_array() || v.size() != 2) return false;
+  std::int32_t a = 0, b = 0;
+  if (!decode_i32(v[0], a) || !decode_i32(v[1], b)) return false;
+  out = std::make_pair(a, b);
+  return true;
+}
+
+// The thirteen fields in record order; the same order serves the array form.
+constexpr std::array<std::string_view, 13> OUTPUT_FIELDS = {
+    "connector", "make",       "model",       "external",      "primary",
+    "enabled",   "auto_scale", "scale",       "scale_applied", "current_mode",
+    "modes",     "position",   "logical_size"};
+
+bool decode_field(Output& o, size_t index, const json& v) {
+  switch (index) {
+    case 0:
+      return decode_text(v, o.connector);
+    case 1:
+      return decode_text(v, o.make);
+    case 2:
+      return decode_text(v, o.model);
+    case 3:
+      return decode_bool(v, o.external);
+    case 4:
+      return decode_bool(v, o.primary);
+    case 5:
+      return decode_bool(v, o.enabled);
+    case 6:
+      return decode_float(v, o.auto_scale);
+    case 7:
+      return decode_float(v, o.scale);
+    case 8:
+      return decode_float(v, o.scale_applied);
+    case 9:
+      return decode_text(v, o.current_mode);
+    case 10:
+      return decode_modes(v, o.modes);
+    case 11:
+      return decode_pair(v, o.position);
+    case 12:
+      return decode_pair(v, o.logical_size);
+  }
+  return false;
+}
+
+std::optional<Output> decode_output(const json& v) {
+  Output o;
+  if (v.is_object()) {
+    bool has_connector = false;
+    for (const auto& [key, value] : v.items()) {
+      for (size_t i = 0; i < OUTPUT_FIELDS.size(); ++i) {
+        if (key != OUTPUT_FIELDS[i]) continue;
+        if (!decode_field(o, i, value)) return std::nullopt;
+        if (i == 0) has_connector = true;
+      }
+    }
+    if (!has_connector) return std::nullopt;
+    return o;
+  }
+  if (v.is_array()) {
+    if (v.empty() || v.size() > OUTPUT_FIELDS.size()) return std::nullopt;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (!decode_field(o, i, v[i])) return std::nullopt;
+    }
+    return o;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OutputList> parse_outputs_reply(std::string_view reply) {
+  json doc = json::parse(reply.begin(), reply.end(), nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  auto mode = doc.find("mode");
+  if (mode == doc.end() || !mode->is_string()) return std::nullopt;
+  auto outputs = doc.find("outputs");
+  if (outputs == doc.end() || !outputs->is_array()) return std::nullopt;
+  OutputList list;
+  list.extend = mode->get<std::string>() == "extend";
+  for (const auto& element : *outputs) {
+    auto o = decode_output(element);
+    if (!o) return std::nullopt;
+    list.outputs.push_back(std::move(*o));
+  }
+  return list;
+}
+
+std::optional<OutputList> query_outputs() {
+  auto reply = compositor_request(list_outputs_request());
+  if (!reply) return std::nullopt;
+  return parse_outputs_reply(*reply);
+}
+
+std::size_t nearest_scale_step(float value) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < SCALE_STEPS.size(); ++i) {
+    if (std::fabs(SCALE_STEPS[i] - value) < std::fabs(SCALE_STEPS[best] - value)) best = i;
+  }
+  return best;
+}
+
+}  // namespace talvio

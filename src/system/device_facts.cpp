@@ -1,0 +1,266 @@
+#include "system/device_facts.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "app/state.h"
+#include "app/theme_seam.h"
+#include "system/command.h"
+#include "system/text_file.h"
+
+namespace talvio {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Entries of a folder in the order the listing gives them; unreadable entries are passed over.
+std::vector<fs::path> list_dir(const fs::path& dir) {
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entries.push_back(it->path());
+  return entries;
+}
+
+std::optional<std::uint64_t> read_number(const fs::path& file) {
+  auto text = read_text_file(file);
+  if (!text) return std::nullopt;
+  return parse_unsigned(trim_ws(*text));
+}
+
+std::string supply_type(const fs::path& entry) {
+  auto text = read_text_file(entry / "type");
+  return text ? std::string(trim_ws(*text)) : std::string();
+}
+
+std::vector<std::string_view> split_ws(std::string_view s) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' ||
+                            s[i] == '\f' || s[i] == '\v'))
+      ++i;
+    std::size_t start = i;
+    while (i < s.size() && !(s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' ||
+                             s[i] == '\f' || s[i] == '\v'))
+      ++i;
+    if (i > start) words.push_back(s.substr(start, i - start));
+  }
+  return words;
+}
+
+std::tm local_now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return tm;
+}
+
+}  // namespace
+
+std::optional<float> read_backlight(std::string_view file_name, const SystemRoot& root) {
+  for (const auto& device : list_dir(root / "/sys/class/backlight")) {
+    auto text = read_text_file(device / std::string(file_name));
+    if (!text) continue;
+    if (auto v = parse_float(trim_ws(*text))) return static_cast<float>(*v);
+  }
+  return std::nullopt;
+}
+
+float backlight_level(const SystemRoot& root) {
+  float max = read_backlight("max_brightness", root).value_or(100.0f);
+  float current = read_backlight("brightness", root).value_or(50.0f);
+  return max > 0.0f ? current / max : 0.5f;
+}
+
+void set_brightness(float fraction) {
+  double n = std::round(static_cast<double>(fraction) * 100.0);
+  if (!(n > 0.0)) n = 0.0;
+  if (n > 4294967295.0) n = 4294967295.0;
+  run_command("brightnessctl", {"set", fmt::format("{}%", static_cast<std::uint64_t>(n))});
+}
+
+std::optional<std::uint64_t> read_battery_energy(std::string_view suffix, const SystemRoot& root) {
+  for (const auto& entry : list_dir(root / "/sys/class/power_supply")) {
+    if (supply_type(entry) != "Battery") continue;
+    if (auto v = read_number(entry / ("charge_" + std::string(suffix)))) return v;
+    if (auto v = read_number(entry / ("energy_" + std::string(suffix)))) return v;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> read_battery_cycles(const SystemRoot& root) {
+  for (const auto& entry : list_dir(root / "/sys/class/power_supply")) {
+    if (supply_type(entry) != "Battery") continue;
+    auto v = read_number(entry / "cycle_count");
+    if (v && *v <= 0xFFFFFFFFu) return static_cast<std::uint32_t>(*v);
+  }
+  return std::nullopt;
+}
+
+bool read_ac_online(const SystemRoot& root) {
+  for (const auto& entry : list_dir(root / "/sys/class/power_supply")) {
+    if (supply_type(entry) != "Mains") continue;
+    auto text = read_text_file(entry / "online");
+    if (!text) continue;
+    return trim_ws(*text) == "1";
+  }
+  return false;
+}
+
+std::pair<std::uint64_t, std::uint64_t> read_meminfo(const SystemRoot& root) {
+  std::string text = read_text_file(root / "/proc/meminfo").value_or("");
+  auto find = [&](std::string_view key) -> std::uint64_t {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t nl = text.find('\n', pos);
+      std::string_view line(text.data() + pos, (nl == std::string::npos ? text.size() : nl) - pos);
+      pos = nl == std::string::npos ? text.size() : nl + 1;
+      if (line.substr(0, key.size()) != key) continue;
+      auto words = split_ws(line.substr(key.size()));
+      if (words.empty()) continue;
+      if (auto v = parse_unsigned(words[0])) return *v;
+    }
+    return 0;
+  };
+  std::uint64_t total = find("MemTotal:");
+  std::uint64_t available = find("MemAvailable:");
+  return {total, total > available ? total - available : 0};
+}
+
+std::uint64_t read_uptime(const SystemRoot& root) {
+  auto text = read_text_file(root / "/proc/uptime");
+  if (!text) return 0;
+  auto words = split_ws(*text);
+  if (words.empty()) return 0;
+  auto v = parse_float(words[0]);
+  if (!v || !(*v > 0.0)) return 0;
+  if (*v >= 18446744073709551615.0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(*v);
+}
+
+std::string current_user() {
+  const char* user = std::getenv("USER");
+  if (user == nullptr || !valid_utf8(user)) return "user";
+  return user;
+}
+
+void refresh_device_status(State& state, const SystemRoot& root) {
+  state.brightness = backlight_level(root);
+  state.battery_full_capacity = read_battery_energy("full", root);
+  state.battery_cycle_count = read_battery_cycles(root);
+  state.ac_online = read_ac_online(root);
+  state.mem_used_kb = read_meminfo(root).second;
+  state.uptime_s = read_uptime(root);
+  if (state.page == Page::DateTime) refresh_datetime_text(state, root);
+}
+
+void refresh_datetime_text(State& state, const SystemRoot& root) {
+  std::tm tm = local_now();
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  state.date_text = buf;
+  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+  state.time_text = buf;
+  auto zone = read_text_file(root / "/etc/timezone");
+  state.time_zone = zone ? std::string(trim_ws(*zone)) : std::string("UTC");
+}
+
+void refresh_ntp_state(State& state, const SystemRoot& root) {
+  refresh_datetime_text(state, root);
+  std::string out = run_capture("timedatectl", {"show", "-p", "NTP", "--value"});
+  state.ntp_enabled = trim_ws(out) == "yes";
+  load_datetime_editor(state);
+  state.datetime_set_failed = false;
+}
+
+void load_datetime_editor(State& state) {
+  std::tm tm = local_now();
+  state.edit_date = EditDate{tm.tm_year + 1900, static_cast<std::uint8_t>(tm.tm_mon + 1),
+                             static_cast<std::uint8_t>(tm.tm_mday)};
+  int since_midnight = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+  state.edit_time = EditTime{static_cast<std::uint8_t>(since_midnight / 3600),
+                             static_cast<std::uint8_t>(since_midnight % 3600 / 60),
+                             static_cast<std::uint8_t>(since_midnight % 60)};
+  state.calendar_year = state.edit_date.year;
+  state.calendar_month = state.edit_date.month;
+  state.date_picker_open = false;
+}
+
+void find_theme_wallpaper(State& state) {
+  std::optional<fs::path> found = branding_images("wallpaper", 0, 0);
+  if (!found) found = branding_asset("wallpaper", "svg");
+  if (!found) found = branding_asset("wallpaper", "webp");
+  if (found)
+    state.wallpaper_path = found->string();
+  else
+    state.wallpaper_path.reset();
+}
+
+std::optional<StorageEntry> parse_df_line(std::string_view line) {
+  auto words = split_ws(line);
+  if (words.size() < 6) return std::nullopt;
+  auto total = parse_unsigned(words[1]);
+  auto used = parse_unsigned(words[2]);
+  if (!total || !used) return std::nullopt;
+  return StorageEntry{std::string(words[5]), *used, *total};
+}
+
+std::vector<StorageEntry> parse_df_output(std::string_view text) {
+  std::vector<StorageEntry> entries;
+  std::size_t nl = text.find('\n');
+  if (nl == std::string_view::npos) return entries;
+  std::size_t pos = nl + 1;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (auto e = parse_df_line(text.substr(pos, end - pos))) entries.push_back(std::move(*e));
+    pos = end + 1;
+  }
+  return entries;
+}
+
+std::vector<StorageEntry> query_storage() {
+  return parse_df_output(run_capture("df", {"-B1", "-P", "/"}));
+}
+
+std::string format_bytes(std::uint64_t n) {
+  constexpr double K = 1024.0;
+  auto fixed = [](double value, int decimals) {
+    // Halfway figures go to the even digit (the default rounding mode).
+    double scale = decimals == 0 ? 1.0 : 10.0;
+    double r = std::nearbyint(value * scale) / scale;
+    return decimals == 0 ? fmt::format("{:.0f}", r) : fmt::format("{:.1f}", r);
+  };
+  if (n < 1024) return fmt::format("{} B", n);
+  double d = static_cast<double>(n);
+  if (d < K * K) return fixed(d / K, 0) + " KB";
+  if (d < K * K * K) return fixed(d / (K * K), 0) + " MB";
+  if (d < K * K * K * K) return fixed(d / (K * K * K), 1) + " GB";
+  return fixed(d / (K * K * K * K), 1) + " TB";
+}
+
+std::string format_mode_label(std::string_view mode) {
+  std::size_t at = mode.find('@');
+  std::string_view size = mode.substr(0, at);
+  std::string label;
+  for (char c : size) {
+    if (c == 'x')
+      label += " \xC3\x97 ";
+    else
+      label += c;
+  }
+  if (at == std::string_view::npos || at + 1 >= mode.size()) return label;
+  label += " \xC2\xB7 ";
+  label += mode.substr(at + 1);
+  label += " Hz";
+  return label;
+}
+
+}  // namespace talvio

@@ -1,0 +1,150 @@
+#include "system/installed_apps.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "system/command.h"
+#include "system/start_program.h"
+#include "system/utf8_text.h"
+
+namespace talvio {
+
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// "foo.desktop" has the extension "desktop"; ".desktop" has none.
+bool has_desktop_extension(const std::string& file_name) {
+  auto dot = file_name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  return file_name.compare(dot + 1, std::string::npos, "desktop") == 0;
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return buf.str();
+}
+
+std::string lower_key(const std::string& name) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(name).toLower(icu::Locale::getRoot()).toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::string strip_field_codes(std::string_view exec) {
+  std::string out;
+  for (const auto& word : split_unicode_space(exec)) {
+    if (word[0] == '%') continue;
+    if (!out.empty()) out.push_back(' ');
+    out += word;
+  }
+  return out;
+}
+
+std::optional<InstalledApp> parse_desktop_entry(std::string_view text) {
+  bool in_main_group = false;
+  bool no_display = false;
+  std::optional<std::string> name;
+  std::optional<std::string> exec;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    auto nl = text.find('\n', pos);
+    std::string_view line =
+        nl == std::string_view::npos ? text.substr(pos) : text.substr(pos, nl - pos);
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trim_unicode_space(line);
+    if (!line.empty() && line.front() == '[') {
+      in_main_group = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!in_main_group) continue;
+    auto eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    auto key = trim_unicode_space(line.substr(0, eq));
+    auto value = line.substr(eq + 1);
+    if (key == "NoDisplay") {
+      no_display = ascii_iequals(trim_unicode_space(value), "true");
+    } else if (key == "Name") {
+      if (!name) name = std::string(trim_unicode_space(value));
+    } else if (key == "Exec") {
+      if (!exec) exec = strip_field_codes(value);
+    }
+  }
+  if (no_display || !name || !exec) return std::nullopt;
+  return InstalledApp{std::move(*name), std::move(*exec)};
+}
+
+std::vector<std::filesystem::path> application_folders(const std::filesystem::path& root,
+                                                       std::string_view home) {
+  auto under_root = [&](const char* folder) {
+    return root.empty() ? std::filesystem::path(folder) : root / (folder + 1);
+  };
+  return {under_root("/usr/share/applications"), under_root("/usr/local/share/applications"),
+          std::filesystem::path(std::string(home) + "/.local/share/applications")};
+}
+
+std::vector<InstalledApp> list_installed_apps_in(
+    const std::vector<std::filesystem::path>& folders) {
+  std::vector<InstalledApp> apps;
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) continue;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      const auto& path = it->path();
+      if (!has_desktop_extension(path.filename().string())) continue;
+      auto text = read_file(folder / path.filename());
+      if (!text || !valid_utf8(*text)) continue;
+      if (auto app = parse_desktop_entry(*text)) apps.push_back(std::move(*app));
+    }
+  }
+  std::vector<std::pair<std::string, InstalledApp>> keyed;
+  keyed.reserve(apps.size());
+  for (auto& app : apps) keyed.emplace_back(lower_key(app.name), std::move(app));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<InstalledApp> out;
+  for (auto& [key, app] : keyed) {
+    if (!out.empty() && out.back().name == app.name) continue;
+    out.push_back(std::move(app));
+  }
+  return out;
+}
+
+std::vector<InstalledApp> list_installed_apps(const std::filesystem::path& root) {
+  const char* home = std::getenv("HOME");
+  std::string_view home_text = home && valid_utf8(home) ? home : "";
+  return list_installed_apps_in(application_folders(root, home_text));
+}
+
+void launch_app(std::string_view exec) {
+  auto words = split_unicode_space(exec);
+  if (words.empty()) return;
+  (void)start_program(words);
+}
+
+}  // namespace talvio

@@ -1,0 +1,185 @@
+#include "system/snapshot.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <memory>
+#include <utility>
+
+#include "network.h"
+#include "system/audio.h"
+#include "system/command.h"
+#include "system/compositor_socket.h"
+#include "system/desktop.h"
+#include "system/device_facts.h"
+#include "system/snapshot_facts.h"
+#include "system/tool_text.h"
+
+namespace talvio {
+namespace {
+
+namespace tt = tool_text;
+
+constexpr const char* kUpowerService = "org.freedesktop.UPower";
+constexpr const char* kDisplayDevicePath = "/org/freedesktop/UPower/devices/DisplayDevice";
+constexpr const char* kUpowerDeviceInterface = "org.freedesktop.UPower.Device";
+
+// Only the local source address of the route is read; any public host serves.
+constexpr const char* kRouteProbeAddress = "9.9.9.9";
+
+constexpr const char* kColorSchema = "org.gnome.settings-daemon.plugins.color";
+constexpr const char* kPowerSchema = "org.gnome.settings-daemon.plugins.power";
+constexpr const char* kNotificationSchema = "org.gnome.desktop.notifications";
+constexpr const char* kLocationSchema = "org.gnome.system.location";
+
+template <typename T>
+std::optional<T> read_upower(sdbus::IConnection& connection, const char* name) {
+  try {
+    auto proxy = sdbus::createProxy(connection, kUpowerService, kDisplayDevicePath);
+    sdbus::Variant value;
+    proxy->callMethod("Get")
+        .onInterface("org.freedesktop.DBus.Properties")
+        .withArguments(std::string(kUpowerDeviceInterface), std::string(name))
+        .storeResultsTo(value);
+    if (!value.containsValueOfType<T>()) return std::nullopt;
+    return value.get<T>();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// The battery's system-bus connection, opened by the first sweep that needs it and kept for
+// the life of the process; a first opening that fails is not tried again. Deliberately never
+// closed: detached sweeps may still use it while the process exits.
+sdbus::IConnection* battery_connection() {
+  static sdbus::IConnection* const connection = open_system_bus().release();
+  return connection;
+}
+
+// A tool's trimmed standard output when it ran and printed valid UTF-8 (whatever its exit
+// status); nothing otherwise.
+std::optional<std::string> trimmed_output(std::string_view program,
+                                          const std::vector<std::string>& args) {
+  const CommandOutcome run = run_command(program, args);
+  if (!run.started || !run.waited || !valid_utf8(run.out)) return std::nullopt;
+  return std::string(tt::trim(run.out));
+}
+
+bool wireless_enabled() {
+  auto bus = open_system_bus();
+  if (!bus) return false;
+  return nm::read_property<bool>(*bus, nm::kManagerPath, nm::kManagerInterface, "WirelessEnabled")
+      .value_or(false);
+}
+
+std::optional<std::string> connected_ssid() {
+  auto bus = open_system_bus();
+  if (!bus) return std::nullopt;
+  const auto device = find_wifi_device(*bus);
+  if (!device) return std::nullopt;
+  const auto ap = nm::read_property<sdbus::ObjectPath>(*bus, *device, nm::kWirelessInterface,
+                                                       "ActiveAccessPoint");
+  if (!ap || *ap == "/") return std::nullopt;
+  const auto ssid =
+      nm::read_property<std::vector<std::uint8_t>>(*bus, *ap, nm::kAccessPointInterface, "Ssid");
+  if (!ssid) return std::nullopt;
+  return ssid_text_from_bytes(*ssid);
+}
+
+bool hotspot_active() {
+  auto bus = open_system_bus();
+  if (!bus) return false;
+  return find_active_hotspot(*bus).has_value();
+}
+
+bool firewall_active() {
+  const CommandOutcome firewalld = run_command("firewall-cmd", {"--state"});
+  if (firewalld.started && firewalld.waited && firewalld.exit_code == 0) return true;
+  return ufw_active_from(run_capture("ufw", {"status"}));
+}
+
+bool fingerprint_service_active() {
+  const CommandOutcome run =
+      run_command("systemctl", {"is-active", "--quiet", "fprintd"}, Stdio::Inherit);
+  return run.started && run.waited && run.exit_code == 0;
+}
+
+std::vector<std::string> vpn_connections() {
+  std::vector<std::string> names;
+  auto bus = open_system_bus();
+  if (!bus) return names;
+  for (const SavedConnection& saved : list_saved_connections(*bus)) {
+    const auto type = settings_string(saved.settings, "connection", "type");
+    if (type != "vpn" && type != "wireguard") continue;
+    if (auto id = settings_string(saved.settings, "connection", "id")) names.push_back(*id);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::optional<BatteryStatus> read_battery(sdbus::IConnection& connection) {
+  const auto percentage = read_upower<double>(connection, "Percentage");
+  if (!percentage) return std::nullopt;
+  const auto state = read_upower<std::uint32_t>(connection, "State").value_or(0);
+  const auto present = read_upower<bool>(connection, "IsPresent").value_or(false);
+  const auto to_empty = read_upower<std::int64_t>(connection, "TimeToEmpty").value_or(0);
+  const auto to_full = read_upower<std::int64_t>(connection, "TimeToFull").value_or(0);
+  BatteryStatus battery;
+  battery.percent = battery_percent_from(*percentage);
+  battery.charging = battery_charging_from(state);
+  battery.present = present;
+  battery.time_estimate_s = battery_time_estimate(to_empty, to_full);
+  return battery;
+}
+
+SystemSnapshot gather_snapshot() {
+  SystemSnapshot s;
+
+  std::tie(s.volume, s.muted) = sink_volume();
+
+  const std::string modem = run_capture("mmcli", {"-m", "0", "--output-keyvalue"});
+  s.modem_imei = modem_field(modem, "modem.3gpp.imei");
+  s.modem_operator = modem_field(modem, "modem.3gpp.operator-name");
+
+  s.output_scale = read_output_scale().second;
+  s.wifi_enabled = wireless_enabled();
+  s.connected_ssid = connected_ssid();
+  s.connectivity = nm_connectivity();
+  s.bluetooth_powered = bluetooth_powered_from(run_capture("bluetoothctl", {"show"}));
+
+  if (sdbus::IConnection* bus = battery_connection()) s.battery = read_battery(*bus);
+
+  s.power_profile = trimmed_output("powerprofilesctl", {"get"}).value_or("balanced");
+
+  s.night_light_enabled = read_gsettings_bool(kColorSchema, "night-light-enabled").value_or(false);
+  s.night_light_temperature =
+      read_gsettings_u32(kColorSchema, "night-light-temperature").value_or(4700);
+  s.text_scale = text_scale_from(
+      run_capture("gsettings", {"get", "org.gnome.desktop.interface", "text-scaling-factor"}));
+  s.screen_sleep_s = read_gsettings_u32(kPowerSchema, "sleep-inactive-ac-timeout").value_or(0);
+
+  s.ipv4_address =
+      route_source_address(run_capture("ip", {"-4", "route", "get", kRouteProbeAddress}));
+
+  s.do_not_disturb = read_gsettings_bool(kNotificationSchema, "show-banners") == false;
+  s.lock_screen_notifications =
+      read_gsettings_bool(kNotificationSchema, "show-in-lock-screen") != false;
+  s.location_enabled = read_gsettings_bool(kLocationSchema, "enabled") == true;
+
+  s.airplane_mode = airplane_mode_from_rfkill(run_capture("rfkill", {"list", "all"}));
+  s.hotspot_active = hotspot_active();
+  s.firewall_active = firewall_active();
+  s.selinux_mode = trimmed_output("getenforce", {});
+  s.fingerprint_service_active = fingerprint_service_active();
+  s.fingerprints_enrolled =
+      fingerprints_enrolled_from(run_capture("fprintd-list", {current_user()}));
+  s.vpn_connections = vpn_connections();
+  return s;
+}
+
+void snapshot_system(Sender<SystemSnapshot> sender) {
+  // A failed send means the application is shutting down; the record is dropped quietly.
+  (void)sender.send(gather_snapshot());
+}
+
+}  // namespace talvio

@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers for the kernel's one-value files and for trimming texts.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvio {
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> read_text_file(const std::filesystem::path& path);
+
+// White space (ASCII and Unicode) removed at both ends.
+std::string_view trim_ws(std::string_view s);
+
+// An unsigned decimal number filling the whole text; an optional leading '+' is accepted.
+std::optional<std::uint64_t> parse_unsigned(std::string_view s);
+
+// A decimal floating-point number filling the whole text.
+std::optional<double> parse_float(std::string_view s);
+
+}  // namespace talvio

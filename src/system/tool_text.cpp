@@ -1,0 +1,162 @@
+#include "system/tool_text.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace talvio::tool_text {
+namespace {
+
+struct Decoded {
+  char32_t code = 0;
+  std::size_t length = 0;  // bytes used; for an invalid sequence, the bytes to replace
+  bool valid = false;
+};
+
+// Decodes one UTF-8 sequence at the start of `s` (non-empty). An invalid sequence reports its
+// maximal valid prefix length (at least 1), so lossy decoding replaces it with one U+FFFD.
+Decoded decode_one(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1, true};
+  std::size_t need = 0;
+  char32_t code = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    code = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    code = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    code = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return {0, 1, false};
+  }
+  for (std::size_t i = 1; i <= need; ++i) {
+    if (i >= s.size()) return {0, i, false};
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < lo || b > hi) return {0, i, false};
+    lo = 0x80;
+    hi = 0xBF;
+    code = (code << 6) | (b & 0x3F);
+  }
+  return {code, need + 1, true};
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Length of the white-space character at the start of `s`, 0 when there is none.
+std::size_t white_at(std::string_view s) {
+  if (s.empty()) return 0;
+  const Decoded d = decode_one(s);
+  return d.valid && is_white_space(d.code) ? d.length : 0;
+}
+
+// Length of the white-space character that ends `s`, 0 when there is none.
+std::size_t white_before_end(std::string_view s) {
+  std::size_t start = s.size();
+  for (std::size_t back = 1; back <= 4 && back <= s.size(); ++back) {
+    start = s.size() - back;
+    if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) break;
+  }
+  if (start == s.size()) return 0;
+  const std::string_view tail = s.substr(start);
+  const Decoded d = decode_one(tail);
+  return d.valid && d.length == tail.size() && is_white_space(d.code) ? d.length : 0;
+}
+
+}  // namespace
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const Decoded d = decode_one(bytes);
+    if (d.valid)
+      out.append(bytes.substr(0, d.length));
+    else
+      out.append("\xEF\xBF\xBD");
+    bytes.remove_prefix(d.length);
+  }
+  return out;
+}
+
+std::string_view trim_start(std::string_view text) {
+  while (std::size_t n = white_at(text)) text.remove_prefix(n);
+  return text;
+}
+
+std::string_view trim_end(std::string_view text) {
+  while (std::size_t n = white_before_end(text)) text.remove_suffix(n);
+  return text;
+}
+
+std::string_view trim(std::string_view text) {
+  return trim_end(trim_start(text));
+}
+
+bool starts_with_white_space(std::string_view text) {
+  return white_at(text) != 0;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> out;
+  text = trim_start(text);
+  while (!text.empty()) {
+    std::size_t end = 0;
+    while (end < text.size() && white_at(text.substr(end)) == 0) {
+      const Decoded d = decode_one(text.substr(end));
+      end += d.length;
+    }
+    out.push_back(text.substr(0, end));
+    text = trim_start(text.substr(end));
+  }
+  return out;
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out.push_back(line);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return out;
+}
+
+std::optional<unsigned> parse_u32(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<float> parse_f32(std::string_view text) {
+  // from_chars takes no leading "+", which decimal notation allows.
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  float value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace talvio::tool_text

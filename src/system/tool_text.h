@@ -1,0 +1,35 @@
+// Small helpers for reading what command-line tools print: trimming, line cutting and
+// UTF-8 checks, shared by the readers of the system snapshot and the update check.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvio::tool_text {
+
+// Decodes bytes as UTF-8, replacing each invalid sequence with U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// Removes Unicode white space from both ends; the input must be valid UTF-8.
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
+// Splits at Unicode white space; runs of it separate once and the ends give no empty words.
+std::vector<std::string_view> words(std::string_view text);
+
+// Cuts text into lines at "\n", dropping a "\r" before it; a final newline adds no empty line.
+std::vector<std::string_view> lines(std::string_view text);
+
+// True when the text starts with a Unicode white-space character.
+bool starts_with_white_space(std::string_view text);
+
+// Parses an unsigned 32-bit decimal: ASCII digits with an optional leading "+", nothing else.
+std::optional<unsigned> parse_u32(std::string_view text);
+
+// Parses a decimal floating-point number (optional sign, fraction, exponent) covering the text.
+std::optional<float> parse_f32(std::string_view text);
+
+}  // namespace talvio::tool_text

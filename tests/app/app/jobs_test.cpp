@@ -1,0 +1,110 @@
+#include "app/jobs.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <fstream>
+
+#include "app/state.h"
+#include "support/fake_tools.h"
+#include "support/temp_env.h"
+
+namespace talvio {
+namespace {
+
+// A state with live worker-result channel ends, as state construction makes them.
+State state_with_channels() {
+  State state;
+  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  state.result_tx = std::move(tx);
+  state.result_rx = std::move(rx);
+  return state;
+}
+
+// Runs in isolation from the real buses, compositor and tools.
+struct JobsTest : ::testing::Test {
+  test::TempHome home;
+  test::FakeTools tools;
+  std::unique_ptr<test::ScopedEnv> path = tools.only_on_path();
+};
+
+TEST_F(JobsTest, WifiScanTrimsToActiveNetworksAndRunsOnce) {
+  State state = state_with_channels();
+  state.page = Page::Wifi;
+  state.networks = {{"home", true, true, true, 80}, {"cafe", false, false, false, 40}};
+  spawn_wifi_scan(state);
+  EXPECT_TRUE(state.wifi_scanning);
+  EXPECT_EQ(state.networks, (std::vector<WifiNetwork>{{"home", true, true, true, 80}}));
+
+  // A second request while the first runs starts nothing and trims nothing.
+  state.networks.push_back({"late", false, false, false, 10});
+  spawn_wifi_scan(state);
+  EXPECT_EQ(state.networks.size(), 2u);
+
+  auto result = state.result_rx.recv();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(std::holds_alternative<WorkerResult::WifiScan>(result->value));
+  EXPECT_EQ(state.result_rx.pending(), 0u);
+}
+
+TEST_F(JobsTest, BluetoothScanKeepsOnlyPairedDevicesUntilItReports) {
+  State state = state_with_channels();
+  state.bt_devices = {{"AA", "Phone", "", true, false},
+                      {"BB", "Speaker", "", false, false},
+                      {"CC", "Watch", "", false, true}};
+  spawn_bt_scan(state);
+  EXPECT_TRUE(state.bt_scanning);
+  ASSERT_EQ(state.bt_devices.size(), 1u);
+  EXPECT_EQ(state.bt_devices[0].address, "AA");
+  // Drain until the scan's last message.
+  for (;;) {
+    auto result = state.result_rx.recv();
+    ASSERT_TRUE(result);
+    auto* scan = std::get_if<WorkerResult::BtScan>(&result->value);
+    ASSERT_NE(scan, nullptr);
+    if (scan->finished) break;
+  }
+}
+
+TEST_F(JobsTest, OutputJobsMarkBusyAndEachReports) {
+  State state = state_with_channels();
+  state.outputs_busy = true;
+  spawn_outputs_refresh(state);  // guarded: an output job already runs
+  spawn_output_mode_job(state, "HDMI-A-1", "1920x1080@60.000");
+  spawn_display_mode_job(state, true);
+  EXPECT_TRUE(state.outputs_busy);
+  for (int i = 0; i < 2; ++i) {
+    auto result = state.result_rx.recv();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(std::holds_alternative<WorkerResult::Outputs>(result->value));
+  }
+  EXPECT_EQ(state.result_rx.pending(), 0u);
+
+  State idle = state_with_channels();
+  spawn_outputs_refresh(idle);
+  EXPECT_TRUE(idle.outputs_busy);
+  EXPECT_TRUE(idle.result_rx.recv().has_value());
+}
+
+std::uint64_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(JobsDeathTest, ThreadThatCannotBeCreatedStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        // Leave no room for a new thread's stack.
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = mapped_bytes() + (1u << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        spawn_detached([] {});
+      },
+      "failed to spawn thread");
+}
+
+}  // namespace
+}  // namespace talvio

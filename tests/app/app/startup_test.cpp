@@ -1,0 +1,190 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "app/state.h"
+#include "support/temp_env.h"
+
+namespace talvio {
+namespace {
+
+using test::ScopedEnv;
+
+TEST(Language, PreferenceThenLangThenEnglish) {
+  using O = std::optional<std::string>;
+  struct Case {
+    O preference, lang;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, "en"},  {std::nullopt, O("pt_BR.UTF-8"), "pt"},
+      {std::nullopt, O("de_DE"), "de"},    {std::nullopt, O("ko"), "ko"},
+      {std::nullopt, O("en_GB"), "en"},    {std::nullopt, O("C"), "en"},
+      {std::nullopt, O("POSIX"), "en"},    {std::nullopt, O("xx_YY"), "en"},
+      {std::nullopt, O("ja.UTF-8"), "ja"}, {std::nullopt, O(""), "en"},
+      {O("fr"), O("de_DE.UTF-8"), "fr"},   {O("fr_FR"), O("de_DE.UTF-8"), "de"},
+      {O("FR"), O("es_ES"), "es"},         {O("xx"), std::nullopt, "en"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(choose_language(c.preference, c.lang), c.expected)
+        << c.preference.value_or("-") << " / " << c.lang.value_or("-");
+}
+
+TEST(CommandLineOptions, ScreenDarkAndLight) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> screen;
+    bool dark, light;
+  };
+  const Case cases[] = {
+      {{"talvio-settings"}, std::nullopt, false, false},
+      {{"talvio-settings", "--screen", "wifi"}, "wifi", false, false},
+      {{"talvio-settings", "--screen"}, std::nullopt, false, false},
+      {{"talvio-settings", "--screen", "--dark"}, "--dark", true, false},
+      {{"talvio-settings", "--screen=wifi"}, std::nullopt, false, false},
+      {{"talvio-settings", "--screen", "WIFI", "--screen", "sound"}, "WIFI", false, false},
+      {{"talvio-settings", "--light", "--dark", "--bogus"}, std::nullopt, true, true},
+      {{"--dark"}, std::nullopt, false, false},
+  };
+  for (const auto& c : cases) {
+    CommandLine line = parse_command_line(c.args);
+    EXPECT_EQ(line.screen, c.screen);
+    EXPECT_EQ(line.dark, c.dark);
+    EXPECT_EQ(line.light, c.light);
+  }
+}
+
+TEST(ThemePreferenceForRun, DarkOptionWinsThenLightThenTheStoredMode) {
+  using O = std::optional<std::string>;
+  struct Case {
+    std::vector<std::string> args;
+    O mode;
+    ThemePreference expected;
+  };
+  const Case cases[] = {
+      {{"p", "--light", "--dark"}, O("light"), ThemePreference::Dark},
+      {{"p", "--dark", "--light"}, std::nullopt, ThemePreference::Dark},
+      {{"p", "--light"}, O("dark"), ThemePreference::Light},
+      {{"p"}, O("dark"), ThemePreference::Dark},
+      {{"p"}, O("light"), ThemePreference::Light},
+      {{"p"}, O("Dark"), ThemePreference::Auto},
+      {{"p"}, O("automatic"), ThemePreference::Auto},
+      {{"p"}, std::nullopt, ThemePreference::Auto},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(theme_preference_for_run(parse_command_line(c.args), c.mode), c.expected);
+}
+
+TEST(ThemeVariant, AutomaticFollowsTheLocalClock) {
+  auto at = [](std::uint32_t h, std::uint32_t m, std::uint32_t s) {
+    return [=] { return h * 3600 + m * 60 + s; };
+  };
+  struct Case {
+    LocalClock clock;
+    ThemeVariant expected;
+  };
+  const Case cases[] = {
+      {at(6, 59, 59), ThemeVariant::Dark},   {at(7, 0, 0), ThemeVariant::Light},
+      {at(18, 59, 59), ThemeVariant::Light}, {at(19, 0, 0), ThemeVariant::Dark},
+      {at(0, 0, 0), ThemeVariant::Dark},     {at(23, 59, 59), ThemeVariant::Dark},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(theme_variant_for(ThemePreference::Auto, c.clock), c.expected);
+  auto noon = at(12, 0, 0);
+  auto night = at(2, 0, 0);
+  EXPECT_EQ(theme_variant_for(ThemePreference::Dark, noon), ThemeVariant::Dark);
+  EXPECT_EQ(theme_variant_for(ThemePreference::Light, night), ThemeVariant::Light);
+}
+
+struct CapturedLog {
+  std::ostringstream text;
+  std::shared_ptr<spdlog::logger> logger;
+  CapturedLog() {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(text);
+    sink->set_pattern("%l %v");
+    logger = std::make_shared<spdlog::logger>("test", sink);
+  }
+};
+
+TEST(ThemeAtStart, LoadedThemeIsInstalledAndLoggedWithTheVariant) {
+  CapturedLog log;
+  std::vector<std::string> calls;
+  ThemeOps ops{[&](std::string_view name) -> std::optional<std::string> {
+                 calls.push_back("load " + std::string(name));
+                 return std::nullopt;
+               },
+               [&](bool dark) { calls.push_back(dark ? "dark" : "light"); }};
+  apply_theme(ThemePreference::Auto, ThemeVariant::Dark, ops, *log.logger);
+  EXPECT_EQ(calls, (std::vector<std::string>{"load default", "dark"}));
+  EXPECT_EQ(log.text.str(), "info settings theme: default / Dark (preference: Auto)\n");
+}
+
+TEST(ThemeAtStart, UnloadableThemeIsWarnedAboutAndTheDarkFlagStillSet) {
+  CapturedLog log;
+  std::vector<std::string> calls;
+  ThemeOps ops{[&](std::string_view) -> std::optional<std::string> { return "no such theme"; },
+               [&](bool dark) { calls.push_back(dark ? "dark" : "light"); }};
+  apply_theme(ThemePreference::Light, ThemeVariant::Light, ops, *log.logger);
+  EXPECT_EQ(calls, (std::vector<std::string>{"light"}));
+  EXPECT_EQ(log.text.str(),
+            "warning default theme not loadable (no such theme); falling back to embedded B/W. "
+            "Install fenra-theme-default or set FENRA_THEMES_DIR.\n");
+}
+
+TEST(StartupEnvironment, ActivationTokenAndWaylandSocketAreTakenOutOfTheEnvironment) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  const std::string fd_text = std::to_string(pair[0]);
+  struct Case {
+    const char* what;
+    std::optional<std::string> token, socket;
+    std::optional<std::string> expected_token;
+    std::optional<int> expected_fd;
+  };
+  const Case cases[] = {
+      {"both valid", "tok-123", fd_text, "tok-123", pair[0]},
+      {"empty token", "", fd_text, std::nullopt, pair[0]},
+      {"token not text", std::string("\xff\xfe"), std::nullopt, std::nullopt, std::nullopt},
+      {"socket not a number", "t", "abc", "t", std::nullopt},
+      {"socket not an open descriptor", "t", "987654", "t", std::nullopt},
+      {"neither set", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv token("XDG_ACTIVATION_TOKEN", c.token);
+    ScopedEnv socket("WAYLAND_SOCKET", c.socket);
+    ScopedEnv display("WAYLAND_DISPLAY", "wayland-7");
+    fenra::StartupRecord record = take_startup_environment();
+    EXPECT_EQ(record.activation_token, c.expected_token) << c.what;
+    EXPECT_EQ(record.wayland_socket_fd, c.expected_fd) << c.what;
+    EXPECT_EQ(std::getenv("XDG_ACTIVATION_TOKEN"), nullptr) << c.what;
+    EXPECT_EQ(std::getenv("WAYLAND_SOCKET"), nullptr) << c.what;
+    ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr);
+    EXPECT_STREQ(std::getenv("WAYLAND_DISPLAY"), "wayland-7");
+  }
+  ::close(pair[0]);
+  ::close(pair[1]);
+}
+
+TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWork) {
+  test::TempHome home;  // keeps the scan away from the real system bus
+  State state;
+  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  state.result_tx = std::move(tx);
+  state.result_rx = std::move(rx);
+  apply_initial_page(state, Page::Wifi);
+  EXPECT_EQ(state.page, Page::Wifi);
+  EXPECT_TRUE(state.wifi_scanning);
+  auto result = state.result_rx.recv();  // the scan reports before the test ends
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(std::holds_alternative<WorkerResult::WifiScan>(result->value));
+}
+
+}  // namespace
+}  // namespace talvio

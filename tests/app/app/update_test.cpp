@@ -1,0 +1,184 @@
+// The update function: messages applied to a state, with an injected clock.
+
+#include "app/update.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/state.h"
+#include "config.h"
+#include "fenra/theme.h"
+#include "fenra/translations.h"
+#include "state_fixture.h"
+#include "support/fake_tools.h"
+#include "support/temp_env.h"
+
+namespace talvio {
+namespace {
+
+using test::FakeTools;
+using test::TempHome;
+
+Clock clock_at(std::int32_t seconds_of_day) {
+  return Clock{[] { return std::chrono::steady_clock::time_point{}; },
+               [seconds_of_day] { return seconds_of_day; }};
+}
+
+TEST(Messages, DeclaredInOrderAndCopiedDeeply) {
+  EXPECT_EQ(MSG_VARIANT_COUNT, 68u);
+  EXPECT_EQ(Msg(Msg::Navigate{Page::Wifi}).value.index(), 0u);
+  EXPECT_EQ(Msg(Msg::SetBrightness{0.5f}).value.index(), 16u);
+  EXPECT_EQ(Msg(Msg::SelectOutput{"DP-1"}).value.index(), 39u);
+  EXPECT_EQ(Msg(Msg::LaunchApp{"x"}).value.index(), 55u);
+  EXPECT_EQ(Msg(Msg::SetDate{2024, 2, 29}).value.index(), 61u);
+  EXPECT_EQ(Msg(Msg::CheckUpdates{}).value.index(), 67u);
+
+  // A copy owns both texts: dropping the original leaves the copy intact.
+  auto original = std::make_unique<Msg>(Msg::ToggleChannelBlocked{"org.app", "alerts"});
+  fenra::Message wrapped = to_message(*original);
+  Msg copy = *original;
+  original.reset();
+  EXPECT_EQ(copy, Msg(Msg::ToggleChannelBlocked{"org.app", "alerts"}));
+  ASSERT_NE(from_message(wrapped), nullptr);
+  EXPECT_EQ(*from_message(wrapped), copy);
+  EXPECT_EQ(from_message(fenra::Message::of(1)), nullptr);
+}
+
+TEST(Update, NavigationRunsEntryWorkOnlyWhenNotBusy) {
+  TempHome home;
+  State s = test::make_state();
+
+  // A running scan: only the page changes, the list is not trimmed again.
+  s.wifi_scanning = true;
+  s.networks = {WifiNetwork{"home", false, true, true, 80}};
+  update(s, Msg::Navigate{Page::Wifi});
+  EXPECT_EQ(s.page, Page::Wifi);
+  EXPECT_EQ(s.networks.size(), 1u);
+  EXPECT_FALSE(s.result_rx.pending());
+
+  // Apps are listed once; a later visit keeps the list.
+  s.installed_apps = {InstalledApp{"Kept", "kept"}};
+  update(s, Msg::Navigate{Page::Apps});
+  EXPECT_EQ(s.installed_apps, (std::vector<InstalledApp>{{"Kept", "kept"}}));
+
+  // A channel listing under way starts no second one.
+  s.notif_loading = true;
+  update(s, Msg::Navigate{Page::Notifications});
+  EXPECT_EQ(s.page, Page::Notifications);
+  s.notif_loading = false;
+  update(s, Msg::Navigate{Page::Notifications});
+  EXPECT_TRUE(s.notif_loading);
+  EXPECT_TRUE(std::holds_alternative<WorkerResult::NotifApps>(s.result_rx.recv()->value));
+
+  // Monitors: one refresh while busy.
+  update(s, Msg::Navigate{Page::Monitors});
+  EXPECT_TRUE(s.outputs_busy);
+  EXPECT_TRUE(std::holds_alternative<WorkerResult::Outputs>(s.result_rx.recv()->value));
+  update(s, Msg::Navigate{Page::Monitors});
+  EXPECT_EQ(s.result_rx.pending(), 0u);
+
+  // Sound page: without wpctl, no devices and the default levels.
+  s.volume = 0.9f;
+  update(s, Msg::Navigate{Page::Sound});
+  EXPECT_EQ(s.volume, 0.5f);
+  EXPECT_TRUE(s.sinks.empty());
+
+  update(s, Msg::GoHome{});
+  EXPECT_EQ(s.page, Page::Home);
+}
+
+TEST(Update, FirstVisitOfAppsReadsTheUserFolder) {
+  TempHome home;
+  test::write_file_with_parents(home.home() / ".local/share/applications/mine.desktop",
+                                "[Desktop Entry]\nName=Mine Only Here\nExec=mine %u\n");
+  State s = test::make_state();
+  update(s, Msg::Navigate{Page::Apps});
+  EXPECT_NE(std::find(s.installed_apps.begin(), s.installed_apps.end(),
+                      InstalledApp{"Mine Only Here", "mine"}),
+            s.installed_apps.end());
+}
+
+TEST(Update, SearchTextIsReplacedAndCleared) {
+  State s = test::make_state();
+  update(s, Msg::SetSearch{"wi"});
+  EXPECT_EQ(s.search, "wi");
+  update(s, Msg::SetSearch{""});
+  EXPECT_EQ(s.search, "");
+}
+
+TEST(Update, AutomaticThemeFollowsTheLocalHour) {
+  TempHome home;
+  struct Case {
+    ThemePreference preference;
+    std::int32_t seconds;
+    bool dark;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {ThemePreference::Auto, 6 * 3600 + 59 * 60 + 59, true, "auto"},
+      {ThemePreference::Auto, 7 * 3600, false, "auto"},
+      {ThemePreference::Auto, 18 * 3600 + 59 * 60 + 59, false, "auto"},
+      {ThemePreference::Auto, 19 * 3600, true, "auto"},
+      {ThemePreference::Auto, 0, true, "auto"},
+      {ThemePreference::Light, 0, false, "light"},
+      {ThemePreference::Dark, 12 * 3600, true, "dark"},
+  };
+  State s = test::make_state();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    update(s, Msg::SetThemePreference{c.preference}, clock_at(c.seconds));
+    EXPECT_EQ(s.theme_preference, c.preference);
+    EXPECT_EQ(fenra::active_theme().dark, c.dark);
+    EXPECT_EQ(config_get("theme_mode"), c.stored);
+  }
+}
+
+TEST(Update, WallpaperVariantAndLanguageAreStored) {
+  TempHome home;
+  State s = test::make_state();
+  update(s, Msg::SetWallpaperVariant{true});
+  EXPECT_TRUE(s.wallpaper_dark);
+  EXPECT_EQ(config_get("wallpaper_variant"), "dark");
+  update(s, Msg::SetWallpaperVariant{false});
+  EXPECT_FALSE(s.wallpaper_dark);
+  EXPECT_EQ(config_get("wallpaper_variant"), "light");
+
+  update(s, Msg::SetLanguage{"de"});
+  EXPECT_EQ(s.language, "de");
+  EXPECT_EQ(fenra::current_locale(), "de");
+  EXPECT_EQ(config_get("language"), "de");
+}
+
+TEST(Update, RepeatedUpdateCheckLeavesOneReceivingEnd) {
+  FakeTools tools;  // no package tool: the checks never run the machine's own dnf or apt
+  auto path = tools.only_on_path();
+  State s = test::make_state();
+  s.update_status = 7;
+  update(s, Msg::CheckUpdates{});
+  update(s, Msg::CheckUpdates{});
+  // The live channel carries exactly one answer (the second check's) and then closes.
+  auto first = s.update_rx.recv();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_FALSE(s.update_rx.recv().has_value());
+  EXPECT_EQ(s.update_status, 7u);  // stored only by the poll hook
+}
+
+TEST(Update, LaunchStartsTheCommandWithoutAShell) {
+  FakeTools tools;
+  tools.install("fake-launched");
+  auto path = tools.first_on_path();
+  State s = test::make_state();
+  update(s, Msg::LaunchApp{"fake-launched --new-window 'a b'"});
+  // The program is not waited for: wait here until it has recorded its call.
+  for (int i = 0; i < 1000 && tools.calls("fake-launched").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(tools.calls("fake-launched"),
+            (std::vector<std::vector<std::string>>{{"--new-window", "'a", "b'"}}));
+  EXPECT_EQ(s.page, Page::Home);
+}
+
+}  // namespace
+}  // namespace talvio

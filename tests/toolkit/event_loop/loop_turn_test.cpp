@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run_loop.h"
+#include "event_loop/app_data.h"
+
+namespace fenra {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records the order of the operations the loop calls.
+class CountingApp : public App {
+ public:
+  std::vector<std::string>* log;
+  std::vector<Message> to_poll;
+  explicit CountingApp(std::vector<std::string>* l) : log(l) {}
+  std::string app_id() const override { return "test"; }
+  std::optional<WindowConfig> window_config() const override { return std::nullopt; }
+  void restore_state(const std::vector<std::uint8_t>&) override {}
+  std::vector<std::uint8_t> save_state() const override { return {}; }
+  void set_sender(MessageSender) override {}
+  std::vector<Message> poll() override {
+    log->push_back("poll");
+    return std::exchange(to_poll, {});
+  }
+  void update(Message m) override { log->push_back("update " + *m.get<std::string>()); }
+  Element view() const override {
+    log->push_back("view");
+    return {};
+  }
+  bool is_animating() const override { return false; }
+  std::optional<std::string> take_focus_request() override {
+    log->push_back("focus");
+    return std::nullopt;
+  }
+};
+
+struct Fixture {
+  std::vector<std::string> log;
+  AppData app;
+  CountingApp* counting;
+  Fixture() {
+    auto a = std::make_unique<CountingApp>(&log);
+    counting = a.get();
+    app.app = std::move(a);
+  }
+};
+
+TEST(LoopTurn, PollThenQueuedUpdatesThenFocusWithoutViewWhileNothingIsReady) {
+  Fixture f;
+  f.app.pending.push_back(Message::of(std::string("a")));
+  f.counting->to_poll.push_back(Message::of(std::string("b")));
+  after_dispatch(f.app);
+  EXPECT_EQ(f.log, (std::vector<std::string>{"poll", "update a", "update b", "focus"}));
+  EXPECT_TRUE(f.app.pending.empty());
+  // Every applied message asks for everything to be redrawn.
+  EXPECT_TRUE(f.app.main.needs_redraw);
+  EXPECT_TRUE(f.app.main_dirty);
+}
+
+TEST(LoopTurn, ViewIsBuiltOnceWhenTheMainSurfaceIsReadyAndDirty) {
+  struct Case {
+    bool configured, needs_redraw, frame_pending, main_dirty;
+    std::uint64_t press_target;
+    int views;
+  };
+  const Case cases[] = {
+      {true, true, false, true, 0, 1},   // ready and dirty
+      {true, true, false, false, 0, 0},  // ready but nothing asks for a new tree
+      {true, true, false, false, 7, 1},  // a press in progress rebuilds
+      {true, true, true, true, 0, 0},    // waiting for its frame callback
+      {false, true, false, true, 0, 0},  // not configured yet
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.app.main.configured = c.configured;
+    f.app.main.needs_redraw = c.needs_redraw;
+    f.app.main.frame_pending = c.frame_pending;
+    f.app.main_dirty = c.main_dirty;
+    f.app.main.press.target = c.press_target;
+    after_dispatch(f.app);
+    int views = 0;
+    for (auto& l : f.log) views += l == "view";
+    EXPECT_EQ(views, c.views) << c.configured << c.needs_redraw << c.frame_pending << c.main_dirty;
+    if (c.views) EXPECT_FALSE(f.app.main_dirty);
+  }
+}
+
+TEST(LoopTurn, MessagesQueuedDuringUpdatesWaitForTheNextTurn) {
+  struct QueueingApp : CountingApp {
+    AppData* app = nullptr;
+    using CountingApp::CountingApp;
+    void update(Message m) override {
+      CountingApp::update(m);
+      if (*m.get<std::string>() == "first")
+        app->pending.push_back(Message::of(std::string("later")));
+    }
+  };
+  std::vector<std::string> log;
+  AppData app;
+  auto a = std::make_unique<QueueingApp>(&log);
+  a->app = &app;
+  app.app = std::move(a);
+  app.pending.push_back(Message::of(std::string("first")));
+  after_dispatch(app);
+  EXPECT_EQ(log, (std::vector<std::string>{"poll", "update first", "focus"}));
+  log.clear();
+  after_dispatch(app);
+  EXPECT_EQ(log, (std::vector<std::string>{"poll", "update later", "focus"}));
+}
+
+TEST(LoopTurn, FocusRequestForAMissingWidgetStaysDeferredAndKeepsRedrawing) {
+  struct FocusApp : CountingApp {
+    using CountingApp::CountingApp;
+    std::optional<std::string> want = "wifi/password";
+    std::optional<std::string> take_focus_request() override { return std::exchange(want, {}); }
+  };
+  std::vector<std::string> log;
+  AppData app;
+  app.app = std::make_unique<FocusApp>(&log);
+  app.main_dirty = false;
+  after_dispatch(app);
+  EXPECT_EQ(app.deferred_focus, "wifi/password");
+  EXPECT_TRUE(app.main_dirty);
+  EXPECT_TRUE(app.main.needs_redraw);
+}
+
+TEST(LoopTurn, TimeoutComesFromPressHoldAndTooltipDeadlines) {
+  auto now = std::chrono::steady_clock::now();
+  AppData app;
+  EXPECT_EQ(turn_timeout(app, now), std::nullopt);
+  app.main.press.press_start = now - 100ms;
+  EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(400ms));
+  app.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 50ms};
+  EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(50ms));
+  app.pending_tooltip->show_at = now - 1s;
+  EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(0));
+}
+
+TEST(LoopTurn, DispatchFailuresEndCleanlyOnlyForALostOrBrokenConnection) {
+  auto lost = classify_dispatch_failure({EPIPE, "Broken pipe"}, EPIPE, std::nullopt, 0, 0);
+  EXPECT_TRUE(lost.clean_exit);
+  EXPECT_EQ(lost.line.rfind("fenra: wayland connection lost (", 0), 0u);
+  EXPECT_EQ(lost.line.substr(lost.line.size() - 10), "); exiting");
+  auto proto = classify_dispatch_failure({EPROTO, "Protocol error"}, EPROTO,
+                                         std::string("xdg_surface"), 12, 3);
+  EXPECT_TRUE(proto.clean_exit);
+  EXPECT_EQ(proto.line.rfind("fenra: wayland protocol error — interface=xdg_surface object_id=12 "
+                             "code=3: ",
+                             0),
+            0u);
+  auto other = classify_dispatch_failure({EBADF, "Bad file descriptor"}, 0, std::nullopt, 0, 0);
+  EXPECT_FALSE(other.clean_exit);
+  EXPECT_EQ(other.line, "dispatch: Bad file descriptor");
+}
+
+}  // namespace
+}  // namespace fenra

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "event_loop/configure.h"
+
+namespace fenra {
+namespace {
+
+TEST(OverlayRemoval, FocusTouchesAndDragMoveToTheMainSurfaceAndTooltipsGo) {
+  AppData app;
+  OverlayId id{5};
+  SurfaceState overlay;
+  overlay.press.drag_active = true;
+  overlay.press.drag_x = 12;
+  overlay.press.drag_y = 34;
+  overlay.press.touch_id = 9;
+  app.overlays.emplace(id, std::move(overlay));
+  app.overlays.emplace(OverlayId{6}, SurfaceState{});
+  app.pointer_focus = SurfaceId::overlay(id);
+  app.keyboard_focus = SurfaceId::overlay(OverlayId{6});
+  app.touch_points[1] = SurfaceId::overlay(id);
+  app.pending_tooltip = Tooltip{"a", SurfaceId::overlay(id), std::nullopt};
+  app.current_tooltip = Tooltip{"b", SurfaceId::overlay(id), std::nullopt};
+  app.overlays_dirty = false;
+
+  remove_overlay(app, id);
+
+  EXPECT_EQ(app.overlays.count(id), 0u);
+  EXPECT_EQ(app.overlays.size(), 1u);
+  EXPECT_EQ(app.pointer_focus, SurfaceId::main());
+  EXPECT_EQ(app.keyboard_focus, SurfaceId::overlay(OverlayId{6}));
+  EXPECT_EQ(app.touch_points[1], SurfaceId::main());
+  EXPECT_FALSE(app.pending_tooltip);
+  EXPECT_FALSE(app.current_tooltip);
+  EXPECT_TRUE(app.overlays_dirty);
+  EXPECT_TRUE(app.main.press.drag_active);
+  EXPECT_EQ(app.main.press.drag_x, 12);
+  EXPECT_EQ(app.main.press.touch_id, 9);
+}
+
+TEST(OverlayRemoval, UnknownIdChangesNothingButFocusOnIt) {
+  AppData app;
+  app.overlays.emplace(OverlayId{1}, SurfaceState{});
+  remove_overlay(app, OverlayId{2});
+  EXPECT_EQ(app.overlays.size(), 1u);
+  EXPECT_FALSE(app.main.press.drag_active);
+}
+
+TEST(ScaleChangeBeforeConfigure, StoresTheFactorForTheFirstConfigure) {
+  SurfaceState s;
+  auto r = apply_buffer_scale(s, nullptr, 2);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(s.buffer_scale, 2);
+  EXPECT_EQ(apply_buffer_scale(s, nullptr, 2), std::nullopt);
+}
+
+TEST(ConfigureGuard, RefusedSizeLeavesTheSurfaceUnconfigured) {
+  SurfaceState s;
+  testing::internal::CaptureStderr();
+  on_configure(s, nullptr, nullptr, 8193, 8193);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[fenra] on_configure: size 8193×8193 (physical 8193×8193) out of range — ignoring\n");
+  EXPECT_FALSE(s.configured);
+  EXPECT_EQ(s.width, 0u);
+}
+
+}  // namespace
+}  // namespace fenra

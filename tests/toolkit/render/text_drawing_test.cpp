@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "draw/software.h"
+#include "render/text.h"
+
+namespace fenra {
+namespace {
+
+int inked_pixels(const SoftwareCanvas& c) {
+  int n = 0;
+  const auto px = c.pixels();
+  for (std::size_t i = 3; i < px.size(); i += 4) n += px[i] != 0;
+  return n;
+}
+
+TEST(ShapedRuns, FirstParagraphOnlyAndCachedPerText) {
+  clear_shaped_run_cache();
+  const FontRef primary = primary_font();
+  const auto both = shape_with_fallback("abc\ndef", primary, primary, 16);
+  const auto first = shape_with_fallback("abc", primary, primary, 16);
+  EXPECT_EQ(both->size(), 3u);
+  EXPECT_EQ(first->size(), 3u);
+  EXPECT_EQ(shaped_run_cache_size(), 2u);
+  EXPECT_EQ(shape_with_fallback("abc", primary, primary, 16).get(), first.get());
+  // Sizes are keys as they are, not rounded.
+  EXPECT_NE(shape_with_fallback("abc", primary, primary, 16.001f).get(), first.get());
+  EXPECT_TRUE(shape_with_fallback("", primary, primary, 16)->empty());
+  EXPECT_EQ(shaped_run_cache_size(), 3u);
+}
+
+TEST(ShapedRuns, CacheEmptiesWhenFull) {
+  clear_shaped_run_cache();
+  const FontRef primary = primary_font();
+  for (std::size_t i = 0; i < kShapedRunCacheLimit; ++i)
+    shape_with_fallback(std::to_string(i), primary, primary, 12);
+  EXPECT_EQ(shaped_run_cache_size(), kShapedRunCacheLimit);
+  shape_with_fallback("one more", primary, primary, 12);
+  EXPECT_EQ(shaped_run_cache_size(), 1u);
+}
+
+TEST(ShapedRuns, FontsChosenPerCharacterAndRunsInVisualOrder) {
+  const FontRef primary = primary_font();
+  const auto latin_cyrillic = shape_with_fallback("Aж", primary, primary, 20);
+  ASSERT_EQ(latin_cyrillic->size(), 2u);
+  EXPECT_EQ((*latin_cyrillic)[0].font.get(), primary.font.get());
+  EXPECT_NE((*latin_cyrillic)[1].font.get(), primary.font.get());
+  // Hebrew inside Latin: the Hebrew word is shaped right to left, so its last letter (final
+  // mem) comes first, after "A ".
+  const auto mixed = shape_with_fallback("A שלום B", primary, primary, 20);
+  ASSERT_EQ(mixed->size(), 8u);
+  const auto hebrew = fallback_font_for_char(U'ם');
+  EXPECT_EQ((*mixed)[2].font.get(), hebrew->font.get());
+  EXPECT_EQ((*mixed)[2].glyph_id, hebrew->font->glyph_index(U'ם'));
+  EXPECT_EQ((*mixed)[5].glyph_id, hebrew->font->glyph_index(U'ש'));
+  // A right-to-left run that changes font keeps its logically first part on the right.
+  const auto rtl_two_fonts = shape_with_fallback("שלום ←", primary, primary, 20);
+  const auto arrow = fallback_font_for_char(U'←');
+  ASSERT_TRUE(arrow);
+  ASSERT_NE(arrow->font.get(), hebrew->font.get());
+  ASSERT_EQ(rtl_two_fonts->size(), 6u);
+  EXPECT_EQ(rtl_two_fonts->front().font.get(), arrow->font.get());
+  EXPECT_EQ(rtl_two_fonts->back().glyph_id, hebrew->font->glyph_index(U'ש'));
+}
+
+TEST(ShapedRuns, ThemeHandleShapesInFallbackFontsAndDropsUncovered) {
+  const FontRef primary = primary_font();
+  auto bytes = FontBytes::borrow_static(embedded_primary_font());
+  const FontRef handle_only{RasterFont::load(bytes, 0), nullptr, 0};
+  const auto run = shape_with_fallback("ab\U0010FFFD", handle_only, handle_only, 20);
+  ASSERT_EQ(run->size(), 2u);
+  EXPECT_NE((*run)[0].font.get(), primary.font.get());
+}
+
+TEST(GlyphCaches, HalvedWhenFull) {
+  GlyphCache cache;
+  const FontHandle font = primary_font().font;
+  for (std::uint32_t i = 0; i < kGlyphCacheLimit; ++i)
+    cache.get(font, 1.0f + static_cast<float>(i) * 0.001f, 1);
+  EXPECT_EQ(cache.size(), kGlyphCacheLimit);
+  cache.get(font, 100, 2);
+  EXPECT_EQ(cache.size(), kGlyphCacheLimit / 2 + 1);
+}
+
+TEST(SoftwareText, MeasuresAtTheCanvasScale) {
+  SoftwareCanvas one(100, 100), two(100, 100);
+  two.set_scale(2);
+  EXPECT_EQ(one.measure_text("", 16), 0);
+  const float w1 = one.measure_text("Wi-Fi", 16);
+  EXPECT_NEAR(w1, (20.62f + 6.16f + 10.08f + 11.04f + 6.16f) * 16 / 20, 1e-3);
+  EXPECT_NEAR(two.measure_text("Wi-Fi", 16), 2 * w1, 1e-3);
+}
+
+TEST(SoftwareText, DrawsInkOnlyWhereVisible) {
+  struct Case {
+    const char* name;
+    float x, y;
+    bool inked;
+  } cases[] = {
+      {"on canvas", 4, 30, true},          {"baseline far above", 4, -50, false},
+      {"right of canvas", 201, 30, false}, {"empty clip row", 4, 60, false},
+      {"inside clip row", 4, 110, true},
+  };
+  for (const auto& c : cases) {
+    SoftwareCanvas canvas(200, 160);
+    if (std::string(c.name).find("clip") != std::string::npos)
+      canvas.set_clip_rects({Rect{0, 100, 200, 20}});
+    canvas.draw_text("Hello", Color{0, 0, 0, 1}, c.x, c.y, 16);
+    EXPECT_EQ(inked_pixels(canvas) > 0, c.inked) << c.name;
+  }
+}
+
+TEST(SoftwareText, ClipMaskLimitsGlyphPixels) {
+  SoftwareCanvas canvas(200, 60);
+  canvas.set_clip_rects({Rect{0, 0, 20, 60}});
+  canvas.draw_text("WWWWWW", Color{0, 0, 0, 1}, 0, 40, 24);
+  const auto px = canvas.pixels();
+  for (std::uint32_t y = 0; y < 60; ++y) {
+    for (std::uint32_t x = 20; x < 200; ++x)
+      ASSERT_EQ(px[(y * 200 + x) * 4 + 3], 0) << x << "," << y;
+  }
+  EXPECT_GT(inked_pixels(canvas), 0);
+}
+
+TEST(SoftwareText, OutlandishSizesDrawNothingAndDoNotCrash) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float size : {0.0f, -12.0f, nan, std::numeric_limits<float>::infinity(), 5000.0f}) {
+    SoftwareCanvas canvas(64, 64);
+    canvas.draw_text("W", Color{0, 0, 0, 1}, 0, 32, size);
+    EXPECT_EQ(inked_pixels(canvas), 0) << size;
+  }
+}
+
+TEST(SoftwareText, MissingCharacterShowsThePrimaryMissingGlyph) {
+  SoftwareCanvas canvas(100, 60);
+  const float w = canvas.measure_text("\U0010FFFD", 20);
+  EXPECT_GT(w, 0);
+  canvas.draw_text("\U0010FFFD", Color{0, 0, 0, 1}, 10, 40, 20);
+  EXPECT_GT(inked_pixels(canvas), 0);
+}
+
+}  // namespace
+}  // namespace fenra

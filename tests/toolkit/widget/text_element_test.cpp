@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "draw/software.h"
+#include "event_loop/text_scale.h"
+#include "widget/rich_text.h"
+#include "widget/text.h"
+
+namespace fenra {
+namespace {
+
+std::vector<std::string> texts(const std::vector<RichTextLine>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines) out.push_back(l.text);
+  return out;
+}
+
+// Leftmost and rightmost inked columns.
+std::pair<int, int> ink_columns(const SoftwareCanvas& c) {
+  int lo = 1 << 30, hi = -1;
+  const auto px = c.pixels();
+  for (std::uint32_t y = 0; y < c.height(); ++y) {
+    for (std::uint32_t x = 0; x < c.width(); ++x) {
+      if (px[(y * c.width() + x) * 4 + 3] != 0) {
+        lo = std::min(lo, static_cast<int>(x));
+        hi = std::max(hi, static_cast<int>(x));
+      }
+    }
+  }
+  return {lo, hi};
+}
+
+TEST(TextWrapping, GreedyWordWrap) {
+  SoftwareCanvas canvas(400, 400);
+  const float space = canvas.measure_text(" ", 16);
+  const float aa = canvas.measure_text("aa", 16);
+  struct Case {
+    const char* text;
+    float width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a  b\nc", 1000, {"a b c"}},
+      {"aa aa aa", 2 * aa + space + 0.01f, {"aa aa", "aa"}},
+      {"aa aa aa", aa, {"aa", "aa", "aa"}},
+      {"aaaaaaaaaaaa b", aa, {"aaaaaaaaaaaa", "b"}},
+      {"", 100, {""}},
+      {"  \t ", 100, {""}},
+      {"x y", 0, {"x y"}},
+      {"x\u00A0y\u3000z", 1000, {"x y z"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wrap_text(c.text, canvas, std::nullopt, 16, c.width), c.lines) << c.text;
+}
+
+TEST(TextElements, MeasureAddsTheInsetAndWrapTakesTheWidth) {
+  SoftwareCanvas canvas(400, 400);
+  Element::Text t;
+  t.text = "Bluetooth";
+  t.size = Length::px(16);
+  const float w = canvas.measure_text(t.text, 16);
+  const TextLineMetrics m = text_line_metrics(canvas, 16);
+  auto [mw, mh] = measure_text_element(t, canvas, 300);
+  EXPECT_FLOAT_EQ(mw, w + 8);
+  EXPECT_FLOAT_EQ(mh, m.line_height);
+  EXPECT_FLOAT_EQ(measure_text_element(t, canvas, 20).first, 20);
+  t.wrap = true;
+  t.line_height = 1.5f;
+  auto [ww, wh] = measure_text_element(t, canvas, 300);
+  EXPECT_FLOAT_EQ(ww, 300);
+  EXPECT_FLOAT_EQ(wh, m.line_height * 1.5f);
+}
+
+TEST(TextElements, AlignmentPlacesTheLineWithinTheInset) {
+  Element::Text t;
+  t.text = "llll";
+  t.size = Length::px(20);
+  for (TextAlign a : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
+    SoftwareCanvas canvas(200, 40);
+    const float w = canvas.measure_text(t.text, 20);
+    t.align = a;
+    draw_text_element(t, canvas, Rect{0, 0, w + 8, 40});
+    const auto [lo, hi] = ink_columns(canvas);
+    // The inked extent of "l" sits within a pixel or two of its advance box.
+    // Left and centre both start at the 4 px inset when the rectangle is 8 px wider.
+    if (a == TextAlign::Right) {
+      EXPECT_NEAR(hi, w + 4, 3);
+    } else {
+      EXPECT_NEAR(lo, 4, 3);
+    }
+  }
+}
+
+TEST(TextElements, EllipsisShortensOnlyUnwrappedText) {
+  Element::Text t;
+  t.text = "A rather long label that does not fit";
+  t.size = Length::px(16);
+  t.ellipsis = true;
+  SoftwareCanvas narrow(40, 30), tiny(10, 30);
+  draw_text_element(t, narrow, Rect{0, 0, 40, 30});
+  EXPECT_LT(ink_columns(narrow).second, 40);
+  // Narrower than "..." itself: only "..." is drawn, and it starts at the inset.
+  draw_text_element(t, tiny, Rect{0, 0, 2, 30});
+  EXPECT_LT(ink_columns(tiny).first, 10);
+}
+
+TEST(Ellipsize, FitsOrShortens) {
+  SoftwareCanvas canvas(400, 40);
+  const std::string text = "Connected devices";
+  const float w = canvas.measure_text(text, 16);
+  EXPECT_EQ(ellipsize_text(canvas, text, 16, w - 0.4f), text);
+  EXPECT_EQ(ellipsize_text(canvas, text, 16, 0), "");
+  EXPECT_EQ(ellipsize_text(canvas, text, 16, canvas.measure_text("...", 16) - 1), "...");
+  const std::string short_text = ellipsize_text(canvas, text, 16, w / 2);
+  ASSERT_GE(short_text.size(), 4u);
+  EXPECT_EQ(short_text.substr(short_text.size() - 3), "...");
+  EXPECT_LE(canvas.measure_text(short_text, 16), w / 2 + 0.5f);
+  // Multi-byte characters are kept whole.
+  const std::string ru = ellipsize_text(canvas, "Настройки устройства", 16, 60);
+  EXPECT_EQ(ru.substr(ru.size() - 3), "...");
+  EXPECT_EQ((ru.size() - 3) % 2, 0u);
+}
+
+TEST(TextFieldFontSize, ResponsiveDefaultAndTextScale) {
+  SoftwareCanvas phone(360, 640), square(1000, 1000), hidpi(720, 1280);
+  hidpi.set_scale(2);
+  EXPECT_NEAR(text_field_font_size(phone, std::nullopt), 16.0f * 360 / 412, 1e-4);
+  EXPECT_NEAR(text_field_font_size(hidpi, std::nullopt), 16.0f * 360 / 412, 1e-4);
+  EXPECT_FLOAT_EQ(text_field_font_size(square, std::nullopt), 24);
+  EXPECT_FLOAT_EQ(text_field_font_size(hidpi, Length::percent_width(10)), 36);
+  set_text_scale(1.5f);
+  EXPECT_FLOAT_EQ(text_field_font_size(square, std::nullopt), 36);
+  set_text_scale(1.0f);
+}
+
+TEST(RichTextLayout, LineFeedsForceBreaks) {
+  SoftwareCanvas canvas(400, 40);
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a  b\nc", {"a b", "c"}},
+      {"x\n\ny", {"x", "y"}},
+      {"\nfirst", {"first"}},
+      {"", {""}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(texts(rich_text_layout(c.text, canvas, std::nullopt, 16, 1000)), c.lines);
+  const auto empty = rich_text_layout("", canvas, std::nullopt, 16, 1000);
+  EXPECT_EQ(empty[0].offsets, std::vector<std::size_t>{0});
+}
+
+TEST(RichTextLayout, OffsetsAndLinkSlices) {
+  SoftwareCanvas canvas(400, 40);
+  const auto lines = rich_text_layout("one  two", canvas, std::nullopt, 16, 1000);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "one two");
+  EXPECT_EQ(lines[0].offsets, (std::vector<std::size_t>{0, 1, 2, 5, 5, 6, 7, 8}));
+  const auto second = rich_text_slice(lines[0], 5, 8);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->first, 3u);
+  EXPECT_EQ(second->second, " two");
+  EXPECT_FALSE(rich_text_slice(lines[0], 20, 30));
+  // Narrow: the link on the second line does not touch the first.
+  const auto narrow =
+      rich_text_layout("one two", canvas, std::nullopt, 16, canvas.measure_text("one", 16));
+  ASSERT_EQ(narrow.size(), 2u);
+  EXPECT_FALSE(rich_text_slice(narrow[0], 4, 7));
+  EXPECT_EQ(rich_text_slice(narrow[1], 4, 7)->second, "two");
+}
+
+}  // namespace
+}  // namespace fenra
