@@ -11,12 +11,17 @@ namespace {
 
 using namespace fenra;
 
+// Two buffers in turn, as the shared-memory pool hands them out while the compositor holds
+// the other one.
 class MemoryPresenter : public FramePresenter {
  public:
-  std::vector<std::uint8_t> buffer;
-  std::optional<std::span<std::uint8_t>> acquire(std::uint32_t w, std::uint32_t h) override {
-    buffer.resize(std::size_t(w) * h * 4);
-    return std::span<std::uint8_t>(buffer);
+  std::vector<std::uint8_t> buffers[2];
+  int next = 0;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    auto& b = buffers[next];
+    next ^= 1;
+    b.resize(std::size_t(w) * h * 4);
+    return Buffer{std::span<std::uint8_t>(b), &b};
   }
   void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
 };

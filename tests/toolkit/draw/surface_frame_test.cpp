@@ -18,10 +18,10 @@ class RecordingPresenter : public FramePresenter {
   std::vector<std::uint8_t> buffer;
   std::vector<std::vector<Rect>> presented;
 
-  std::optional<std::span<std::uint8_t>> acquire(std::uint32_t w, std::uint32_t h) override {
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
     if (fail) return std::nullopt;
     buffer.assign(std::size_t(w) * h * 4, 0xAB);
-    return std::span<std::uint8_t>(buffer);
+    return Buffer{std::span<std::uint8_t>(buffer), nullptr};
   }
   void present(const std::vector<Rect>& damage, std::uint32_t, std::uint32_t) override {
     presented.push_back(damage);
@@ -94,6 +94,37 @@ TEST_F(SurfaceFrames, FirstFrameIsFullAndDamagesTheWholeBuffer) {
   EXPECT_EQ(record.hit_regions.size(), 3u);
   // The shared-memory copy carries the frame's pixels, not what the buffer held before.
   EXPECT_NE(presenter.buffer[0], 0xAB);
+}
+
+// Two buffers handed out in turn, as a pool does while the compositor holds the other one.
+class AlternatingPresenter : public FramePresenter {
+ public:
+  std::vector<std::uint8_t> buffers[2];
+  int next = 0, last = 0;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    last = next;
+    next ^= 1;
+    auto& b = buffers[last];
+    if (b.size() != std::size_t(w) * h * 4) b.assign(std::size_t(w) * h * 4, 0x5A);
+    return Buffer{std::span<std::uint8_t>(b), &b};
+  }
+  void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
+};
+
+TEST_F(SurfaceFrames, ReusedBuffersEndUpHoldingTheWholeCurrentFrame) {
+  AlternatingPresenter alt;
+  auto in = input(true);
+  in.swap_red_blue = false;
+  auto e = two_buttons_and_slider();
+  draw_surface(in, canvas, record, e, alt);
+  in.force_full = false;
+  for (std::uint64_t h : {0, 1, 0, 1}) {
+    record.hovered = h;
+    EXPECT_EQ(draw_surface(in, canvas, record, e, alt).outcome, FrameOutcome::Partial);
+    const auto& px = static_cast<SoftwareCanvas&>(*canvas).pixels();
+    const auto& buf = alt.buffers[alt.last];
+    ASSERT_TRUE(std::equal(px.begin(), px.end(), buf.begin())) << "after hovering " << h;
+  }
 }
 
 TEST_F(SurfaceFrames, HoverMovingBetweenButtonsRepaintsOnlyTheirHitRectangles) {

@@ -4,8 +4,11 @@
 // drawing walk, and the close button of the title bar.
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/layout.h"
@@ -26,6 +29,12 @@ struct FrameRecord {
   // for one frame and back afterwards.
   DrawState caches;
   Rect close_button;
+  // Frames are numbered; a reused buffer that holds frame k only needs the areas damaged since
+  // k copied into it. The damage of the last few frames (empty: the whole buffer) and which
+  // frame each known buffer holds.
+  std::uint64_t frame_number = 0;
+  std::deque<std::pair<std::uint64_t, std::vector<Rect>>> recent_damage;
+  std::map<const void*, std::uint64_t> buffer_frames;
 };
 
 }  // namespace fenra

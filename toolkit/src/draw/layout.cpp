@@ -9,9 +9,9 @@
 #include "theme/active.h"
 #include "util/saturate.h"
 #include "widget/colors.h"
+#include "widget/draw_widget.h"
 #include "widget/rich_text.h"
 #include "widget/small_widgets.h"
-#include "widget/draw_widget.h"
 #include "widget/text.h"
 
 namespace fenra {

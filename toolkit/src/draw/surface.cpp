@@ -1,6 +1,7 @@
 #include "draw/surface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "draw/chrome.h"
@@ -57,6 +58,68 @@ void compose(const SurfaceFrameInput& in, Canvas& canvas, FrameRecord& record,
     draw_fallback_notice(canvas, W, scale);
 }
 
+// The areas to copy into a buffer that holds frame `held`, to bring it to the current frame
+// (r.frame_number) whose damage is `damage`; none: copy everything.
+std::optional<std::vector<Rect>> copy_areas(const FrameRecord& r, std::optional<std::uint64_t> held,
+                                            const std::vector<Rect>& damage) {
+  if (!held || damage.empty()) return std::nullopt;
+  std::vector<Rect> out = damage;
+  for (std::uint64_t f = *held + 1; f < r.frame_number; ++f) {
+    auto it = std::find_if(r.recent_damage.begin(), r.recent_damage.end(),
+                           [&](const auto& e) { return e.first == f; });
+    if (it == r.recent_damage.end() || it->second.empty()) return std::nullopt;
+    out.insert(out.end(), it->second.begin(), it->second.end());
+  }
+  return out;
+}
+
+// Copies the canvas, or only the given areas of it, into the buffer.
+void copy_pixels(const SoftwareCanvas& canvas, std::span<std::uint8_t> dest, bool swap,
+                 const std::optional<std::vector<Rect>>& areas) {
+  if (!areas) {
+    canvas.copy_to_shm(dest, swap);
+    return;
+  }
+  const std::uint32_t W = canvas.width(), H = canvas.height();
+  const auto src = canvas.pixels();
+  for (const auto& r : *areas) {
+    auto x0 = static_cast<std::uint32_t>(std::clamp(std::floor(r.x), 0.0f, float(W)));
+    auto y0 = static_cast<std::uint32_t>(std::clamp(std::floor(r.y), 0.0f, float(H)));
+    auto x1 = static_cast<std::uint32_t>(std::clamp(std::ceil(r.x + r.width), 0.0f, float(W)));
+    auto y1 = static_cast<std::uint32_t>(std::clamp(std::ceil(r.y + r.height), 0.0f, float(H)));
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      const std::size_t off = (std::size_t(y) * W + x0) * 4, len = std::size_t(x1 - x0) * 4;
+      const std::uint8_t* s = src.data() + off;
+      std::uint8_t* d = dest.data() + off;
+      if (!swap) {
+        std::memcpy(d, s, len);
+        continue;
+      }
+      for (std::size_t i = 0; i < len; i += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, s + i, 4);
+        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(d + i, &v, 4);
+      }
+    }
+  }
+}
+
+// Copies the frame into the buffer, presents it and remembers what the buffer now holds.
+void finish_frame(FrameRecord& r, const SoftwareCanvas& canvas, const FramePresenter::Buffer& buf,
+                  bool swap, const std::vector<Rect>& damage, FramePresenter& presenter,
+                  std::uint32_t W, std::uint32_t H) {
+  std::optional<std::uint64_t> held;
+  if (auto it = r.buffer_frames.find(buf.key); buf.key && it != r.buffer_frames.end())
+    held = it->second;
+  ++r.frame_number;
+  copy_pixels(canvas, buf.bytes, swap, copy_areas(r, held, damage));
+  r.recent_damage.emplace_back(r.frame_number, damage);
+  while (r.recent_damage.size() > 8) r.recent_damage.pop_front();
+  if (buf.key) r.buffer_frames[buf.key] = r.frame_number;
+  presenter.present(damage, W, H);
+}
+
 }  // namespace
 
 FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& canvas,
@@ -83,8 +146,8 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
       compose(in, *canvas, record, element, st, W, H, scale, false);
       canvas->clear_clip();
       commit_draw_context(record, std::move(st));
-      static_cast<SoftwareCanvas&>(*canvas).copy_to_shm(*buffer, in.swap_red_blue);
-      presenter.present(*damage, W, H);
+      finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue,
+                   *damage, presenter, W, H);
       return {FrameOutcome::Partial, std::move(*damage)};
     }
   }
@@ -92,6 +155,7 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   // Full frame on the software path.
   auto buffer = presenter.acquire(W, H);
   if (!buffer) return {FrameOutcome::Dropped, {}};
+  const bool resized = !canvas || canvas->width() != W || canvas->height() != H;
   if (!canvas || canvas->kind() != CanvasKind::Software) {
     canvas = std::make_shared<SoftwareCanvas>(W, H);
     canvas->set_scale(scale);
@@ -111,8 +175,10 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   auto damage =
       full_frame_damage(record.hit_regions, st.hit_regions, pairs_of(record), in.force_full, W, H);
   commit_draw_context(record, std::move(st));
-  static_cast<SoftwareCanvas&>(*canvas).copy_to_shm(*buffer, in.swap_red_blue);
-  presenter.present(damage, W, H);
+  // At a new size no buffer holds anything of use.
+  if (resized) record.buffer_frames.clear();
+  finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue, damage,
+               presenter, W, H);
   return {FrameOutcome::Full, std::move(damage)};
 }
 

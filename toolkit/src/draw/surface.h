@@ -19,10 +19,16 @@ namespace fenra {
 // Where finished pixels go: the compositor's shared memory, or a recorder in tests.
 class FramePresenter {
  public:
+  struct Buffer {
+    std::span<std::uint8_t> bytes;
+    // The buffer's identity while it lives (a pool slot); buffers are reused once the
+    // compositor releases them, still holding the frame they were given.
+    const void* key = nullptr;
+  };
   virtual ~FramePresenter() = default;
-  // A fresh W×H buffer (stride W × 4); none when the surface has no pool or it fails.
-  virtual std::optional<std::span<std::uint8_t>> acquire(std::uint32_t width,
-                                                         std::uint32_t height) = 0;
+  // A W×H buffer (stride W × 4) not in use by the compositor; none when the surface has no
+  // pool or it fails.
+  virtual std::optional<Buffer> acquire(std::uint32_t width, std::uint32_t height) = 0;
   // Attaches the buffer just filled, damages the rectangles (empty: the whole buffer), sets
   // the input region, requests the next frame callback and commits.
   virtual void present(const std::vector<Rect>& damage, std::uint32_t width,

@@ -53,7 +53,7 @@ class ShmPresenter final : public FramePresenter {
   ShmPresenter(AppData& app, SurfaceState& s, bool wants_callback)
       : app_(app), s_(s), wants_callback_(wants_callback) {}
 
-  std::optional<std::span<std::uint8_t>> acquire(std::uint32_t w, std::uint32_t h) override {
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
     if (!s_.pool && s_.egl_surface && app_.globals.shm) {
       auto pool = SlotPool::create(app_.globals.shm, static_cast<std::size_t>(w) * h * 4);
       if (!pool) {
@@ -73,8 +73,9 @@ class ShmPresenter final : public FramePresenter {
       return std::nullopt;
     }
     slot_ = *slot;
-    return std::span<std::uint8_t>(s_.pool->pixels(*slot_),
-                                   static_cast<std::size_t>(slot_->stride) * h);
+    return Buffer{std::span<std::uint8_t>(s_.pool->pixels(*slot_),
+                                          static_cast<std::size_t>(slot_->stride) * h),
+                  slot_};
   }
 
   void present(const std::vector<Rect>& damage, std::uint32_t w, std::uint32_t h) override {
