@@ -270,3 +270,31 @@ TEST_F(Clipping, StackSlotClipNarrowsTheClipInForce) {
 
 }  // namespace
 }  // namespace fenra
+
+namespace fenra {
+namespace {
+
+TEST_F(Layout, RichTextLinksRecordOneRegionPerSegment) {
+  Element::RichText rt;
+  rt.text = "see the docs";
+  rt.links.push_back(RichTextLink{Message::of(7), 8, 12});
+  auto next = draw_layout(Element(rt), canvas, Rect{5, 0, 400, 40}, st, 3);
+  EXPECT_EQ(next, 4u);
+  ASSERT_EQ(st.hit_regions.size(), 1u);
+  // The joining space before the word comes with it.
+  EXPECT_EQ(st.hit_regions[0].rect.x, 5 + 70);
+  EXPECT_EQ(st.hit_regions[0].rect.width, 50);
+  EXPECT_EQ(st.hit_regions[0].widget_index, 3u);
+  // Broken over two lines (five characters a line), the link is two segments.
+  st.hit_regions.clear();
+  rt.text = "aa bbb ccc";
+  rt.links = {RichTextLink{Message::of(7), 3, 10}};
+  EXPECT_EQ(draw_layout(Element(rt), canvas, Rect{0, 0, 60, 40}, st, 0), 2u);
+  EXPECT_EQ(st.hit_regions.size(), 2u);
+  // Without links a rich text still takes one index.
+  rt.links.clear();
+  EXPECT_EQ(draw_layout(Element(rt), canvas, Rect{0, 0, 60, 40}, st, 0), 1u);
+}
+
+}  // namespace
+}  // namespace fenra

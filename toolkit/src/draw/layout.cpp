@@ -465,7 +465,9 @@ struct Walker {
   std::uint64_t gesture(const Element::GestureArea& g, Rect rect, std::uint64_t index) {
     if (g.message || g.second_message || g.third_message || g.fourth_message || g.always) {
       HitRegion r;
-      r.interaction = interaction_for(Element(g));
+      // Built here rather than through a copy of the element, which would copy its subtree.
+      r.interaction.kind =
+          Interaction::Press{g.message, g.second_message, g.third_message, g.fourth_message, false};
       r.rect = rect;
       r.hit_rect = rect;
       r.id = g.id;
