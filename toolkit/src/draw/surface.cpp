@@ -63,12 +63,16 @@ void compose(const SurfaceFrameInput& in, Canvas& canvas, FrameRecord& record,
 std::optional<std::vector<Rect>> copy_areas(const FrameRecord& r, std::optional<std::uint64_t> held,
                                             const std::vector<Rect>& damage) {
   if (!held || damage.empty()) return std::nullopt;
-  std::vector<Rect> out = damage;
+  // The same widget is often in both lists (hovered before and after): copy it once.
+  std::vector<Rect> out;
+  for (const auto& r : damage)
+    if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
   for (std::uint64_t f = *held + 1; f < r.frame_number; ++f) {
     auto it = std::find_if(r.recent_damage.begin(), r.recent_damage.end(),
                            [&](const auto& e) { return e.first == f; });
     if (it == r.recent_damage.end() || it->second.empty()) return std::nullopt;
-    out.insert(out.end(), it->second.begin(), it->second.end());
+    for (const auto& r : it->second)
+      if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
   }
   return out;
 }
