@@ -127,6 +127,38 @@ TEST_F(SurfaceFrames, ReusedBuffersEndUpHoldingTheWholeCurrentFrame) {
   }
 }
 
+TEST_F(SurfaceFrames, PartialFramesLeaveTheSamePixelsAsFullOnes) {
+  auto page = scenes::settings_page(20);
+  auto in = input(true);
+  in.width = 412;
+  in.height = 700;
+  std::shared_ptr<Canvas> full_canvas;
+  FrameRecord full_record;
+  record.caches.scroll_offsets[1] = {0, 30};
+  full_record.caches.scroll_offsets[1] = {0, 30};
+  // Two full frames each, so that the anchored element has found its anchor in both.
+  for (int i = 0; i < 2; ++i) {
+    draw_surface(in, canvas, record, page, presenter);
+    draw_surface(in, full_canvas, full_record, page, presenter);
+  }
+  in.force_full = false;
+  for (std::uint64_t h : {2, 3, 9}) {
+    record.hovered = h;
+    EXPECT_EQ(draw_surface(in, canvas, record, page, presenter).outcome, FrameOutcome::Partial);
+    full_record.hovered = h;
+    auto forced = in;
+    forced.force_full = true;
+    draw_surface(forced, full_canvas, full_record, page, presenter);
+    const auto& a = static_cast<SoftwareCanvas&>(*canvas).pixels();
+    const auto& b = static_cast<SoftwareCanvas&>(*full_canvas).pixels();
+    std::size_t diff = 0, first = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i] && diff++ == 0) first = i;
+    ASSERT_EQ(diff, 0u) << "hovering " << h << " first at " << (first / 4) % 412 << ","
+                        << (first / 4) / 412 << " " << int(a[first]) << " vs " << int(b[first]);
+  }
+}
+
 TEST_F(SurfaceFrames, HoverMovingBetweenButtonsRepaintsOnlyTheirHitRectangles) {
   frame(two_buttons_and_slider(), true);
   record.hovered = 0;
