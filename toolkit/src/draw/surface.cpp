@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "draw/chrome.h"
+#include "draw/context_menu.h"
 #include "draw/damage.h"
 #include "draw/software.h"
 
@@ -52,6 +53,7 @@ void compose(const SurfaceFrameInput& in, Canvas& canvas, FrameRecord& record,
   if (outlines)
     for (const auto& r : st.hit_regions)
       canvas.stroke_rounded_rect(r.rect, Color{1, 0, 0, 1}, CornerRadii{}, 1.5f);
+  if (in.context_menu) draw_context_menu(canvas, *in.context_menu);
   if (in.fallback_theme)
     draw_fallback_notice_if(canvas, W, scale, *in.fallback_theme);
   else

@@ -13,6 +13,7 @@
 #include "draw/canvas.h"
 #include "draw/frame_record.h"
 #include "fenra/element.h"
+#include "input/records.h"
 
 namespace fenra {
 
@@ -47,6 +48,8 @@ struct SurfaceFrameInput {
   bool swap_red_blue = true;  // the buffer is ARGB8888
   // Whether the built-in black-and-white theme is in force (none: ask the active theme).
   std::optional<bool> fallback_theme;
+  // The open text-field context menu, drawn over the widget tree.
+  std::optional<ContextMenu> context_menu;
 };
 
 enum class FrameOutcome {

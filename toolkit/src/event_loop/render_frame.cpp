@@ -13,6 +13,7 @@
 #include "event_loop/input_region.h"
 #include "fenra/theme.h"
 #include "util/saturate.h"
+#include "widget/text_edit/model.h"
 
 namespace fenra {
 
@@ -108,16 +109,26 @@ class ShmPresenter final : public FramePresenter {
   std::string error_;
 };
 
-// Input dispatch keeps the hovered widget and the scroll offsets in the surface record; the
-// frame record is what drawing reads.
+// Input dispatch keeps the hovered, pressed and focused widgets, the carets and selections of
+// text fields and the scroll offsets in the surface record; the frame record is what drawing
+// reads.
 void sync_interaction(SurfaceState& s) {
   s.frame.hovered = s.hovered_key;
+  s.frame.pressed = s.press.pressed;
+  s.frame.focused = s.text_edit.focused;
+  s.frame.caches.carets = s.text_edit.carets;
+  s.frame.caches.anchors = s.text_edit.anchors;
   s.frame.caches.scroll_offsets = s.scroll_offsets;
 }
 
 // Hands what was drawn back to input dispatch: hit regions, scroll regions and the clamped
 // scroll offsets.
 void publish_regions(SurfaceState& s) {
+  const Rect& c = s.frame.close_button;
+  s.close_x = saturate_cast<std::int32_t>(c.x);
+  s.close_y = saturate_cast<std::int32_t>(c.y);
+  s.close_w = saturate_cast<std::int32_t>(c.width);
+  s.close_h = saturate_cast<std::int32_t>(c.height);
   s.hit_regions = s.frame.hit_regions;
   s.scroll_regions = s.frame.scroll_regions;
   s.scroll_offsets = s.frame.caches.scroll_offsets;
@@ -136,6 +147,7 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
   in.clear = clear;
   in.debug = app.debug_layout;
   in.swap_red_blue = swap;
+  in.context_menu = s.context_menu;
   ShmPresenter presenter(app, s, wants_callback);
   auto result = draw_surface(in, s.canvas, s.frame, element, presenter);
   switch (result.outcome) {
@@ -162,6 +174,13 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
 }  // namespace
 
 void render_frame(AppData& app) {
+  // Presses on text fields place the caret with the same geometry the fields are drawn with.
+  if (!app.field_hit_test)
+    app.field_hit_test = [](const FieldHitQuery& q) -> std::uint64_t {
+      if (!q.canvas) return q.text.size();
+      return text_edit_hit_test(*q.canvas, q.rect, q.text, q.multiline, q.masked, q.caret, q.align,
+                                q.text_size, q.x, q.y, q.reveal_toggle);
+    };
   const Color bg = page_colour();
   const Color transparent{0, 0, 0, 0};
   // The runtime does not collect the advertised formats yet: ARGB8888 is always available.
