@@ -214,6 +214,21 @@ TEST_F(SurfaceFrames, AFrameWithoutABufferIsDroppedAndKeepsTheLastDrawnState) {
   EXPECT_EQ(presenter.presented.size(), 1u);
 }
 
+TEST_F(SurfaceFrames, AnOpenContextMenuIsDrawnOverTheTree) {
+  auto in = input(true);
+  in.clear = Color{1, 0, 0, 1};
+  ContextMenu menu;
+  menu.position = {20, 10};
+  menu.size = {180, 176};
+  in.context_menu = menu;
+  draw_surface(in, canvas, record, Element(), presenter);
+  const auto* p =
+      &static_cast<SoftwareCanvas&>(*canvas).pixels()[(std::size_t(100) * 400 + 190) * 4];
+  const Color alt = active_palette().surface_alt;
+  EXPECT_NEAR(p[0], alt.r * 255, 1);
+  EXPECT_NEAR(p[1], alt.g * 255, 1);
+}
+
 TEST_F(SurfaceFrames, ASurfaceWithoutWidthIsNeverDrawn) {
   auto in = input(true);
   in.width = 0;
