@@ -47,7 +47,7 @@ std::vector<LineRange> wrap_lines(Canvas& canvas, std::string_view text, float m
       out.push_back({s, s});
     } else {
       auto dec = decode_utf8(text.substr(s, e - s));
-      std::size_t i = 0;  // character index of the piece start
+      std::size_t i = 0;  // character index where the visual line starts
       while (i < dec.chars.size()) {
         float sum = 0;
         std::optional<std::size_t> brk;  // character index after the last space or tab
