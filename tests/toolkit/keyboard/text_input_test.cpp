@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/run_loop.h"
 #include "event_loop/text_editing/cursor.h"
 #include "event_loop/text_editing/selection.h"
 #include "input/keyboard/focus_request.h"
@@ -180,6 +181,29 @@ TEST(FocusRequest, AWidgetThatAppearsInTheNextFrameGetsFocus) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(rig.main().text_edit.focused, 4u);
   EXPECT_FALSE(rig.app.deferred_focus);
+}
+
+}  // namespace
+}  // namespace fenra
+
+namespace fenra {
+namespace {
+
+TEST(EditedText, OutlivesTurnsWithoutANewTreeAndGivesWayToTheNextView) {
+  test::KeyRig rig;
+  rig.add_field(1, {"ab"});
+  rig.focus(1);
+  rig.main().text_edit.edited_text[1] = "abc";
+  // A frame is still pending: no view is built, so typing must go on from "abc".
+  rig.main().configured = true;
+  rig.main().needs_redraw = true;
+  rig.main().frame_pending = true;
+  rig.app.main_dirty = true;
+  after_dispatch(rig.app);
+  EXPECT_EQ(current_text(rig.main(), 1), "abc");
+  rig.main().frame_pending = false;
+  after_dispatch(rig.app);
+  EXPECT_FALSE(rig.main().text_edit.edited_text.count(1));
 }
 
 }  // namespace

@@ -95,9 +95,6 @@ void after_dispatch(AppData& app) {
     app.overlays_dirty = true;
   }
 
-  app.main.text_edit.edited_text.clear();
-  for (auto& [id, s] : app.overlays) s.text_edit.edited_text.clear();
-
   reconcile_overlays(app);
 
   if (any_ready(app)) {
@@ -108,6 +105,10 @@ void after_dispatch(AppData& app) {
       build = true;
     }
     if (build) {
+      // The edited texts give way to the texts of the new tree only now: a key that arrives
+      // while a frame is pending must still edit the text typed so far, not the last drawn one.
+      app.main.text_edit.edited_text.clear();
+      for (auto& [id, s] : app.overlays) s.text_edit.edited_text.clear();
       app.root.reset();
       app.root = app.app->view();
       app.main_dirty = false;
