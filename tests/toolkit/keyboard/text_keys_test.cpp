@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../widget/fixed_canvas.h"
 #include "event_loop/text_editing/cursor.h"
 #include "event_loop/text_editing/selection.h"
 #include "input/records.h"
@@ -701,6 +702,49 @@ TEST(TextFieldKeys, ArrowsWalkTheListAndScrollTheItemIntoView) {
   EXPECT_EQ(press(0xFF52), (P{11, 0}));  // no wrap-around
   // Return activates nothing here (the items have no regions), but the highlight is set.
   EXPECT_EQ(rig.main().hovered_key, 11u);
+}
+
+}  // namespace
+}  // namespace fenra
+
+namespace fenra {
+namespace {
+
+TEST(TextFieldKeys, MultiLineFieldsMoveOverTheirWrappedLines) {
+  struct Case {
+    const char* name;
+    std::uint64_t caret;
+    std::uint32_t keysym;
+    bool shift;
+    std::uint64_t want_caret, want_anchor;
+    std::optional<std::uint64_t> hovered;  // the list's highlight afterwards
+  };
+  // Five characters a line: "abcde" "fghij" "\n" "xy".
+  const Case cases[] = {
+      {"down to the next wrapped line", 2, 0xFF54, false, 7, 7, std::nullopt},
+      {"shift down extends", 8, 0xFF54, true, 13, 8, std::nullopt},
+      {"home goes to the wrapped line's start", 8, 0xFF50, false, 5, 5, std::nullopt},
+      {"end goes to the wrapped line's end", 6, 0xFF57, false, 10, 10, std::nullopt},
+      {"up on the first line falls through to the list", 2, 0xFF52, false, 2, 2, 21},
+  };
+  for (const auto& c : cases) {
+    KeyRig rig;
+    rig.add_field(1, {"abcdefghij\nxy", true});
+    rig.main().hit_regions.back().rect = Rect{0, 0, 90, 200};
+    rig.main().canvas = std::make_shared<FixedCanvas>();
+    ScrollRegion area;
+    area.rect = Rect{0, 0, 300, 400};
+    area.widget_index = 20;
+    rig.main().scroll_regions.push_back(area);
+    rig.main().scroll_items[20] = {{21, 0, 40}};
+    rig.focus(1, c.caret, c.caret);
+    rig.app.keyboard.shift = c.shift;
+    handle_text_key(rig.app, SurfaceId::main(), test::key(c.keysym));
+    const auto& te = rig.main().text_edit;
+    EXPECT_EQ(caret_of(te, 1, "abcdefghij\nxy"), c.want_caret) << c.name;
+    EXPECT_EQ(anchor_of(te, 1, "abcdefghij\nxy"), c.want_anchor) << c.name;
+    EXPECT_EQ(rig.main().hovered_key, c.hovered) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,13 +3,10 @@
 // compositor's repeat settings, the held modifiers, the repeating key and the text-input object.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 #include "event_loop/loop.h"
-#include "fenra/geometry.h"
 #include "input/keyboard/key_event.h"
 #include "input/keyboard/repeat.h"
 #include "input/keyboard/xkb_keyboard.h"
@@ -17,18 +14,6 @@
 struct zwp_text_input_v3;
 
 namespace fenra {
-
-class Canvas;
-
-// Caret moves over the wrapped lines of a multi-line field, measured by the text field's
-// geometry on the surface's canvas. Absent moves fall back to the field's newlines.
-struct FieldLineMoves {
-  using Vertical =
-      std::function<std::optional<std::uint64_t>(Canvas&, Rect, std::string_view, std::uint64_t)>;
-  using Edge = std::function<std::uint64_t(Canvas&, Rect, std::string_view, std::uint64_t)>;
-  Vertical up, down;
-  Edge start, end;
-};
 
 struct ActiveKeyRepeat {
   KeyEvent event;
@@ -45,8 +30,6 @@ struct KeyboardData {
   // Tests schedule repeats on a fake clock; a run uses the event loop.
   TimerHost* timers = nullptr;
   std::unique_ptr<LoopTimerHost> loop_timers;
-
-  FieldLineMoves line_moves;
 
   zwp_text_input_v3* text_input = nullptr;
   bool text_input_password = false;

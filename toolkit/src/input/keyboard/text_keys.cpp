@@ -10,6 +10,7 @@
 #include "input/keyboard/shortcuts.h"
 #include "input/records.h"
 #include "input/text_input/text_input.h"
+#include "widget/text_edit/model.h"
 
 namespace fenra {
 
@@ -189,9 +190,8 @@ void line_edge(AppData& app, SurfaceId id, SurfaceState& s, bool end, bool shift
   std::uint64_t c = caret_of(s.text_edit, key, t);
   auto info = text_field_info(app, id, key);
   std::uint64_t p;
-  const auto& moves = app.keyboard.line_moves;
-  if (visual_lines(app, s, info) && moves.start && moves.end) {
-    p = end ? moves.end(*s.canvas, info->rect, t, c) : moves.start(*s.canvas, info->rect, t, c);
+  if (visual_lines(app, s, info)) {
+    p = end ? line_end(*s.canvas, info->rect, t, c) : line_start(*s.canvas, info->rect, t, c);
   } else if (end) {
     auto nl = t.find('\n', c);
     p = nl == std::string::npos ? t.size() : nl;
@@ -234,11 +234,10 @@ void char_move(AppData& app, SurfaceId id, SurfaceState& s, bool right, bool shi
 void line_or_list(AppData& app, SurfaceId id, SurfaceState& s, bool down, bool shift) {
   if (auto key = focused_field(s)) {
     auto info = text_field_info(app, id, *key);
-    const auto& moves = app.keyboard.line_moves;
-    if (visual_lines(app, s, info) && moves.up && moves.down) {
+    if (visual_lines(app, s, info)) {
       std::uint64_t c = caret_of(s.text_edit, *key, info->text);
-      auto p = down ? moves.down(*s.canvas, info->rect, info->text, c)
-                    : moves.up(*s.canvas, info->rect, info->text, c);
+      auto p = down ? cursor_down(*s.canvas, info->rect, info->text, c)
+                    : cursor_up(*s.canvas, info->rect, info->text, c);
       if (p) {
         s.text_edit.carets[*key] = *p;
         if (!shift) s.text_edit.anchors[*key] = *p;
