@@ -44,6 +44,16 @@ void BM_FillFrameRounded(benchmark::State& state) {
 }
 BENCHMARK(BM_FillFrameRounded);
 
+void BM_FillFramePlainTranslucent(benchmark::State& state) {
+  SoftwareCanvas c(kW, kH);
+  for (auto _ : state) {
+    c.fill_rounded_rect({0, 0, kW, kH}, {0.2f, 0.3f, 0.4f, 0.9f}, {});
+    benchmark::DoNotOptimize(c.pixels().data());
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_FillFramePlainTranslucent);
+
 void BM_RoundedRowList20(benchmark::State& state) {
   SoftwareCanvas c(kW, kH);
   for (auto _ : state) {

@@ -10,11 +10,12 @@ namespace {
 
 class TestWindow : public fenra::App {
  public:
-  explicit TestWindow(bool with_config) : with_config_(with_config) {}
+  TestWindow(bool with_config, std::string config_id)
+      : with_config_(with_config), config_id_(std::move(config_id)) {}
   std::string app_id() const override { return "talvio-settings"; }
   std::optional<fenra::WindowConfig> window_config() const override {
     if (!with_config_) return std::nullopt;
-    return fenra::WindowConfig{"Talvio Settings", "talvio-settings"};
+    return fenra::WindowConfig{"Talvio Settings", config_id_};
   }
   void restore_state(const std::vector<std::uint8_t>&) override {}
   std::vector<std::uint8_t> save_state() const override { return {}; }
@@ -27,18 +28,22 @@ class TestWindow : public fenra::App {
 
  private:
   bool with_config_;
+  std::string config_id_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --no-config: no window configuration; --config-id ID: a configuration naming another id.
   bool with_config = !(argc > 1 && std::strcmp(argv[1], "--no-config") == 0);
+  std::string config_id = "talvio-settings";
+  if (argc > 2 && std::strcmp(argv[1], "--config-id") == 0) config_id = argv[2];
   fenra::StartupRecord startup;
   if (const char* t = std::getenv("XDG_ACTIVATION_TOKEN")) {
     startup.activation_token = t;
     unsetenv("XDG_ACTIVATION_TOKEN");
   }
-  auto outcome = fenra::run(std::make_unique<TestWindow>(with_config), startup);
+  auto outcome = fenra::run(std::make_unique<TestWindow>(with_config, config_id), startup);
   if (!outcome.ok) {
     std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());
     return 1;

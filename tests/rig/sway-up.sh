@@ -5,6 +5,8 @@
 set -euo pipefail
 dir="$1"
 mkdir -p "$dir/runtime"
+# sway runs under another uid and must reach its folder.
+chmod 755 "$dir"
 chown 65534:65534 "$dir/runtime" 2>/dev/null || true
 chmod 700 "$dir/runtime"
 cat > "$dir/sway.conf" <<CONF

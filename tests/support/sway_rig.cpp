@@ -128,6 +128,7 @@ std::unique_ptr<SwayRig> SwayRig::start() {
   rig->dir_ = make_temp_dir("sway");
   if (rig->dir_.empty()) return nullptr;
   chmod(rig->dir_.c_str(), 0755);  // sway runs under another uid and must reach its folder
+  mkdir((rig->dir_ + "/client-runtime").c_str(), 0700);
   std::string out = run_capture({rig_script("sway-up.sh"), rig->dir_});
   std::istringstream lines(out);
   std::string line;

@@ -88,6 +88,25 @@ TEST_P(StartupAgainstFakeCompositor, MissingShellStopsStartupAfterBindingTheClam
 INSTANTIATE_TEST_SUITE_P(CompositorVersions, StartupAgainstFakeCompositor,
                          ::testing::Values(VersionCase{7, 6}, VersionCase{4, 4}));
 
+TEST(StartupAgainstFakeCompositorIdentity, DifferingConfiguredAppIdWarnsOnceAndAppIdWins) {
+  std::string runtime = test_support::make_temp_dir("fake-id");
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  FakeCompositor fake;
+  fake.start("wayland-fake", 6);
+  auto win = test_support::spawn(
+      {FENRA_TEST_WINDOW, "--config-id", "other-id"},
+      {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-fake", "FENRA_FORCE_SOFTWARE=1"},
+      runtime, "window");
+  EXPECT_EQ(win.wait(10000ms), 1);
+  std::string err = win.err();
+  const std::string line =
+      "fenra: window_config app_id other-id differs from App::app_id talvio-settings; "
+      "App::app_id wins\n";
+  auto at = err.find(line);
+  EXPECT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(line, at + 1), std::string::npos);
+}
+
 TEST(StartupWithoutCompositor, ConnectionFailureIsReported) {
   std::string runtime = test_support::make_temp_dir("no-wl");
   auto win = test_support::spawn({FENRA_TEST_WINDOW},

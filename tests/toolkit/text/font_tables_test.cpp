@@ -34,7 +34,9 @@ TEST(CharacterMaps, OnlyUnicodeSubtablesCount) {
     auto face = FaceTables::parse(bytes, 0);
     ASSERT_TRUE(face) << c.name;
     EXPECT_EQ(face->unicode_glyph(U'A').has_value(), c.maps) << c.name;
-    if (c.maps) EXPECT_EQ(*face->unicode_glyph(U'A'), 7u) << c.name;
+    if (c.maps) {
+      EXPECT_EQ(*face->unicode_glyph(U'A'), 7u) << c.name;
+    }
   }
 }
 

@@ -1,4 +1,3 @@
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "fenra/element.h"
 
 #include <gtest/gtest.h>

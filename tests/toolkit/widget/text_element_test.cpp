@@ -80,9 +80,12 @@ TEST(TextElements, AlignmentPlacesTheLineWithinTheInset) {
     draw_text_element(t, canvas, Rect{0, 0, w + 8, 40});
     const auto [lo, hi] = ink_columns(canvas);
     // The inked extent of "l" sits within a pixel or two of its advance box.
-    if (a == TextAlign::Left) EXPECT_NEAR(lo, 4, 3);
-    if (a == TextAlign::Center) EXPECT_NEAR(lo, 4, 3);
-    if (a == TextAlign::Right) EXPECT_NEAR(hi, w + 4, 3);
+    // Left and centre both start at the 4 px inset when the rectangle is 8 px wider.
+    if (a == TextAlign::Right) {
+      EXPECT_NEAR(hi, w + 4, 3);
+    } else {
+      EXPECT_NEAR(lo, 4, 3);
+    }
   }
 }
 

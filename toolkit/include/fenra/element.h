@@ -69,11 +69,11 @@ class Box {
   const T* operator->() const { return p_.get(); }
 
  private:
-  std::unique_ptr<T> p_;
+  std::unique_ptr<T> p_{};
 };
 
 struct RichTextLink {
-  Message message;
+  Message message{};
   std::size_t start = 0;  // byte offsets into the element's text, half-open
   std::size_t end = 0;
 };
@@ -81,22 +81,22 @@ struct RichTextLink {
 class Element {
  public:
   struct IconContent {
-    IconBitmap icon;
+    IconBitmap icon{};
     std::uint32_t width = 0;
     std::uint32_t height = 0;
   };
 
   struct Button {  // kind 0
-    std::variant<std::string, IconContent> content;
-    std::optional<std::string> tooltip;
-    Message message;
-    Message second_message;
-    Message third_message;
-    std::optional<WidgetId> id;
-    std::optional<Length> icon_size;
-    std::optional<Length> text_size;
-    std::optional<Length> height;
-    std::optional<Length> width;
+    std::variant<std::string, IconContent> content{};
+    std::optional<std::string> tooltip{};
+    Message message{};
+    Message second_message{};
+    Message third_message{};
+    std::optional<WidgetId> id{};
+    std::optional<Length> icon_size{};
+    std::optional<Length> text_size{};
+    std::optional<Length> height{};
+    std::optional<Length> width{};
     bool focusable = true;
     bool repeat = false;
     ButtonStyle style = ButtonStyle::Primary;
@@ -104,33 +104,33 @@ class Element {
   };
 
   struct Border {
-    Color color;
+    Color color{};
     float width = 1;
   };
 
   struct Container {  // kind 1
-    std::optional<std::string> surface;
-    std::optional<Paint> background;
-    std::optional<Border> border;
-    std::optional<float> max_width;
-    Box<Element> child;
-    CornerRadii radii;
-    Length padding_top, padding_right, padding_bottom, padding_left;
+    std::optional<std::string> surface{};
+    std::optional<Paint> background{};
+    std::optional<Border> border{};
+    std::optional<float> max_width{};
+    Box<Element> child{};
+    CornerRadii radii{};
+    Length padding_top{}, padding_right{}, padding_bottom{}, padding_left{};
     float opacity = 1;
     bool disabled = false;
   };
 
   struct TextField {  // kind 2
-    std::string placeholder;
-    std::string text;
-    Message submit_message;
+    std::string placeholder{};
+    std::string text{};
+    Message submit_message{};
     bool revealed = false;
-    Message reveal_message;
-    TextCallback on_change;
-    std::optional<WidgetId> id;
-    std::optional<Length> width;
-    std::optional<Length> text_size;
-    std::optional<Length> height;
+    Message reveal_message{};
+    TextCallback on_change{};
+    std::optional<WidgetId> id{};
+    std::optional<Length> width{};
+    std::optional<Length> text_size{};
+    std::optional<Length> height{};
     std::uint32_t rows = 5;
     bool password = false;
     bool multiline = false;
@@ -142,28 +142,28 @@ class Element {
   };
 
   struct Image {  // kind 3
-    std::optional<std::pair<Length, Length>> explicit_size;
-    std::optional<Length> size;
-    std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+    std::optional<std::pair<Length, Length>> explicit_size{};
+    std::optional<Length> size{};
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels{};
     std::uint32_t pixel_width = 0;
     std::uint32_t pixel_height = 0;
     float opacity = 1;
   };
 
   struct Column {  // kind 4
-    std::vector<Element> children;
-    Length spacing;
-    Length padding;
-    std::optional<Length> max_width;
+    std::vector<Element> children{};
+    Length spacing{};
+    Length padding{};
+    std::optional<Length> max_width{};
     bool center_horizontal = false;
     bool center_vertical = false;
     bool shrink = false;
   };
 
   struct Row {  // kind 5
-    std::vector<Element> children;
-    Length spacing;
-    Length padding;
+    std::vector<Element> children{};
+    Length spacing{};
+    Length padding{};
     bool align_end = false;
     bool align_top = false;
     bool stretch = false;
@@ -175,23 +175,23 @@ class Element {
   };
 
   struct StackSlot {
-    Box<Element> child;
-    std::optional<SlotFrame> frame;
+    Box<Element> child{};
+    std::optional<SlotFrame> frame{};
     float margin = 0;
     float offset_x = 0, offset_y = 0;
     SlotAlign halign = SlotAlign::Start;
     SlotAlign valign = SlotAlign::Start;
-    std::optional<SlotFrame> clip;
+    std::optional<SlotFrame> clip{};
   };
 
   struct Stack {  // kind 6
-    std::vector<StackSlot> children;
+    std::vector<StackSlot> children{};
     bool shrink = false;
   };
 
   struct Text {  // kind 7
-    std::string text;
-    std::optional<std::string> family;
+    std::string text{};
+    std::optional<std::string> family{};
     std::uint16_t weight = 400;
     FontStyle style = FontStyle::Normal;
     Color color{0, 0, 0, 1};
@@ -203,9 +203,9 @@ class Element {
   };
 
   struct RichText {  // kind 8
-    std::string text;
-    std::vector<RichTextLink> links;
-    std::optional<std::string> family;
+    std::string text{};
+    std::vector<RichTextLink> links{};
+    std::optional<std::string> family{};
     std::uint16_t weight = 400;
     FontStyle style = FontStyle::Normal;
     Color color{0, 0, 0, 1};
@@ -214,64 +214,64 @@ class Element {
   };
 
   struct Spacer {  // kind 9
-    std::optional<Length> height;
-    std::optional<Length> width;
+    std::optional<Length> height{};
+    std::optional<Length> width{};
     std::uint32_t flex = 0;
   };
 
   struct Scroll {  // kind 10
-    Box<Element> child;
+    Box<Element> child{};
     ScrollAxis axis = ScrollAxis::Vertical;
   };
 
   struct Layer {  // kind 11
-    std::optional<float> width;
-    std::optional<float> height;
-    Box<Element> child;
+    std::optional<float> width{};
+    std::optional<float> height{};
+    Box<Element> child{};
     float fade = 0;
     bool logical_size = false;
   };
 
   struct WrapGrid {  // kind 12
-    std::optional<std::uint64_t> max_columns;
-    std::vector<Element> children;
+    std::optional<std::uint64_t> max_columns{};
+    std::vector<Element> children{};
     std::uint64_t columns = 1;
-    Length column_gap, row_gap, padding;
-    std::optional<Length> min_cell_width;
+    Length column_gap{}, row_gap{}, padding{};
+    std::optional<Length> min_cell_width{};
     bool center_last_row = false;
   };
 
   struct Slider {  // kind 13
-    std::optional<std::string> track_token;
-    std::optional<std::string> fill_token;
-    std::optional<Paint> paint;  // a plain track; used when no tokens are given
+    std::optional<std::string> track_token{};
+    std::optional<std::string> fill_token{};
+    std::optional<Paint> paint{};  // a plain track; used when no tokens are given
     bool thumb_style = false;
     float value = 0;
-    ValueCallback on_change;
-    ValueCallback on_second;
+    ValueCallback on_change{};
+    ValueCallback on_second{};
   };
 
   struct LevelBar {  // kind 14
-    ValueCallback on_change;
-    ValueCallback on_second;
-    std::optional<std::string> track_token;
-    std::optional<std::string> fill_token;
+    ValueCallback on_change{};
+    ValueCallback on_second{};
+    std::optional<std::string> track_token{};
+    std::optional<std::string> fill_token{};
     float value = 0;
     Length width = Length::px(48);
     Length height = Length::px(160);
   };
 
   struct Switch {  // kind 15
-    std::optional<std::string> label;
-    Message message;
-    std::optional<WidgetId> id;
-    std::optional<Length> height;
+    std::optional<std::string> label{};
+    Message message{};
+    std::optional<WidgetId> id{};
+    std::optional<Length> height{};
     bool on = false;
   };
 
   struct Divider {  // kind 16
-    std::optional<Length> thickness;
-    std::optional<Length> margin;
+    std::optional<Length> thickness{};
+    std::optional<Length> margin{};
     Color color{0, 0, 0, 0.08f};
   };
 
@@ -281,61 +281,61 @@ class Element {
   };
 
   struct Checkbox {  // kind 18
-    std::optional<std::string> label;
-    Message message;
-    std::optional<WidgetId> id;
+    std::optional<std::string> label{};
+    Message message{};
+    std::optional<WidgetId> id{};
     bool checked = false;
   };
 
   struct RadioButton {  // kind 19
-    std::optional<std::string> label;
-    Message message;
-    std::optional<WidgetId> id;
-    std::optional<Length> height;
+    std::optional<std::string> label{};
+    Message message{};
+    std::optional<WidgetId> id{};
+    std::optional<Length> height{};
     bool selected = false;
   };
 
   struct ListItem {  // kind 20
-    std::string title;
-    std::optional<std::string> subtitle;
-    std::optional<std::string> detail;
-    Message message;
-    std::optional<WidgetId> id;
-    std::optional<IconContent> leading_icon;
-    std::optional<IconContent> trailing_icon;
-    std::optional<Length> inset;
-    std::optional<Length> height;
-    std::optional<Length> text_size;
+    std::string title{};
+    std::optional<std::string> subtitle{};
+    std::optional<std::string> detail{};
+    Message message{};
+    std::optional<WidgetId> id{};
+    std::optional<IconContent> leading_icon{};
+    std::optional<IconContent> trailing_icon{};
+    std::optional<Length> inset{};
+    std::optional<Length> height{};
+    std::optional<Length> text_size{};
     bool selected = false;
   };
 
   struct WindowControl {  // kind 21
-    Message message;
-    std::optional<WidgetId> id;
+    Message message{};
+    std::optional<WidgetId> id{};
     float size = 0;
     bool focusable = true;
     WindowControlKind control = WindowControlKind::Close;
   };
 
   struct GestureArea {  // kind 22
-    Message message;
-    Message second_message;
-    Message third_message;
-    Message fourth_message;
-    Box<Element> child;
-    std::optional<WidgetId> id;
+    Message message{};
+    Message second_message{};
+    Message third_message{};
+    Message fourth_message{};
+    Box<Element> child{};
+    std::optional<WidgetId> id{};
     bool always = false;
     CursorIndex cursor = kDefaultCursor;
   };
 
   struct Expanded {  // kind 23
-    Box<Element> child;
+    Box<Element> child{};
     std::uint32_t flex = 1;
   };
 
   struct Anchored {  // kind 24
-    Box<Element> child;
-    WidgetId anchor;
+    Box<Element> child{};
+    WidgetId anchor{};
     float offset = 0;
   };
 
@@ -353,14 +353,14 @@ class Element {
       std::shared_ptr<const std::function<std::uint32_t(const GlesFunctions&, Rect)>>;
 
   struct CustomPaint {  // kind 26
-    std::variant<Painter, TextureProvider> callback;
+    std::variant<Painter, TextureProvider> callback{};
     float width = 0;
     float height = 0;
     float opacity = 1;
   };
 
   struct Pager {  // kind 27
-    std::vector<Element> children;
+    std::vector<Element> children{};
     float page_width = 1;
     float gap = 0;
     float offset = 0;
@@ -394,44 +394,44 @@ class Element {
 struct Interaction {
   struct None {};
   struct Press {
-    Message message;
-    Message second_message;
-    Message third_message;
-    Message fourth_message;
+    Message message{};
+    Message second_message{};
+    Message third_message{};
+    Message fourth_message{};
     bool repeat = false;
   };
   struct Switch {
-    Message message;
+    Message message{};
     bool on = false;
   };
   struct Checkbox {
-    Message message;
+    Message message{};
     bool checked = false;
   };
   struct RadioButton {
-    Message message;
+    Message message{};
     bool selected = false;
   };
   struct ListItem {
-    Message message;
+    Message message{};
   };
   struct WindowControl {
-    Message message;
+    Message message{};
   };
   struct TextEdit {
-    std::string text;
-    Message submit_message;
-    Message reveal_message;
-    TextCallback on_change;
-    std::optional<Length> text_size;
+    std::string text{};
+    Message submit_message{};
+    Message reveal_message{};
+    TextCallback on_change{};
+    std::optional<Length> text_size{};
     bool secret = false;
     bool multiline = false;
     bool select_all_on_focus = false;
     TextAlign align = TextAlign::Left;
   };
   struct Slider {
-    ValueCallback on_change;
-    ValueCallback on_second;
+    ValueCallback on_change{};
+    ValueCallback on_second{};
     float value = 0;
     float thumb = 0;
     bool vertical = false;
@@ -444,20 +444,20 @@ struct Interaction {
 
 // One interactive widget as drawn on a surface.
 struct HitRegion {
-  std::optional<std::string> tooltip;
-  std::optional<std::string> accessible_name;
-  Interaction interaction;
-  Rect rect;
+  std::optional<std::string> tooltip{};
+  std::optional<std::string> accessible_name{};
+  Interaction interaction{};
+  Rect rect{};
   std::uint64_t widget_index = 0;
-  std::optional<WidgetId> id;
-  Rect hit_rect;
+  std::optional<WidgetId> id{};
+  Rect hit_rect{};
   bool focusable = false;
   bool disabled = false;
   CursorIndex cursor = kDefaultCursor;
 };
 
 struct ScrollRegion {
-  Rect rect;
+  Rect rect{};
   std::uint64_t widget_index = 0;
   ScrollAxis axis = ScrollAxis::Vertical;
 };
@@ -471,10 +471,10 @@ enum class AccessibleRole : std::uint32_t {
 
 // A static widget (text, image, separator, progress indicator) for the accessibility tree.
 struct AccessibleNode {
-  std::optional<std::string> text;
+  std::optional<std::string> text{};
   AccessibleRole role = AccessibleRole::Text;
   float value = 0;
-  Rect rect;
+  Rect rect{};
   bool disabled = false;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// The drawing target of one surface. Every piece of drawing code (the widget-tree walk, the
+// The drawing target of one surface. All drawing code (the widget-tree walk, the
 // stock widgets, the title bar, the context menu) and text measurement during layout go
 // through this one set of operations, whichever kind draws underneath: the software canvas
 // (pixels in main memory, copied to shared memory) or the OpenGL ES canvas.

@@ -4,14 +4,19 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "util/saturate.h"
 
 namespace fenra {
+
+// The pixels are bytes R, G, B, A, which pixman calls a8b8g8r8 only on little-endian machines.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -126,8 +131,18 @@ bool fits_fixed(double v) {
   return std::isfinite(v) && std::abs(v) < 32000.0;
 }
 
+std::string decimal(unsigned __int128 v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return digits;
+}
+
 thread_local std::vector<std::uint8_t> t_scratch;
 thread_local std::vector<std::uint8_t> t_image_scratch;
+thread_local std::vector<std::uint8_t> t_full_cover;
 
 }  // namespace
 
@@ -224,6 +239,26 @@ void SoftwareCanvas::composite_coverage(const Coverage& cov, Color color) {
   pixman_image_unref(src);
 }
 
+void SoftwareCanvas::composite_box(PixelBox box, Color color) {
+  const auto px = premultiplied_bytes(color, opacity_);
+  const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+  if (!clip_mask_ && px[3] == 255) {
+    std::uint32_t v;
+    std::memcpy(&v, px.data(), 4);
+    pixman_fill(reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_), 32,
+                box.x0, box.y0, w, h, v);
+    return;
+  }
+  // Translucent or clipped: full coverage through the same compositing as rasterised paths.
+  Coverage cov{Box{box.x0, box.y0, box.x1, box.y1}};
+  cov.stride = (w + 3) & ~3;
+  const std::size_t bytes = static_cast<std::size_t>(cov.stride) * h;
+  if (t_full_cover.size() < bytes) t_full_cover.resize(bytes);
+  std::memset(t_full_cover.data(), 255, bytes);
+  cov.data = t_full_cover.data();
+  composite_coverage(cov, color);
+}
+
 namespace {
 
 // Renders a path's anti-aliased coverage over a box of the canvas into the thread's scratch.
@@ -306,8 +341,14 @@ void SoftwareCanvas::fill_rounded_rect(Rect rect, Color color, CornerRadii radii
   const double l = rect.x, t = rect.y, r = rect.x + rect.width, b = rect.y + rect.height;
   Box box = clamp_box(l, t, r, b, width_, height_);
   if (box.empty()) return;
-  Coverage cov{box};
   const bool flat = all_radii_flat(radii);
+  // A plain rectangle on whole pixels covers its pixels fully: no coverage to rasterise.
+  if (flat && std::floor(l) == l && std::floor(t) == t && std::floor(r) == r &&
+      std::floor(b) == b) {
+    composite_box({box.x0, box.y0, box.x1, box.y1}, color);
+    return;
+  }
+  Coverage cov{box};
   const bool ok = render_coverage(
       box,
       [&](cairo_t* cr) {
@@ -378,13 +419,15 @@ void SoftwareCanvas::draw_line(Color color, float x1, float y1, float x2, float 
 
 void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::uint32_t width,
                                      std::uint32_t height, Rect rect, float opacity) {
-  const std::uint64_t expected = static_cast<std::uint64_t>(width) * height * 4;
+  // Counted without overflow: two sides near 2^31 would wrap a 64-bit product round to a
+  // small count that a short buffer could match.
+  const unsigned __int128 expected = static_cast<unsigned __int128>(width) * height * 4;
   if (width == 0 || height == 0 || bytes.size() != expected) {
     std::fprintf(
         stderr,
         "[fenra] SoftwareCanvas::draw_image_data: refusing draw — %u×%u declared, %zu bytes "
-        "provided, expected %llu\n",
-        width, height, bytes.size(), static_cast<unsigned long long>(expected));
+        "provided, expected %s\n",
+        width, height, bytes.size(), decimal(expected).c_str());
     return;
   }
   // The image pipeline addresses source pixels in 16.16 fixed point.
@@ -505,13 +548,16 @@ void SoftwareCanvas::copy_to_shm(std::span<std::uint8_t> destination, bool swap)
     std::memcpy(destination.data(), pixels_.data(), n);
     return;
   }
-  const std::uint8_t* s = pixels_.data();
-  std::uint8_t* d = destination.data();
-  for (std::size_t i = 0; i + 4 <= n; i += 4) {
-    d[i] = s[i + 2];
-    d[i + 1] = s[i + 1];
-    d[i + 2] = s[i];
-    d[i + 3] = s[i + 3];
+  // Whole pixels only, as 32-bit words (little-endian memory R, G, B, A): exchange the low and
+  // the third byte. Written word by word so the compiler can vectorise it.
+  const std::size_t count = n / 4;
+  const std::uint8_t* src = pixels_.data();
+  std::uint8_t* dst = destination.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t p;
+    std::memcpy(&p, src + i * 4, 4);
+    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    std::memcpy(dst + i * 4, &p, 4);
   }
 }
 

@@ -71,6 +71,11 @@ class SoftwareCanvas final : public Canvas {
 
  private:
   struct Coverage;
+  struct PixelBox {
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  // Composites the colour source-over over whole pixels, through the clip mask when set.
+  void composite_box(PixelBox box, Color color);
   // Composites the colour source-over through an 8-bit coverage (already clipped to the canvas
   // and to the clip mask when one is set).
   void composite_coverage(const Coverage& cov, Color color);

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's text-size factor, shared by every piece of code that sizes text. Written only
+// The desktop's text-size factor, shared by all code that sizes text. Written only
 // on the loop thread between dispatches, so readers on that thread see one value per frame.
 
 #include <optional>

@@ -1,0 +1,64 @@
+// The real program's window under a private headless sway, with a private session bus.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/bus_rig.h"
+#include "support/sway_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SettingsWindow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SettingsWindow, MapsAsTalvioSettingsOnThePageColourAndEndsOnSigterm) {
+  const bool software = GetParam();
+  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
+  auto rig = test_support::SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  auto env = rig->client_env();
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
+  env.push_back("SPDLOG_LEVEL=warn");
+  if (software) env.push_back("FENRA_FORCE_SOFTWARE=1");
+  auto t0 = std::chrono::steady_clock::now();
+  auto win = test_support::spawn({TALVIO_EXE, "--light"}, env, rig->dir(), "settings");
+  ASSERT_GT(win.pid, 0);
+  auto ev = rig->next_new_window(20000ms);
+  ASSERT_TRUE(ev) << win.err();
+  std::printf("talvio-settings: exec to first mapped window (%s): %lld ms\n",
+              software ? "shared memory" : "llvmpipe",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - t0)
+                                         .count()));
+  std::string tree = rig->stable_tree();
+  EXPECT_NE(tree.find("\"app_id\": \"talvio-settings\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\"name\": \"Talvio Settings\""), std::string::npos) << tree;
+
+  std::string png = rig->dir() + "/settings.png";
+  ASSERT_TRUE(rig->screenshot(png));
+  unsigned char first[4];
+  ASSERT_TRUE(test_support::png_pixel(png, 640, 400, first));
+  // One colour fills the window: the light theme's page colour.
+  for (auto [x, y] : {std::pair{3, 3}, {1276, 3}, {3, 796}, {1276, 796}}) {
+    unsigned char px[4];
+    ASSERT_TRUE(test_support::png_pixel(png, x, y, px));
+    EXPECT_EQ(std::vector<int>(px, px + 3), std::vector<int>(first, first + 3)) << x << "," << y;
+  }
+
+  win.signal(SIGTERM);
+  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_NE(win.err().find("fenra: SIGTERM received, exiting cleanly\n"), std::string::npos)
+      << win.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SettingsWindow, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return std::string(info.param ? "SharedMemory" : "Llvmpipe");
+                         });
+
+}  // namespace
