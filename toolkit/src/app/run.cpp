@@ -21,6 +21,7 @@
 #include "event_loop/text_scale.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/app.h"
+#include "input/field_geometry.h"
 #include "input/seat/listeners.h"
 #include "input/seat/seats.h"
 #include "text-input-unstable-v3-client-protocol.h"
@@ -126,6 +127,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   AppData& app = *data;
   app.display = display.get();
   app.loop = loop.get();
+  app.field_hit_test = drawing_field_hit_test();
 
   // 4. Wayland source.
   wl_display* d = display.get();
