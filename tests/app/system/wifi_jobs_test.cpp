@@ -162,6 +162,35 @@ TEST_F(WifiJobs, ScanWaitIsBoundedByRefusalsAndByAScanThatNeverEnds) {
   EXPECT_EQ(nm.calls(dev, "RequestScan").size(), 5u);
 }
 
+TEST_F(WifiJobs, ScanWaitWithoutLastScanBeforeTheRequest) {
+  // A device that publishes LastScan only once a scan has run, and one that never does.
+  struct Case {
+    const char* name;
+    const char* request_scan;
+    Pauses pauses;
+  };
+  const Case cases[] = {
+      {"appears_after_the_request",
+       "if 'LastScan' not in self.props['org.freedesktop.NetworkManager.Device.Wireless']:\n"
+       "    self.AddProperty('org.freedesktop.NetworkManager.Device.Wireless', 'LastScan', "
+       "dbus.Int64(5))",
+       {400}},
+      {"never_readable", "", Pauses(10, 400)},
+  };
+  for (const auto& c : cases) {
+    const std::string dev = rig.call_get<std::string>(
+        Bus::System, test::kNmBusName, test::kNmMainPath, "org.freedesktop.DBus.Mock",
+        "AddWiFiDevice", std::string(c.name), std::string(c.name), int32_t{100});
+    rig.mock_add_method(Bus::System, test::kNmBusName, dev, test::kNmWirelessInterface,
+                        "RequestScan", "a{sv}", "", c.request_scan);
+    pauses.clear();
+    EXPECT_TRUE(scan_wifi_networks(recorder()).empty()) << c.name;
+    EXPECT_EQ(pauses, c.pauses) << c.name;
+    rig.call(Bus::System, test::kNmBusName, test::kNmMainPath, "org.freedesktop.DBus.Mock",
+             "RemoveObject", dev);
+  }
+}
+
 TEST_F(WifiJobs, ScanAndConnectWithoutAWifiDeviceReportFailure) {
   nm.add_ethernet_device();
   auto [tx, rx] = channel<WorkerResult>();
