@@ -24,7 +24,7 @@ using Time = std::chrono::steady_clock::time_point;
 struct TestClock {
   Time now{std::chrono::hours(1)};
   Clock clock() {
-    return Clock{[this] { return now; }, [] { return std::int32_t{12 * 3600}; }};
+    return Clock{[this] { return now; }, [] { return std::uint32_t{12 * 3600}; }};
   }
 };
 

@@ -21,7 +21,7 @@ namespace {
 using test::FakeTools;
 using test::TempHome;
 
-Clock clock_at(std::int32_t seconds_of_day) {
+Clock clock_at(std::uint32_t seconds_of_day) {
   return Clock{[] { return std::chrono::steady_clock::time_point{}; },
                [seconds_of_day] { return seconds_of_day; }};
 }
@@ -112,7 +112,7 @@ TEST(Update, AutomaticThemeFollowsTheLocalHour) {
   TempHome home;
   struct Case {
     ThemePreference preference;
-    std::int32_t seconds;
+    std::uint32_t seconds;
     bool dark;
     const char* stored;
   };
