@@ -12,13 +12,11 @@
 #include "system/bluetooth.h"
 #include "system/start_program.h"
 #include "system/wifi_jobs.h"
+#include "ui/wifi_rows.h"
 
 namespace talvio {
 
 namespace {
-
-// The connect panel's password field, focused once when a network needs a new password.
-constexpr const char* kPasswordField = "wifi/password";
 
 const WifiNetwork* find_network(const State& state, const std::string& ssid) {
   auto it = std::find_if(state.networks.begin(), state.networks.end(),
@@ -72,7 +70,7 @@ void handle(State& state, Msg::SelectNetwork m, const Clock&) {
   if (!state.selected_ssid) return;
   const WifiNetwork* network = find_network(state, *state.selected_ssid);
   if (network && network->secured && !network->saved && !network->active) {
-    state.focus_request = kPasswordField;
+    state.focus_request = WIFI_PASSWORD_FIELD;  // the run loop focuses it once
   }
 }
 
