@@ -81,10 +81,20 @@ void request_fresh_scan(sdbus::IConnection& bus, const std::string& device, cons
   }
 }
 
+// A saved connection that joins a network (not our own hotspot, which broadcasts one). A network
+// that happens to carry the hotspot's name must neither start the hotspot when joined nor delete
+// it when forgotten.
+std::optional<std::string> joinable_ssid(const SavedConnection& saved) {
+  if (settings_string(saved.settings, "802-11-wireless", "mode") ==
+      std::optional<std::string>("ap"))
+    return std::nullopt;
+  return ssid_text(saved.settings);
+}
+
 std::set<std::string> saved_ssids(sdbus::IConnection& bus) {
   std::set<std::string> ssids;
   for (const auto& saved : list_saved_connections(bus)) {
-    if (auto ssid = ssid_text(saved.settings)) ssids.insert(std::move(*ssid));
+    if (auto ssid = joinable_ssid(saved)) ssids.insert(std::move(*ssid));
   }
   return ssids;
 }
@@ -200,7 +210,7 @@ bool connect_wifi(const std::string& ssid, const std::optional<std::string>& pas
 
   std::optional<std::string> saved_path;
   for (const auto& saved : list_saved_connections(*bus)) {
-    if (ssid_text(saved.settings) == ssid) {
+    if (joinable_ssid(saved) == ssid) {
       saved_path = saved.path;
       break;
     }
@@ -237,7 +247,7 @@ void remove_wifi_network(const std::string& ssid) {
   auto bus = open_system_bus();
   if (!bus) return;
   for (const auto& saved : list_saved_connections(*bus)) {
-    if (ssid_text(saved.settings) == ssid) delete_connection(*bus, saved.path);
+    if (joinable_ssid(saved) == ssid) delete_connection(*bus, saved.path);
   }
 }
 

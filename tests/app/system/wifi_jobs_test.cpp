@@ -346,6 +346,34 @@ TEST_F(WifiJobs, RemovalDeletesEverySavedConnectionOfTheNetwork) {
   EXPECT_EQ(nm.saved_connection_paths(), (std::vector<std::string>{keep, vpn}));
 }
 
+TEST_F(WifiJobs, OurHotspotIsNeverTakenForANetworkOfTheSameName) {
+  const auto dev = nm.add_wifi_device();
+  nm.complete_scans(dev);
+  const auto hotspot =
+      nm.add_connection(test::nm_wifi_settings("Hotspot", bytes("Talvio Phone"), "ap"));
+  add_ap(dev, "other_phone", bytes("Talvio Phone"), 60, 0x1, 0, 0x100);
+  rig.mock_add_method(Bus::System, test::kNmBusName, test::kNmManagerPath,
+                      test::kNmManagerInterface, "AddAndActivateConnection", "a{sa{sv}}oo", "oo",
+                      "conn = objects['/org/freedesktop/NetworkManager/Settings']"
+                      ".SettingsAddConnection(args[0])\n"
+                      "ac = self.activate_connection(self, conn, args[1], args[2])\n"
+                      "ret = (dbus.ObjectPath(conn), dbus.ObjectPath(ac))\n");
+
+  EXPECT_EQ(scan_wifi_networks(recorder()),
+            (std::vector<WifiNetwork>{{"Talvio Phone", false, true, false, 60}}));
+  EXPECT_TRUE(connect_wifi("Talvio Phone", std::string("their password"), recorder()));
+  EXPECT_TRUE(nm.calls(test::kNmManagerPath, "ActivateConnection").empty());
+  ASSERT_EQ(nm.calls(test::kNmManagerPath, "AddAndActivateConnection").size(), 1u);
+
+  // Forgetting the network removes the connection just made, not the hotspot, which still starts.
+  remove_wifi_network("Talvio Phone");
+  EXPECT_EQ(nm.saved_connection_paths(), std::vector<std::string>{hotspot});
+  set_hotspot(true);
+  const auto activations = nm.calls(test::kNmManagerPath, "ActivateConnection");
+  ASSERT_EQ(activations.size(), 1u);
+  EXPECT_EQ(std::string(activations[0][0].get<sdbus::ObjectPath>()), hotspot);
+}
+
 TEST_F(WifiJobs, ConnectivityChecksAndFallsBackToTheProperty) {
   auto [tx, rx] = channel<WorkerResult>();
   rig.call(Bus::System, test::kNmBusName, test::kNmMainPath, "org.freedesktop.DBus.Mock",
