@@ -202,12 +202,18 @@ TEST_F(WifiRoad, ConnectPassesThePasswordOnlyForANewSecuredNetworkAndOneJobAtATi
   EXPECT_EQ(next_result(s), WorkerResult(WorkerResult::WifiConnect{"Work", true}));
   EXPECT_FALSE(added_settings(1)->contains("802-11-wireless-security"));
 
+  // A network no longer listed gets no password either.
+  s.connecting_ssid.reset();
+  apply(s, {Msg::SelectNetwork{"Gone"}, Msg::SetPassword{"typed again"}, Msg::ConnectWifi{}});
+  EXPECT_EQ(next_result(s), WorkerResult(WorkerResult::WifiConnect{"Gone", true}));
+  EXPECT_FALSE(added_settings(2)->contains("802-11-wireless-security"));
+
   // Nothing selected: nothing starts.
   s.connecting_ssid.reset();
   s.selected_ssid.reset();
   update(s, Msg::ConnectWifi{});
   EXPECT_EQ(s.connecting_ssid, std::nullopt);
-  EXPECT_EQ(nm.calls(test::kNmManagerPath, "AddAndActivateConnection").size(), 2u);
+  EXPECT_EQ(nm.calls(test::kNmManagerPath, "AddAndActivateConnection").size(), 3u);
 }
 
 TEST_F(WifiRoad, RemovalForgetsTheNetworkHereAndInNetworkManager) {
@@ -384,6 +390,7 @@ TEST_F(BluetoothRoad, DisconnectAndRemoveChangeTheListAtOnceAndRefreshAudio) {
   EXPECT_FALSE(s.bt_devices[0].connected || s.bt_devices[2].connected);
   EXPECT_TRUE(s.bt_devices[1].connected);
   EXPECT_TRUE(std::holds_alternative<WorkerResult::Audio>(next_result(s).value));
+  wait_until([&] { return commands().size() == 1; });  // the jobs run in any order
 
   s.selected_bt_address = kPhone;
   update(s, Msg::RemoveBtDevice{kHeadset});
