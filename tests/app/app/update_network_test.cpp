@@ -217,7 +217,7 @@ TEST_F(WifiRoad, ConnectPassesThePasswordOnlyForANewSecuredNetworkAndOneJobAtATi
 }
 
 TEST_F(WifiRoad, RemovalForgetsTheNetworkHereAndInNetworkManager) {
-  const auto keep = nm.add_connection(test::nm_wifi_settings("Work", NmMock::bytes("Work")));
+  nm.add_connection(test::nm_wifi_settings("Work", NmMock::bytes("Work")));
   nm.add_connection(test::nm_wifi_settings("Home", NmMock::bytes("Home")));
   nm.add_connection(test::nm_wifi_settings("Home 2", NmMock::bytes("Home")));
   State s = test::make_state();
@@ -226,7 +226,7 @@ TEST_F(WifiRoad, RemovalForgetsTheNetworkHereAndInNetworkManager) {
   s.selected_ssid = "Home";
   s.wifi_error_ssid = "Home";
 
-  update(s, Msg::RemoveNetwork{"Work"});  // another network: the connection stays
+  update(s, Msg::RemoveNetwork{"Work"});  // another network: still connected here
   EXPECT_EQ(s.connected_ssid, "Home");
   update(s, Msg::RemoveNetwork{"Home"});
   EXPECT_EQ(s.connected_ssid, std::nullopt);
@@ -237,7 +237,6 @@ TEST_F(WifiRoad, RemovalForgetsTheNetworkHereAndInNetworkManager) {
   wait_until([&] { return nm.saved_connection_paths().empty(); });
   EXPECT_TRUE(nm.saved_connection_paths().empty());
   EXPECT_EQ(s.result_rx.pending(), 0u);  // removal reports nothing
-  (void)keep;
 }
 
 TEST_F(WifiRoad, RadioSwitchWritesTheSettingAndScansWhenOn) {
