@@ -6,10 +6,6 @@ std::pair<std::vector<AudioDevice>, std::vector<AudioDevice>> list_audio_devices
   return {};
 }
 
-std::pair<float, bool> sink_volume() {
-  return {0.5f, false};
-}
-
 std::pair<float, bool> source_volume() {
   return {0.5f, false};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Audio readers that entering the sound page calls but that are not in place yet. Each gives
-// what the real reader gives when wpctl cannot answer (no devices, volume 0.5, not muted), so
-// the page shows its empty state meanwhile. The real readers replace these calls.
+// what the real reader gives when wpctl cannot answer (no devices; input volume 0.5, not
+// muted), so the page shows its empty state meanwhile. The real readers replace these calls.
 
 #include <utility>
 #include <vector>
@@ -11,7 +11,6 @@
 namespace talvio::pending {
 
 std::pair<std::vector<AudioDevice>, std::vector<AudioDevice>> list_audio_devices();
-std::pair<float, bool> sink_volume();
 std::pair<float, bool> source_volume();
 
 }  // namespace talvio::pending

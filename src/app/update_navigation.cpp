@@ -7,6 +7,7 @@
 #include "app/pending_ops.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
+#include "system/audio.h"
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
 
@@ -36,7 +37,7 @@ void enter_page(State& state, Page page) {
       auto [sinks, sources] = pending::list_audio_devices();
       state.sinks = std::move(sinks);
       state.sources = std::move(sources);
-      std::tie(state.volume, state.muted) = pending::sink_volume();
+      std::tie(state.volume, state.muted) = sink_volume();
       std::tie(state.mic_volume, state.mic_muted) = pending::source_volume();
       break;
     }

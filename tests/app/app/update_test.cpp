@@ -79,11 +79,14 @@ TEST(Update, NavigationRunsEntryWorkOnlyWhenNotBusy) {
   update(s, Msg::Navigate{Page::Monitors});
   EXPECT_EQ(s.result_rx.pending(), 0u);
 
-  // Sound page: without wpctl, no devices and the default levels.
+  // Sound page: the output level is read from wpctl.
+  FakeTools tools;
+  tools.respond("wpctl", {"get-volume", "@DEFAULT_AUDIO_SINK@"}, "Volume: 0.40 [MUTED]\n");
+  auto path = tools.only_on_path();
   s.volume = 0.9f;
   update(s, Msg::Navigate{Page::Sound});
-  EXPECT_EQ(s.volume, 0.5f);
-  EXPECT_TRUE(s.sinks.empty());
+  EXPECT_EQ(s.volume, 0.4f);
+  EXPECT_TRUE(s.muted);
 
   update(s, Msg::GoHome{});
   EXPECT_EQ(s.page, Page::Home);

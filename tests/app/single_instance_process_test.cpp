@@ -1,0 +1,56 @@
+// Two starts of the built program on one private session bus: the second hands its page to the
+// window of the first, asks the compositor to raise it and ends with status 0.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+
+#include "support/bus_rig.h"
+#include "support/compositor_peer.h"
+#include "support/sway_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using talvio::test::Bus;
+using talvio::test::BusRig;
+using talvio::test::CompositorPeer;
+
+TEST(SingleInstanceProgram, SecondStartHandsOverItsPageAndEnds) {
+  BusRig bus(BusRig::Options{false});
+  auto rig = test_support::SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  const std::string bus_env = "DBUS_SESSION_BUS_ADDRESS=" + bus.address(Bus::Session);
+
+  auto env = rig->client_env();
+  env.push_back(bus_env);
+  env.push_back("SPDLOG_LEVEL=warn");
+  env.push_back("FENRA_FORCE_SOFTWARE=1");
+  auto first = test_support::spawn({TALVIO_EXE, "--light"}, env, rig->dir(), "first");
+  ASSERT_GT(first.pid, 0);
+  ASSERT_TRUE(rig->next_new_window(20000ms)) << first.err();
+  EXPECT_TRUE(bus.name_has_owner(Bus::Session, "org.talvio.Settings"));
+
+  // The later starts see the compositor's request socket through a stand-in.
+  CompositorPeer compositor({"", ""});
+  const std::vector<std::string> later_env = {
+      bus_env, "XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+      std::string("WAYLAND_DISPLAY=") + CompositorPeer::kDisplay};
+  auto second =
+      test_support::spawn({TALVIO_EXE, "--screen", "wifi"}, later_env, rig->dir(), "second");
+  EXPECT_EQ(second.wait(20000ms), 0) << second.err();
+  auto third = test_support::spawn({TALVIO_EXE}, later_env, rig->dir(), "third");
+  EXPECT_EQ(third.wait(20000ms), 0) << third.err();
+  const std::string raise = R"({"action":"activate_app_id","app_id":"talvio-settings"})";
+  EXPECT_EQ(compositor.finish(), std::vector<std::string>(2, raise));
+
+  // One window only, and the first instance still runs and ends cleanly.
+  EXPECT_FALSE(rig->next_new_window(300ms));
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.wait(10000ms), 0) << first.err();
+  EXPECT_FALSE(bus.name_has_owner(Bus::Session, "org.talvio.Settings"));
+}
+
+}  // namespace
