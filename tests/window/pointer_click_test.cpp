@@ -1,4 +1,4 @@
-// A synthetic pointer clicks a row of a window under headless sway, and the row's message
+// A synthetic pointer clicks a drawn row of a page under headless sway, and the row's message
 // reaches the toolkit's queue: the whole road from the compositor's pointer events through the
 // seat listener, the pointer frame, gesture recognition and the outcome appliers.
 #include <gtest/gtest.h>
@@ -86,28 +86,37 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
     for (int i = 0; i < 50 && !app.main.configured; ++i) wl_display_roundtrip(display);
     ASSERT_TRUE(app.main.configured);
     ASSERT_TRUE(app.devices.pointer);
+    // A page of five rows, drawn: the drawing records where each row can be pressed.
+    Element::Column page;
+    for (int i = 0; i < 5; ++i) {
+      Element::ListItem row;
+      row.title = "Row " + std::to_string(i);
+      row.message = Message::of(std::string("row ") + std::to_string(i));
+      page.children.push_back(Element(row));
+    }
+    app.root = Element(page);
     app.main.needs_redraw = true;
     render_frame(app);
     wl_display_roundtrip(display);
 
     float w = static_cast<float>(app.main.width), h = static_cast<float>(app.main.height);
-    HitRegion row;
-    row.widget_index = 7;
-    row.rect = {0, h / 2 - 30, w, 60};
-    row.interaction.kind = Interaction::ListItem{Message::of(std::string("row 7"))};
-    HitRegion other = row;
-    other.widget_index = 8;
-    other.rect.y = h / 2 + 60;
-    other.interaction.kind = Interaction::ListItem{Message::of(std::string("row 8"))};
-    app.main.hit_regions = {row, other};
+    const HitRegion* target = nullptr;
+    for (const auto& r : app.main.hit_regions) {
+      auto m = outcome_message(r.interaction);
+      if (m && *m.get<std::string>() == "row 3") target = &r;
+    }
+    ASSERT_TRUE(target) << app.main.hit_regions.size() << " regions drawn";
+    const auto key = target->widget_index;
+    const float cx = target->rect.x + target->rect.width / 2;
+    const float cy = target->rect.y + target->rect.height / 2;
 
     // The window fills the only output: output coordinates are window coordinates.
     auto extent_w = static_cast<std::uint32_t>(w), extent_h = static_cast<std::uint32_t>(h);
-    zwlr_virtual_pointer_v1_motion_absolute(vp, 1, extent_w / 2, extent_h / 2, extent_w, extent_h);
+    auto px = static_cast<std::uint32_t>(cx), py = static_cast<std::uint32_t>(cy);
+    zwlr_virtual_pointer_v1_motion_absolute(vp, 1, px, py, extent_w, extent_h);
     zwlr_virtual_pointer_v1_frame(vp);
     // Entering gives the position; the hover follows the next motion.
-    zwlr_virtual_pointer_v1_motion_absolute(vp, 2, extent_w / 2 + 4, extent_h / 2, extent_w,
-                                            extent_h);
+    zwlr_virtual_pointer_v1_motion_absolute(vp, 2, px + 4, py, extent_w, extent_h);
     zwlr_virtual_pointer_v1_frame(vp);
     zwlr_virtual_pointer_v1_button(vp, 2, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
     zwlr_virtual_pointer_v1_frame(vp);
@@ -116,8 +125,8 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
     wl_display_roundtrip(device_display);
     for (int i = 0; i < 20 && app.pending.empty(); ++i) wl_display_roundtrip(display);
 
-    EXPECT_EQ(texts(app.pending), std::vector<std::string>{"row 7"});
-    EXPECT_EQ(app.main.hovered_key, 7u);
+    EXPECT_EQ(texts(app.pending), std::vector<std::string>{"row 3"});
+    EXPECT_EQ(app.main.hovered_key, key);
     EXPECT_NE(app.press_serial[0], 0u);
     app.display = nullptr;
     data.reset();
