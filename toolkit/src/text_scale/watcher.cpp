@@ -14,28 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "util/utf8.h"
+
 extern char** environ;
 
 namespace fenra {
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80           ? 0
-                    : (c >> 5) == 0x6  ? 1
-                    : (c >> 4) == 0xE  ? 2
-                    : (c >> 3) == 0x1E ? 3
-                                       : 9;
-    if (n == 9 || i + n >= s.size() + (n == 0 ? 1 : 0)) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 // Spawns argv with stdout piped, stderr to /dev/null and every signal unblocked in the child.
 // stdin_null: stdin from /dev/null (else inherited). Returns the pid and the read end, or -1.
