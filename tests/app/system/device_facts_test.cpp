@@ -119,6 +119,9 @@ TEST(DeviceFacts, DateTimeTextsAndTimeZone) {
   f.write("etc/timezone", "Europe/Helsinki\n");
   refresh_datetime_text(state, root_of(f));
   EXPECT_EQ(state.time_zone, "Europe/Helsinki");
+  f.write("etc/timezone", "Europe/\xffHelsinki\n");
+  refresh_datetime_text(state, root_of(f));
+  EXPECT_EQ(state.time_zone, "UTC");
 }
 
 TEST(DeviceFacts, NtpStateFollowsTimedatectl) {
