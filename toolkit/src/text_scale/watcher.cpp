@@ -87,28 +87,30 @@ void watch(const std::function<bool(float)>& send) {
   pid_t pid = spawn_piped(
       {"gsettings", "monitor", "org.gnome.desktop.interface", "text-scaling-factor"}, false, &fd);
   if (pid < 0) return;
+  // One line without its "\n" (and one "\r" before it); false when reading must stop.
+  auto handle = [&send](std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!valid_utf8(line)) return false;
+    if (auto v = parse_text_scale(line)) return send(*v);
+    return true;
+  };
   std::string pending;
   char buf[8192];
   bool stop = false;
   while (!stop) {
     ssize_t r = read_retry(fd, buf, sizeof buf);
-    if (r <= 0) break;
+    if (r < 0) break;
+    if (r == 0) {
+      // The output ended: a last line without a line feed still counts.
+      if (!pending.empty()) handle(std::move(pending));
+      break;
+    }
     pending.append(buf, static_cast<std::size_t>(r));
     std::size_t nl;
-    while ((nl = pending.find('\n')) != std::string::npos) {
+    while (!stop && (nl = pending.find('\n')) != std::string::npos) {
       std::string line = pending.substr(0, nl);
       pending.erase(0, nl + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!valid_utf8(line)) {
-        stop = true;
-        break;
-      }
-      if (auto v = parse_text_scale(line)) {
-        if (!send(*v)) {
-          stop = true;
-          break;
-        }
-      }
+      stop = !handle(std::move(line));
     }
   }
   close(fd);
