@@ -96,9 +96,11 @@ fenra::StartupRecord take_startup_environment() {
       // Ours alone: tools we start must not inherit the compositor connection.
       ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
       record.wayland_socket_fd = static_cast<int>(fd);
+      ::unsetenv("WAYLAND_SOCKET");
     }
   }
-  ::unsetenv("WAYLAND_SOCKET");
+  // An unusable WAYLAND_SOCKET stays, so that connecting fails on it as the Wayland client
+  // library makes it fail, instead of quietly reaching some other compositor.
   return record;
 }
 
