@@ -38,18 +38,34 @@ void install_tools(FakeTools& t) {
   t.install("fprintd-list", fixture("fprintd-list/enrolled.txt"));
 }
 
-void sweep(benchmark::State& state, bool with_tools) {
+// One set of stand-ins for the whole run: the snapshot keeps its battery connection for the life
+// of the process, so every sweep must meet the same UPower. Destroyed at exit, which stops the
+// bus daemons and mocks it started.
+struct StandIns {
   BusRig rig;
-  NmMock nm(rig, R"({"WirelessEnabled": true})");
-  const auto device = nm.add_wifi_device("wlan0");
-  const auto ap = nm.add_access_point(device, {.name = "ap0", .ssid = NmMock::bytes("Koti")});
-  nm.set_property(device, kNmWirelessInterface, "ActiveAccessPoint",
-                  sdbus::Variant(sdbus::ObjectPath(ap)));
-  nm.add_connection({{"connection",
-                      {{"id", sdbus::Variant(std::string("Work VPN"))},
-                       {"type", sdbus::Variant(std::string("vpn"))}}}});
-  UpowerMock upower(rig);
-  upower.setup_display_device({.state = 2, .percentage = 63.2, .time_to_empty = 7200});
+  NmMock nm{rig, R"({"WirelessEnabled": true})"};
+  UpowerMock upower{rig};
+
+  StandIns() {
+    const auto device = nm.add_wifi_device("wlan0");
+    const auto ap = nm.add_access_point(device, {.name = "ap0", .ssid = NmMock::bytes("Koti")});
+    nm.set_property(device, kNmWirelessInterface, "ActiveAccessPoint",
+                    sdbus::Variant(sdbus::ObjectPath(ap)));
+    nm.add_connection({{"connection",
+                        {{"id", sdbus::Variant(std::string("Work VPN"))},
+                         {"type", sdbus::Variant(std::string("vpn"))}}}});
+    upower.setup_display_device({.state = 2, .percentage = 63.2, .time_to_empty = 7200});
+  }
+};
+
+StandIns& stand_ins() {
+  static StandIns instance;
+  return instance;
+}
+
+void sweep(benchmark::State& state, bool with_tools) {
+  stand_ins();
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);  // no compositor
   FakeTools tools;
   if (with_tools) install_tools(tools);
   const auto path = tools.only_on_path();
@@ -75,10 +91,12 @@ BENCHMARK(BM_SnapshotBusOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 namespace {
 
-// The same sweep with every tool missing and no system bus: the floor set by process starts
-// that fail and bus connections that are refused.
+// The same sweep with every tool missing and no system bus (only the battery connection, kept
+// from the sweeps before, still answers): the floor set by process starts that fail and bus
+// connections that are refused.
 void BM_SnapshotNothingInstalled(benchmark::State& state) {
   BusRig rig(BusRig::Options{.system_bus = false});
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   FakeTools tools;
   const auto path = tools.only_on_path();
   for (auto _ : state) {

@@ -11,7 +11,7 @@ namespace talvio {
 struct Clock {
   std::function<std::chrono::steady_clock::time_point()> monotonic;
   // Seconds since local midnight, 0 to 86399.
-  std::function<std::int32_t()> local_seconds_of_day;
+  std::function<std::uint32_t()> local_seconds_of_day;
 };
 
 // The real clocks.

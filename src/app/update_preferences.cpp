@@ -1,5 +1,6 @@
 // Theme preference, wallpaper variant and interface language: state, toolkit and preference file.
 
+#include "app/startup.h"
 #include "app/state.h"
 #include "app/update.h"
 #include "app/update_handlers.h"
@@ -27,7 +28,7 @@ std::string_view theme_mode_text(ThemePreference p) {
 
 void handle(State& state, Msg::SetThemePreference m, const Clock& clock) {
   state.theme_preference = m.preference;
-  ThemeVariant variant = theme_variant_for(m.preference, clock.local_seconds_of_day());
+  ThemeVariant variant = theme_variant_for(m.preference, clock.local_seconds_of_day);
   fenra::set_dark(variant == ThemeVariant::Dark);
   write_config_key("theme_mode", theme_mode_text(m.preference));
 }

@@ -9,9 +9,6 @@
 
 namespace talvio::tool_text {
 
-// True when the bytes form valid UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 // Decodes bytes as UTF-8, replacing each invalid sequence with U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 

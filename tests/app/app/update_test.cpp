@@ -21,7 +21,7 @@ namespace {
 using test::FakeTools;
 using test::TempHome;
 
-Clock clock_at(std::int32_t seconds_of_day) {
+Clock clock_at(std::uint32_t seconds_of_day) {
   return Clock{[] { return std::chrono::steady_clock::time_point{}; },
                [seconds_of_day] { return seconds_of_day; }};
 }
@@ -112,7 +112,7 @@ TEST(Update, AutomaticThemeFollowsTheLocalHour) {
   TempHome home;
   struct Case {
     ThemePreference preference;
-    std::int32_t seconds;
+    std::uint32_t seconds;
     bool dark;
     const char* stored;
   };
@@ -152,6 +152,8 @@ TEST(Update, WallpaperVariantAndLanguageAreStored) {
 }
 
 TEST(Update, RepeatedUpdateCheckLeavesOneReceivingEnd) {
+  FakeTools tools;  // no package tool: the checks never run the machine's own dnf or apt
+  auto path = tools.only_on_path();
   State s = test::make_state();
   s.update_status = 7;
   update(s, Msg::CheckUpdates{});

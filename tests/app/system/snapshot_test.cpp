@@ -11,6 +11,7 @@
 
 #include "app/channel.h"
 #include "support/bus_rig.h"
+#include "support/compositor_peer.h"
 #include "support/fake_tools.h"
 #include "support/nm_mock.h"
 #include "support/temp_env.h"
@@ -110,6 +111,9 @@ class FullSnapshot : public testing::Test {
   UpowerMock upower{rig};
   FakeTools tools;
   test::ScopedEnv user{"USER", "alice"};
+  // No compositor unless a test brings its stand-in.
+  test::ScopedEnv runtime{"XDG_RUNTIME_DIR", std::nullopt};
+  test::ScopedEnv display{"WAYLAND_DISPLAY", std::nullopt};
 
   void connect_wifi(const std::vector<uint8_t>& ssid) {
     const auto device = nm.add_wifi_device("wlan0");
@@ -170,6 +174,10 @@ TEST_F(FullSnapshot, EveryFactComesFromItsToolOrService) {
            "SetConnectivity", 4u);
   upower.setup_display_device(
       {.state = 1, .percentage = 99.5, .time_to_empty = 3000, .time_to_full = 600});
+  test::CompositorPeer compositor({R"({"scale":0,"automatic":1.5})"
+                                   "\n"});
+  test::ScopedEnv peer_runtime("XDG_RUNTIME_DIR", compositor.runtime_dir());
+  test::ScopedEnv peer_display("WAYLAND_DISPLAY", test::CompositorPeer::kDisplay);
 
   const SystemSnapshot s = gather_snapshot();
 
@@ -177,6 +185,7 @@ TEST_F(FullSnapshot, EveryFactComesFromItsToolOrService) {
   EXPECT_TRUE(s.muted);
   EXPECT_EQ(s.modem_imei, "867698041234567");
   EXPECT_EQ(s.modem_operator, "Elisa");
+  EXPECT_FLOAT_EQ(s.output_scale, 1.5f);
   EXPECT_TRUE(s.wifi_enabled);
   EXPECT_EQ(s.connected_ssid, "Kotiverkko");
   EXPECT_EQ(s.connectivity, 4u);
@@ -199,7 +208,9 @@ TEST_F(FullSnapshot, EveryFactComesFromItsToolOrService) {
   EXPECT_TRUE(s.fingerprints_enrolled);
   EXPECT_EQ(s.vpn_connections, (std::vector<std::string>{"Work VPN", "wg0"}));
 
-  // Each tool once (gsettings once per key), with the arguments the facts depend on.
+  // Each tool once (gsettings once per key), with the arguments the facts depend on; one
+  // request to the compositor.
+  EXPECT_EQ(compositor.finish(), (std::vector<std::string>{"{\"action\":\"get_output_scale\"}\n"}));
   EXPECT_EQ(tools.calls("mmcli"), (std::vector<Args>{{"-m", "0", "--output-keyvalue"}}));
   EXPECT_EQ(tools.calls("wpctl"), (std::vector<Args>{{"get-volume", "@DEFAULT_AUDIO_SINK@"}}));
   EXPECT_EQ(tools.calls("fprintd-list"), (std::vector<Args>{{"alice"}}));

@@ -6,6 +6,7 @@
 
 #include "support/bus_rig.h"
 #include "support/fake_tools.h"
+#include "support/temp_env.h"
 #include "system/snapshot.h"
 #include "tool_fixture.h"
 
@@ -29,6 +30,7 @@ class SnapshotTools : public testing::TestWithParam<ToolCase> {};
 
 TEST_P(SnapshotTools, ReadsTheFactFromTheToolVariant) {
   test::BusRig rig(test::BusRig::Options{.system_bus = false});
+  test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);  // no compositor
   FakeTools tools;
   GetParam().install(tools);
   const auto path = tools.only_on_path();

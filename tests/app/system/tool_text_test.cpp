@@ -22,10 +22,10 @@ TEST(ToolText, WordsSplitAtRunsOfWhiteSpace) {
             (std::vector<std::string_view>{"Volume:", "0.40", "[MUTED]"}));
 }
 
-TEST(ToolText, Utf8ValidationAndLossyDecoding) {
-  EXPECT_TRUE(is_valid_utf8("caf\xc3\xa9"));
-  EXPECT_FALSE(is_valid_utf8("\xff"));
-  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // a surrogate
+TEST(ToolText, LossyDecodingReplacesEachInvalidSequence) {
+  EXPECT_EQ(decode_utf8_lossy("caf\xc3\xa9"), "caf\xc3\xa9");
+  EXPECT_EQ(decode_utf8_lossy("\xed\xa0\x80"),
+            "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate
   EXPECT_EQ(decode_utf8_lossy("\xff"
                               "A"),
             "\xef\xbf\xbd"

@@ -204,11 +204,16 @@ TEST(SoftwareCanvas, RefusesMalformedImageDataWithOneLine) {
   testing::internal::CaptureStderr();
   c.draw_image_data(bytes, 2, 2, {0, 0, 4, 4}, 1);
   c.draw_image_data({}, 0, 2, {0, 0, 4, 4}, 1);
+  // 2^31 × 2^31 × 4 is 2^64: a count that wraps to 0 must not pass for an empty buffer.
+  c.draw_image_data({}, 1u << 31, 1u << 31, {0, 0, 4, 4}, 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("[fenra] SoftwareCanvas::draw_image_data: refusing draw — 2×2 declared, 15 "
                      "bytes provided, expected 16\n"),
             std::string::npos);
   EXPECT_NE(err.find("0×2 declared, 0 bytes provided, expected 0"), std::string::npos);
+  EXPECT_NE(err.find("refusing draw — 2147483648×2147483648 declared, 0 bytes provided, expected "
+                     "18446744073709551616\n"),
+            std::string::npos);
   EXPECT_TRUE(untouched(c));
 }
 

@@ -132,7 +132,7 @@ TEST(LoopTurn, TimeoutComesFromPressHoldAndTooltipDeadlines) {
   auto now = std::chrono::steady_clock::now();
   AppData app;
   EXPECT_EQ(turn_timeout(app, now), std::nullopt);
-  app.main.press.press_start = now - 100ms;
+  app.main.press.press_time = now - 100ms;
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(400ms));
   app.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 50ms};
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(50ms));

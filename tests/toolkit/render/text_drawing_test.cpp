@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "draw/software.h"
 #include "render/text.h"
@@ -73,6 +75,32 @@ TEST(ShapedRuns, ThemeHandleShapesInFallbackFontsAndDropsUncovered) {
   EXPECT_NE((*run)[0].font.get(), primary.font.get());
 }
 
+TEST(SoftwareText, ThemeFamiliesResolveThroughTheInstalledFontSet) {
+  SoftwareCanvas canvas(64, 64);
+  const FontHandle primary = primary_font().font;
+  EXPECT_EQ(canvas.font_for_family("Brand", 400, FontStyle::Normal).get(), primary.get());
+  auto bytes = FontBytes::borrow_static(embedded_primary_font());
+  const FontHandle brand = RasterFont::load(bytes, 0);
+  auto set = std::make_shared<FontSet>();
+  set->fonts[{"Brand", 500, FontStyle::Normal}] = brand;
+  // Installing fonts empties the shaped runs, which name fonts.
+  shape_with_fallback("cached", primary_font(), primary_font(), 16);
+  ASSERT_GT(shaped_run_cache_size(), 0u);
+  canvas.set_theme_fonts(set);
+  EXPECT_EQ(shaped_run_cache_size(), 0u);
+  struct Case {
+    const char* family;
+    const RasterFont* expected;
+  } cases[] = {{"Brand", brand.get()}, {"Other", primary.get()}};
+  auto layer = canvas.new_layer(8, 8);
+  for (const auto& c : cases) {
+    EXPECT_EQ(canvas.font_for_family(c.family, 700, FontStyle::Italic).get(), c.expected)
+        << c.family;
+    EXPECT_EQ(layer->font_for_family(c.family, 700, FontStyle::Italic).get(), c.expected)
+        << "layer " << c.family;
+  }
+}
+
 TEST(GlyphCaches, HalvedWhenFull) {
   GlyphCache cache;
   const FontHandle font = primary_font().font;
@@ -121,6 +149,32 @@ TEST(SoftwareText, ClipMaskLimitsGlyphPixels) {
       ASSERT_EQ(px[(y * 200 + x) * 4 + 3], 0) << x << "," << y;
   }
   EXPECT_GT(inked_pixels(canvas), 0);
+}
+
+// Text colours are not checked before blending: a channel below 0 counts as 0 and an alpha
+// above 1 blends past full cover, but no byte may wrap around to a light value.
+TEST(SoftwareText, OutOfRangeColoursBlendWithoutWrapping) {
+  auto draw = [](Color color) {
+    SoftwareCanvas canvas(120, 50);
+    canvas.clear(Color{1, 1, 1, 1});
+    canvas.draw_text("Wm", color, 4, 36, 28);
+    return std::vector<std::uint8_t>(canvas.pixels().begin(), canvas.pixels().end());
+  };
+  const auto black = draw(Color{0, 0, 0, 1});
+  struct Case {
+    const char* name;
+    Color color;
+  } same_as_black[] = {
+      {"negative channels", Color{-0.5f, -1.0f, -3.0f, 1}},
+      {"NaN channels", Color{std::nanf(""), std::nanf(""), std::nanf(""), 1}},
+  };
+  for (const auto& c : same_as_black) EXPECT_EQ(draw(c.color), black) << c.name;
+  // More alpha never lightens black ink on white.
+  const auto heavy = draw(Color{0, 0, 0, 2});
+  for (std::size_t i = 0; i < black.size(); ++i) {
+    if (i % 4 == 3) continue;
+    ASSERT_LE(heavy[i], black[i]) << "byte " << i;
+  }
 }
 
 TEST(SoftwareText, OutlandishSizesDrawNothingAndDoNotCrash) {

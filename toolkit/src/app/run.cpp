@@ -241,7 +241,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   const auto seat_max =
       std::min<std::uint32_t>(10, static_cast<std::uint32_t>(wl_seat_interface.version));
   for (auto [p, name] : registry->bind_all(&wl_seat_interface, 1, seat_max))
-    app.seats.push_back(SeatState{static_cast<wl_seat*>(p), nullptr, nullptr});
+    app.seats.push_back(SeatState{static_cast<wl_seat*>(p), name, false, false, false, {}});
   for (auto [p, name] : registry->bind_all(&wl_output_interface, 1, 4))
     app.outputs.push_back(OutputState{static_cast<wl_output*>(p), name, 1});
   app.globals.output_manager =

@@ -10,6 +10,7 @@
 #include "event_loop/cursor_shape.h"
 #include "event_loop/input_region.h"
 #include "event_loop/render_frame.h"
+#include "input/hold/hold.h"
 
 namespace fenra {
 
@@ -22,18 +23,17 @@ std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app, Clock::
     if (!best || left < *best) best = left;
   };
   const auto hold = std::chrono::milliseconds(500);
-  if (app.main.press.press_start) consider(*app.main.press.press_start + hold);
+  if (app.main.press.press_time) consider(*app.main.press.press_time + hold);
   for (const auto& [id, s] : app.overlays)
-    if (s.press.press_start) consider(*s.press.press_start + hold);
+    if (s.press.press_time) consider(*s.press.press_time + hold);
   if (app.pending_tooltip && app.pending_tooltip->show_at) consider(*app.pending_tooltip->show_at);
   return best;
 }
 
 namespace {
 
-// Window services that do not exist yet: drags start only from their gesture code, tooltips
-// and overlays only from their own records, so these have nothing to do.
-void drag_promote_on_hold(AppData&) {}
+// Window services that do not exist yet: tooltips and overlays only come from their own
+// records, so these have nothing to do.
 void promote_pending_tooltip(AppData&) {}
 void reconcile_overlays(AppData&) {}
 std::optional<OverlayDescription> build_tooltip_overlay(AppData&) {
@@ -127,8 +127,8 @@ void after_dispatch(AppData& app) {
     app.overlays_dirty = true;
   }
 
-  app.main.edited_texts.clear();
-  for (auto& [id, s] : app.overlays) s.edited_texts.clear();
+  app.main.text_edit.edited_text.clear();
+  for (auto& [id, s] : app.overlays) s.text_edit.edited_text.clear();
 
   reconcile_overlays(app);
 

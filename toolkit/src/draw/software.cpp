@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "util/saturate.h"
 
@@ -128,6 +129,15 @@ bool clip_segment(double& x1, double& y1, double& x2, double& y2, double w, doub
 
 bool fits_fixed(double v) {
   return std::isfinite(v) && std::abs(v) < 32000.0;
+}
+
+std::string decimal(unsigned __int128 v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return digits;
 }
 
 thread_local std::vector<std::uint8_t> t_scratch;
@@ -409,13 +419,15 @@ void SoftwareCanvas::draw_line(Color color, float x1, float y1, float x2, float 
 
 void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::uint32_t width,
                                      std::uint32_t height, Rect rect, float opacity) {
-  const std::uint64_t expected = static_cast<std::uint64_t>(width) * height * 4;
+  // Counted without overflow: two sides near 2^31 would wrap a 64-bit product round to a
+  // small count that a short buffer could match.
+  const unsigned __int128 expected = static_cast<unsigned __int128>(width) * height * 4;
   if (width == 0 || height == 0 || bytes.size() != expected) {
     std::fprintf(
         stderr,
         "[fenra] SoftwareCanvas::draw_image_data: refusing draw — %u×%u declared, %zu bytes "
-        "provided, expected %llu\n",
-        width, height, bytes.size(), static_cast<unsigned long long>(expected));
+        "provided, expected %s\n",
+        width, height, bytes.size(), decimal(expected).c_str());
     return;
   }
   // The image pipeline addresses source pixels in 16.16 fixed point.

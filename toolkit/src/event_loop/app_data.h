@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,11 @@ struct ext_foreign_toplevel_list_v1;
 struct ext_foreign_toplevel_handle_v1;
 struct wp_cursor_shape_manager_v1;
 struct wp_cursor_shape_device_v1;
+struct wl_keyboard;
+struct wl_touch;
+struct wl_data_device;
+struct xkb_context;
+struct xkb_compose_state;
 
 namespace fenra {
 
@@ -58,10 +64,43 @@ struct Globals {
   wp_cursor_shape_manager_v1* cursor_shape_manager = nullptr;
 };
 
+// One compositor seat, in binding order; the first one names window moves and text input.
 struct SeatState {
   wl_seat* seat = nullptr;
+  std::uint32_t registry_name = 0;
+  bool has_keyboard = false;
+  bool has_pointer = false;
+  bool has_touch = false;
+  std::string name;
+};
+
+// The device objects: one of each kind, from whichever seat announced it first.
+struct InputDevices {
+  wl_keyboard* keyboard = nullptr;
+  xkb_context* xkb = nullptr;
+  xkb_compose_state* compose = nullptr;
   wl_pointer* pointer = nullptr;
-  wp_cursor_shape_device_v1* cursor_device = nullptr;
+  wl_touch* touch = nullptr;
+  wp_cursor_shape_device_v1* cursor_shape_device = nullptr;
+  wl_data_device* data_device = nullptr;
+};
+
+// The serial of the latest input event of each kind; requests that need one (selection,
+// popup grabs, window moves) take the latest, so a keyboard-only user is not refused.
+struct InputSerials {
+  std::uint32_t pointer_button = 0;
+  std::uint32_t key = 0;
+  std::uint32_t touch = 0;
+  // Serial of the most recent of the three, and whether any has been seen.
+  std::uint32_t latest = 0;
+  bool any = false;
+};
+
+// Double-press tracker.
+struct LastClick {
+  std::optional<std::chrono::steady_clock::time_point> at;
+  std::uint32_t armed = 0;
+  float x = 0, y = 0;
 };
 
 struct OutputState {
@@ -74,6 +113,8 @@ struct Tooltip {
   std::string text;
   SurfaceId anchor;
   std::optional<std::chrono::steady_clock::time_point> show_at;
+  std::optional<std::uint64_t> key;  // the hovered widget the tooltip belongs to
+  Rect rect;                         // that widget's rectangle, buffer pixels
 };
 
 struct OverlayDescription {
@@ -109,6 +150,23 @@ struct AppData {
   bool debug_layout = false;
   std::uint8_t cursor_shape = 34;
   std::uint32_t enter_serial = 0;
+  // Serial of the latest pointer or touch press: [0] pointer button, [1] pointer or touch
+  // (used for popup grabs).
+  std::uint32_t press_serial[2] = {0, 0};
+  InputSerials serials;
+  LastClick last_click;
+  std::optional<std::uint64_t> repeat_timer;  // event-loop token of the button-repeat timer
+  std::uint32_t repeat_delay = 0;             // ms from the keyboard; 0 = 500 ms
+  InputDevices devices;
+  // Pointer and touch events of the frame being collected (owned by the seat listeners).
+  std::shared_ptr<void> input_frames;
+  // The text field's geometry (hit testing as its drawing lays the text out); none leaves a
+  // pressed caret at the end of the text.
+  FieldHitTest field_hit_test;
+  // The input clock; tests replace it.
+  std::function<std::chrono::steady_clock::time_point()> now = [] {
+    return std::chrono::steady_clock::now();
+  };
   float pointer_x = 0, pointer_y = 0;  // buffer pixels
   std::optional<std::string> activation_token;
   std::string app_id;

@@ -41,7 +41,7 @@ std::uint8_t choose_cursor(const SurfaceState& surface, bool edges_apply, float 
       }
     }
   }
-  if (surface.press.drag_active) c = 16;
+  if (surface.press.drag_active || surface.press.slider) c = 16;
   if (edges_apply)
     if (auto e = edge_cursor(x, y, surface.width, surface.height, surface.scale())) c = *e;
   return c;
@@ -55,9 +55,7 @@ void update_cursor_shape(AppData& app, SurfaceId id) {
   }
   bool edges = id.is_main() && app.main.role.kind == SurfaceRole::Kind::Window;
   std::uint8_t shape = choose_cursor(*s, edges, app.pointer_x, app.pointer_y);
-  wp_cursor_shape_device_v1* device = nullptr;
-  for (auto& seat : app.seats)
-    if (seat.cursor_device) device = seat.cursor_device;
+  wp_cursor_shape_device_v1* device = app.devices.cursor_shape_device;
   if ((shape == app.cursor_shape && app.cursor_shape != kNoCursorShape) || !device) return;
   wp_cursor_shape_device_v1_set_shape(device, app.enter_serial, shape + 1u);
   app.cursor_shape = shape;

@@ -9,6 +9,7 @@
 #include "event_loop/cursor_shape.h"
 #include "event_loop/layer_shell_protocol.h"
 #include "event_loop/surface_v6.h"
+#include "input/seat/listeners.h"
 #include "ext-session-lock-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -211,76 +212,6 @@ void output_description(void*, wl_output*, const char*) {}
 const wl_output_listener kOutput = {output_geometry, output_mode, output_done,
                                     output_scale,    output_name, output_description};
 
-// --- seats and pointer ---------------------------------------------------------------------
-
-std::optional<SurfaceId> pointer_surface(AppData& app, wl_surface* s) {
-  return surface_id_for(app, s);
-}
-
-void pointer_enter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* s, wl_fixed_t x,
-                   wl_fixed_t y) {
-  auto& app = *static_cast<AppData*>(data);
-  auto id = pointer_surface(app, s);
-  app.pointer_focus = id;
-  app.enter_serial = serial;
-  app.cursor_shape = 34;
-  SurfaceState* st = id ? surface_state(app, *id) : nullptr;
-  float scale = st ? static_cast<float>(st->scale()) : 1.0f;
-  app.pointer_x = static_cast<float>(wl_fixed_to_double(x)) * scale;
-  app.pointer_y = static_cast<float>(wl_fixed_to_double(y)) * scale;
-  if (id) update_cursor_shape(app, *id);
-}
-void pointer_leave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
-  static_cast<AppData*>(data)->pointer_focus.reset();
-}
-void pointer_motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-  auto& app = *static_cast<AppData*>(data);
-  SurfaceState* st = surface_state(app, app.pointer_focus.value_or(SurfaceId::main()));
-  float scale = st ? static_cast<float>(st->scale()) : 1.0f;
-  app.pointer_x = static_cast<float>(wl_fixed_to_double(x)) * scale;
-  app.pointer_y = static_cast<float>(wl_fixed_to_double(y)) * scale;
-}
-void pointer_button(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t,
-                    std::uint32_t) {}
-void pointer_axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
-void pointer_frame(void* data, wl_pointer*) {
-  auto& app = *static_cast<AppData*>(data);
-  if (app.pointer_focus) update_cursor_shape(app, *app.pointer_focus);
-}
-void pointer_axis_source(void*, wl_pointer*, std::uint32_t) {}
-void pointer_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
-void pointer_axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-void pointer_axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-const wl_pointer_listener kPointer = {
-    pointer_enter,         pointer_leave,        pointer_motion,      pointer_button,
-    pointer_axis,          pointer_frame,        pointer_axis_source, pointer_axis_stop,
-    pointer_axis_discrete, pointer_axis_value120};
-
-void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
-  auto& app = *static_cast<AppData*>(data);
-  for (auto& st : app.seats) {
-    if (st.seat != seat) continue;
-    bool has_pointer = caps & WL_SEAT_CAPABILITY_POINTER;
-    if (has_pointer && !st.pointer) {
-      st.pointer = wl_seat_get_pointer(seat);
-      wl_pointer_add_listener(st.pointer, &kPointer, &app);
-      if (app.globals.cursor_shape_manager)
-        st.cursor_device =
-            wp_cursor_shape_manager_v1_get_pointer(app.globals.cursor_shape_manager, st.pointer);
-    } else if (!has_pointer && st.pointer) {
-      if (st.cursor_device) wp_cursor_shape_device_v1_destroy(st.cursor_device);
-      st.cursor_device = nullptr;
-      if (wl_pointer_get_version(st.pointer) >= 3)
-        wl_pointer_release(st.pointer);
-      else
-        wl_pointer_destroy(st.pointer);
-      st.pointer = nullptr;
-    }
-  }
-}
-void seat_name(void*, wl_seat*, const char*) {}
-const wl_seat_listener kSeat = {seat_capabilities, seat_name};
-
 // --- frame callbacks -----------------------------------------------------------------------
 
 void frame_done(void* data, wl_callback* cb, std::uint32_t);
@@ -359,7 +290,7 @@ void attach_role_listeners(AppData& app, SurfaceRole& role) {
 }
 
 void attach_seats_and_outputs(AppData& app) {
-  for (auto& st : app.seats) wl_seat_add_listener(st.seat, &kSeat, &app);
+  attach_seat_listeners(app);
   for (auto& out : app.outputs) wl_output_add_listener(out.output, &kOutput, &app);
 }
 

@@ -13,6 +13,7 @@
 #include "egl_context/egl_context.h"
 #include "event_loop/shm_pool.h"
 #include "fenra/element.h"
+#include "input/records.h"
 
 struct wl_surface;
 struct xdg_surface;
@@ -22,6 +23,7 @@ struct zwlr_layer_surface_v1;
 struct ext_session_lock_surface_v1;
 struct zxdg_toplevel_decoration_v1;
 struct wl_callback;
+struct wl_output;
 
 namespace fenra {
 
@@ -56,14 +58,6 @@ struct SurfaceRole {
   wl_surface* wl() const;
 };
 
-struct PressRecord {
-  std::optional<std::chrono::steady_clock::time_point> press_start;
-  bool drag_active = false;
-  float drag_x = 0, drag_y = 0;
-  std::optional<std::int32_t> touch_id;
-  std::uint64_t target = 0;  // press target word, kept by the gesture code
-};
-
 struct InputRect {
   float x = 0, y = 0, width = 0, height = 0;
 };
@@ -94,9 +88,23 @@ struct SurfaceState {
   std::vector<HitRegion> hit_regions;
   std::vector<ScrollRegion> scroll_regions;
   std::map<std::uint64_t, std::pair<float, float>> scroll_offsets;
-  PressRecord press;
-  std::map<std::uint64_t, std::string> edited_texts;
-  std::optional<std::vector<InputRect>> input_region;  // none = the whole surface
+  PressState press;
+  TextEditState text_edit;
+  std::optional<ContextMenu> context_menu;
+  std::optional<WidgetId> focused_widget;
+  std::optional<std::int32_t> primary_touch;
+  std::map<std::int32_t, Point> touch_points;  // the non-primary touches on this surface
+  // Where the title bar drew its close button (buffer pixels).
+  std::int32_t close_x = 0, close_y = 0, close_w = 0, close_h = 0;
+  // How an overlay sits in the main window: mode 0 centred or flushed, 1 at the top, 2 not
+  // placed; the flags pin it to the left or flush it right or to the bottom.
+  std::uint8_t placement_mode = 2;
+  bool placement_x_zero = false;
+  bool placement_x_flush = false;
+  bool placement_y_flush = false;
+  std::optional<std::vector<InputRect>> input_region;
+  wl_output* output = nullptr;  // per-output surfaces: the output the surface was made for  // none
+                                // = the whole surface
 
   SurfaceState() = default;
   SurfaceState(SurfaceRole&& r, std::string surface_name, float configured_inset)

@@ -270,9 +270,10 @@ FontRef base_font(const SoftwareTextState& st, const std::optional<FontHandle>& 
   return FontRef{*font, nullptr, 0};
 }
 
+// Colours and alphas outside 0..1 are not refused here, so every byte conversion holds its
+// result within 0..255 rather than wrapping around.
 std::uint8_t blend(float a, float src, std::uint8_t dst) {
-  return static_cast<std::uint8_t>(
-      std::min(255, saturate_cast<int>(a * src + (1 - a) * static_cast<float>(dst))));
+  return saturate_cast<std::uint8_t>(a * src + (1 - a) * static_cast<float>(dst));
 }
 
 }  // namespace
@@ -311,9 +312,9 @@ void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
     }
     pen += g.x_advance;
   }
-  const auto r8 = static_cast<float>(std::min(255, saturate_cast<int>(color.r * 255.0f)));
-  const auto g8 = static_cast<float>(std::min(255, saturate_cast<int>(color.g * 255.0f)));
-  const auto b8 = static_cast<float>(std::min(255, saturate_cast<int>(color.b * 255.0f)));
+  const auto r8 = static_cast<float>(saturate_cast<std::uint8_t>(color.r * 255.0f));
+  const auto g8 = static_cast<float>(saturate_cast<std::uint8_t>(color.g * 255.0f));
+  const auto b8 = static_cast<float>(saturate_cast<std::uint8_t>(color.b * 255.0f));
   const float k = color.a * opacity_;
   const auto w = static_cast<std::int64_t>(width_), h = static_cast<std::int64_t>(height_);
   for (const auto& p : placed) {
@@ -344,8 +345,8 @@ void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
         d[0] = blend(a, r8, d[0]);
         d[1] = blend(a, g8, d[1]);
         d[2] = blend(a, b8, d[2]);
-        d[3] = static_cast<std::uint8_t>(std::min(
-            255, saturate_cast<int>((a + (1 - a) * static_cast<float>(d[3]) / 255.0f) * 255.0f)));
+        d[3] =
+            saturate_cast<std::uint8_t>((a + (1 - a) * static_cast<float>(d[3]) / 255.0f) * 255.0f);
       }
     }
   }

@@ -1,0 +1,109 @@
+#include "ui/display_page.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "fenra/theme.h"
+#include "i18n.h"
+#include "ui/callbacks.h"
+#include "ui/combo.h"
+#include "ui/slider_mappings.h"
+#include "ui/widgets.h"
+
+namespace talvio {
+
+namespace {
+
+Element::Slider slider(float value, fenra::ValueCallback on_move) {
+  Element::Slider s;
+  s.track_token = "surface-slider-track";
+  s.fill_token = "surface-slider-fill";
+  s.value = value;
+  s.on_change = std::move(on_move);
+  return s;
+}
+
+fenra::ComboState rotation_spec(const State& state) {
+  fenra::ComboState spec;
+  spec.query = state.rotation_combo.query;
+  spec.selected = state.rotation_combo.selected;
+  spec.open = state.rotation_menu_open;
+  for (const char* key : ROTATION_OPTION_KEYS) spec.items.push_back(tr(key));
+  spec.label = tr("display.rotation");
+  spec.toggle_message = message(Msg::ToggleRotationMenu{});
+  spec.dismiss_message = message(Msg::CloseRotationMenu{});
+  spec.on_select = rotation_callback();
+  spec.id = COMBO_TRIGGER_ID;
+  spec.max_chips = 4;
+  spec.popup_offset = 4;
+  spec.popup_width = 320;
+  spec.popup_height = 280;
+  return spec;
+}
+
+Element::StackSlot stretched(Element e) {
+  Element::StackSlot slot;
+  slot.child = std::move(e);
+  slot.halign = fenra::SlotAlign::Stretch;
+  slot.valign = fenra::SlotAlign::Stretch;
+  return slot;
+}
+
+}  // namespace
+
+long brightness_percent(float brightness) {
+  const float pct = brightness * 100.0f;
+  // The default rounding mode: to nearest, halves to even.
+  return std::lrint(pct);
+}
+
+fenra::Element display_page(const State& state) {
+  const auto palette = fenra::active_palette();
+  auto page = page_column(12, 24);
+  page.children.emplace_back(page_header(tr("home.display")));
+  page.children.emplace_back(section_label(
+      tr("display.brightness", {{"pct", std::to_string(brightness_percent(state.brightness))}})));
+  page.children.emplace_back(slider(brightness_position(state.brightness), brightness_callback()));
+  page.children.emplace_back(page_divider());
+
+  Element::Switch night;
+  night.label = tr("display.night_light");
+  night.on = state.night_light_enabled;
+  night.message = message(Msg::ToggleNightLight{});
+  page.children.emplace_back(std::move(night));
+  if (state.night_light_enabled) {
+    page.children.emplace_back(section_label(
+        tr("display.night_light_temp", {{"k", std::to_string(state.night_light_temperature)}})));
+    page.children.emplace_back(slider(night_light_position(state.night_light_temperature),
+                                      slider_callback(night_light_msg)));
+  }
+  page.children.emplace_back(page_divider());
+
+  const auto spec = rotation_spec(state);
+  page.children.emplace_back(combo_field(spec));
+  page.children.emplace_back(page_divider());
+
+  auto link =
+      inline_row(tr("display.scale_link"), std::nullopt, Msg::Navigate{Page::Accessibility});
+  link = with_chevron(with_icon(std::move(link), "accessibility/magnifier"));
+  page.children.emplace_back(std::move(link));
+  page.children.emplace_back(page_divider());
+
+  const std::string sleep =
+      state.screen_sleep_s == 0
+          ? tr("common.never")
+          : tr("common.minutes", {{"n", std::to_string(state.screen_sleep_s / 60)}});
+  page.children.emplace_back(section_label(tr("display.sleep", {{"val", sleep}})));
+  page.children.emplace_back(
+      slider(screen_sleep_position(state.screen_sleep_s), slider_callback(screen_sleep_msg)));
+  page.children.emplace_back(flexible_spacer());
+
+  Element::Stack stack;
+  stack.children.push_back(stretched(std::move(page)));
+  if (auto popup = combo_popup_list(spec)) stack.children.push_back(stretched(std::move(*popup)));
+  (void)palette;
+  return stack;
+}
+
+}  // namespace talvio

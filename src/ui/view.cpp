@@ -1,0 +1,149 @@
+#include "ui/view.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "fenra/theme.h"
+#include "i18n.h"
+#include "ui/display_page.h"
+#include "ui/home_page.h"
+#include "ui/network_pages.h"
+#include "ui/slider_mappings.h"
+#include "ui/widgets.h"
+
+namespace talvio {
+
+namespace {
+
+// Indexed by page number; a null title marks a page with a builder of its own.
+constexpr std::array<PageFrame, PAGE_COUNT> kFrames = {{
+    {nullptr, 0},                    // home
+    {nullptr, 0},                    // about
+    {"home.updater", 12},            // system_app_updater
+    {"home.security_status", 4},     // security_status
+    {"home.wifi", 4},                // wifi
+    {"home.bluetooth", 4},           // bluetooth
+    {"home.cellular", 4},            // cellular
+    {"home.interconnectivity", 8},   // interconnectivity
+    {"home.hotspot", 8},             // portable_hotspot
+    {"home.more_connectivity", 8},   // more_connectivity
+    {"home.lock_screen", 8},         // lock_screen
+    {"home.notifications", 8},       // notifications
+    {nullptr, 0},                    // display
+    {nullptr, 0},                    // monitors
+    {"home.sound", 8},               // sound
+    {"home.wallpaper", 12},          // wallpaper
+    {"home.themes", 12},             // themes
+    {"home.fingerprint", 4},         // fingerprint_and_lock
+    {"home.privacy_protection", 4},  // privacy_protection
+    {"home.apps", 4},                // apps
+    {nullptr, 0},                    // battery
+    {"home.privacy", 8},             // privacy
+    {"home.location", 8},            // location
+    {"home.storage", 12},            // storage
+    {"home.language", 4},            // language
+    {nullptr, 0},                    // date_time
+    {"home.accessibility", 8},       // accessibility
+}};
+
+// Pages whose own builders are not here yet: their header over an empty body.
+Element titled_placeholder(const char* title_key) {
+  auto page = page_column(12, 24);
+  page.children.emplace_back(page_header(tr(title_key)));
+  page.children.emplace_back(flexible_spacer());
+  return page;
+}
+
+long whole_percent(float v) {
+  const float r = std::round(v * 100.0f);
+  return r > 0 ? static_cast<long>(r) : 0;
+}
+
+Element::Slider scale_slider(float value, fenra::ValueCallback on_move,
+                             fenra::ValueCallback on_release) {
+  Element::Slider s;
+  s.track_token = "surface-slider-track";
+  s.fill_token = "surface-slider-fill";
+  s.value = value;
+  s.on_change = std::move(on_move);
+  s.on_second = std::move(on_release);
+  return s;
+}
+
+}  // namespace
+
+std::optional<PageFrame> page_frame(Page page) {
+  const auto& f = kFrames[static_cast<std::size_t>(page)];
+  if (!f.title_key) return std::nullopt;
+  return f;
+}
+
+Element accessibility_page(const State& state) {
+  const auto& frame = kFrames[static_cast<std::size_t>(Page::Accessibility)];
+  auto page = page_column(frame.spacing, 24);
+  page.children.emplace_back(page_header(tr(frame.title_key)));
+  page.children.emplace_back(section_label(
+      tr("accessibility.text_scale", {{"pct", std::to_string(whole_percent(state.text_scale))}})));
+  page.children.emplace_back(scale_slider(text_scale_position(state.text_scale),
+                                          slider_callback(preview_text_scale_msg),
+                                          slider_callback(text_scale_msg)));
+  page.children.emplace_back(page_divider());
+  Element::Switch automatic;
+  automatic.label = tr("accessibility.interface_auto",
+                       {{"pct", std::to_string(whole_percent(state.applied_output_scale))}});
+  automatic.on = state.display_scale <= 0.0f;
+  automatic.message = message(Msg::ToggleAutoDisplayScale{});
+  page.children.emplace_back(std::move(automatic));
+  if (state.display_scale > 0.0f) {
+    page.children.emplace_back(
+        section_label(tr("accessibility.interface_scale",
+                         {{"pct", std::to_string(whole_percent(state.display_scale))}})));
+    page.children.emplace_back(scale_slider(scale_position(state.display_scale),
+                                            slider_callback(preview_display_scale_msg),
+                                            slider_callback(display_scale_msg)));
+  }
+  page.children.emplace_back(flexible_spacer());
+  return page;
+}
+
+Element view(const State& state) {
+  return view(state, std::chrono::steady_clock::now());
+}
+
+Element view(const State& state, Instant now) {
+  switch (state.page) {
+    case Page::Home:
+      return home_page(state);
+    case Page::About:
+      return titled_placeholder("home.about");
+    case Page::Display:
+      return display_page(state);
+    case Page::Monitors:
+      return titled_placeholder("home.monitors");
+    case Page::Battery:
+      return titled_placeholder("home.battery");
+    case Page::DateTime:
+      return titled_placeholder("home.datetime");
+    case Page::Wifi:
+      return wifi_page(state, now);
+    case Page::Bluetooth:
+      return bluetooth_page(state, now);
+    case Page::Accessibility:
+      return accessibility_page(state);
+    default:
+      break;
+  }
+  const auto frame = page_frame(state.page);
+  if (!frame) return Element{};
+  auto page = page_column(frame->spacing, 24);
+  page.children.emplace_back(page_header(tr(frame->title_key)));
+  if (state.page == Page::Notifications) {
+    Element::Scroll scroll;
+    scroll.child = Element(std::move(page));
+    return scroll;
+  }
+  return page;
+}
+
+}  // namespace talvio

@@ -1,0 +1,71 @@
+#include "ui/callbacks.h"
+
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+Msg call(const fenra::TextCallback& cb, std::string s) {
+  return *from_message((*cb)(std::move(s)));
+}
+Msg call(const fenra::ValueCallback& cb, float x) {
+  return *from_message((*cb)(x));
+}
+
+TEST(WidgetCallbacks, CarryTheValueUnchanged) {
+  EXPECT_EQ(call(search_callback(), ""), Msg(Msg::SetSearch{""}));
+  EXPECT_EQ(call(search_callback(), "wi"), Msg(Msg::SetSearch{"wi"}));
+  EXPECT_EQ(call(password_callback(), "pa ss"), Msg(Msg::SetPassword{"pa ss"}));
+  EXPECT_EQ(call(volume_callback(), 1.0f), Msg(Msg::SetVolume{1.0f}));
+  EXPECT_EQ(call(volume_callback(), 0.5f), Msg(Msg::SetVolume{0.5f}));
+  EXPECT_EQ(call(mic_volume_callback(), 0.25f), Msg(Msg::SetMicVolume{0.25f}));
+  EXPECT_EQ(call(brightness_callback(), 0.7f), Msg(Msg::SetBrightness{0.7f}));
+  EXPECT_EQ(*from_message((*rotation_callback())(2)), Msg(Msg::SelectRotation{2}));
+  EXPECT_EQ(*from_message((*output_mode_callback())(5)), Msg(Msg::SelectOutputMode{5}));
+  EXPECT_EQ(*from_message((*date_callback())(2025, 3, 7)), Msg(Msg::SetDate{2025, 3, 7}));
+  EXPECT_EQ(*from_message((*calendar_month_callback())(2024, 12)),
+            Msg(Msg::ShowCalendarMonth{2024, 12}));
+  EXPECT_EQ(*from_message((*time_callback())(9, 5, 0)), Msg(Msg::SetTime{9, 5, 0}));
+}
+
+TEST(WidgetCallbacks, OneCallbackServesManyCalls) {
+  const auto cb = search_callback();
+  EXPECT_EQ(call(cb, "a"), Msg(Msg::SetSearch{"a"}));
+  EXPECT_EQ(call(cb, "ab"), Msg(Msg::SetSearch{"ab"}));
+}
+
+TEST(TimeFields, HourFieldReadsTypedDigitsAgainstTheCurrentTime) {
+  struct Case {
+    bool twelve;
+    std::uint8_t current_hour;
+    const char* typed;
+    std::optional<std::uint8_t> hour;
+  };
+  const Case cases[] = {
+      {true, 15, "3", 15},         {true, 15, "12", 12},
+      {true, 9, "12", 0},          {true, 9, "3", 3},
+      {true, 15, "11", 23},        {true, 20, "99", 12},
+      {false, 9, "17", 17},        {false, 9, "75", 23},
+      {false, 9, "a1b4", 14},      {false, 9, "xy", std::nullopt},
+      {true, 9, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const HourFieldParser parse{c.twelve, EditTime{c.current_hour, 30, 15}};
+    const auto t = parse(c.typed);
+    ASSERT_EQ(t.has_value(), c.hour.has_value()) << c.typed;
+    if (!t) continue;
+    EXPECT_EQ(t->hour, *c.hour) << c.typed << " at " << int(c.current_hour);
+    EXPECT_EQ(t->minute, 30);
+    EXPECT_EQ(t->second, 15);
+  }
+}
+
+TEST(TimeFields, MinuteFieldCapsAtFiftyNine) {
+  const MinuteFieldParser parse{EditTime{8, 0, 42}};
+  EXPECT_EQ(parse("75"), (EditTime{8, 59, 42}));
+  EXPECT_EQ(parse("07"), (EditTime{8, 7, 42}));
+  EXPECT_EQ(parse("ab"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace talvio

@@ -1,0 +1,136 @@
+#include "page_fixture.h"
+#include "ui/icons.h"
+#include "ui/widgets.h"
+
+namespace talvio::test {
+namespace {
+
+using fenra::Element;
+
+class SharedWidgets : public PageTest {};
+
+const Element::Button& back_button(const Element& header) {
+  return *tree::first<Element::Button>(header);
+}
+
+TEST_F(SharedWidgets, HeaderBackButtonShowsTheThemeIconAtAResponsiveSize) {
+  const auto header = page_header("Title");
+  const auto& back = back_button(header);
+  ASSERT_TRUE(std::holds_alternative<Element::IconContent>(back.content));
+  EXPECT_EQ(back.icon_size,
+            fenra::Length::percent_min(21.0f / 412.0f * 100.0f).clamped(14.7f, 31.5f));
+  EXPECT_EQ(back.style, fenra::ButtonStyle::Flat);
+  EXPECT_EQ(msg_of(back.message), Msg(Msg::GoHome{}));
+  const auto* title = tree::all<Element::Text>(header).at(0);
+  EXPECT_EQ(title->text, "Title");
+  EXPECT_EQ(title->family, "sora");
+  EXPECT_EQ(title->weight, 700);
+  EXPECT_EQ(title->size, fenra::Length::px(20));
+  EXPECT_NE(tree::first<Element::Divider>(header), nullptr);
+}
+
+TEST_F(SharedWidgets, MissingIconsFallBackToArrowsAndLeaveRowsBare) {
+  fenra::set_active_theme(bare_theme());
+  const auto header = page_header("Title");
+  const auto& back = back_button(header);
+  EXPECT_EQ(std::get<std::string>(back.content), "\u2190");
+  EXPECT_FALSE(back.icon_size);
+  EXPECT_EQ(msg_of(back.message), Msg(Msg::GoHome{}));
+
+  const auto rescan = rescan_button(false, Msg::RescanWifi{});
+  EXPECT_EQ(std::get<std::string>(rescan.as<Element::Button>()->content), "\u21bb");
+
+  auto row = with_chevron(with_icon(inline_row("Row", std::nullopt, std::nullopt), "general/left"));
+  EXPECT_FALSE(row.leading_icon);
+  EXPECT_FALSE(row.trailing_icon);
+}
+
+TEST_F(SharedWidgets, RescanButtonCarriesItsMessageOnlyWhileIdle) {
+  const auto idle = rescan_button(false, Msg::RescanBluetooth{});
+  EXPECT_EQ(msg_of(idle.as<Element::Button>()->message), Msg(Msg::RescanBluetooth{}));
+  const auto busy = rescan_button(true, Msg::RescanBluetooth{});
+  EXPECT_FALSE(busy.as<Element::Button>()->message);
+  EXPECT_TRUE(std::holds_alternative<Element::IconContent>(busy.as<Element::Button>()->content));
+}
+
+TEST_F(SharedWidgets, SectionTitleIsALabelAndASwitch) {
+  const auto row = section_title("Wi-Fi", true, Msg::ToggleWifi{});
+  EXPECT_EQ(tree::texts(row), std::vector<std::string>{"Wi-Fi"});
+  const auto* toggle = tree::first<Element::Switch>(row);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->on);
+  EXPECT_FALSE(toggle->label);
+  EXPECT_EQ(msg_of(toggle->message), Msg(Msg::ToggleWifi{}));
+}
+
+TEST_F(SharedWidgets, ScanningIndicatorSpinsAtThePhaseWithItsCaption) {
+  const auto row = scanning_indicator(2.5f);
+  const auto* spinner = tree::first<Element::Spinner>(row);
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_EQ(spinner->phase, 2.5f);
+  EXPECT_EQ(spinner->color, fenra::active_palette().accent);
+  EXPECT_EQ(tree::texts(row), std::vector<std::string>{"Scanning…"});
+}
+
+TEST_F(SharedWidgets, IconsAreTintedInThePaletteIconColour) {
+  fenra::Theme theme = icon_theme();
+  theme.light.slots["icon"] = fenra::Slot{fenra::Slot::Color{{1, 0, 0, 0.5f}, {}}};
+  fenra::set_active_theme(theme);
+  const auto icon = themed_icon("general/left");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 24u);
+  const auto& px = *icon->icon.pixels;
+  // Middle of the solid square: red at half the icon's alpha.
+  const std::size_t at = (12 * 24 + 12) * 4;
+  EXPECT_EQ(px[at], 255);
+  EXPECT_EQ(px[at + 1], 0);
+  EXPECT_EQ(px[at + 3], 127);
+}
+
+TEST_F(SharedWidgets, StatusDotPixels) {
+  const auto green = status_dot(0);
+  ASSERT_EQ(green.width, 24u);
+  const auto px = [&](const fenra::IconBitmap& b, int row, int col) {
+    const auto* p = &(*b.pixels)[(row * 24 + col) * 4];
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(px(green, 11, 11), (std::array<int, 4>{51, 199, 89, 255}));
+  EXPECT_EQ(px(green, 0, 0), (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(px(status_dot(1), 12, 12), (std::array<int, 4>{255, 255, 255, 255}));
+  const auto clear = status_dot(2);
+  for (auto b : *clear.pixels) ASSERT_EQ(b, 0);
+}
+
+TEST(SvgViewBox, ReadsWidthAndHeight) {
+  struct Case {
+    const char* svg;
+    std::optional<std::pair<float, float>> size;
+  };
+  const Case cases[] = {
+      {R"(<svg viewBox="0 0 48 36">)", std::pair{48.0f, 36.0f}},
+      {R"(<svg viewBox="0  0	24.5 12">)", std::pair{24.5f, 12.0f}},
+      {R"(<svg viewBox="0,0,48,36">)", std::nullopt},
+      {R"(<svg viewBox="0 0 48">)", std::nullopt},
+      {R"(<svg viewBox="0 0 48 x">)", std::nullopt},
+      {R"(<svg width="4">)", std::nullopt},
+      {R"(<svg viewBox="0 0 10 20)", std::pair{10.0f, 20.0f}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(svg_view_box_size(c.svg), c.size) << c.svg;
+}
+
+TEST(WifiIconSizes, KeepTheSignalIconsInProportionToTheFullOne) {
+  const auto sizes = wifi_icon_sizes_from({{{12, 12}, {36, 24}, {48, 36}, {48, 48}}});
+  EXPECT_EQ(sizes, (WifiIconSizes{6, 18, 24, 24}));
+  // A tiny drawing still gets one pixel; halves round away from zero.
+  EXPECT_EQ(wifi_icon_sizes_from({{{0.5f, 0.5f}, {1, 1}, {25, 2}, {48, 48}}}),
+            (WifiIconSizes{1, 1, 13, 24}));
+}
+
+TEST_F(SharedWidgets, WifiIconSizesAreMeasuredFromTheTheme) {
+  const auto& sizes = wifi_icon_sizes();
+  ASSERT_TRUE(sizes);
+  EXPECT_EQ(*sizes, (WifiIconSizes{6, 18, 24, 24}));
+}
+
+}  // namespace
+}  // namespace talvio::test

@@ -1,0 +1,132 @@
+#include "page_fixture.h"
+#include "ui/display_page.h"
+#include "ui/home_page.h"
+#include "ui/view.h"
+
+namespace talvio::test {
+namespace {
+
+using fenra::Element;
+
+// The title shown in a page column's header.
+std::string header_title(const Element::Column& page) {
+  const auto* header = page.children.at(0).as<Element::Column>();
+  EXPECT_NE(header, nullptr);
+  const auto* row = header->children.at(0).as<Element::Row>();
+  EXPECT_NE(row, nullptr);
+  return row->children.at(1).as<Element::Text>()->text;
+}
+
+class ViewDispatch : public PageTest {};
+
+TEST_F(ViewDispatch, InlinePagesAreColumnsWithTheTranslatedTitleAndTheirSpacing) {
+  struct Case {
+    Page page;
+    const char* title;
+    float spacing;
+  };
+  const Case cases[] = {
+      {Page::SystemAppUpdater, "home.updater", 12},
+      {Page::SecurityStatus, "home.security_status", 4},
+      {Page::Wifi, "home.wifi", 4},
+      {Page::Bluetooth, "home.bluetooth", 4},
+      {Page::Cellular, "home.cellular", 4},
+      {Page::Interconnectivity, "home.interconnectivity", 8},
+      {Page::PortableHotspot, "home.hotspot", 8},
+      {Page::MoreConnectivity, "home.more_connectivity", 8},
+      {Page::LockScreen, "home.lock_screen", 8},
+      {Page::Sound, "home.sound", 8},
+      {Page::Wallpaper, "home.wallpaper", 12},
+      {Page::Themes, "home.themes", 12},
+      {Page::FingerprintAndLock, "home.fingerprint", 4},
+      {Page::PrivacyProtection, "home.privacy_protection", 4},
+      {Page::Apps, "home.apps", 4},
+      {Page::Privacy, "home.privacy", 8},
+      {Page::Location, "home.location", 8},
+      {Page::Storage, "home.storage", 12},
+      {Page::Language, "home.language", 4},
+      {Page::Accessibility, "home.accessibility", 8},
+  };
+  for (const auto& c : cases) {
+    state.page = c.page;
+    const auto root = view(state);
+    const auto* page = root.as<Element::Column>();
+    ASSERT_NE(page, nullptr) << c.title;
+    EXPECT_EQ(header_title(*page), tr(c.title));
+    EXPECT_EQ(page->spacing, fenra::Length::px(c.spacing)) << c.title;
+    EXPECT_EQ(page->padding, fenra::Length::px(24)) << c.title;
+    EXPECT_TRUE(page->center_horizontal);
+    EXPECT_FALSE(page->center_vertical);
+    EXPECT_FALSE(page->shrink);
+    EXPECT_FALSE(page->max_width);
+    // The back button returns home.
+    const auto* back = tree::first<Element::Button>(root);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(msg_of(back->message), Msg(Msg::GoHome{}));
+  }
+}
+
+TEST_F(ViewDispatch, NotificationsPageScrollsAsAWhole) {
+  state.page = Page::Notifications;
+  const auto root = view(state);
+  const auto* scroll = root.as<Element::Scroll>();
+  ASSERT_NE(scroll, nullptr);
+  const auto* page = scroll->child->as<Element::Column>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(header_title(*page), "Notifications and Status bar");
+  EXPECT_EQ(page->spacing, fenra::Length::px(8));
+}
+
+TEST_F(ViewDispatch, PagesWithTheirOwnBuildersAreReturnedUnwrapped) {
+  state.page = Page::Home;
+  EXPECT_EQ(tree::texts(view(state)), tree::texts(home_page(state)));
+  EXPECT_NE(view(state).as<Element::Column>(), nullptr);
+  state.page = Page::Display;
+  const auto display = view(state);
+  EXPECT_NE(display.as<Element::Stack>(), nullptr);
+  EXPECT_EQ(tree::texts(display), tree::texts(display_page(state)));
+}
+
+TEST_F(ViewDispatch, EveryPageHasARoot) {
+  for (std::size_t p = 0; p < PAGE_COUNT; ++p) {
+    state.page = static_cast<Page>(p);
+    const auto root = view(state);
+    EXPECT_TRUE(root.as<Element::Column>() || root.as<Element::Stack>() ||
+                root.as<Element::Scroll>())
+        << p;
+  }
+}
+
+TEST_F(ViewDispatch, TitlesFollowTheLocaleWithEnglishFallback) {
+  state.page = Page::Wifi;
+  fenra::set_current_locale("de");
+  EXPECT_EQ(header_title(*view(state).as<Element::Column>()), "WLAN");
+  // A locale the table does not have falls back to English.
+  fenra::set_current_locale("xx");
+  EXPECT_EQ(header_title(*view(state).as<Element::Column>()), "Wi-Fi");
+}
+
+TEST_F(ViewDispatch, ThemeModeChangesColoursAtTheNextBuild) {
+  fenra::Theme theme = icon_theme();
+  theme.light.slots["text-primary"] = fenra::Slot{fenra::Slot::Color{{0.1f, 0.1f, 0.1f, 1}, {}}};
+  theme.dark.slots["text-primary"] = fenra::Slot{fenra::Slot::Color{{0.9f, 0.9f, 0.9f, 1}, {}}};
+  fenra::set_active_theme(theme);
+  state.page = Page::Sound;
+  fenra::set_dark(false);
+  const auto light = view(state);
+  fenra::set_dark(true);
+  const auto dark = view(state);
+  const auto title = [](const Element& root) {
+    return tree::all<Element::Text>(root).at(0)->color;
+  };
+  EXPECT_EQ(title(light), (fenra::Color{0.1f, 0.1f, 0.1f, 1}));
+  EXPECT_EQ(title(dark), (fenra::Color{0.9f, 0.9f, 0.9f, 1}));
+}
+
+TEST_F(ViewDispatch, StateViewIsThePageView) {
+  state.page = Page::Bluetooth;
+  EXPECT_EQ(tree::texts(state.view()), tree::texts(view(state)));
+}
+
+}  // namespace
+}  // namespace talvio::test

@@ -1,0 +1,24 @@
+#pragma once
+// The active theme's icon set as applications use it: where an icon's SVG file is, the icon
+// rasterised at a pixel size through the toolkit's shared cache, and recolouring.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "fenra/geometry.h"
+#include "fenra/icon_bitmap.h"
+
+namespace fenra {
+
+// The icon's SVG file, the filled set before the line set; none when the theme has neither.
+std::optional<std::filesystem::path> icon_path(std::string_view name);
+// The icon rasterised so that its larger side is px, cached by (file, px).
+std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px);
+// A new RGBA buffer with the colour's channels and the pixels' alpha scaled by the colour's.
+std::vector<std::uint8_t> tint_rgba(std::span<const std::uint8_t> pixels, Color colour);
+
+}  // namespace fenra

@@ -1,0 +1,186 @@
+#include "input/dispatch/outcomes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fenra {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+void mark_overlays(AppData& app, bool clear_frame_pending = false) {
+  for (auto& [id, s] : app.overlays) {
+    mark(s);
+    if (clear_frame_pending) s.frame_pending = false;
+  }
+}
+
+void main_refresh(AppData& app) {
+  app.main_dirty = true;
+  app.overlays_dirty = true;
+  mark(app.main);
+  app.main.frame_pending = false;
+}
+
+void end_drag(PressState& p) {
+  p.tap_origin.reset();
+  p.press_time.reset();
+  p.long_press_msg = Message();
+  p.drag_msg = Message();
+  p.text_field.reset();
+  p.drag_active = false;
+  p.from_pointer = false;
+}
+
+}  // namespace
+
+bool rect_contains(const Rect& r, float x, float y) {
+  return r.x <= x && x <= r.x + r.width && r.y <= y && y <= r.y + r.height;
+}
+
+const HitRegion* topmost_region(const std::vector<HitRegion>& regions, float x, float y) {
+  for (auto it = regions.rbegin(); it != regions.rend(); ++it)
+    if (rect_contains(it->rect, x, y)) return &*it;
+  return nullptr;
+}
+
+const HitRegion* region_with_key(const std::vector<HitRegion>& regions, std::uint64_t key) {
+  for (const auto& r : regions)
+    if (r.widget_index == key) return &r;
+  return nullptr;
+}
+
+SurfaceState* find_surface(AppData& app, SurfaceId id) {
+  auto o = id.overlay_id();
+  if (!o) return &app.main;
+  auto it = app.overlays.find(*o);
+  return it == app.overlays.end() ? nullptr : &it->second;
+}
+
+SurfaceState& surface_mut(AppData& app, SurfaceId id) {
+  if (auto* s = find_surface(app, id)) return *s;
+  std::fprintf(stderr, "surface_mut(): overlay not registered\n");
+  std::abort();
+}
+
+void mark(SurfaceState& s) {
+  s.needs_redraw = true;
+  s.full_damage = true;
+}
+
+bool any_drag(const AppData& app) {
+  if (app.main.press.drag_active) return true;
+  for (const auto& [id, s] : app.overlays)
+    if (s.press.drag_active) return true;
+  return false;
+}
+
+GestureParams gesture_params(AppData& app, SurfaceId surface) {
+  auto& s = surface_mut(app, surface);
+  GestureParams p;
+  auto scale = static_cast<std::uint32_t>(s.scale());
+  p.width = s.width * scale;
+  p.height = s.height * scale;
+  return p;
+}
+
+void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome) {
+  auto& target = surface_mut(app, surface);
+  std::visit(Overloaded{
+                 [](MotionOutcome::Nothing&) {},
+                 [&](MotionOutcome::DragMoved&) {
+                   app.main_dirty = true;
+                   app.overlays_dirty = true;
+                   mark(target);
+                   mark(app.main);
+                   mark_overlays(app);
+                 },
+                 [&](MotionOutcome::MessageOut& m) {
+                   if (m.message) app.pending.push_back(std::move(m.message));
+                   mark(target);
+                 },
+                 [&](MotionOutcome::Scrolled&) { mark(target); },
+                 [&](MotionOutcome::Pull&) {
+                   app.overlays_dirty = true;
+                   mark_overlays(app);
+                 },
+                 [&](MotionOutcome::EdgeSwipe& e) {
+                   if (e.horizontal_active) {
+                     app.main_dirty = true;
+                     if (surface.is_main()) mark(app.main);
+                   }
+                   app.overlays_dirty = true;
+                   mark_overlays(app);
+                 },
+             },
+             outcome.v);
+}
+
+void apply_release_effects(AppData& app, SurfaceId, std::vector<ReleaseEffect> effects) {
+  for (auto& e : effects) {
+    std::visit(Overloaded{
+                   [&](ReleaseEffect::DragEnded&) {
+                     end_drag(app.main.press);
+                     for (auto& [id, s] : app.overlays) end_drag(s.press);
+                     main_refresh(app);
+                     mark_overlays(app);
+                   },
+                   [&](ReleaseEffect::SwipeLeft&) { main_refresh(app); },
+                   [&](ReleaseEffect::SwipeRight&) { main_refresh(app); },
+                   [&](ReleaseEffect::HorizontalSwipeCancelled&) { main_refresh(app); },
+                   [&](ReleaseEffect::SwipeUp&) {
+                     main_refresh(app);
+                     mark_overlays(app, true);
+                   },
+                   [&](ReleaseEffect::SwipeDown&) {
+                     main_refresh(app);
+                     mark_overlays(app, true);
+                   },
+                   [&](ReleaseEffect::PullReleased&) {
+                     main_refresh(app);
+                     mark_overlays(app, true);
+                   },
+                   [&](ReleaseEffect::VerticalSwipeCancelled&) {
+                     app.main_dirty = true;
+                     app.overlays_dirty = true;
+                   },
+                   [&](ReleaseEffect::MessageOut& m) {
+                     if (m.message) app.pending.push_back(std::move(m.message));
+                   },
+                   [](ReleaseEffect::TapOutside&) {},
+               },
+               e.v);
+  }
+}
+
+std::pair<float, float> overlay_offset(AppData& app, SurfaceId surface) {
+  auto o = surface.overlay_id();
+  if (!o) return {0, 0};
+  auto it = app.overlays.find(*o);
+  if (it == app.overlays.end()) return {0, 0};
+  const auto& ov = it->second;
+  if (ov.placement_mode == 2) return {0, 0};
+  float W = static_cast<float>(app.main.width), H = static_cast<float>(app.main.height);
+  float w = static_cast<float>(ov.width), h = static_cast<float>(ov.height);
+  float x = ov.placement_x_zero ? 0.0f : ov.placement_x_flush ? W - w : (W - w) * 0.5f;
+  float y = ov.placement_mode == 1 ? 0.0f : ov.placement_y_flush ? H - h : (H - h) * 0.5f;
+  return {x, y};
+}
+
+void reset_press_state(SurfaceState& surface) {
+  surface.touch_points.clear();
+  surface.primary_touch.reset();
+  auto& p = surface.press;
+  auto target = p.scroll_target;
+  p = PressState{};
+  p.scroll_target = target;
+}
+
+}  // namespace fenra

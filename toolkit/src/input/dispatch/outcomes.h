@@ -1,0 +1,93 @@
+#pragma once
+// The shared model of pointer and touch dispatch: what one motion or one release yields, and
+// how those results queue messages, mark surfaces for redraw and set the view's dirty flags.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "event_loop/app_data.h"
+
+namespace fenra {
+
+struct GestureParams {
+  float up_fraction = 0.6f;
+  float down_fraction = 0.15f;
+  float top_zone_fraction = 1.0f;
+  float horizontal_fraction = 0.5f;
+  float pull_fraction = 0.25f;
+  std::uint32_t width = 0;   // buffer pixels
+  std::uint32_t height = 0;  // buffer pixels
+};
+
+struct MotionOutcome {
+  struct Nothing {};
+  struct DragMoved {
+    float x = 0, y = 0;
+  };
+  struct MessageOut {
+    Message message;
+  };
+  struct Scrolled {};
+  struct Pull {
+    float progress = 0;
+  };
+  struct EdgeSwipe {
+    std::uint32_t up_active = 0;
+    float up_progress = 0;
+    std::uint32_t down_active = 0;
+    float down_progress = 0;
+    std::uint32_t horizontal_active = 0;
+    float horizontal_progress = 0;
+  };
+  std::variant<Nothing, DragMoved, MessageOut, Scrolled, Pull, EdgeSwipe> v = Nothing{};
+};
+
+struct ReleaseEffect {
+  struct DragEnded {
+    float x = 0, y = 0;
+  };
+  struct SwipeLeft {};
+  struct SwipeRight {};
+  struct SwipeUp {};
+  struct SwipeDown {};
+  struct PullReleased {
+    bool triggered = false;
+  };
+  struct HorizontalSwipeCancelled {};
+  struct VerticalSwipeCancelled {};
+  struct MessageOut {
+    Message message;
+  };
+  struct TapOutside {};
+  std::variant<DragEnded, SwipeLeft, SwipeRight, SwipeUp, SwipeDown, PullReleased,
+               HorizontalSwipeCancelled, VerticalSwipeCancelled, MessageOut, TapOutside>
+      v;
+};
+
+// The region on top at (x, y): the last one in the list whose rectangle holds the point,
+// edges included.
+const HitRegion* topmost_region(const std::vector<HitRegion>& regions, float x, float y);
+// The first region in list order carrying the key; its interaction is the one acted on.
+const HitRegion* region_with_key(const std::vector<HitRegion>& regions, std::uint64_t key);
+bool rect_contains(const Rect& r, float x, float y);
+
+// The surface's record; an overlay id that is not registered stops the program (every id that
+// input holds comes from the overlay map).
+SurfaceState& surface_mut(AppData& app, SurfaceId id);
+// The checked form, for holders of an id across loop turns: none when the overlay is gone.
+SurfaceState* find_surface(AppData& app, SurfaceId id);
+
+// Sets the surface's redraw and full-redraw flags.
+void mark(SurfaceState& s);
+bool any_drag(const AppData& app);
+
+GestureParams gesture_params(AppData& app, SurfaceId surface);
+void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome);
+void apply_release_effects(AppData& app, SurfaceId surface, std::vector<ReleaseEffect> effects);
+std::pair<float, float> overlay_offset(AppData& app, SurfaceId surface);
+void reset_press_state(SurfaceState& surface);
+
+}  // namespace fenra

@@ -1,0 +1,15 @@
+#pragma once
+// The reveal area of a password field: its rightmost 38 px toggle the field's visibility.
+
+#include <cstdint>
+
+#include "event_loop/app_data.h"
+
+namespace fenra {
+
+inline constexpr float kRevealAreaWidth = 38.0f;
+
+// Queues the field's reveal message when (x, y) lies in its reveal area.
+bool password_toggle_hit(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y);
+
+}  // namespace fenra

@@ -1,0 +1,182 @@
+#include "input/hold/hold.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "event_loop/text_editing/cursor.h"
+#include "event_loop/text_editing/selection.h"
+#include "event_loop/word_bounds.h"
+#include "input/dispatch/outcomes.h"
+#include "input/repeat/button.h"
+
+namespace fenra {
+
+namespace {
+
+constexpr float kDoublePressDistance = 6.0f;
+constexpr long long kDoublePressMs = 400;
+constexpr float kMenuWidth = 180, kMenuHeight = 176, kMenuMargin = 4;
+
+std::optional<HoldPromotion> take_due(SurfaceState& s, SurfaceId id, Instant now) {
+  auto& p = s.press;
+  if (!p.press_time) return std::nullopt;
+  auto held = now < *p.press_time ? Instant::duration::zero() : now - *p.press_time;
+  if (held < kHoldThreshold) return std::nullopt;
+  HoldPromotion h{id, std::move(p.long_press_msg), std::move(p.drag_msg), p.text_field,
+                  p.tap_origin.value_or(Point{0, 0})};
+  p.press_time.reset();
+  p.long_press_msg = Message();
+  p.drag_msg = Message();
+  p.text_field.reset();
+  if (!h.long_press && !h.drag && !h.text_field) return std::nullopt;
+  if (h.drag) p.drag_active = true;
+  mark(s);
+  return h;
+}
+
+bool is_caret_to_end(const SurfaceState& s, std::uint64_t key) {
+  if (const HitRegion* r = region_with_key(s.hit_regions, key))
+    if (auto* te = std::get_if<Interaction::TextEdit>(&r->interaction.kind))
+      return te->select_all_on_focus;
+  return false;
+}
+
+// The offset under the point, or none when the field cannot take presses.
+std::optional<std::uint64_t> press_offset(AppData& app, SurfaceId surface, std::uint64_t key,
+                                          float x, float y) {
+  auto& s = surface_mut(app, surface);
+  if (is_caret_to_end(s, key)) return std::nullopt;
+  auto info = text_field_info(app, surface, key);
+  if (!info || !s.canvas) return std::nullopt;
+  auto it = s.text_edit.carets.find(key);
+  std::uint64_t caret = clamp_offset(info->text, it == s.text_edit.carets.end() ? 0 : it->second);
+  if (!app.field_hit_test) return info->text.size();
+  FieldHitQuery q{s.canvas.get(),
+                  info->rect,
+                  info->text,
+                  info->multiline,
+                  info->password,
+                  info->revealed_toggle,
+                  caret,
+                  info->align,
+                  info->text_size,
+                  x,
+                  y};
+  return clamp_offset(info->text, app.field_hit_test(q));
+}
+
+}  // namespace
+
+std::vector<HoldPromotion> collect_held_overlay_presses(AppData& app, Instant now) {
+  std::vector<HoldPromotion> out;
+  for (auto& [id, s] : app.overlays)
+    if (auto h = take_due(s, SurfaceId::overlay(id), now)) out.push_back(std::move(*h));
+  return out;
+}
+
+void drag_promote_on_hold(AppData& app) {
+  Instant now = app.now();
+  std::vector<HoldPromotion> all;
+  if (auto h = take_due(app.main, SurfaceId::main(), now)) all.push_back(std::move(*h));
+  for (auto& h : collect_held_overlay_presses(app, now)) all.push_back(std::move(h));
+  bool appended = false;
+  for (auto& h : all) {
+    if (h.long_press) {
+      app.pending.push_back(std::move(h.long_press));
+      appended = true;
+    }
+    if (h.drag) {
+      app.pending.push_back(std::move(h.drag));
+      appended = true;
+      auto [ox, oy] = overlay_offset(app, h.surface);
+      app.drag_points.emplace_back(h.tap_origin.first + ox, h.tap_origin.second + oy);
+      stop_button_repeat(app);
+    }
+    if (h.text_field)
+      open_context_menu(app, h.surface, *h.text_field, h.tap_origin.first, h.tap_origin.second);
+  }
+  if (appended) {
+    app.main_dirty = true;
+    app.overlays_dirty = true;
+  }
+}
+
+bool register_click(AppData& app, float x, float y) {
+  Instant now = app.now();
+  auto& lc = app.last_click;
+  if (lc.armed && lc.at) {
+    auto elapsed = now < *lc.at ? Instant::duration::zero() : now - *lc.at;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    if (ms <= kDoublePressMs && std::hypot(x - lc.x, y - lc.y) <= kDoublePressDistance) {
+      lc = LastClick{};
+      return true;
+    }
+  }
+  lc = LastClick{now, 1, x, y};
+  return false;
+}
+
+void place_caret(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
+  auto off = press_offset(app, surface, key, x, y);
+  if (!off) return;
+  auto& s = surface_mut(app, surface);
+  s.text_edit.carets[key] = *off;
+  s.text_edit.anchors[key] = *off;
+  mark(s);
+}
+
+void select_word_at(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
+  auto off = press_offset(app, surface, key, x, y);
+  if (!off) return;
+  auto& s = surface_mut(app, surface);
+  auto [start, end] = word_bounds_at(current_text(s, key), *off);
+  s.text_edit.anchors[key] = start;
+  s.text_edit.carets[key] = end;
+  mark(s);
+}
+
+void extend_selection(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
+  auto off = press_offset(app, surface, key, x, y);
+  if (!off) return;
+  auto& s = surface_mut(app, surface);
+  s.text_edit.carets[key] = *off;
+  mark(s);
+}
+
+void open_context_menu(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
+  ContextMenu menu;
+  menu.has_selection = selected_text(app, surface).has_value();
+  menu.can_paste = !app.clipboard_text.empty();
+  auto& s = surface_mut(app, surface);
+  auto info = text_field_info(app, surface, key);
+  if (info && s.canvas) {
+    if (app.field_hit_test) {
+      auto it = s.text_edit.carets.find(key);
+      std::uint64_t caret =
+          clamp_offset(info->text, it == s.text_edit.carets.end() ? 0 : it->second);
+      FieldHitQuery q{s.canvas.get(),
+                      info->rect,
+                      info->text,
+                      info->multiline,
+                      info->password,
+                      info->revealed_toggle,
+                      caret,
+                      info->align,
+                      info->text_size,
+                      x,
+                      y};
+      menu.caret = clamp_offset(info->text, app.field_hit_test(q));
+    } else {
+      menu.caret = info->text.size();
+    }
+  }
+  float scale = static_cast<float>(s.scale());
+  float W = static_cast<float>(s.width) * scale, H = static_cast<float>(s.height) * scale;
+  menu.position = {std::max(std::min(x, W - kMenuWidth - kMenuMargin), kMenuMargin),
+                   std::max(std::min(y, H - kMenuHeight - kMenuMargin), kMenuMargin)};
+  menu.field = key;
+  s.context_menu = menu;
+  mark(s);
+}
+
+}  // namespace fenra

@@ -1,0 +1,252 @@
+#include "input/seat/listeners.h"
+
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "cursor-shape-v1-client-protocol.h"
+#include "event_loop/configure.h"
+#include "input/pointer/pointer.h"
+#include "input/seat/seats.h"
+#include "input/serials.h"
+#include "input/touch/touch.h"
+
+namespace fenra {
+
+namespace {
+
+struct Frames {
+  std::vector<PointerEvent> pointer;
+  std::vector<TouchEvent> touch;
+  SurfaceId pointer_surface = SurfaceId::main();
+  bool pointer_on_per_output = false;
+  PointerEvent::Axis axis;
+  bool axis_seen = false;
+};
+
+Frames& frames(AppData& app) {
+  if (!app.input_frames) app.input_frames = std::make_shared<Frames>();
+  return *static_cast<Frames*>(app.input_frames.get());
+}
+
+bool is_per_output(const AppData& app, wl_surface* s) {
+  for (const auto& st : app.per_output)
+    if (st.role.created() && st.role.surface == s) return true;
+  return false;
+}
+
+// --- pointer ------------------------------------------------------------------------------
+
+void flush_pointer(AppData& app) {
+  auto& f = frames(app);
+  if (f.axis_seen) {
+    f.pointer.push_back({f.pointer_surface, f.axis});
+    f.axis = {};
+    f.axis_seen = false;
+  }
+  auto events = std::move(f.pointer);
+  f.pointer.clear();
+  if (!events.empty()) pointer_frame(app, std::move(events));
+}
+
+// Before version 5 there is no frame event: every event is its own frame.
+void push_pointer(AppData& app, wl_pointer* p, PointerEvent ev) {
+  auto& f = frames(app);
+  if (f.pointer_on_per_output) return;
+  f.pointer.push_back(std::move(ev));
+  if (wl_pointer_get_version(p) < 5) flush_pointer(app);
+}
+
+void p_enter(void* data, wl_pointer* p, std::uint32_t serial, wl_surface* s, wl_fixed_t x,
+             wl_fixed_t y) {
+  auto& app = *static_cast<AppData*>(data);
+  auto& f = frames(app);
+  f.pointer_on_per_output = is_per_output(app, s);
+  f.pointer_surface = surface_id_for(app, s).value_or(SurfaceId::main());
+  push_pointer(app, p,
+               {f.pointer_surface,
+                PointerEvent::Enter{serial, wl_fixed_to_double(x), wl_fixed_to_double(y)}});
+}
+void p_leave(void* data, wl_pointer* p, std::uint32_t, wl_surface*) {
+  auto& app = *static_cast<AppData*>(data);
+  push_pointer(app, p, {frames(app).pointer_surface, PointerEvent::Leave{}});
+}
+void p_motion(void* data, wl_pointer* p, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  auto& app = *static_cast<AppData*>(data);
+  push_pointer(app, p,
+               {frames(app).pointer_surface,
+                PointerEvent::Motion{wl_fixed_to_double(x), wl_fixed_to_double(y)}});
+}
+void p_button(void* data, wl_pointer* p, std::uint32_t serial, std::uint32_t, std::uint32_t button,
+              std::uint32_t state) {
+  auto& app = *static_cast<AppData*>(data);
+  push_pointer(app, p,
+               {frames(app).pointer_surface,
+                PointerEvent::Button{serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED}});
+}
+void p_axis(void* data, wl_pointer* p, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
+  auto& app = *static_cast<AppData*>(data);
+  auto& f = frames(app);
+  if (f.pointer_on_per_output) return;
+  if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL)
+    f.axis.vertical += wl_fixed_to_double(value);
+  else
+    f.axis.horizontal += wl_fixed_to_double(value);
+  f.axis_seen = true;
+  if (wl_pointer_get_version(p) < 5) flush_pointer(app);
+}
+void p_frame(void* data, wl_pointer*) {
+  flush_pointer(*static_cast<AppData*>(data));
+}
+void p_axis_source(void* data, wl_pointer*, std::uint32_t source) {
+  frames(*static_cast<AppData*>(data)).axis.source = source;
+}
+void p_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void p_axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void p_axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void p_axis_relative_direction(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+
+struct PointerListener {
+  wl_pointer_listener base;
+  void (*relative_direction)(void*, wl_pointer*, std::uint32_t, std::uint32_t);
+};
+const PointerListener kPointer = {{p_enter, p_leave, p_motion, p_button, p_axis, p_frame,
+                                   p_axis_source, p_axis_stop, p_axis_discrete, p_axis_value120},
+                                  p_axis_relative_direction};
+
+// --- touch --------------------------------------------------------------------------------
+
+void t_down(void* data, wl_touch*, std::uint32_t serial, std::uint32_t, wl_surface* s,
+            std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
+  auto& app = *static_cast<AppData*>(data);
+  std::optional<SurfaceId> sid;
+  if (!is_per_output(app, s)) sid = surface_id_for(app, s).value_or(SurfaceId::main());
+  frames(app).touch.push_back(
+      {TouchEvent::Down{id, sid, wl_fixed_to_double(x), wl_fixed_to_double(y), serial}});
+}
+void t_up(void* data, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) {
+  frames(*static_cast<AppData*>(data)).touch.push_back({TouchEvent::Up{id}});
+}
+void t_motion(void* data, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
+  frames(*static_cast<AppData*>(data))
+      .touch.push_back({TouchEvent::Motion{id, wl_fixed_to_double(x), wl_fixed_to_double(y)}});
+}
+void t_frame(void* data, wl_touch*) {
+  auto& app = *static_cast<AppData*>(data);
+  auto events = std::move(frames(app).touch);
+  frames(app).touch.clear();
+  touch_frame(app, std::move(events));
+}
+void t_cancel(void* data, wl_touch*) {
+  auto& app = *static_cast<AppData*>(data);
+  frames(app).touch.clear();
+  touch_frame(app, {TouchEvent{TouchEvent::Cancel{}}});
+}
+void t_shape(void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {}
+void t_orientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
+const wl_touch_listener kTouch = {t_down,   t_up,    t_motion,     t_frame,
+                                  t_cancel, t_shape, t_orientation};
+
+// --- keyboard: serials and the repeat delay; key handling itself lives with the keyboard ----
+
+void k_keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) {
+  close(fd);
+}
+void k_enter(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* s, wl_array*) {
+  auto& app = *static_cast<AppData*>(data);
+  app.keyboard_focus = surface_id_for(app, s).value_or(SurfaceId::main());
+  (void)serial;
+}
+void k_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void k_key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t,
+           std::uint32_t) {
+  record_serial(*static_cast<AppData*>(data), SerialKind::Key, serial);
+}
+void k_modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                 std::uint32_t) {}
+void k_repeat_info(void* data, wl_keyboard*, std::int32_t, std::int32_t delay) {
+  static_cast<AppData*>(data)->repeat_delay = delay > 0 ? static_cast<std::uint32_t>(delay) : 0;
+}
+const wl_keyboard_listener kKeyboard = {k_keymap, k_enter,     k_leave,
+                                        k_key,    k_modifiers, k_repeat_info};
+
+// --- seats --------------------------------------------------------------------------------
+
+std::size_t seat_index(const AppData& app, wl_seat* seat) {
+  for (std::size_t i = 0; i < app.seats.size(); ++i)
+    if (app.seats[i].seat == seat) return i;
+  return app.seats.size();
+}
+
+void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
+  auto& app = *static_cast<AppData*>(data);
+  on_seat_capabilities(app, seat_index(app, seat), caps, wayland_device_requests(app));
+}
+void seat_name(void* data, wl_seat* seat, const char* name) {
+  auto& app = *static_cast<AppData*>(data);
+  on_seat_name(app, seat_index(app, seat), name ? name : "");
+}
+const wl_seat_listener kSeat = {seat_capabilities, seat_name};
+
+}  // namespace
+
+DeviceRequests wayland_device_requests(AppData& app) {
+  DeviceRequests rq;
+  AppData* data = &app;
+  rq.get_keyboard = [data](wl_seat* seat) {
+    auto* k = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(k, &kKeyboard, data);
+    auto& d = data->devices;
+    if (d.compose) xkb_compose_state_unref(d.compose);
+    if (d.xkb) xkb_context_unref(d.xkb);
+    d.compose = nullptr;
+    d.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (d.xkb) {
+      auto locale = compose_locale([](const char* n) { return std::getenv(n); });
+      if (auto* table = xkb_compose_table_new_from_locale(d.xkb, locale.c_str(),
+                                                          XKB_COMPOSE_COMPILE_NO_FLAGS)) {
+        d.compose = xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS);
+        xkb_compose_table_unref(table);
+      }
+    }
+    return k;
+  };
+  rq.get_pointer = [data](wl_seat* seat) {
+    auto* p = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(p, &kPointer.base, data);
+    return p;
+  };
+  rq.get_touch = [data](wl_seat* seat) {
+    auto* t = wl_seat_get_touch(seat);
+    wl_touch_add_listener(t, &kTouch, data);
+    return t;
+  };
+  if (app.globals.cursor_shape_manager) {
+    rq.get_cursor_shape_device = [data](wl_pointer* p) {
+      return wp_cursor_shape_manager_v1_get_pointer(data->globals.cursor_shape_manager, p);
+    };
+  }
+  if (app.globals.data_device_manager) {
+    rq.get_data_device = [data](wl_seat* seat) {
+      return wl_data_device_manager_get_data_device(data->globals.data_device_manager, seat);
+    };
+  }
+  // Dropping a proxy without a release request: the compositor keeps the object until the
+  // connection ends, which is what withdrawing a capability asks of the client.
+  rq.drop = [](void* proxy) { wl_proxy_destroy(static_cast<wl_proxy*>(proxy)); };
+  return rq;
+}
+
+void attach_seat_listener(AppData& app, wl_seat* seat) {
+  wl_seat_add_listener(seat, &kSeat, &app);
+}
+
+void attach_seat_listeners(AppData& app) {
+  for (auto& s : app.seats) attach_seat_listener(app, s.seat);
+}
+
+}  // namespace fenra

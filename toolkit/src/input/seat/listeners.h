@@ -1,0 +1,14 @@
+#pragma once
+// The Wayland listeners of seats, pointers, touches and keyboards: they turn the compositor's
+// events into the toolkit's pointer and touch frames and capability changes.
+
+#include "event_loop/app_data.h"
+
+namespace fenra {
+
+// Listens on every seat bound so far.
+void attach_seat_listeners(AppData& app);
+// Listens on one seat (bound after start-up).
+void attach_seat_listener(AppData& app, wl_seat* seat);
+
+}  // namespace fenra

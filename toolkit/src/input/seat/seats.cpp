@@ -1,0 +1,94 @@
+#include "input/seat/seats.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "input/touch/touch.h"
+
+namespace fenra {
+
+std::string compose_locale(const std::function<const char*(const char*)>& getenv_fn) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = getenv_fn(name);
+    if (v && *v) return v;
+  }
+  return "C";
+}
+
+void on_seat_capabilities(AppData& app, std::size_t index, std::uint32_t caps,
+                          const DeviceRequests& rq) {
+  if (index >= app.seats.size()) return;
+  auto& d = app.devices;
+  wl_seat* seat = app.seats[index].seat;
+
+  bool keyboard = caps & kCapKeyboard;
+  if (keyboard != app.seats[index].has_keyboard) {
+    app.seats[index].has_keyboard = keyboard;
+    if (keyboard && !d.keyboard) {
+      d.keyboard = rq.get_keyboard(seat);
+    } else if (!keyboard && d.keyboard) {
+      rq.drop(d.keyboard);
+      d.keyboard = nullptr;
+    }
+  }
+
+  bool pointer = caps & kCapPointer;
+  if (pointer != app.seats[index].has_pointer) {
+    app.seats[index].has_pointer = pointer;
+    if (pointer && !d.pointer) {
+      wl_pointer* p = rq.get_pointer(seat);
+      if (auto* device = rq.get_cursor_shape_device ? rq.get_cursor_shape_device(p) : nullptr) {
+        if (d.cursor_shape_device) rq.drop(d.cursor_shape_device);
+        d.cursor_shape_device = device;
+      }
+      d.pointer = p;
+    } else if (!pointer && d.pointer) {
+      rq.drop(d.pointer);
+      d.pointer = nullptr;
+    }
+  }
+
+  bool touch = caps & kCapTouch;
+  if (touch != app.seats[index].has_touch) {
+    app.seats[index].has_touch = touch;
+    if (touch && !d.touch) {
+      if (reset_touch_state(app))
+        std::fprintf(stderr,
+                     "[fenra] touch capability re-added — cleared touch state stranded across "
+                     "the gap\n");
+      d.touch = rq.get_touch(seat);
+    } else if (!touch && d.touch) {
+      rq.drop(d.touch);
+      d.touch = nullptr;
+      if (reset_touch_state(app))
+        std::fprintf(stderr,
+                     "[fenra] touch capability removed mid-gesture — reset stale touch state\n");
+    }
+  }
+}
+
+void on_seat_name(AppData& app, std::size_t index, std::string name) {
+  if (index < app.seats.size()) app.seats[index].name = std::move(name);
+}
+
+void on_new_seat(AppData& app, wl_seat* seat, std::uint32_t registry_name,
+                 const DeviceRequests& rq) {
+  app.seats.push_back(SeatState{seat, registry_name, false, false, false, {}});
+  if (!app.devices.data_device && app.globals.data_device_manager && rq.get_data_device)
+    app.devices.data_device = rq.get_data_device(seat);
+}
+
+void on_seat_removed(AppData& app, std::uint32_t registry_name) {
+  std::erase_if(app.seats, [&](const SeatState& s) { return s.registry_name == registry_name; });
+}
+
+void on_output_removed(AppData& app, std::uint32_t registry_name) {
+  wl_output* gone = nullptr;
+  for (const auto& o : app.outputs)
+    if (o.name == registry_name) gone = o.output;
+  if (!gone) return;
+  std::erase_if(app.per_output, [&](const SurfaceState& s) { return s.output == gone; });
+  std::erase_if(app.outputs, [&](const OutputState& o) { return o.name == registry_name; });
+}
+
+}  // namespace fenra

@@ -1,0 +1,47 @@
+#pragma once
+// Seats and their devices: one keyboard, pointer, touch and cursor-shape device whatever the
+// number of seats, following the seats' capability announcements; seats and outputs that
+// appear while running.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "event_loop/app_data.h"
+
+namespace fenra {
+
+inline constexpr std::uint32_t kCapPointer = 1;
+inline constexpr std::uint32_t kCapKeyboard = 2;
+inline constexpr std::uint32_t kCapTouch = 4;
+
+// The Wayland requests the capability handlers make; tests record them instead.
+struct DeviceRequests {
+  std::function<wl_keyboard*(wl_seat*)> get_keyboard;
+  std::function<wl_pointer*(wl_seat*)> get_pointer;
+  std::function<wl_touch*(wl_seat*)> get_touch;
+  // Makes the cursor-shape device of a new pointer; null when there is no manager.
+  std::function<wp_cursor_shape_device_v1*(wl_pointer*)> get_cursor_shape_device;
+  std::function<wl_data_device*(wl_seat*)> get_data_device;
+  // Drops an object without a release request.
+  std::function<void(void*)> drop;
+};
+
+// The requests on the real connection; new objects get the toolkit's listeners.
+DeviceRequests wayland_device_requests(AppData& app);
+
+// The locale a keyboard's compose table is made for: LC_ALL, LC_CTYPE, LANG, else "C".
+std::string compose_locale(const std::function<const char*(const char*)>& getenv_fn);
+
+void on_seat_capabilities(AppData& app, std::size_t seat_index, std::uint32_t caps,
+                          const DeviceRequests& requests);
+void on_seat_name(AppData& app, std::size_t seat_index, std::string name);
+// A seat announced while running: appended, and given the data device when none exists yet.
+void on_new_seat(AppData& app, wl_seat* seat, std::uint32_t registry_name,
+                 const DeviceRequests& requests);
+// A seat removed: it leaves the list; its devices stay.
+void on_seat_removed(AppData& app, std::uint32_t registry_name);
+// An output removed: its per-output surfaces go, the others keep their order.
+void on_output_removed(AppData& app, std::uint32_t registry_name);
+
+}  // namespace fenra

@@ -1,0 +1,123 @@
+#include "input/touch/touch.h"
+
+#include "event_loop/context_menu.h"
+#include "event_loop/text_editing/cursor.h"
+#include "input/dispatch/outcomes.h"
+#include "input/gesture/gesture.h"
+#include "input/hold/hold.h"
+#include "input/pointer/pointer.h"
+#include "input/repeat/button.h"
+#include "input/serials.h"
+
+namespace fenra {
+
+namespace {
+
+bool has_touch_state(const SurfaceState& s) {
+  return s.primary_touch || !s.touch_points.empty();
+}
+
+Point to_buffer(SurfaceState& s, double x, double y) {
+  float scale = static_cast<float>(s.scale());
+  return {static_cast<float>(x) * scale, static_cast<float>(y) * scale};
+}
+
+SurfaceId surface_of(const AppData& app, std::int32_t touch) {
+  auto it = app.touch_points.find(touch);
+  return it == app.touch_points.end() ? SurfaceId::main() : it->second;
+}
+
+void down(AppData& app, const TouchEvent::Down& d) {
+  app.press_serial[1] = d.serial;
+  record_serial(app, SerialKind::Touch, d.serial);
+  if (!d.surface) return;
+  SurfaceId id = *d.surface;
+  app.touch_points[d.id] = id;
+  auto& s = surface_mut(app, id);
+  auto [x, y] = to_buffer(s, d.x, d.y);
+  app.pointer_x = x;
+  app.pointer_y = y;
+  if (s.primary_touch == d.id) return;
+  if (s.primary_touch) {
+    s.touch_points[d.id] = Point{x, y};
+    return;
+  }
+  s.primary_touch = d.id;
+  if (run_context_menu_action(app, id, x, y)) return;
+  auto& st = surface_mut(app, id);
+  auto begun = begin_press(st.press, st.hit_regions, st.scroll_regions, x, y, app.now());
+  st.needs_redraw = true;
+  press_widget(app, id, begun, x, y);
+}
+
+void motion(AppData& app, const TouchEvent::Motion& m) {
+  SurfaceId id = surface_of(app, m.id);
+  auto& s = surface_mut(app, id);
+  auto [x, y] = to_buffer(s, m.x, m.y);
+  if (s.primary_touch != m.id) {
+    s.touch_points[m.id] = Point{x, y};
+    return;
+  }
+  app.pointer_x = x;
+  app.pointer_y = y;
+  bool drag = any_drag(app);
+  auto outcome = classify_motion(s.press, s.hit_regions, s.scroll_offsets, gesture_params(app, id),
+                                 drag, x, y);
+  apply_motion_outcome(app, id, std::move(outcome));
+  auto& after = surface_mut(app, id);
+  if (after.press.pressed) {
+    const HitRegion* r = region_with_key(after.hit_regions, *after.press.pressed);
+    if (r && std::holds_alternative<Interaction::TextEdit>(r->interaction.kind))
+      extend_selection(app, id, *after.press.pressed, x, y);
+  }
+}
+
+void up(AppData& app, const TouchEvent::Up& u) {
+  SurfaceId id = surface_of(app, u.id);
+  app.touch_points.erase(u.id);
+  auto& s = surface_mut(app, id);
+  if (s.primary_touch != u.id) {
+    s.touch_points.erase(u.id);
+    return;
+  }
+  bool drag = any_drag(app);
+  auto params = gesture_params(app, id);
+  s.needs_redraw = true;
+  s.primary_touch.reset();
+  auto effects =
+      classify_release(s.press, s.hit_regions, params, drag, app.pointer_x, app.pointer_y);
+  apply_release_effects(app, id, std::move(effects));
+  stop_button_repeat(app);
+}
+
+}  // namespace
+
+bool reset_touch_state(AppData& app) {
+  bool stale = has_touch_state(app.main) || !app.touch_points.empty();
+  for (const auto& [id, s] : app.overlays) stale = stale || has_touch_state(s);
+  reset_press_state(app.main);
+  for (auto& [id, s] : app.overlays) reset_press_state(s);
+  app.touch_points.clear();
+  stop_button_repeat(app);
+  return stale;
+}
+
+void touch_frame(AppData& app, std::vector<TouchEvent> events) {
+  // A cancel throws away the whole frame: the compositor took the sequence over.
+  for (auto& ev : events) {
+    if (std::holds_alternative<TouchEvent::Cancel>(ev.v)) {
+      reset_touch_state(app);
+      return;
+    }
+  }
+  for (auto& ev : events) {
+    if (auto* d = std::get_if<TouchEvent::Down>(&ev.v))
+      down(app, *d);
+    else if (auto* m = std::get_if<TouchEvent::Motion>(&ev.v))
+      motion(app, *m);
+    else if (auto* u = std::get_if<TouchEvent::Up>(&ev.v))
+      up(app, *u);
+  }
+}
+
+}  // namespace fenra
