@@ -131,6 +131,8 @@ std::optional<float> parse_text_scale(std::string_view text) {
   while (!tail.empty() && is_space(tail.back())) tail.remove_suffix(1);
   if (tail.empty()) return std::nullopt;
   std::string s(tail);
+  // strtof also reads hexadecimal forms; a text-scaling factor is a decimal number.
+  if (s.find_first_of("xX") != std::string::npos) return std::nullopt;
   char* end = nullptr;
   errno = 0;
   float v = std::strtof(s.c_str(), &end);
