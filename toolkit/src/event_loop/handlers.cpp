@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "cursor-shape-v1-client-protocol.h"
+#include "draw/canvas.h"
 #include "event_loop/configure.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/layer_shell_protocol.h"
+#include "event_loop/render_frame.h"
 #include "event_loop/surface_v6.h"
 #include "input/seat/listeners.h"
 #include "ext-session-lock-v1-client-protocol.h"
@@ -225,23 +227,39 @@ void frame_done(void* data, wl_callback* cb, std::uint32_t) {
     s.frame_pending = false;
     return true;
   };
+  const bool animating = app.app && app.app->is_animating();
   if (finish(app.main)) {
-    if (app.app && app.app->is_animating()) {
-      if (animation_frame_due(app.frame_clock, software_rendering())) {
+    // A surface drawn on the CPU is paced like the software renderer.
+    const bool software = software_rendering() ||
+                          (app.main.canvas && app.main.canvas->kind() == CanvasKind::Software);
+    switch (main_frame_done(app.frame_clock, animating, software, MonoClock::now(),
+                            perf_warn_enabled(), [](std::string_view line) {
+                              std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()),
+                                           line.data());
+                            })) {
+      case FrameDoneAction::Draw:
         app.main_dirty = true;
         app.main.needs_redraw = true;
         app.main.full_damage = true;
-      } else {
+        break;
+      case FrameDoneAction::WaitAgain:
         request_frame(app, app.main);
         wl_surface_commit(app.main.role.surface);
-      }
-    } else {
-      app.frame_clock.end_animation();
+        break;
+      case FrameDoneAction::Idle:
+        break;
     }
     return;
   }
-  for (auto& [id, s] : app.overlays)
-    if (finish(s)) return;
+  for (auto& [id, s] : app.overlays) {
+    if (!finish(s)) continue;
+    if (animating) {
+      app.overlays_dirty = true;
+      s.needs_redraw = true;
+      s.full_damage = true;
+    }
+    return;
+  }
   for (auto& s : app.per_output)
     if (finish(s)) return;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_record.h"
 #include "egl_context/egl_context.h"
 #include "event_loop/shm_pool.h"
 #include "fenra/element.h"
@@ -105,6 +106,9 @@ struct SurfaceState {
   std::optional<std::vector<InputRect>> input_region;
   wl_output* output = nullptr;  // per-output surfaces: the output the surface was made for  // none
                                 // = the whole surface
+  // Interaction state, hit regions and drawing caches of the last drawn frame.
+  FrameRecord frame;
+  std::chrono::steady_clock::time_point last_drawn{};
 
   SurfaceState() = default;
   SurfaceState(SurfaceRole&& r, std::string surface_name, float configured_inset)
