@@ -1,5 +1,6 @@
 #include "app/job_bodies.h"
 
+#include "system/audio_job.h"
 #include "system/bluetooth.h"
 #include "system/snapshot.h"
 #include "system/update_check.h"
@@ -36,7 +37,7 @@ void bt_pair(ResultSender sender, std::string address, bool need_pair) {
 }
 
 void audio_poll(ResultSender sender) {
-  sender.send(WorkerResult::Audio{});
+  audio_poll_worker(std::move(sender));
 }
 
 void notif_apps(ResultSender sender) {
