@@ -11,8 +11,8 @@
 #include "event_loop/layer_shell_protocol.h"
 #include "event_loop/render_frame.h"
 #include "event_loop/surface_v6.h"
-#include "input/seat/listeners.h"
 #include "ext-session-lock-v1-client-protocol.h"
+#include "input/seat/listeners.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -305,6 +305,10 @@ void attach_role_listeners(AppData& app, SurfaceRole& role) {
   if (role.popup) xdg_popup_add_listener(role.popup, &kPopup, &app);
   if (role.layer) zwlr_layer_surface_v1_add_listener(role.layer, &kLayer, &app);
   if (role.lock) ext_session_lock_surface_v1_add_listener(role.lock, &kLock, &app);
+}
+
+void attach_output_listener(AppData& app, wl_output* output) {
+  wl_output_add_listener(output, &kOutput, &app);
 }
 
 void attach_seats_and_outputs(AppData& app) {
