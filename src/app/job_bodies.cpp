@@ -1,9 +1,12 @@
 #include "app/job_bodies.h"
 
 #include "notif_channels.h"
+#include "system/audio_job.h"
+#include "system/bluetooth.h"
 #include "system/output_jobs.h"
 #include "system/snapshot.h"
 #include "system/update_check.h"
+#include "system/wifi_jobs.h"
 
 namespace talvio::job_bodies {
 
@@ -16,27 +19,27 @@ void update_check(UpdateSender sender) {
 }
 
 void wifi_scan(ResultSender sender) {
-  sender.send(WorkerResult::WifiScan{});
+  wifi_scan_worker(std::move(sender));
 }
 
-void wifi_connect(ResultSender sender, std::string ssid, std::optional<std::string>) {
-  sender.send(WorkerResult::WifiConnect{std::move(ssid), false});
+void wifi_connect(ResultSender sender, std::string ssid, std::optional<std::string> password) {
+  wifi_connect_worker(std::move(sender), std::move(ssid), std::move(password));
 }
 
 void connectivity_check(ResultSender sender) {
-  sender.send(WorkerResult::Connectivity{0});
+  connectivity_check_worker(std::move(sender));
 }
 
 void bt_scan(ResultSender sender) {
-  sender.send(WorkerResult::BtScan{{}, true});
+  bt_scan_worker(std::move(sender));
 }
 
-void bt_pair(ResultSender sender, std::string address, bool) {
-  sender.send(WorkerResult::BtPair{std::move(address), PairOutcome::PairingFailed});
+void bt_pair(ResultSender sender, std::string address, bool need_pair) {
+  bt_pair_worker(std::move(sender), std::move(address), need_pair);
 }
 
 void audio_poll(ResultSender sender) {
-  sender.send(WorkerResult::Audio{});
+  audio_poll_worker(std::move(sender));
 }
 
 void notif_apps(ResultSender sender) {

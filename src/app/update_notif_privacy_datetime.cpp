@@ -9,7 +9,7 @@
 #include "network.h"
 #include "notif_channels.h"
 #include "system/datetime.h"
-#include "system/desktop_privacy_seam.h"
+#include "system/desktop.h"
 #include "system/device_facts.h"
 
 namespace talvio {

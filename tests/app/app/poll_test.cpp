@@ -203,6 +203,7 @@ TEST(Poll, ConnectedPairingMarksTheDeviceAndRefreshesAudio) {
 }
 
 TEST(Poll, ConnectionOpensThePortalForOpenNetworksAndChecksSecuredOnes) {
+  test::TempHome home;  // the connectivity check asks no real system bus
   FakeTools tools;
   tools.install("talvio-portal");
   auto path = tools.first_on_path();
