@@ -101,7 +101,7 @@ fenra::Element display_page(const State& state) {
 
   Element::Stack stack;
   stack.children.push_back(stretched(std::move(page)));
-  if (auto popup = combo_popup_list(spec)) stack.children.push_back(stretched(std::move(*popup)));
+  if (auto popup = talvio::combo_popup_list(spec)) stack.children.push_back(stretched(std::move(*popup)));
   (void)palette;
   return stack;
 }

@@ -43,8 +43,8 @@ TEST_P(SettingsWindow, MapsAsTalvioSettingsOnThePageColourAndEndsOnSigterm) {
   ASSERT_TRUE(rig->screenshot(png));
   unsigned char first[4];
   ASSERT_TRUE(test_support::png_pixel(png, 640, 400, first));
-  // One colour fills the window: the light theme's page colour.
-  for (auto [x, y] : {std::pair{3, 3}, {1276, 3}, {3, 796}, {1276, 796}}) {
+  // One colour fills the window below the built-in theme's notice: the page colour.
+  for (auto [x, y] : {std::pair{3, 30}, {1276, 30}, {3, 796}, {1276, 796}}) {
     unsigned char px[4];
     ASSERT_TRUE(test_support::png_pixel(png, x, y, px));
     EXPECT_EQ(std::vector<int>(px, px + 3), std::vector<int>(first, first + 3)) << x << "," << y;

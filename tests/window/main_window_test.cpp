@@ -53,8 +53,13 @@ TEST_P(MainWindow, MapsWithIdentityFillsPageColourAndEndsCleanlyOnSigterm) {
   ASSERT_TRUE(test_support::png_pixel(png, 640, 400, px, &w, &h));
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 800);
+  // Without an installed theme the notice of the built-in theme runs across the top.
+  ASSERT_TRUE(test_support::png_pixel(png, 5, 5, px));
+  EXPECT_EQ(px[0], 191);
+  EXPECT_EQ(px[1], 26);
+  EXPECT_EQ(px[2], 26);
   // The single tiled window fills the output; its page colour is white.
-  for (auto [x, y] : {std::pair{5, 5}, {640, 400}, {1270, 790}}) {
+  for (auto [x, y] : {std::pair{5, 40}, {640, 400}, {1270, 790}}) {
     ASSERT_TRUE(test_support::png_pixel(png, x, y, px));
     EXPECT_EQ(px[0], 255);
     EXPECT_EQ(px[1], 255);

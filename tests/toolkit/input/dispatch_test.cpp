@@ -156,3 +156,41 @@ TEST(Dispatch, ResetReturnsThePressToIdleButKeepsTheScrollTarget) {
 
 }  // namespace
 }  // namespace fenra
+
+namespace fenra {
+namespace {
+
+using namespace testing_input;
+
+TEST(SurfaceRecord, AFreshRecordStartsUndrawnAndIdle) {
+  auto before = std::chrono::steady_clock::now();
+  SurfaceState s(SurfaceRole{}, "", 0);
+  auto after = std::chrono::steady_clock::now();
+  EXPECT_FALSE(s.configured);
+  EXPECT_FALSE(s.needs_redraw);
+  EXPECT_TRUE(s.full_damage);
+  EXPECT_FALSE(s.frame_pending);
+  EXPECT_EQ(s.width, 0u);
+  EXPECT_EQ(s.height, 0u);
+  EXPECT_EQ(s.buffer_scale, 1);
+  EXPECT_EQ(s.placement_mode, 2);
+  EXPECT_EQ(s.press.scroll_kind, kNoScrollTarget);
+  EXPECT_EQ(s.press.axis_lock, kAxisUndecided);
+  EXPECT_FALSE(s.text_edit.focused);
+  EXPECT_FALSE(s.context_menu);
+  EXPECT_GE(s.last_frame, before - std::chrono::milliseconds(100));
+  EXPECT_LE(s.last_frame, after - std::chrono::milliseconds(100));
+}
+
+TEST(SurfaceRecordDeathTest, LookingUpAnOverlayThatIsNotRegisteredStops) {
+  Fixture f;
+  EXPECT_EQ(&surface(f.app, SurfaceId::main()), &f.app.main);
+  EXPECT_DEATH(surface(f.app, SurfaceId::overlay(OverlayId{3})),
+               "surface\\(\\): overlay not registered");
+  EXPECT_DEATH(surface_mut(f.app, SurfaceId::overlay(OverlayId{3})),
+               "surface_mut\\(\\): overlay not registered");
+  EXPECT_EQ(find_surface(f.app, SurfaceId::overlay(OverlayId{3})), nullptr);
+}
+
+}  // namespace
+}  // namespace fenra

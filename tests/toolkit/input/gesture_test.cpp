@@ -43,6 +43,10 @@ ScrollRegion area(std::uint64_t key, Rect r, ScrollAxis axis) {
   return ScrollRegion{r, key, axis};
 }
 
+void PrintTo(const GestureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 std::vector<GestureCase> cases() {
   auto button = region(1, {100, 100, 200, 60}, tap("tap", "long", "drag"));
   auto list = area(50, {0, 0, 1000, 800}, ScrollAxis::Vertical);

@@ -104,6 +104,32 @@ TEST(Touch, ATouchThatStartedOnAnOverlayStaysWithIt) {
   EXPECT_EQ(f.drain(), std::vector<std::string>{"overlay"});
 }
 
+TEST(Touch, DraggingAListScrollsItAndDoesNotTap) {
+  Fixture f;
+  f.app.main.hit_regions = {region(1, {0, 0, 1000, 60}, tap("row"))};
+  f.app.main.scroll_regions = {ScrollRegion{{0, 0, 1000, 800}, 9, ScrollAxis::Vertical}};
+  f.app.main.scroll_offsets[9] = {0, 0};
+  touch_frame(f.app, {down(1, 500, 50)});
+  touch_frame(f.app, {move(1, 500, 30)});
+  touch_frame(f.app, {move(1, 500, 10)});
+  f.app.main.needs_redraw = false;
+  touch_frame(f.app, {up(1)});
+  EXPECT_EQ(f.app.main.scroll_offsets[9], (std::pair<float, float>{0, 40}));
+  EXPECT_TRUE(f.drain().empty());
+  EXPECT_TRUE(f.app.main.needs_redraw);
+}
+
+TEST(Touch, DraggingASliderReportsEachPositionAndTheRelease) {
+  Fixture f;
+  f.app.main.hit_regions = {region(4, {0, 0, 100, 40}, slider())};
+  touch_frame(f.app, {down(1, 50, 20)});
+  touch_frame(f.app, {move(1, 75, 20)});
+  touch_frame(f.app, {move(1, 300, 20)});
+  touch_frame(f.app, {up(1)});
+  EXPECT_EQ(f.drain(),
+            (std::vector<std::string>{"value:0.50", "value:0.75", "value:1.00", "value:-1.0"}));
+}
+
 TEST(Touch, ResetReportsWhetherStateWasLeftOver) {
   Fixture f;
   EXPECT_FALSE(reset_touch_state(f.app));

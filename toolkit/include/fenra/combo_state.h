@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fenra/element.h"
 #include "fenra/message.h"
 
 namespace fenra {
@@ -40,5 +41,16 @@ struct ComboState {
 
 // Appends the id to the chosen ids unless it is there already (first-insertion order).
 void combo_add_id(ComboState& state, std::uint64_t id);
+
+// The closed control that sits in the page: heading, description, chips, the field with its
+// arrow (or search field), and the help or error line.
+Element combo_box(const ComboState& state);
+
+// The drop-down list shown while the combo is open, anchored under the field; none when closed.
+std::optional<Element> combo_popup_list(const ComboState& state);
+
+// The indices of the items that contain the query, compared in lower case (all when the query
+// is empty).
+std::vector<std::uint64_t> combo_filter(const ComboState& state);
 
 }  // namespace fenra

@@ -21,6 +21,9 @@
 #include "event_loop/text_scale.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/app.h"
+#include "input/field_geometry.h"
+#include "input/seat/listeners.h"
+#include "input/seat/seats.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "text_scale/watcher.h"
 #include "xdg-activation-v1-client-protocol.h"
@@ -132,6 +135,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   AppData& app = *data;
   app.display = display.get();
   app.loop = loop.get();
+  app.field_hit_test = drawing_field_hit_test();
 
   // 4. Wayland source.
   wl_display* d = display.get();
@@ -309,11 +313,34 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
 
   sync_on_failure.armed = false;
 
+  // Seats and outputs that come and go while running.
+  registry->on_global_added = [&app, reg = registry.get()](const AdvertisedGlobal& g) {
+    if (g.interface == wl_seat_interface.name) {
+      auto v = std::min<std::uint32_t>(
+          {g.version, 7, static_cast<std::uint32_t>(wl_seat_interface.version)});
+      auto* seat =
+          static_cast<wl_seat*>(wl_registry_bind(reg->raw(), g.name, &wl_seat_interface, v));
+      on_new_seat(app, seat, g.name, wayland_device_requests(app));
+      attach_seat_listener(app, seat);
+    } else if (g.interface == wl_output_interface.name) {
+      auto* out = static_cast<wl_output*>(
+          wl_registry_bind(reg->raw(), g.name, &wl_output_interface, std::min(g.version, 4u)));
+      app.outputs.push_back(OutputState{out, g.name, 1});
+      attach_output_listener(app, out);
+    }
+  };
+  registry->on_global_removed = [&app](const AdvertisedGlobal& g) {
+    if (g.interface == wl_seat_interface.name) on_seat_removed(app, g.name);
+    if (g.interface == wl_output_interface.name) on_output_removed(app, g.name);
+  };
+
   // 32. The loop.
   run_turns(app, *loop);
 
   // Shutdown: the session is not persisted, so there is nothing to save. The record goes
   // first, then the loop with its sources, the registry and the connection.
+  registry->on_global_added = nullptr;
+  registry->on_global_removed = nullptr;
   data.reset();
   loop.reset();
   registry.reset();

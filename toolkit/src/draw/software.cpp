@@ -186,6 +186,10 @@ void SoftwareCanvas::set_clip_rects(std::vector<Rect> rects) {
   std::memset(clip_mask_.get(), 0, static_cast<std::size_t>(clip_stride_) * height_);
   const float w = static_cast<float>(width_), h = static_cast<float>(height_);
   auto clampf = [](float v, float hi) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, hi); };
+  clip_x0_ = width_;
+  clip_y0_ = height_;
+  clip_x1_ = 0;
+  clip_y1_ = 0;
   for (const Rect& r : rects) {
     const float l = clampf(r.x, w), rt = clampf(r.x + r.width, w);
     const float t = clampf(r.y, h), b = clampf(r.y + r.height, h);
@@ -195,6 +199,12 @@ void SoftwareCanvas::set_clip_rects(std::vector<Rect> rects) {
     const std::uint32_t x1 = std::min(width_, saturate_ceil<std::uint32_t>(rt - 0.5f));
     const std::uint32_t y0 = saturate_ceil<std::uint32_t>(t - 0.5f);
     const std::uint32_t y1 = std::min(height_, saturate_ceil<std::uint32_t>(b - 0.5f));
+    if (x0 < x1 && y0 < y1) {
+      clip_x0_ = std::min(clip_x0_, x0);
+      clip_y0_ = std::min(clip_y0_, y0);
+      clip_x1_ = std::max(clip_x1_, x1);
+      clip_y1_ = std::max(clip_y1_, y1);
+    }
     for (std::uint32_t y = y0; y < y1; ++y) {
       if (x0 < x1)
         std::memset(clip_mask_.get() + static_cast<std::size_t>(y) * clip_stride_ + x0, 255,
@@ -311,8 +321,12 @@ void SoftwareCanvas::clear(Color color) {
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
       reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
-  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0,
-                           static_cast<int>(width_), static_cast<int>(height_));
+  if (clip_x0_ < clip_x1_ && clip_y0_ < clip_y1_) {
+    const int cx = static_cast<int>(clip_x0_), cy = static_cast<int>(clip_y0_);
+    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, cx, cy, cx, cy,
+                             static_cast<int>(clip_x1_ - clip_x0_),
+                             static_cast<int>(clip_y1_ - clip_y0_));
+  }
   pixman_image_unref(dst);
   pixman_image_unref(mask);
   pixman_image_unref(src);
@@ -513,11 +527,18 @@ std::unique_ptr<Canvas> SoftwareCanvas::new_layer(std::uint32_t width, std::uint
 void SoftwareCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std::int32_t y, float) {
   const auto* layer = dynamic_cast<const SoftwareCanvas*>(&layer_canvas);
   if (!layer) programming_error("not implemented: cross-backend blit not supported");
-  const std::int64_t bx0 = std::max<std::int64_t>(x, 0), by0 = std::max<std::int64_t>(y, 0);
+  std::int64_t lo_x = 0, lo_y = 0, hi_x = width_, hi_y = height_;
+  if (clip_mask_) {
+    lo_x = clip_x0_;
+    lo_y = clip_y0_;
+    hi_x = clip_x1_;
+    hi_y = clip_y1_;
+  }
+  const std::int64_t bx0 = std::max<std::int64_t>(x, lo_x), by0 = std::max<std::int64_t>(y, lo_y);
   const std::int64_t bx1 =
-      std::min<std::int64_t>(static_cast<std::int64_t>(x) + layer->width_, width_);
+      std::min<std::int64_t>(static_cast<std::int64_t>(x) + layer->width_, hi_x);
   const std::int64_t by1 =
-      std::min<std::int64_t>(static_cast<std::int64_t>(y) + layer->height_, height_);
+      std::min<std::int64_t>(static_cast<std::int64_t>(y) + layer->height_, hi_y);
   if (bx0 >= bx1 || by0 >= by1) return;
   // pixman only reads the layer's pixels, so dropping const here is safe.
   auto* src_bits = const_cast<std::uint8_t*>(layer->pixels_.data());

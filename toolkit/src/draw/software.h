@@ -84,6 +84,8 @@ class SoftwareCanvas final : public Canvas {
   std::vector<Rect> clip_rects_;
   std::unique_ptr<std::uint8_t[]> clip_mask_;
   std::uint32_t clip_stride_ = 0;
+  // Bounding box of the clip mask's set pixels: composites through the mask stay within it.
+  std::uint32_t clip_x0_ = 0, clip_y0_ = 0, clip_x1_ = 0, clip_y1_ = 0;
   std::shared_ptr<SoftwareTextState> text_;
 };
 

@@ -27,10 +27,16 @@ Result<BindChoice, BindError> choose_binding(const std::vector<AdvertisedGlobal>
 struct RegistryListener {
   static void global(void* data, wl_registry*, std::uint32_t name, const char* iface,
                      std::uint32_t version) {
-    static_cast<Registry*>(data)->globals_.push_back({iface, version, name});
+    auto* r = static_cast<Registry*>(data);
+    r->globals_.push_back({iface, version, name});
+    if (r->on_global_added) r->on_global_added(r->globals_.back());
   }
   static void global_remove(void* data, wl_registry*, std::uint32_t name) {
-    auto& g = static_cast<Registry*>(data)->globals_;
+    auto* r = static_cast<Registry*>(data);
+    auto& g = r->globals_;
+    if (r->on_global_removed)
+      for (auto x : g)
+        if (x.name == name) r->on_global_removed(x);
     g.erase(std::remove_if(g.begin(), g.end(), [&](auto& x) { return x.name == name; }), g.end());
   }
 };

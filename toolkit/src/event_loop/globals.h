@@ -3,6 +3,7 @@
 // version is refused, otherwise it is bound at min(advertised, maximum).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ class Registry {
   ~Registry();
 
   const std::vector<AdvertisedGlobal>& globals() const { return globals_; }
+
+  // Told about globals announced and removed after start-up (a removed global is still in the
+  // list while its hook runs).
+  std::function<void(const AdvertisedGlobal&)> on_global_added;
+  std::function<void(const AdvertisedGlobal&)> on_global_removed;
   wl_registry* raw() const { return registry_; }
 
   // Binds `interface` (its wl_interface name) by the rule above.

@@ -5,12 +5,14 @@
 #include <algorithm>
 
 #include "cursor-shape-v1-client-protocol.h"
+#include "draw/canvas.h"
 #include "event_loop/configure.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/layer_shell_protocol.h"
+#include "event_loop/render_frame.h"
 #include "event_loop/surface_v6.h"
-#include "input/seat/listeners.h"
 #include "ext-session-lock-v1-client-protocol.h"
+#include "input/seat/listeners.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -225,23 +227,39 @@ void frame_done(void* data, wl_callback* cb, std::uint32_t) {
     s.frame_pending = false;
     return true;
   };
+  const bool animating = app.app && app.app->is_animating();
   if (finish(app.main)) {
-    if (app.app && app.app->is_animating()) {
-      if (animation_frame_due(app.frame_clock, software_rendering())) {
+    // A surface drawn on the CPU is paced like the software renderer.
+    const bool software = software_rendering() ||
+                          (app.main.canvas && app.main.canvas->kind() == CanvasKind::Software);
+    switch (main_frame_done(app.frame_clock, animating, software, MonoClock::now(),
+                            perf_warn_enabled(), [](std::string_view line) {
+                              std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()),
+                                           line.data());
+                            })) {
+      case FrameDoneAction::Draw:
         app.main_dirty = true;
         app.main.needs_redraw = true;
         app.main.full_damage = true;
-      } else {
+        break;
+      case FrameDoneAction::WaitAgain:
         request_frame(app, app.main);
         wl_surface_commit(app.main.role.surface);
-      }
-    } else {
-      app.frame_clock.end_animation();
+        break;
+      case FrameDoneAction::Idle:
+        break;
     }
     return;
   }
-  for (auto& [id, s] : app.overlays)
-    if (finish(s)) return;
+  for (auto& [id, s] : app.overlays) {
+    if (!finish(s)) continue;
+    if (animating) {
+      app.overlays_dirty = true;
+      s.needs_redraw = true;
+      s.full_damage = true;
+    }
+    return;
+  }
   for (auto& s : app.per_output)
     if (finish(s)) return;
 }
@@ -287,6 +305,10 @@ void attach_role_listeners(AppData& app, SurfaceRole& role) {
   if (role.popup) xdg_popup_add_listener(role.popup, &kPopup, &app);
   if (role.layer) zwlr_layer_surface_v1_add_listener(role.layer, &kLayer, &app);
   if (role.lock) ext_session_lock_surface_v1_add_listener(role.lock, &kLock, &app);
+}
+
+void attach_output_listener(AppData& app, wl_output* output) {
+  wl_output_add_listener(output, &kOutput, &app);
 }
 
 void attach_seats_and_outputs(AppData& app) {

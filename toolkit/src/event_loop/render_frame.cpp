@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "draw/canvas.h"
 #include "draw/software.h"
+#include "draw/surface.h"
 #include "event_loop/canvas_hooks.h"
 #include "event_loop/handlers.h"
 #include "event_loop/input_region.h"
 #include "fenra/theme.h"
+#include "util/saturate.h"
+#include "widget/text_edit/model.h"
 
 namespace fenra {
 
@@ -26,83 +28,179 @@ Color page_colour() {
   return active_palette().bg_page;
 }
 
-void fill_argb(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
-               Color c) {
-  auto ch = [&](float v) {
-    return static_cast<std::uint32_t>(std::clamp(v * c.a, 0.0f, 1.0f) * 255.0f + 0.5f);
-  };
-  std::uint32_t px =
-      (static_cast<std::uint32_t>(std::clamp(c.a, 0.0f, 1.0f) * 255.0f + 0.5f) << 24) |
-      (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
-  for (std::int32_t y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
-    std::fill(row, row + width, px);
+std::pair<std::uint32_t, bool> choose_shm_format(const std::vector<std::uint32_t>& advertised) {
+  if (std::find(advertised.begin(), advertised.end(), kShmFormatAbgr8888) != advertised.end())
+    return {kShmFormatAbgr8888, false};
+  return {kShmFormatArgb8888, true};
+}
+
+FrameDoneAction main_frame_done(FrameClock& clock, bool animating, bool software,
+                                MonoClock::time_point now, bool perf_warn,
+                                const std::function<void(std::string_view)>& warn) {
+  if (!animating) {
+    clock.end_animation();
+    return FrameDoneAction::Idle;
   }
+  return animation_frame_due(clock, software, now, perf_warn, warn) ? FrameDoneAction::Draw
+                                                                    : FrameDoneAction::WaitAgain;
 }
 
 namespace {
 
-void present(AppData& app, SurfaceState& s) {
-  auto pw = static_cast<std::int32_t>(s.width * static_cast<std::uint32_t>(s.scale()));
-  auto ph = static_cast<std::int32_t>(s.height * static_cast<std::uint32_t>(s.scale()));
-  Color bg = page_colour();
-  wl_surface* wl = s.role.surface;
-  if (s.egl_surface && app.egl) {
-    auto cur = app.egl->make_current(*s.egl_surface);
-    if (!cur) {
-      std::fprintf(stderr, "[fenra] %s\n", cur.error().c_str());
-      return;
+// Presents through the surface's shared-memory pool. A surface that has an EGL window but is
+// drawn in software (there is no GLES canvas) gets a pool of its own on first use.
+class ShmPresenter final : public FramePresenter {
+ public:
+  ShmPresenter(AppData& app, SurfaceState& s, bool wants_callback)
+      : app_(app), s_(s), wants_callback_(wants_callback) {}
+
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    if (!s_.pool && s_.egl_surface && app_.globals.shm) {
+      auto pool = SlotPool::create(app_.globals.shm, static_cast<std::size_t>(w) * h * 4);
+      if (!pool) {
+        error_ = "no shared-memory pool: " + pool.error();
+        return std::nullopt;
+      }
+      s_.pool = std::move(pool.value());
     }
-    const auto& gl = app.egl->gl();
-    gl.Viewport(0, 0, pw, ph);
-    gl.ClearColor(bg.r * bg.a, bg.g * bg.a, bg.b * bg.a, bg.a);
-    gl.Clear(0x00004000 /* GL_COLOR_BUFFER_BIT */);
-    set_surface_region(wl, app.globals.compositor, s.input_region, s.scale());
-    request_frame(app, s);
-    auto swapped = app.egl->swap_buffers_with_damage(*s.egl_surface, {{0, 0, pw, ph}});
-    if (!swapped) std::fprintf(stderr, "[fenra] %s\n", swapped.error().c_str());
-  } else if (s.pool) {
-    auto slot = s.pool->acquire(pw, ph);
+    if (!s_.pool) {
+      error_ = "no shared-memory pool";
+      return std::nullopt;
+    }
+    auto slot = s_.pool->acquire(saturate_cast<std::int32_t>(static_cast<float>(w)),
+                                 saturate_cast<std::int32_t>(static_cast<float>(h)));
     if (!slot) {
-      std::fprintf(stderr, "[fenra] SlotPool buffer failed: %s\n", slot.error().c_str());
-      return;
+      error_ = "SlotPool buffer failed: " + slot.error();
+      return std::nullopt;
     }
-    if (!s.canvas || s.canvas->kind() != CanvasKind::Software) {
-      s.canvas = std::make_shared<SoftwareCanvas>(static_cast<std::uint32_t>(pw),
-                                                  static_cast<std::uint32_t>(ph));
-      s.canvas->set_scale(static_cast<float>(s.scale()));
-    } else if (s.canvas->width() != static_cast<std::uint32_t>(pw) ||
-               s.canvas->height() != static_cast<std::uint32_t>(ph)) {
-      s.canvas->resize(static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph));
-    }
-    s.canvas->clear(bg);
-    // The canvas holds R, G, B, A in memory; the buffer is ARGB8888 (B, G, R, A in memory).
-    static_cast<SoftwareCanvas&>(*s.canvas).copy_to_shm(
-        {s.pool->pixels(**slot), static_cast<std::size_t>((*slot)->stride) * ph}, true);
-    wl_surface_attach(wl, (*slot)->buffer, 0, 0);
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl)) >= 4)
-      wl_surface_damage_buffer(wl, 0, 0, pw, ph);
-    else
-      wl_surface_damage(wl, 0, 0, INT32_MAX, INT32_MAX);
-    set_surface_region(wl, app.globals.compositor, s.input_region, s.scale());
-    request_frame(app, s);
-    wl_surface_commit(wl);
-  } else {
-    return;
+    slot_ = *slot;
+    return Buffer{std::span<std::uint8_t>(s_.pool->pixels(*slot_),
+                                          static_cast<std::size_t>(slot_->stride) * h),
+                  slot_};
   }
-  s.needs_redraw = false;
+
+  void present(const std::vector<Rect>& damage, std::uint32_t w, std::uint32_t h) override {
+    wl_surface* wl = s_.role.wl();
+    wl_surface_attach(wl, slot_->buffer, 0, 0);
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl)) < 4) {
+      wl_surface_damage(wl, 0, 0, INT32_MAX, INT32_MAX);
+    } else if (damage.empty()) {
+      wl_surface_damage_buffer(wl, 0, 0, static_cast<std::int32_t>(w),
+                               static_cast<std::int32_t>(h));
+    } else {
+      for (const auto& r : damage)
+        wl_surface_damage_buffer(
+            wl, saturate_cast<std::int32_t>(r.x), saturate_cast<std::int32_t>(r.y),
+            saturate_cast<std::int32_t>(r.width), saturate_cast<std::int32_t>(r.height));
+    }
+    set_surface_region(wl, app_.globals.compositor, s_.input_region, s_.scale());
+    if (wants_callback_) request_frame(app_, s_);
+    wl_surface_commit(wl);
+    ++app_.frames_presented;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  AppData& app_;
+  SurfaceState& s_;
+  bool wants_callback_;
+  ShmSlot* slot_ = nullptr;
+  std::string error_;
+};
+
+// Input dispatch keeps the hovered, pressed and focused widgets, the carets and selections of
+// text fields and the scroll offsets in the surface record; the frame record is what drawing
+// reads.
+void sync_interaction(SurfaceState& s) {
+  s.frame.hovered = s.hovered_key;
+  s.frame.pressed = s.press.pressed;
+  s.frame.focused = s.text_edit.focused;
+  s.frame.caches.carets = s.text_edit.carets;
+  s.frame.caches.anchors = s.text_edit.anchors;
+  s.frame.caches.scroll_offsets = s.scroll_offsets;
+}
+
+// Hands what was drawn back to input dispatch: hit regions, scroll regions and the clamped
+// scroll offsets.
+void publish_regions(SurfaceState& s) {
+  const Rect& c = s.frame.close_button;
+  s.close_x = saturate_cast<std::int32_t>(c.x);
+  s.close_y = saturate_cast<std::int32_t>(c.y);
+  s.close_w = saturate_cast<std::int32_t>(c.width);
+  s.close_h = saturate_cast<std::int32_t>(c.height);
+  s.hit_regions = s.frame.hit_regions;
+  s.scroll_regions = s.frame.scroll_regions;
+  s.scroll_offsets = s.frame.caches.scroll_offsets;
+}
+
+void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear,
+              bool wants_callback, bool swap, bool is_main) {
+  sync_interaction(s);
+  SurfaceFrameInput in;
+  in.width = s.width;
+  in.height = s.height;
+  in.buffer_scale = s.buffer_scale;
+  in.top_inset = is_main ? s.top_inset : 0.0f;
+  in.title = s.name;
+  in.force_full = s.full_damage;
+  in.clear = clear;
+  in.debug = app.debug_layout;
+  in.swap_red_blue = swap;
+  in.context_menu = s.context_menu;
+  ShmPresenter presenter(app, s, wants_callback);
+  auto result = draw_surface(in, s.canvas, s.frame, element, presenter);
+  switch (result.outcome) {
+    case FrameOutcome::NotDrawable:
+      s.needs_redraw = false;
+      return;
+    case FrameOutcome::Dropped:
+      // Keep the surface due: the next pass tries again instead of waiting for a frame
+      // callback that was never requested.
+      std::fprintf(stderr, "[fenra] frame of %s not drawn: %s\n",
+                   s.name.empty() ? "surface" : s.name.c_str(), presenter.error().c_str());
+      s.needs_redraw = true;
+      s.frame_pending = false;
+      return;
+    default:
+      break;
+  }
   s.full_damage = false;
-  ++app.frames_presented;
+  s.needs_redraw = false;
+  s.last_drawn = MonoClock::now();
+  publish_regions(s);
 }
 
 }  // namespace
 
 void render_frame(AppData& app) {
-  if (app.main.ready()) present(app, app.main);
+  // Presses on text fields place the caret with the same geometry the fields are drawn with.
+  if (!app.field_hit_test)
+    app.field_hit_test = [](const FieldHitQuery& q) -> std::uint64_t {
+      if (!q.canvas) return q.text.size();
+      return text_edit_hit_test(*q.canvas, q.rect, q.text, q.multiline, q.masked, q.caret, q.align,
+                                q.text_size, q.x, q.y, q.reveal_toggle);
+    };
+  const Color bg = page_colour();
+  const Color transparent{0, 0, 0, 0};
+  // The runtime does not collect the advertised formats yet: ARGB8888 is always available.
+  const auto [format, swap] = choose_shm_format({});
+  (void)format;
+  static const Element empty_view;
+  if (app.main.ready()) {
+    const Element& view = app.root ? *app.root : empty_view;
+    draw_one(app, app.main, view, bg, true, swap, true);
+  }
+  for (auto& s : app.per_output) {
+    if (!s.ready()) continue;
+    Element::Spacer fill;
+    fill.flex = 1;
+    draw_one(app, s, Element(fill), bg, false, swap, false);
+    s.frame_pending = false;
+  }
+  // Overlays carry no element of their own yet: they are drawn transparent.
   for (auto& [id, s] : app.overlays)
-    if (s.ready()) present(app, s);
-  for (auto& s : app.per_output)
-    if (s.ready()) present(app, s);
+    if (s.ready()) draw_one(app, s, empty_view, transparent, true, swap, false);
 }
 
 }  // namespace fenra

@@ -1,18 +1,38 @@
 #pragma once
-// Draws every ready surface and presents it.
+// The frame pass: draws every surface that is configured, has a redraw pending and is not
+// waiting for a frame callback, and decides on each frame callback whether an animation frame
+// is due.
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "event_loop/app_data.h"
+#include "event_loop/frame.h"
 #include "fenra/geometry.h"
 
 namespace fenra {
 
 void render_frame(AppData& app);
 
+// The shared-memory format for the advertised wl_shm formats: ABGR8888 when offered (pixels
+// copied as they are), else ARGB8888 with red and blue exchanged.
+inline constexpr std::uint32_t kShmFormatArgb8888 = 0;
+inline constexpr std::uint32_t kShmFormatAbgr8888 = 0x34324241;
+std::pair<std::uint32_t, bool> choose_shm_format(const std::vector<std::uint32_t>& advertised);
+
+// What a frame callback of the main window leads to.
+enum class FrameDoneAction {
+  Draw,       // an animation frame is due: redraw now
+  WaitAgain,  // animating, but too early: ask for another callback without drawing
+  Idle,       // not animating: the animation clock is reset
+};
+FrameDoneAction main_frame_done(FrameClock& clock, bool animating, bool software,
+                                MonoClock::time_point now, bool perf_warn,
+                                const std::function<void(std::string_view)>& warn);
+
 // The colour a surface is cleared to before the widget tree is drawn.
 Color page_colour();
-
-// Fills a width x height ARGB8888 (premultiplied, little-endian) buffer with one colour.
-void fill_argb(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
-               Color c);
 
 }  // namespace fenra

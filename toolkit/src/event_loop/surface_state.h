@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_record.h"
 #include "egl_context/egl_context.h"
 #include "event_loop/shm_pool.h"
 #include "fenra/element.h"
@@ -102,9 +103,22 @@ struct SurfaceState {
   bool placement_x_zero = false;
   bool placement_x_flush = false;
   bool placement_y_flush = false;
-  std::optional<std::vector<InputRect>> input_region;
-  wl_output* output = nullptr;  // per-output surfaces: the output the surface was made for  // none
-                                // = the whole surface
+  std::optional<std::vector<InputRect>> input_region;  // none = the whole surface
+  wl_output* output = nullptr;  // per-output surfaces: the output the surface was made for
+  // When the surface was last drawn; a new record counts as drawn 100 ms ago.
+  std::chrono::steady_clock::time_point last_frame =
+      std::chrono::steady_clock::now() - std::chrono::milliseconds(100);
+  // Visible content without a hit region (texts, images, dividers, progress) of the last frame.
+  std::vector<AccessibleNode> accessible_items;
+  // Items of list areas for keyboard navigation, by area key.
+  std::map<std::uint64_t, std::vector<std::uint64_t>> area_items;
+  // Popups: the anchor widget's rectangle the popup was last placed against (buffer pixels).
+  std::optional<Rect> popup_anchor;
+  std::int32_t exclusive_zone = 0;     // layer-shell overlays: the zone last sent
+  std::uint32_t reposition_token = 0;  // popups: the last reposition token used
+  // Interaction state, hit regions and drawing caches of the last drawn frame.
+  FrameRecord frame;
+  std::chrono::steady_clock::time_point last_drawn{};
 
   SurfaceState() = default;
   SurfaceState(SurfaceRole&& r, std::string surface_name, float configured_inset)

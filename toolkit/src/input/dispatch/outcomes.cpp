@@ -70,6 +70,15 @@ SurfaceState& surface_mut(AppData& app, SurfaceId id) {
   std::abort();
 }
 
+const SurfaceState& surface(const AppData& app, SurfaceId id) {
+  auto o = id.overlay_id();
+  if (!o) return app.main;
+  auto it = app.overlays.find(*o);
+  if (it != app.overlays.end()) return it->second;
+  std::fprintf(stderr, "surface(): overlay not registered\n");
+  std::abort();
+}
+
 void mark(SurfaceState& s) {
   s.needs_redraw = true;
   s.full_damage = true;

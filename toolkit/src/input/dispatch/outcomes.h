@@ -77,6 +77,7 @@ bool rect_contains(const Rect& r, float x, float y);
 // The surface's record; an overlay id that is not registered stops the program (every id that
 // input holds comes from the overlay map).
 SurfaceState& surface_mut(AppData& app, SurfaceId id);
+const SurfaceState& surface(const AppData& app, SurfaceId id);
 // The checked form, for holders of an id across loop turns: none when the overlay is gone.
 SurfaceState* find_surface(AppData& app, SurfaceId id);
 

@@ -1,0 +1,48 @@
+// Cost of dispatching one pointer motion over a page with 200 hit regions: hover search, the
+// press state's motion classification and the cursor-shape choice.
+#include <benchmark/benchmark.h>
+
+#include "event_loop/app_data.h"
+#include "input/pointer/pointer.h"
+
+namespace {
+
+class QuietApp : public fenra::App {
+ public:
+  std::string app_id() const override { return "bench"; }
+  std::optional<fenra::WindowConfig> window_config() const override { return std::nullopt; }
+  void restore_state(const std::vector<std::uint8_t>&) override {}
+  std::vector<std::uint8_t> save_state() const override { return {}; }
+  void set_sender(fenra::MessageSender) override {}
+  std::vector<fenra::Message> poll() override { return {}; }
+  void update(fenra::Message) override {}
+  fenra::Element view() const override { return {}; }
+  bool is_animating() const override { return false; }
+  std::optional<std::string> take_focus_request() override { return std::nullopt; }
+};
+
+void BM_PointerMotionOver200Regions(benchmark::State& state) {
+  fenra::AppData app;
+  app.app = std::make_unique<QuietApp>();
+  app.main.width = 1000;
+  app.main.height = 12000;
+  for (std::uint64_t i = 0; i < 200; ++i) {
+    fenra::HitRegion r;
+    r.widget_index = i;
+    r.rect = {0, static_cast<float>(i) * 60.0f, 1000, 56};
+    fenra::Interaction::ListItem item;
+    item.message = fenra::Message::of(static_cast<int>(i));
+    r.interaction.kind = item;
+    if (i % 4 == 0) r.tooltip = "row";
+    app.main.hit_regions.push_back(std::move(r));
+  }
+  double y = 0;
+  for (auto _ : state) {
+    y = y >= 11900 ? 0 : y + 7;
+    fenra::pointer_frame(app, {{fenra::SurfaceId::main(), fenra::PointerEvent::Motion{500, y}}});
+    benchmark::DoNotOptimize(app.main.hovered_key);
+  }
+}
+BENCHMARK(BM_PointerMotionOver200Regions);
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The hit regions, scroll regions and list rows that drawing a fixed tree records, at two
+// buffer scales.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "draw/layout.h"
+#include "draw/software.h"
+#include "toolkit/draw/scenes.h"
+
+namespace fenra {
+namespace {
+
+Element fixed_tree() {
+  Element::Button label;
+  label.content = std::string("OK");
+  label.width = Length::px(120);
+  label.height = Length::px(40);
+  label.message = Message::of(1);
+  label.id = "t/ok";
+  Element::Button icon;
+  icon.content = Element::IconContent{
+      IconBitmap{std::make_shared<const std::vector<std::uint8_t>>(4 * 4 * 4, 255), 4, 4}, 4, 4};
+  icon.icon_size = Length::px(32);
+  icon.tooltip = "Close";
+  Element::TextField field;
+  field.width = Length::px(200);
+  field.height = Length::px(44);
+  Element::Checkbox check;
+  check.checked = true;
+  Element::Slider slider;
+  slider.value = 0.5f;
+  Element::Spacer pad;
+  pad.height = Length::px(30);
+  Element::GestureArea gesture;
+  gesture.message = Message::of(2);
+  gesture.child = Element(pad);
+  Element::Row row;
+  row.spacing = Length::px(8);
+  row.children.push_back(Element(label));
+  row.children.push_back(Element(icon));
+
+  Element::Column rows;
+  for (int i = 0; i < 10; ++i) {
+    Element::ListItem li;
+    li.title = "Row";
+    li.height = Length::px(50);
+    rows.children.push_back(Element(li));
+  }
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(rows));
+
+  Element::Column col;
+  col.padding = Length::px(10);
+  col.spacing = Length::px(8);
+  col.children.push_back(Element(std::move(row)));
+  col.children.push_back(Element(field));
+  col.children.push_back(Element(check));
+  col.children.push_back(Element(slider));
+  col.children.push_back(Element(std::move(gesture)));
+  col.children.push_back(Element(std::move(scroll)));
+  return Element(std::move(col));
+}
+
+std::vector<std::string> dump(std::uint32_t w, std::uint32_t h, float scale) {
+  SoftwareCanvas canvas(w, h);
+  canvas.set_scale(scale);
+  DrawState st;
+  st.scroll_offsets[7] = {0, 75};
+  draw_layout(fixed_tree(), canvas, Rect{0, 0, float(w), float(h)}, st, 0);
+  std::vector<std::string> out;
+  for (const auto& r : st.hit_regions)
+    out.push_back(fmt::format("{} {:.1f},{:.1f} {:.1f}x{:.1f} hit {:.1f},{:.1f} {:.1f}x{:.1f} c{}",
+                              r.widget_index, r.rect.x, r.rect.y, r.rect.width, r.rect.height,
+                              r.hit_rect.x, r.hit_rect.y, r.hit_rect.width, r.hit_rect.height,
+                              int(r.cursor)));
+  for (const auto& s : st.scroll_regions)
+    out.push_back(fmt::format("scroll {} {:.1f},{:.1f} {:.1f}x{:.1f}", s.widget_index, s.rect.x,
+                              s.rect.y, s.rect.width, s.rect.height));
+  for (const auto& row : st.list_rows[7])
+    out.push_back(fmt::format("row {} {:.1f} {:.1f}", row.widget_index, row.top, row.height));
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::uint32_t w, h;
+  float scale;
+  std::vector<std::string> expected;
+};
+
+class HitRegions : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { scenes::use_builtin_theme(); }
+  void TearDown() override { reset_active_theme_for_tests(); }
+};
+
+TEST_P(HitRegions, AreRecordedInDrawingOrderWithTheirMargins) {
+  auto actual = dump(GetParam().w, GetParam().h, GetParam().scale);
+  EXPECT_EQ(actual, GetParam().expected) << [&] {
+    std::string s;
+    for (auto& l : actual) s += "\"" + l + "\",\n";
+    return s;
+  }();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, HitRegions,
+    ::testing::Values(Case{"scale1",
+                           412,
+                           420,
+                           1,
+                           {
+                               "0 10.0,10.0 120.0x40.0 hit 2.5,2.5 135.0x55.0 c3",
+                               "1 138.0,14.0 32.0x32.0 hit 123.5,-0.5 61.0x61.0 c3",
+                               "2 10.0,58.0 200.0x44.0 hit 8.0,56.0 204.0x48.0 c8",
+                               "3 10.0,110.0 24.0x48.0 hit 2.5,102.5 39.0x63.0 c3",
+                               "4 10.0,166.0 392.0x36.0 hit 8.0,164.0 396.0x40.0 c3",
+                               "5 10.0,210.0 0.0x30.0 hit 10.0,210.0 0.0x30.0 c3",
+                               "9 10.0,223.0 392.0x50.0 hit 10.0,248.0 392.0x27.0 c3",
+                               "10 10.0,273.0 392.0x50.0 hit 10.0,271.0 392.0x54.0 c3",
+                               "11 10.0,323.0 392.0x50.0 hit 10.0,321.0 392.0x54.0 c3",
+                               "12 10.0,373.0 392.0x50.0 hit 10.0,371.0 392.0x39.0 c3",
+                               "scroll 7 10.0,248.0 392.0x162.0",
+                               "row 8 0.0 50.0",
+                               "row 9 50.0 50.0",
+                               "row 10 100.0 50.0",
+                               "row 11 150.0 50.0",
+                               "row 12 200.0 50.0",
+                               "row 13 250.0 50.0",
+                               "row 14 300.0 50.0",
+                               "row 15 350.0 50.0",
+                               "row 16 400.0 50.0",
+                               "row 17 450.0 50.0",
+                           }},
+                      Case{"scale2",
+                           824,
+                           700,
+                           2,
+                           {
+                               "0 10.0,10.0 120.0x40.0 hit 2.5,2.5 135.0x55.0 c3",
+                               "1 138.0,14.0 32.0x32.0 hit 123.5,-0.5 61.0x61.0 c3",
+                               "2 10.0,58.0 200.0x44.0 hit 8.0,56.0 204.0x48.0 c8",
+                               "3 10.0,110.0 36.0x72.0 hit 2.5,102.5 51.0x87.0 c3",
+                               "4 10.0,190.0 804.0x54.0 hit 8.0,188.0 808.0x58.0 c3",
+                               "5 10.0,252.0 0.0x30.0 hit 10.0,252.0 0.0x30.0 c3",
+                               "9 10.0,265.0 804.0x50.0 hit 10.0,290.0 804.0x27.0 c3",
+                               "10 10.0,315.0 804.0x50.0 hit 10.0,313.0 804.0x54.0 c3",
+                               "11 10.0,365.0 804.0x50.0 hit 10.0,363.0 804.0x54.0 c3",
+                               "12 10.0,415.0 804.0x50.0 hit 10.0,413.0 804.0x54.0 c3",
+                               "13 10.0,465.0 804.0x50.0 hit 10.0,463.0 804.0x54.0 c3",
+                               "14 10.0,515.0 804.0x50.0 hit 10.0,513.0 804.0x54.0 c3",
+                               "15 10.0,565.0 804.0x50.0 hit 10.0,563.0 804.0x54.0 c3",
+                               "16 10.0,615.0 804.0x50.0 hit 10.0,613.0 804.0x54.0 c3",
+                               "17 10.0,665.0 804.0x50.0 hit 10.0,663.0 804.0x27.0 c3",
+                               "scroll 7 10.0,290.0 804.0x400.0",
+                               "row 8 0.0 50.0",
+                               "row 9 50.0 50.0",
+                               "row 10 100.0 50.0",
+                               "row 11 150.0 50.0",
+                               "row 12 200.0 50.0",
+                               "row 13 250.0 50.0",
+                               "row 14 300.0 50.0",
+                               "row 15 350.0 50.0",
+                               "row 16 400.0 50.0",
+                               "row 17 450.0 50.0",
+                           }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fenra

@@ -1,0 +1,300 @@
+// Placement rules of the containers, measurement of leaves, and clipping that must never
+// widen into "no clip".
+#include "draw/layout.h"
+
+#include <gtest/gtest.h>
+
+#include "draw/software.h"
+#include "layout/measure.h"
+#include "toolkit/draw/scenes.h"
+#include "toolkit/widget/fixed_canvas.h"
+#include "widget/draw_widget.h"
+
+namespace fenra {
+namespace {
+
+// A fixed-size leaf whose placement shows up as a hit region (a labelled button).
+Element box(float w, float h) {
+  Element::Button b;
+  b.content = std::string("x");
+  b.width = Length::px(w);
+  b.height = Length::px(h);
+  return Element(b);
+}
+
+std::vector<Rect> rects(const DrawState& st) {
+  std::vector<Rect> out;
+  for (const auto& r : st.hit_regions) out.push_back(r.rect);
+  return out;
+}
+
+class Layout : public ::testing::Test {
+ protected:
+  void SetUp() override { scenes::use_builtin_theme(); }
+  void TearDown() override { reset_active_theme_for_tests(); }
+  FixedCanvas canvas{412, 800};
+  DrawState st;
+};
+
+TEST_F(Layout, ShrinkingRowTakesWidthFromTheWidestChildrenFirst) {
+  Element::Row row;
+  row.shrink_widest = true;
+  row.children = {box(100, 10), box(100, 10), box(250, 10)};
+  draw_layout(Element(row), canvas, Rect{0, 0, 300, 10}, st, 0);
+  auto r = rects(st);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].width, 100);
+  EXPECT_EQ(r[1].width, 100);
+  EXPECT_EQ(r[2].width, 100);
+}
+
+TEST_F(Layout, RowWithoutFlexibleChildrenIsCentredOrEndAligned) {
+  Element::Row row;
+  row.padding = Length::px(10);
+  row.children = {box(50, 10)};
+  draw_layout(Element(row), canvas, Rect{0, 0, 300, 30}, st, 0);
+  EXPECT_EQ(rects(st)[0].x, 125);
+  st.hit_regions.clear();
+  row.align_end = true;
+  draw_layout(Element(row), canvas, Rect{0, 0, 300, 30}, st, 0);
+  EXPECT_EQ(rects(st)[0].x, 240);
+}
+
+TEST_F(Layout, ColumnCentresVerticallyOnlyWithoutFlexibleChildren) {
+  Element::Column col;
+  col.padding = Length::px(5);
+  col.center_vertical = true;
+  col.children = {box(50, 20)};
+  draw_layout(Element(col), canvas, Rect{0, 0, 100, 110}, st, 0);
+  EXPECT_EQ(rects(st)[0].y, 5 + 40);
+  st.hit_regions.clear();
+  Element::Spacer flex;
+  flex.flex = 1;
+  col.children.push_back(Element(flex));
+  draw_layout(Element(col), canvas, Rect{0, 0, 100, 110}, st, 0);
+  EXPECT_EQ(rects(st)[0].y, 5);
+}
+
+TEST_F(Layout, StoredScrollOffsetBeyondTheContentIsClampedAndStored) {
+  Element::Column content;
+  content.children = {box(50, 300)};
+  Element::Scroll scroll;
+  scroll.child = Element(content);
+  st.scroll_offsets[0] = {0, 1000};
+  draw_layout(Element(scroll), canvas, Rect{0, 0, 100, 100}, st, 0);
+  EXPECT_EQ(st.scroll_offsets[0], (std::pair<float, float>{0, 200}));
+}
+
+TEST_F(Layout, HorizontalScrollOverAnUnboundedChildKeepsFiniteLayers) {
+  // A column takes whatever width it is offered, so measured at unbounded width it reports
+  // infinity; its own nested scroll must still get a layer of a real size.
+  Element::Scroll inner;
+  inner.child = box(40, 40);
+  Element::Column col;
+  col.children = {box(50, 50), Element(inner)};
+  Element::Scroll outer;
+  outer.axis = ScrollAxis::Horizontal;
+  outer.child = Element(col);
+  draw_layout(Element(outer), canvas, Rect{0, 0, 200, 120}, st, 0);
+  ASSERT_TRUE(st.scroll_layers.count(0));
+  EXPECT_EQ(st.scroll_layers[0].width, 200u);
+  for (const auto& [i, layer] : st.scroll_layers) {
+    EXPECT_LE(layer.width, kMaxLayerSide);
+    EXPECT_LE(layer.height, kMaxLayerSide);
+  }
+  EXPECT_EQ(layer_side(std::numeric_limits<float>::infinity()), 1u);
+  EXPECT_EQ(layer_side(std::numeric_limits<float>::quiet_NaN()), 1u);
+}
+
+TEST_F(Layout, ButtonInADisabledContainerIsRecordedAsDisabled) {
+  Element::Button b;
+  b.content = std::string("Go");
+  Element::Container c;
+  c.disabled = true;
+  c.child = Element(b);
+  draw_layout(Element(c), canvas, Rect{0, 0, 200, 60}, st, 0);
+  ASSERT_EQ(st.hit_regions.size(), 1u);
+  EXPECT_TRUE(st.hit_regions[0].disabled);
+  EXPECT_FALSE(outcome_message(st.hit_regions[0].interaction).has_value());
+}
+
+TEST_F(Layout, GestureAreaWithoutMessagesRecordsNothingUnlessAlways) {
+  Element::GestureArea g;
+  g.child = box(10, 10);
+  draw_layout(Element(g), canvas, Rect{0, 0, 10, 10}, st, 0);
+  EXPECT_EQ(st.hit_regions.size(), 1u);  // only the child button
+  st.hit_regions.clear();
+  g.always = true;
+  draw_layout(Element(g), canvas, Rect{0, 0, 10, 10}, st, 0);
+  ASSERT_EQ(st.hit_regions.size(), 2u);
+  EXPECT_EQ(st.hit_regions[1].widget_index, 1u);
+}
+
+TEST_F(Layout, AnchoredElementWithoutItsAnchorStaysInItsOwnRectangle) {
+  Element::Anchored a;
+  a.anchor = "missing";
+  a.child = box(20, 20);
+  draw_layout(Element(a), canvas, Rect{5, 6, 20, 20}, st, 0);
+  EXPECT_EQ(rects(st)[0], (Rect{5, 6, 20, 20}));
+}
+
+struct MeasureCase {
+  const char* name;
+  Element element;
+  float available;
+  std::pair<float, float> size;
+};
+
+class Measure : public ::testing::TestWithParam<MeasureCase> {};
+
+TEST_P(Measure, ReportsThePreferredSize) {
+  FixedCanvas canvas{412, 800};
+  EXPECT_EQ(measure_element(GetParam().element, canvas, GetParam().available), GetParam().size);
+}
+
+Element labelled_button(std::string label) {
+  Element::Button b;
+  b.content = std::move(label);
+  return Element(b);
+}
+
+Element list_item(bool subtitle) {
+  Element::ListItem li;
+  li.title = "t";
+  if (subtitle) li.subtitle = "s";
+  return Element(li);
+}
+
+Element grid(std::optional<std::uint64_t> max) {
+  Element::WrapGrid g;
+  g.min_cell_width = Length::px(150);
+  g.column_gap = Length::px(10);
+  g.max_columns = max;
+  for (int i = 0; i < 4; ++i) g.children.push_back(box(10, 30));
+  return Element(g);
+}
+
+Element column_with_flexible_children() {
+  Element::Column c;
+  Element::Expanded e;
+  e.child = box(10, 500);
+  Element::Spacer s;
+  s.flex = 1;
+  c.children = {box(10, 20), Element(e), Element(s)};
+  c.spacing = Length::px(0);
+  return Element(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, Measure,
+    ::testing::Values(
+        // 4 characters of 10 px plus 2 x 24 of padding, held to the available width.
+        MeasureCase{"LabelledButton", labelled_button("abcd"), 300, {88, 48}},
+        MeasureCase{"WideButton", labelled_button(std::string(40, 'a')), 300, {300, 48}},
+        MeasureCase{"ListItem", list_item(false), 300, {300, 56}},
+        MeasureCase{"ListItemWithSubtitle", list_item(true), 300, {300, 68}},
+        // (10 + 500) / (10 + 150) = 3 columns; 4 children make two rows of 30.
+        MeasureCase{"Grid", grid(std::nullopt), 500, {500, 60}},
+        MeasureCase{"GridWithTwoColumns", grid(2), 500, {500, 60}},
+        MeasureCase{"VerticalScroll", Element(Element::Scroll{}), 300, {300, 0}},
+        MeasureCase{
+            "ColumnIgnoresFlexibleChildren", column_with_flexible_children(), 300, {300, 20}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- clipping that must stay within the clip in force ----
+
+class Clipping : public ::testing::Test {
+ protected:
+  void SetUp() override { scenes::use_builtin_theme(); }
+  void TearDown() override { reset_active_theme_for_tests(); }
+
+  // Whether any pixel outside the 50 x 50 clip at the origin changed from white.
+  bool drew_outside(const SoftwareCanvas& c) {
+    for (std::uint32_t y = 0; y < c.height(); ++y)
+      for (std::uint32_t x = 0; x < c.width(); ++x) {
+        if (x < 50 && y < 50) continue;
+        const auto* p = &c.pixels()[(std::size_t(y) * c.width() + x) * 4];
+        if (p[0] != 255 || p[1] != 255 || p[2] != 255) return true;
+      }
+    return false;
+  }
+};
+
+TEST_F(Clipping, TextFieldWhollyOutsideTheClipDrawsNothing) {
+  SoftwareCanvas c(300, 200);
+  c.clear(Color{1, 1, 1, 1});
+  c.set_clip_rects({Rect{0, 0, 50, 50}});
+  Element::TextField f;
+  f.text = "Hidden text";
+  f.bare = true;
+  WidgetFlags fl;
+  fl.focused = true;
+  fl.caret = 2;
+  fl.anchor = 8;
+  draw_widget(Element(f), c, Rect{80, 100, 200, 48}, fl);
+  f.multiline = true;
+  draw_widget(Element(f), c, Rect{80, 100, 200, 90}, fl);
+  EXPECT_FALSE(drew_outside(c));
+  EXPECT_EQ(c.clip_rects(), (std::vector<Rect>{{0, 0, 50, 50}}));
+}
+
+TEST_F(Clipping, LevelBarWhollyOutsideTheClipDrawsNothing) {
+  SoftwareCanvas c(300, 200);
+  c.clear(Color{1, 1, 1, 1});
+  c.set_clip_rects({Rect{0, 0, 50, 50}});
+  Element::LevelBar lb;
+  lb.value = 0.6f;
+  draw_widget(Element(lb), c, Rect{100, 60, 40, 120}, {});
+  EXPECT_FALSE(drew_outside(c));
+}
+
+TEST_F(Clipping, StackSlotClipNarrowsTheClipInForce) {
+  SoftwareCanvas c(300, 200);
+  c.clear(Color{1, 1, 1, 1});
+  c.set_clip_rects({Rect{0, 0, 50, 50}});
+  Element::Container fill;
+  fill.background = Paint{Paint::Solid{Color{1, 0, 0, 1}}};
+  Element::StackSlot slot;
+  slot.child = Element(fill);
+  slot.frame = Element::SlotFrame{0, 0, 300, 200};
+  slot.clip = Element::SlotFrame{25, 25, 200, 150};
+  Element::Stack stack;
+  stack.children.push_back(slot);
+  DrawState st;
+  draw_layout(Element(stack), c, Rect{0, 0, 300, 200}, st, 0);
+  EXPECT_FALSE(drew_outside(c));
+  EXPECT_EQ(c.pixels()[(std::size_t(30) * 300 + 30) * 4 + 1], 0);    // red inside both
+  EXPECT_EQ(c.pixels()[(std::size_t(10) * 300 + 10) * 4 + 1], 255);  // outside the slot clip
+  EXPECT_EQ(c.clip_rects(), (std::vector<Rect>{{0, 0, 50, 50}}));
+}
+
+}  // namespace
+}  // namespace fenra
+
+namespace fenra {
+namespace {
+
+TEST_F(Layout, RichTextLinksRecordOneRegionPerSegment) {
+  Element::RichText rt;
+  rt.text = "see the docs";
+  rt.links.push_back(RichTextLink{Message::of(7), 8, 12});
+  auto next = draw_layout(Element(rt), canvas, Rect{5, 0, 400, 40}, st, 3);
+  EXPECT_EQ(next, 4u);
+  ASSERT_EQ(st.hit_regions.size(), 1u);
+  // The joining space before the word comes with it.
+  EXPECT_EQ(st.hit_regions[0].rect.x, 5 + 70);
+  EXPECT_EQ(st.hit_regions[0].rect.width, 50);
+  EXPECT_EQ(st.hit_regions[0].widget_index, 3u);
+  // Broken over two lines (five characters a line), the link is two segments.
+  st.hit_regions.clear();
+  rt.text = "aa bbb ccc";
+  rt.links = {RichTextLink{Message::of(7), 3, 10}};
+  EXPECT_EQ(draw_layout(Element(rt), canvas, Rect{0, 0, 60, 40}, st, 0), 2u);
+  EXPECT_EQ(st.hit_regions.size(), 2u);
+  // Without links a rich text still takes one index.
+  rt.links.clear();
+  EXPECT_EQ(draw_layout(Element(rt), canvas, Rect{0, 0, 60, 40}, st, 0), 1u);
+}
+
+}  // namespace
+}  // namespace fenra

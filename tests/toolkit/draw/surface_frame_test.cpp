@@ -1,0 +1,319 @@
+// Full and partial frames, their damage, dropped frames and animation pacing, with a presenter
+// that records what would go to the compositor.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "draw/surface.h"
+#include "event_loop/app_data.h"
+#include "event_loop/render_frame.h"
+#include "toolkit/draw/scenes.h"
+
+namespace fenra {
+namespace {
+
+class RecordingPresenter : public FramePresenter {
+ public:
+  bool fail = false;
+  std::vector<std::uint8_t> buffer;
+  std::vector<std::vector<Rect>> presented;
+
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    if (fail) return std::nullopt;
+    buffer.assign(std::size_t(w) * h * 4, 0xAB);
+    return Buffer{std::span<std::uint8_t>(buffer), nullptr};
+  }
+  void present(const std::vector<Rect>& damage, std::uint32_t, std::uint32_t) override {
+    presented.push_back(damage);
+  }
+};
+
+Element fixed_button(float x, float y, float w, float h, int msg) {
+  Element::Button b;
+  b.content = std::string("B");
+  b.width = Length::px(w);
+  b.height = Length::px(h);
+  b.message = Message::of(msg);
+  Element::StackSlot s;
+  s.child = Element(b);
+  s.frame = Element::SlotFrame{x, y, w, h};
+  Element::Stack st;
+  st.children.push_back(std::move(s));
+  return Element(std::move(st));
+}
+
+// Two labelled buttons (indexes 0 and 1) and a slider (index 2) at fixed places.
+Element two_buttons_and_slider(float shift = 0) {
+  Element::Stack st;
+  auto slot = [&](Element e, Element::SlotFrame f) {
+    Element::StackSlot s;
+    s.child = std::move(e);
+    s.frame = f;
+    st.children.push_back(std::move(s));
+  };
+  Element::Button a;
+  a.content = std::string("A");
+  a.message = Message::of(1);
+  slot(Element(a), {10.3f + shift, 10, 60, 30});
+  Element::Button b = a;
+  slot(Element(b), {100, 10, 60, 30});
+  Element::Slider sl;
+  slot(Element(sl), {10, 60, 180, 30});
+  return Element(std::move(st));
+}
+
+class SurfaceFrames : public ::testing::Test {
+ protected:
+  void SetUp() override { scenes::use_builtin_theme(); }
+  void TearDown() override { reset_active_theme_for_tests(); }
+
+  SurfaceFrameInput input(bool force_full) {
+    SurfaceFrameInput in;
+    in.width = 400;
+    in.height = 200;
+    in.force_full = force_full;
+    in.clear = Color{1, 1, 1, 1};
+    in.fallback_theme = false;
+    return in;
+  }
+
+  FrameResult frame(const Element& e, bool force_full) {
+    return draw_surface(input(force_full), canvas, record, e, presenter);
+  }
+
+  std::shared_ptr<Canvas> canvas;
+  FrameRecord record;
+  RecordingPresenter presenter;
+};
+
+TEST_F(SurfaceFrames, FirstFrameIsFullAndDamagesTheWholeBuffer) {
+  auto r = frame(two_buttons_and_slider(), true);
+  EXPECT_EQ(r.outcome, FrameOutcome::Full);
+  ASSERT_EQ(presenter.presented.size(), 1u);
+  EXPECT_TRUE(presenter.presented[0].empty());
+  EXPECT_EQ(record.hit_regions.size(), 3u);
+  // The shared-memory copy carries the frame's pixels, not what the buffer held before.
+  EXPECT_NE(presenter.buffer[0], 0xAB);
+}
+
+// Two buffers handed out in turn, as a pool does while the compositor holds the other one.
+class AlternatingPresenter : public FramePresenter {
+ public:
+  std::vector<std::uint8_t> buffers[2];
+  int next = 0, last = 0;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    last = next;
+    next ^= 1;
+    auto& b = buffers[last];
+    if (b.size() != std::size_t(w) * h * 4) b.assign(std::size_t(w) * h * 4, 0x5A);
+    return Buffer{std::span<std::uint8_t>(b), &b};
+  }
+  void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
+};
+
+TEST_F(SurfaceFrames, ReusedBuffersEndUpHoldingTheWholeCurrentFrame) {
+  AlternatingPresenter alt;
+  auto in = input(true);
+  in.swap_red_blue = false;
+  auto e = two_buttons_and_slider();
+  draw_surface(in, canvas, record, e, alt);
+  in.force_full = false;
+  for (std::uint64_t h : {0, 1, 0, 1}) {
+    record.hovered = h;
+    EXPECT_EQ(draw_surface(in, canvas, record, e, alt).outcome, FrameOutcome::Partial);
+    const auto& px = static_cast<SoftwareCanvas&>(*canvas).pixels();
+    const auto& buf = alt.buffers[alt.last];
+    ASSERT_TRUE(std::equal(px.begin(), px.end(), buf.begin())) << "after hovering " << h;
+  }
+}
+
+TEST_F(SurfaceFrames, PartialFramesLeaveTheSamePixelsAsFullOnes) {
+  auto page = scenes::settings_page(20);
+  auto in = input(true);
+  in.width = 412;
+  in.height = 700;
+  std::shared_ptr<Canvas> full_canvas;
+  FrameRecord full_record;
+  record.caches.scroll_offsets[1] = {0, 30};
+  full_record.caches.scroll_offsets[1] = {0, 30};
+  // Two full frames each, so that the anchored element has found its anchor in both.
+  for (int i = 0; i < 2; ++i) {
+    draw_surface(in, canvas, record, page, presenter);
+    draw_surface(in, full_canvas, full_record, page, presenter);
+  }
+  in.force_full = false;
+  for (std::uint64_t h : {2, 3, 9}) {
+    record.hovered = h;
+    EXPECT_EQ(draw_surface(in, canvas, record, page, presenter).outcome, FrameOutcome::Partial);
+    full_record.hovered = h;
+    auto forced = in;
+    forced.force_full = true;
+    draw_surface(forced, full_canvas, full_record, page, presenter);
+    const auto& a = static_cast<SoftwareCanvas&>(*canvas).pixels();
+    const auto& b = static_cast<SoftwareCanvas&>(*full_canvas).pixels();
+    std::size_t diff = 0, first = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i] && diff++ == 0) first = i;
+    ASSERT_EQ(diff, 0u) << "hovering " << h << " first at " << (first / 4) % 412 << ","
+                        << (first / 4) / 412 << " " << int(a[first]) << " vs " << int(b[first]);
+  }
+}
+
+TEST_F(SurfaceFrames, HoverMovingBetweenButtonsRepaintsOnlyTheirHitRectangles) {
+  frame(two_buttons_and_slider(), true);
+  record.hovered = 0;
+  frame(two_buttons_and_slider(), false);
+  record.hovered = 1;
+  auto r = frame(two_buttons_and_slider(), false);
+  EXPECT_EQ(r.outcome, FrameOutcome::Partial);
+  // Hit rectangles grow by 7.5 px and are rounded outwards to whole pixels.
+  std::vector<Rect> expected{{2, 2, 76, 46}, {92, 2, 76, 46}};
+  EXPECT_EQ(r.damage, expected);
+  EXPECT_EQ(presenter.presented.back(), expected);
+  EXPECT_EQ(record.drawn_hovered, std::optional<std::uint64_t>(1));
+}
+
+TEST_F(SurfaceFrames, FeedbackCoveringHalfTheBufferDrawsAFullFrame) {
+  Element big = fixed_button(0, 0, 390, 190, 1);
+  frame(big, true);
+  record.hovered = 0;
+  EXPECT_EQ(frame(big, false).outcome, FrameOutcome::Full);
+}
+
+TEST_F(SurfaceFrames, HoverOntoASliderGivesNoPartialRectangle) {
+  frame(two_buttons_and_slider(), true);
+  record.hovered = 2;
+  auto r = frame(two_buttons_and_slider(), false);
+  EXPECT_EQ(r.outcome, FrameOutcome::Full);
+  // Nothing moved: the full frame reports the slider's hit rectangle (as drawn before and now)
+  // grown by 1.
+  std::vector<Rect> expected{{7, 57, 186, 36}, {7, 57, 186, 36}};
+  EXPECT_EQ(r.damage, expected);
+}
+
+TEST_F(SurfaceFrames, FullFrameDamagesEverythingOnceARegionMoves) {
+  frame(two_buttons_and_slider(), true);
+  record.hovered = 1;
+  frame(two_buttons_and_slider(), false);
+  // Same state and no region moved by more than half a pixel: only the hovered widget is
+  // reported (as last drawn and as now, before and after), grown by 1.
+  auto still = frame(two_buttons_and_slider(0.4f), false);
+  EXPECT_EQ(still.outcome, FrameOutcome::Full);
+  EXPECT_EQ(still.damage, std::vector<Rect>(4, Rect{91.5f, 1.5f, 77, 47}));
+  auto moved = frame(two_buttons_and_slider(1.0f), false);
+  EXPECT_TRUE(moved.damage.empty());
+}
+
+TEST_F(SurfaceFrames, AFrameWithoutABufferIsDroppedAndKeepsTheLastDrawnState) {
+  frame(two_buttons_and_slider(), true);
+  record.hovered = 0;
+  presenter.fail = true;
+  auto r = frame(two_buttons_and_slider(), false);
+  EXPECT_EQ(r.outcome, FrameOutcome::Dropped);
+  EXPECT_EQ(record.drawn_hovered, std::nullopt);
+  EXPECT_EQ(presenter.presented.size(), 1u);
+}
+
+TEST_F(SurfaceFrames, AnOpenContextMenuIsDrawnOverTheTree) {
+  auto in = input(true);
+  in.clear = Color{1, 0, 0, 1};
+  ContextMenu menu;
+  menu.position = {20, 10};
+  menu.size = {180, 176};
+  in.context_menu = menu;
+  draw_surface(in, canvas, record, Element(), presenter);
+  const auto* p =
+      &static_cast<SoftwareCanvas&>(*canvas).pixels()[(std::size_t(100) * 400 + 190) * 4];
+  const Color alt = active_palette().surface_alt;
+  EXPECT_NEAR(p[0], alt.r * 255, 1);
+  EXPECT_NEAR(p[1], alt.g * 255, 1);
+}
+
+TEST_F(SurfaceFrames, ASurfaceWithoutWidthIsNeverDrawn) {
+  auto in = input(true);
+  in.width = 0;
+  EXPECT_EQ(draw_surface(in, canvas, record, Element(), presenter).outcome,
+            FrameOutcome::NotDrawable);
+  EXPECT_TRUE(presenter.presented.empty());
+}
+
+TEST_F(SurfaceFrames, ATransparentSurfaceStartsEachFullFrameClear) {
+  auto in = input(true);
+  in.clear = Color{0, 0, 0, 0};
+  in.swap_red_blue = false;
+  draw_surface(in, canvas, record, Element(), presenter);
+  EXPECT_TRUE(std::all_of(presenter.buffer.begin(), presenter.buffer.end(),
+                          [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(SurfaceFrames, DebugOutlinesAreDrawnOnFullFramesOnly) {
+  auto in = input(true);
+  in.debug = true;
+  Element e = fixed_button(20, 20, 60, 40, 1);
+  draw_surface(in, canvas, record, e, presenter);
+  auto* sw = static_cast<SoftwareCanvas*>(canvas.get());
+  const auto* p = &sw->pixels()[(std::size_t(40) * 400 + 20) * 4];
+  EXPECT_GT(int(p[0]), int(p[1]) + 100);  // red outline on the button's left edge
+}
+
+TEST_F(SurfaceFrames, ADroppedFrameLeavesTheSurfaceDueAndNotWaiting) {
+  AppData app;
+  app.main.width = 100;
+  app.main.height = 50;
+  app.main.configured = true;
+  app.main.needs_redraw = true;
+  app.main.frame_pending = false;
+  app.root = Element();
+  ::testing::internal::CaptureStderr();
+  render_frame(app);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(app.main.needs_redraw);
+  EXPECT_FALSE(app.main.frame_pending);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("[fenra] "), std::string::npos);
+}
+
+TEST(ShmFormat, UsesAbgrWhenAdvertisedElseArgbWithRedAndBlueSwapped) {
+  EXPECT_EQ(choose_shm_format({0, 1, kShmFormatAbgr8888}),
+            std::make_pair(kShmFormatAbgr8888, false));
+  EXPECT_EQ(choose_shm_format({0, 1}), std::make_pair(kShmFormatArgb8888, true));
+}
+
+TEST(FrameCallbacks, SoftwareFramesComeAtMostEvery33Milliseconds) {
+  auto t0 = MonoClock::now();
+  FrameClock clock = FrameClock::create(t0);
+  std::vector<std::string> warnings;
+  auto warn = [&](std::string_view l) { warnings.emplace_back(l); };
+  using std::chrono::milliseconds;
+  EXPECT_EQ(main_frame_done(clock, true, true, t0, false, warn), FrameDoneAction::Draw);
+  EXPECT_EQ(main_frame_done(clock, true, true, t0 + milliseconds(16), false, warn),
+            FrameDoneAction::WaitAgain);
+  EXPECT_EQ(main_frame_done(clock, true, true, t0 + milliseconds(33), false, warn),
+            FrameDoneAction::Draw);
+  // The GPU renderer draws at every callback.
+  EXPECT_EQ(main_frame_done(clock, true, false, t0 + milliseconds(34), false, warn),
+            FrameDoneAction::Draw);
+  EXPECT_EQ(main_frame_done(clock, false, true, t0 + milliseconds(40), false, warn),
+            FrameDoneAction::Idle);
+  EXPECT_FALSE(clock.animation_start.has_value());
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST(FrameCallbacks, LongSoftwareAnimationWarnsOncePerAnimation) {
+  auto t0 = MonoClock::now();
+  FrameClock clock = FrameClock::create(t0);
+  std::vector<std::string> warnings;
+  auto warn = [&](std::string_view l) { warnings.emplace_back(l); };
+  using std::chrono::seconds;
+  main_frame_done(clock, true, true, t0, true, warn);
+  main_frame_done(clock, true, true, t0 + seconds(3), true, warn);
+  main_frame_done(clock, true, true, t0 + seconds(4), true, warn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("continuous animation on the software renderer"), std::string::npos);
+  main_frame_done(clock, true, true, t0 + seconds(11), true, warn);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[1].find("has stayed true for 10s"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fenra

@@ -1,0 +1,110 @@
+// The combo box's closed control and its drop-down list.
+#include <gtest/gtest.h>
+
+#include "fenra/combo_state.h"
+#include "fenra/theme.h"
+#include "toolkit/draw/scenes.h"
+
+namespace fenra {
+namespace {
+
+class Combo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scenes::use_builtin_theme();
+    state.items = {"Alpha", "beta", "GAMMA", "Σίσυφος"};
+    state.id = "combo";
+  }
+  void TearDown() override { reset_active_theme_for_tests(); }
+
+  // The list rows of an open combo's drop-down.
+  std::vector<std::string> rows() {
+    auto popup = combo_popup_list(state);
+    if (!popup) return {};
+    const auto& stack = *popup->as<Element::Stack>();
+    const Element* e = &*stack.children.back().child;
+    e = &*e->as<Element::Anchored>()->child;
+    e = &*e->as<Element::Container>()->child;
+    e = &*e->as<Element::Layer>()->child;
+    e = &*e->as<Element::Scroll>()->child;
+    std::vector<std::string> out;
+    for (const auto& c : e->as<Element::Column>()->children) {
+      if (auto li = c.as<Element::ListItem>()) out.push_back(li->title);
+      if (auto t = c.as<Element::Text>()) out.push_back("text:" + t->text);
+    }
+    return out;
+  }
+
+  ComboState state;
+};
+
+TEST_F(Combo, ClosedComboHasNoListAndAnOpenOneListsEverything) {
+  EXPECT_FALSE(combo_popup_list(state).has_value());
+  state.open = true;
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "beta", "GAMMA", "Σίσυφος"}));
+}
+
+TEST_F(Combo, QueryMatchesWithoutRegardToCase) {
+  state.open = true;
+  state.query = "GA";
+  EXPECT_EQ(rows(), (std::vector<std::string>{"GAMMA"}));
+  state.query = "ΣΊΣΥΦΟΣ";  // final sigma lower-cases to ς
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Σίσυφος"}));
+  state.query = "zzz";
+  EXPECT_EQ(rows(), (std::vector<std::string>{"text:No matches"}));
+}
+
+TEST_F(Combo, ChipsShowTheFirstSelectionsAndCountTheRest) {
+  state.chips = true;
+  state.max_chips = 2;
+  state.selected = {0, 9, 2};
+  auto box = combo_box(state);
+  const auto& col = *box.as<Element::Column>();
+  const auto& chips = *col.children[0].as<Element::Row>();
+  // Index 9 is outside the list: no chip, but it still counts.
+  ASSERT_EQ(chips.children.size(), 2u);
+  EXPECT_EQ(chips.children[1].as<Element::Text>()->text, "+1");
+}
+
+TEST_F(Combo, InvalidFirstSelectionShowsThePlaceholder) {
+  state.selected = {7};
+  state.placeholder = "Pick one";
+  auto box = combo_box(state);
+  const auto& field = *box.as<Element::Column>()->children[0].as<Element::GestureArea>();
+  const auto& row = *field.child->as<Element::Container>()->child->as<Element::Row>();
+  const auto* text = row.children[0].as<Element::Text>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, "Pick one");
+  EXPECT_EQ(text->color, active_palette().text_secondary);
+  EXPECT_EQ(*field.id, "combo");
+}
+
+TEST_F(Combo, ErrorColoursTheFieldAndReplacesTheHelp) {
+  state.error = "Required";
+  state.help = "Choose a value";
+  auto box = combo_box(state);
+  const auto& col = *box.as<Element::Column>();
+  const auto& field = *col.children[0].as<Element::GestureArea>()->child->as<Element::Container>();
+  EXPECT_EQ(field.border->color, active_palette().danger);
+  ASSERT_EQ(col.children.size(), 2u);
+  EXPECT_EQ(col.children[1].as<Element::Text>()->text, "Required");
+}
+
+TEST_F(Combo, ListWithoutDismissHoldsOnlyTheAnchoredBoxSizedAtLeastZero) {
+  state.open = true;
+  state.popup_width = -5;
+  state.popup_height = 120;
+  auto popup = combo_popup_list(state);
+  const auto& stack = *popup->as<Element::Stack>();
+  ASSERT_EQ(stack.children.size(), 1u);
+  const auto& anchored = *stack.children[0].child->as<Element::Anchored>();
+  EXPECT_EQ(anchored.anchor, "combo");
+  const auto& layer = *anchored.child->as<Element::Container>()->child->as<Element::Layer>();
+  EXPECT_EQ(layer.width, std::optional<float>(0));
+  EXPECT_EQ(layer.height, std::optional<float>(120));
+  state.dismiss_message = Message::of(1);
+  EXPECT_EQ(combo_popup_list(state)->as<Element::Stack>()->children.size(), 2u);
+}
+
+}  // namespace
+}  // namespace fenra

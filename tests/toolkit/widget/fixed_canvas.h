@@ -1,0 +1,49 @@
+#pragma once
+// A canvas that draws nothing and measures every character 10 px wide at any size, so text
+// geometry can be checked with round numbers.
+
+#include "draw/canvas.h"
+#include "render/text.h"
+
+namespace fenra {
+
+class FixedCanvas final : public Canvas {
+ public:
+  FixedCanvas(std::uint32_t w = 412, std::uint32_t h = 800) : Canvas(w, h) {}
+  CanvasKind kind() const override { return CanvasKind::Software; }
+  const char* kind_name() const override { return "FixedCanvas"; }
+  void set_clip_rects(std::vector<Rect> r) override { clip_ = std::move(r); }
+  std::vector<Rect> clip_rects() const override { return clip_; }
+  void clear_clip() override { clip_.clear(); }
+  void clear(Color) override {}
+  void clear_rects(std::span<const Rect>) override {}
+  void fill_rounded_rect(Rect, Color, CornerRadii) override {}
+  void stroke_rounded_rect(Rect, Color, CornerRadii, float) override {}
+  void draw_line(Color, float, float, float, float, float) override {}
+  void draw_image_data(std::span<const std::uint8_t>, std::uint32_t, std::uint32_t, Rect,
+                       float) override {}
+  void draw_text_with_font(std::string_view, Color, const std::optional<FontHandle>&, float, float,
+                           float) override {}
+  float measure_text_with_font(std::string_view text, const std::optional<FontHandle>&,
+                               float) override {
+    return 10.0f * static_cast<float>(decode_utf8(text).chars.size());
+  }
+  void set_theme_fonts(std::shared_ptr<const FontSet>) override {}
+  FontHandle font_for_family(std::string_view, std::uint16_t, FontStyle) override {
+    return nullptr;
+  }
+  GlyphMetrics glyph_metrics(char32_t, float) override { return GlyphMetrics{0, 0, 0, 0, 10, 0}; }
+  std::unique_ptr<Canvas> new_layer(std::uint32_t w, std::uint32_t h) override {
+    return std::make_unique<FixedCanvas>(w, h);
+  }
+  void blit_layer(const Canvas&, std::int32_t, std::int32_t, float) override {}
+  void resize(std::uint32_t w, std::uint32_t h) override {
+    width_ = w;
+    height_ = h;
+  }
+
+ private:
+  std::vector<Rect> clip_;
+};
+
+}  // namespace fenra

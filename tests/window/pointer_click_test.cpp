@@ -1,0 +1,140 @@
+// A synthetic pointer clicks a drawn row of a page under headless sway, and the row's message
+// reaches the toolkit's queue: the whole road from the compositor's pointer events through the
+// seat listener, the pointer frame, gesture recognition and the outcome appliers.
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include "event_loop/app_data.h"
+#include "event_loop/globals.h"
+#include "event_loop/handlers.h"
+#include "event_loop/render_frame.h"
+#include "support/sway_rig.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace fenra {
+namespace {
+
+class QuietApp : public App {
+ public:
+  std::string app_id() const override { return "fenra-input-test"; }
+  std::optional<WindowConfig> window_config() const override { return std::nullopt; }
+  void restore_state(const std::vector<std::uint8_t>&) override {}
+  std::vector<std::uint8_t> save_state() const override { return {}; }
+  void set_sender(MessageSender) override {}
+  std::vector<Message> poll() override { return {}; }
+  void update(Message) override {}
+  Element view() const override { return {}; }
+  bool is_animating() const override { return false; }
+  std::optional<std::string> take_focus_request() override { return std::nullopt; }
+};
+
+struct DeviceSide {
+  zwlr_virtual_pointer_manager_v1* manager = nullptr;
+  static void global(void* data, wl_registry* reg, std::uint32_t name, const char* iface,
+                     std::uint32_t) {
+    if (std::string(iface) == "zwlr_virtual_pointer_manager_v1")
+      static_cast<DeviceSide*>(data)->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+          wl_registry_bind(reg, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+  }
+  static void global_remove(void*, wl_registry*, std::uint32_t) {}
+};
+
+std::vector<std::string> texts(const std::vector<Message>& queue) {
+  std::vector<std::string> out;
+  for (const auto& m : queue)
+    if (auto* s = m.get<std::string>()) out.push_back(*s);
+  return out;
+}
+
+TEST(PointerClick, ClickingARowQueuesItsMessage) {
+  auto rig = test_support::SwayRig::start();
+  ASSERT_TRUE(rig);
+
+  // The synthetic pointer first, so the seat announces a pointer before the window shows.
+  wl_display* device_display = wl_display_connect(rig->wayland_display().c_str());
+  ASSERT_TRUE(device_display);
+  DeviceSide device;
+  static const wl_registry_listener dl = {DeviceSide::global, DeviceSide::global_remove};
+  wl_registry_add_listener(wl_display_get_registry(device_display), &dl, &device);
+  wl_display_roundtrip(device_display);
+  ASSERT_TRUE(device.manager);
+  auto* vp = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(device.manager, nullptr);
+  wl_display_roundtrip(device_display);
+
+  wl_display* display = wl_display_connect(rig->wayland_display().c_str());
+  ASSERT_TRUE(display);
+  {
+    auto registry = Registry::create(display);
+    ASSERT_TRUE(registry.ok());
+    auto& reg = *registry.value();
+    auto data = std::make_unique<AppData>();
+    AppData& app = *data;
+    app.app = std::make_unique<QuietApp>();
+    app.app_id = "fenra-input-test";
+    app.display = display;
+    app.globals.compositor =
+        static_cast<wl_compositor*>(reg.bind(&wl_compositor_interface, 1, 4).value());
+    app.globals.shm = static_cast<wl_shm*>(reg.bind(&wl_shm_interface, 1, 1).value());
+    app.globals.wm_base = static_cast<xdg_wm_base*>(reg.bind(&xdg_wm_base_interface, 1, 1).value());
+    for (auto [p, name] : reg.bind_all(&wl_seat_interface, 1, 7))
+      app.seats.push_back(SeatState{static_cast<wl_seat*>(p), name, false, false, false, {}});
+    attach_wm_base(app);
+    attach_seats_and_outputs(app);
+    create_main_window(app, "input test");
+    for (int i = 0; i < 50 && !app.main.configured; ++i) wl_display_roundtrip(display);
+    ASSERT_TRUE(app.main.configured);
+    ASSERT_TRUE(app.devices.pointer);
+    // A page of five rows, drawn: the drawing records where each row can be pressed.
+    Element::Column page;
+    for (int i = 0; i < 5; ++i) {
+      Element::ListItem row;
+      row.title = "Row " + std::to_string(i);
+      row.message = Message::of(std::string("row ") + std::to_string(i));
+      page.children.push_back(Element(row));
+    }
+    app.root = Element(page);
+    app.main.needs_redraw = true;
+    render_frame(app);
+    wl_display_roundtrip(display);
+
+    float w = static_cast<float>(app.main.width), h = static_cast<float>(app.main.height);
+    const HitRegion* target = nullptr;
+    for (const auto& r : app.main.hit_regions) {
+      auto m = outcome_message(r.interaction);
+      if (m && *m.get<std::string>() == "row 3") target = &r;
+    }
+    ASSERT_TRUE(target) << app.main.hit_regions.size() << " regions drawn";
+    const auto key = target->widget_index;
+    const float cx = target->rect.x + target->rect.width / 2;
+    const float cy = target->rect.y + target->rect.height / 2;
+
+    // The window fills the only output: output coordinates are window coordinates.
+    auto extent_w = static_cast<std::uint32_t>(w), extent_h = static_cast<std::uint32_t>(h);
+    auto px = static_cast<std::uint32_t>(cx), py = static_cast<std::uint32_t>(cy);
+    zwlr_virtual_pointer_v1_motion_absolute(vp, 1, px, py, extent_w, extent_h);
+    zwlr_virtual_pointer_v1_frame(vp);
+    // Entering gives the position; the hover follows the next motion.
+    zwlr_virtual_pointer_v1_motion_absolute(vp, 2, px + 4, py, extent_w, extent_h);
+    zwlr_virtual_pointer_v1_frame(vp);
+    zwlr_virtual_pointer_v1_button(vp, 2, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    zwlr_virtual_pointer_v1_frame(vp);
+    zwlr_virtual_pointer_v1_button(vp, 3, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_frame(vp);
+    wl_display_roundtrip(device_display);
+    for (int i = 0; i < 20 && app.pending.empty(); ++i) wl_display_roundtrip(display);
+
+    EXPECT_EQ(texts(app.pending), std::vector<std::string>{"row 3"});
+    EXPECT_EQ(app.main.hovered_key, key);
+    EXPECT_NE(app.press_serial[0], 0u);
+    app.display = nullptr;
+    data.reset();
+  }
+  zwlr_virtual_pointer_v1_destroy(vp);
+  wl_display_disconnect(device_display);
+  wl_display_disconnect(display);
+}
+
+}  // namespace
+}  // namespace fenra

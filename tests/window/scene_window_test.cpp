@@ -1,0 +1,54 @@
+// A drawn widget tree in a real window under a private headless sway, checked by pixel probes
+// of a screenshot.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <array>
+#include <chrono>
+
+#include "support/sway_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Child;
+using test_support::SwayRig;
+
+class SceneWindow : public ::testing::TestWithParam<bool> {};
+
+std::array<int, 3> probe(const std::string& png, int x, int y) {
+  unsigned char px[4] = {};
+  EXPECT_TRUE(test_support::png_pixel(png, x, y, px));
+  return {px[0], px[1], px[2]};
+}
+
+TEST_P(SceneWindow, ShowsTheViewBelowTheFallbackNotice) {
+  auto rig = SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  auto env = rig->client_env();
+  if (GetParam()) env.push_back("FENRA_FORCE_SOFTWARE=1");
+  Child win = test_support::spawn({FENRA_SCENE_WINDOW}, env, rig->dir(), "scene");
+  ASSERT_GT(win.pid, 0);
+  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  rig->stable_tree();
+  std::string png = rig->dir() + "/scene.png";
+  ASSERT_TRUE(rig->screenshot(png));
+  using C = std::array<int, 3>;
+  EXPECT_EQ(probe(png, 640, 10), (C{191, 26, 26}));  // notice of the built-in theme
+  EXPECT_EQ(probe(png, 640, 100), (C{255, 0, 0}));   // the red band
+  EXPECT_EQ(probe(png, 5, 195), (C{255, 0, 0}));
+  EXPECT_EQ(probe(png, 640, 780), (C{255, 255, 255}));  // page below the content
+  // The row's title is drawn somewhere in its left part (dark text on the page).
+  bool text = false;
+  for (int x = 10; x < 120 && !text; ++x)
+    for (int y = 205; y < 250 && !text; ++y) text = probe(png, x, y)[0] < 128;
+  EXPECT_TRUE(text);
+  win.signal(SIGTERM);
+  EXPECT_EQ(win.wait(10000ms), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SceneWindow, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Software" : "WithEgl"; });
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Seats against a real compositor: a synthetic pointer appearing on the seat gives the toolkit
+// its pointer and cursor-shape device, and its removal takes the pointer away again.
+#include <gtest/gtest.h>
+#include <wayland-client.h>
+
+#include "cursor-shape-v1-client-protocol.h"
+#include "event_loop/app_data.h"
+#include "input/seat/listeners.h"
+#include "support/sway_rig.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+namespace fenra {
+namespace {
+
+struct Globals {
+  std::vector<wl_seat*> seats;
+  wp_cursor_shape_manager_v1* cursor_shapes = nullptr;
+  zwlr_virtual_pointer_manager_v1* virtual_pointers = nullptr;
+  static void global(void* data, wl_registry* reg, std::uint32_t name, const char* iface,
+                     std::uint32_t version) {
+    auto* g = static_cast<Globals*>(data);
+    std::string i = iface;
+    if (i == "wl_seat")
+      g->seats.push_back(static_cast<wl_seat*>(
+          wl_registry_bind(reg, name, &wl_seat_interface, std::min(version, 7u))));
+    if (i == "wp_cursor_shape_manager_v1")
+      g->cursor_shapes = static_cast<wp_cursor_shape_manager_v1*>(
+          wl_registry_bind(reg, name, &wp_cursor_shape_manager_v1_interface, 1));
+    if (i == "zwlr_virtual_pointer_manager_v1")
+      g->virtual_pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
+          wl_registry_bind(reg, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+  }
+  static void global_remove(void*, wl_registry*, std::uint32_t) {}
+};
+
+wl_display* connect(const test_support::SwayRig& rig, Globals& g) {
+  wl_display* d = wl_display_connect(rig.wayland_display().c_str());
+  if (!d) return nullptr;
+  static const wl_registry_listener l = {Globals::global, Globals::global_remove};
+  wl_registry_add_listener(wl_display_get_registry(d), &l, &g);
+  wl_display_roundtrip(d);
+  return d;
+}
+
+TEST(SeatDevices, PointerFollowsTheSeatsCapabilities) {
+  auto rig = test_support::SwayRig::start();
+  ASSERT_TRUE(rig);
+
+  Globals toolkit_side;
+  wl_display* display = connect(*rig, toolkit_side);
+  ASSERT_TRUE(display);
+  ASSERT_FALSE(toolkit_side.seats.empty());
+  {
+    AppData app;
+    app.display = display;
+    app.globals.cursor_shape_manager = toolkit_side.cursor_shapes;
+    for (auto* s : toolkit_side.seats)
+      app.seats.push_back(SeatState{s, 0, false, false, false, {}});
+    attach_seat_listeners(app);
+    wl_display_roundtrip(display);
+    EXPECT_FALSE(app.devices.pointer);
+
+    Globals device_side;
+    wl_display* other = connect(*rig, device_side);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(device_side.virtual_pointers);
+    auto* vp = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(device_side.virtual_pointers,
+                                                                      nullptr);
+    wl_display_roundtrip(other);
+    wl_display_roundtrip(display);
+    EXPECT_TRUE(app.devices.pointer);
+    EXPECT_TRUE(app.seats.front().has_pointer);
+    if (toolkit_side.cursor_shapes) EXPECT_TRUE(app.devices.cursor_shape_device);
+    auto* shape_device = app.devices.cursor_shape_device;
+
+    zwlr_virtual_pointer_v1_destroy(vp);
+    wl_display_roundtrip(other);
+    wl_display_roundtrip(display);
+    EXPECT_FALSE(app.devices.pointer);
+    EXPECT_FALSE(app.seats.front().has_pointer);
+    EXPECT_EQ(app.devices.cursor_shape_device, shape_device);
+    wl_display_disconnect(other);
+    app.display = nullptr;
+  }
+  wl_display_disconnect(display);
+}
+
+}  // namespace
+}  // namespace fenra

@@ -1,0 +1,191 @@
+#include "draw/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "draw/chrome.h"
+#include "draw/context_menu.h"
+#include "draw/damage.h"
+#include "draw/software.h"
+
+namespace fenra {
+namespace {
+
+std::vector<InteractionPair> pairs_of(const FrameRecord& r) {
+  return {{r.drawn_hovered, r.hovered}, {r.drawn_pressed, r.pressed}, {r.drawn_focused, r.focused}};
+}
+
+// Lends the record's caches and interaction state to the walk.
+DrawState begin_draw_context(FrameRecord& r, bool debug) {
+  DrawState st = std::move(r.caches);
+  st.focused = r.focused;
+  st.hovered = r.hovered;
+  st.pressed = r.pressed;
+  st.debug = debug;
+  st.anchor_regions = r.hit_regions;
+  st.hit_regions.clear();
+  st.scroll_regions.clear();
+  st.accessible_nodes.clear();
+  st.disabled_depth = 0;
+  return st;
+}
+
+void commit_draw_context(FrameRecord& r, DrawState st) {
+  st.repaint.reset();
+  r.hit_regions = std::move(st.hit_regions);
+  r.scroll_regions = std::move(st.scroll_regions);
+  r.accessible_nodes = std::move(st.accessible_nodes);
+  st.anchor_regions.clear();
+  r.caches = std::move(st);
+  r.drawn_hovered = r.hovered;
+  r.drawn_pressed = r.pressed;
+  r.drawn_focused = r.focused;
+}
+
+void compose(const SurfaceFrameInput& in, Canvas& canvas, FrameRecord& record,
+             const Element& element, DrawState& st, std::uint32_t W, std::uint32_t H, float scale,
+             bool outlines) {
+  const float inset = in.top_inset * scale;
+  Rect viewport{0, inset, static_cast<float>(W), std::max(static_cast<float>(H) - inset, 0.0f)};
+  record.close_button = draw_title_bar(canvas, in.title, W, inset, scale);
+  draw_layout(element, canvas, viewport, st, 0);
+  if (outlines)
+    for (const auto& r : st.hit_regions)
+      canvas.stroke_rounded_rect(r.rect, Color{1, 0, 0, 1}, CornerRadii{}, 1.5f);
+  if (in.context_menu) draw_context_menu(canvas, *in.context_menu);
+  if (in.fallback_theme)
+    draw_fallback_notice_if(canvas, W, scale, *in.fallback_theme);
+  else
+    draw_fallback_notice(canvas, W, scale);
+}
+
+// The areas to copy into a buffer that holds frame `held`, to bring it to the current frame
+// (r.frame_number) whose damage is `damage`; none: copy everything.
+std::optional<std::vector<Rect>> copy_areas(const FrameRecord& r, std::optional<std::uint64_t> held,
+                                            const std::vector<Rect>& damage) {
+  if (!held || damage.empty()) return std::nullopt;
+  // The same widget is often in both lists (hovered before and after): copy it once.
+  std::vector<Rect> out;
+  for (const auto& r : damage)
+    if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+  for (std::uint64_t f = *held + 1; f < r.frame_number; ++f) {
+    auto it = std::find_if(r.recent_damage.begin(), r.recent_damage.end(),
+                           [&](const auto& e) { return e.first == f; });
+    if (it == r.recent_damage.end() || it->second.empty()) return std::nullopt;
+    for (const auto& r : it->second)
+      if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+  }
+  return out;
+}
+
+// Copies the canvas, or only the given areas of it, into the buffer.
+void copy_pixels(const SoftwareCanvas& canvas, std::span<std::uint8_t> dest, bool swap,
+                 const std::optional<std::vector<Rect>>& areas) {
+  if (!areas) {
+    canvas.copy_to_shm(dest, swap);
+    return;
+  }
+  const std::uint32_t W = canvas.width(), H = canvas.height();
+  const auto src = canvas.pixels();
+  for (const auto& r : *areas) {
+    auto x0 = static_cast<std::uint32_t>(std::clamp(std::floor(r.x), 0.0f, float(W)));
+    auto y0 = static_cast<std::uint32_t>(std::clamp(std::floor(r.y), 0.0f, float(H)));
+    auto x1 = static_cast<std::uint32_t>(std::clamp(std::ceil(r.x + r.width), 0.0f, float(W)));
+    auto y1 = static_cast<std::uint32_t>(std::clamp(std::ceil(r.y + r.height), 0.0f, float(H)));
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      const std::size_t off = (std::size_t(y) * W + x0) * 4, len = std::size_t(x1 - x0) * 4;
+      const std::uint8_t* s = src.data() + off;
+      std::uint8_t* d = dest.data() + off;
+      if (!swap) {
+        std::memcpy(d, s, len);
+        continue;
+      }
+      for (std::size_t i = 0; i < len; i += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, s + i, 4);
+        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(d + i, &v, 4);
+      }
+    }
+  }
+}
+
+// Copies the frame into the buffer, presents it and remembers what the buffer now holds.
+void finish_frame(FrameRecord& r, const SoftwareCanvas& canvas, const FramePresenter::Buffer& buf,
+                  bool swap, const std::vector<Rect>& damage, FramePresenter& presenter,
+                  std::uint32_t W, std::uint32_t H) {
+  std::optional<std::uint64_t> held;
+  if (auto it = r.buffer_frames.find(buf.key); buf.key && it != r.buffer_frames.end())
+    held = it->second;
+  ++r.frame_number;
+  copy_pixels(canvas, buf.bytes, swap, copy_areas(r, held, damage));
+  r.recent_damage.emplace_back(r.frame_number, damage);
+  while (r.recent_damage.size() > 8) r.recent_damage.pop_front();
+  if (buf.key) r.buffer_frames[buf.key] = r.frame_number;
+  presenter.present(damage, W, H);
+}
+
+}  // namespace
+
+FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& canvas,
+                         FrameRecord& record, const Element& element, FramePresenter& presenter) {
+  const std::int32_t iscale = std::max(in.buffer_scale, 1);
+  const float scale = static_cast<float>(iscale);
+  if (in.width == 0 || in.height == 0) return {};
+  const std::uint32_t W = in.width * static_cast<std::uint32_t>(iscale);
+  const std::uint32_t H = in.height * static_cast<std::uint32_t>(iscale);
+
+  // Partial frame: only interaction feedback changed on a canvas of the right size.
+  if (canvas && canvas->width() == W && canvas->height() == H && !in.force_full &&
+      !record.hit_regions.empty()) {
+    if (auto damage = interaction_damage(record.hit_regions, pairs_of(record), W, H)) {
+      auto buffer = presenter.acquire(W, H);
+      if (!buffer) return {FrameOutcome::Dropped, {}};
+      canvas->set_clip_rects(*damage);
+      if (in.clear.a <= 0)
+        canvas->clear_rects(*damage);
+      else
+        canvas->clear(in.clear);
+      auto st = begin_draw_context(record, false);
+      st.repaint = *damage;
+      compose(in, *canvas, record, element, st, W, H, scale, false);
+      canvas->clear_clip();
+      commit_draw_context(record, std::move(st));
+      finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue,
+                   *damage, presenter, W, H);
+      return {FrameOutcome::Partial, std::move(*damage)};
+    }
+  }
+
+  // Full frame on the software path.
+  auto buffer = presenter.acquire(W, H);
+  if (!buffer) return {FrameOutcome::Dropped, {}};
+  const bool resized = !canvas || canvas->width() != W || canvas->height() != H;
+  if (!canvas || canvas->kind() != CanvasKind::Software) {
+    canvas = std::make_shared<SoftwareCanvas>(W, H);
+    canvas->set_scale(scale);
+  } else if (canvas->width() != W || canvas->height() != H) {
+    canvas->resize(W, H);
+    canvas->set_scale(scale);
+  }
+  canvas->clear_clip();
+  if (in.clear.a <= 0) {
+    auto px = static_cast<SoftwareCanvas&>(*canvas).pixels();
+    std::memset(px.data(), 0, px.size());
+  } else {
+    canvas->clear(in.clear);
+  }
+  auto st = begin_draw_context(record, in.debug);
+  compose(in, *canvas, record, element, st, W, H, scale, in.debug);
+  auto damage =
+      full_frame_damage(record.hit_regions, st.hit_regions, pairs_of(record), in.force_full, W, H);
+  commit_draw_context(record, std::move(st));
+  // At a new size no buffer holds anything of use.
+  if (resized) record.buffer_frames.clear();
+  finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue, damage,
+               presenter, W, H);
+  return {FrameOutcome::Full, std::move(damage)};
+}
+
+}  // namespace fenra

@@ -1,0 +1,264 @@
+#include "layout/measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "layout/length.h"
+#include "widget/colors.h"
+#include "widget/rich_text.h"
+#include "widget/small_widgets.h"
+#include "widget/text.h"
+
+namespace fenra {
+namespace {
+
+float L(const Canvas& c, const Length& l) {
+  return c.resolve_length(l);
+}
+float T(const Canvas& c, const Length& l) {
+  return c.resolve_text_length(l);
+}
+
+float label_width(Canvas& c, const std::optional<std::string>& label) {
+  return label ? c.measure_text(*label, c.responsive_font_size(16)) : 0.0f;
+}
+
+float contribution(const Element& e, Canvas& canvas, float given, bool in_slots) {
+  switch (e.kind_number()) {
+    case 10:  // Scroll
+    case 13:  // Slider
+    case 16:  // Divider
+    case 17:  // ProgressBar
+      return 0;
+    case 9: {  // Spacer
+      if (!in_slots) return 0;
+      return spacer_width(e.as<Element::Spacer>()->width, canvas).value_or(0.0f);
+    }
+    case 2: {  // TextField
+      const auto& f = *e.as<Element::TextField>();
+      if (!f.width) return 0;
+      if (text_field_multiline_mode(f)) return given;
+      return std::min(L(canvas, *f.width), given);
+    }
+    default:
+      return measure_element(e, canvas, given).first;
+  }
+}
+
+Size2 measure_column(const Element::Column& col, Canvas& canvas, float A) {
+  float p = L(canvas, col.padding), s = L(canvas, col.spacing);
+  float inner = A - 2 * p;
+  if (col.max_width) inner = std::min(inner, L(canvas, *col.max_width));
+  float sum = 0;
+  for (const auto& ch : col.children) {
+    if (auto sp = ch.as<Element::Spacer>()) {
+      sum += spacer_height(sp->height, canvas).value_or(0.0f);
+    } else if (ch.as<Element::Expanded>()) {
+    } else {
+      sum += measure_element(ch, canvas, inner).second;
+    }
+  }
+  auto n = static_cast<float>(col.children.size());
+  float h = 2 * p + sum + (col.children.empty() ? 0.0f : s * (n - 1));
+  float w = A;
+  if (col.shrink) w = std::min(2 * p + measure_children(col.children, canvas, inner), A);
+  return {w, h};
+}
+
+Size2 measure_row(const Element::Row& row, Canvas& canvas, float A) {
+  float p = L(canvas, row.padding), s = L(canvas, row.spacing);
+  auto n = row.children.size();
+  float spacing_total = n ? s * static_cast<float>(n - 1) : 0.0f;
+  float sum = 0;
+  bool flexible = false;
+  for (const auto& ch : row.children) {
+    if (ch.as<Element::Expanded>()) {
+      flexible = true;
+      continue;
+    }
+    if (auto sp = ch.as<Element::Spacer>(); sp && !sp->width) {
+      flexible = true;
+      continue;
+    }
+    sum += measure_element(ch, canvas, A).first;
+  }
+  float remaining = std::max(std::max(A - 2 * p, 0.0f) - sum - spacing_total, 0.0f);
+  float tallest = 0;
+  for (const auto& ch : row.children)
+    tallest = std::max(
+        tallest, measure_element(ch, canvas, ch.as<Element::Expanded>() ? remaining : A).second);
+  float h = 2 * p + tallest;
+  if (n == 0) return {row.align_end ? A : std::min(2 * p, A), h};
+  if (!flexible && !row.align_end) return {std::min(2 * p + spacing_total + sum, A), h};
+  return {A, h};
+}
+
+Size2 measure_wrap_grid(const Element::WrapGrid& g, Canvas& canvas, float A) {
+  float gap = L(canvas, g.column_gap), r = L(canvas, g.row_gap), p = L(canvas, g.padding);
+  float w = std::max(A - 2 * p, 0.0f);
+  std::uint64_t t = g.columns;
+  if (g.min_cell_width) {
+    float c = L(canvas, *g.min_cell_width);
+    t = static_cast<std::uint64_t>(
+        std::max(std::floor((gap + w) / (gap + std::max(c, 1.0f))), 1.0f));
+    if (g.max_columns) t = std::min(t, std::max<std::uint64_t>(*g.max_columns, 1));
+  }
+  if (t == 0 || g.children.empty()) return {A, 0};
+  float cw = std::max(w - gap * static_cast<float>(t - 1), 0.0f) / static_cast<float>(t);
+  float sum = 0;
+  std::size_t rows = 0;
+  for (std::size_t i = 0; i < g.children.size(); i += t, ++rows) {
+    float tallest = 0;
+    for (std::size_t j = i; j < std::min<std::size_t>(i + t, g.children.size()); ++j)
+      tallest = std::max(tallest, measure_element(g.children[j], canvas, cw).second);
+    sum += tallest;
+  }
+  return {A, 2 * p + sum + r * static_cast<float>(rows - 1)};
+}
+
+}  // namespace
+
+bool text_field_masked(const Element::TextField& f) {
+  return f.reveal_message ? !f.revealed : f.password;
+}
+
+bool text_field_multiline_mode(const Element::TextField& f) {
+  return f.multiline && !text_field_masked(f);
+}
+
+Size2 measure_spacer(const Element::Spacer& sp, const Canvas& canvas) {
+  return {spacer_width(sp.width, canvas).value_or(0.0f),
+          spacer_height(sp.height, canvas).value_or(0.0f)};
+}
+
+float divider_thickness(const Element::Divider& d, const Canvas& canvas) {
+  return d.thickness ? L(canvas, *d.thickness) : canvas.responsive_size(1);
+}
+
+Size2 measure_divider(const Element::Divider& d, const Canvas& canvas, float A) {
+  float margin = d.margin ? L(canvas, *d.margin) : canvas.responsive_size(8);
+  return {A, divider_thickness(d, canvas) + 2 * margin};
+}
+
+float measure_children(const std::vector<Element>& children, Canvas& canvas, float A) {
+  float w = 0;
+  for (const auto& c : children) w = std::max(w, contribution(c, canvas, A, false));
+  return w;
+}
+
+float measure_child_slots(const std::vector<Element::StackSlot>& slots, Canvas& canvas, float A) {
+  float w = 0;
+  for (const auto& s : slots) w = std::max(w, contribution(*s.child, canvas, A, true));
+  return w;
+}
+
+Size2 measure_element(const Element& element, Canvas& canvas, float A) {
+  auto R = [&](float b) { return canvas.responsive_size(b); };
+  auto F = [&](float b) { return canvas.responsive_font_size(b); };
+  return std::visit(
+      [&](const auto& e) -> Size2 {
+        using K = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<K, Element::Button>) {
+          if (std::holds_alternative<Element::IconContent>(e.content)) {
+            float s = std::min(e.icon_size ? L(canvas, *e.icon_size) : R(48), A);
+            return {s, s};
+          }
+          float h = e.height ? L(canvas, *e.height) : R(48);
+          if (e.width) return {std::min(L(canvas, *e.width), A), h};
+          float fs = e.text_size ? T(canvas, *e.text_size) : F(16);
+          float tw = canvas.measure_text(std::get<std::string>(e.content), fs);
+          return {std::min(tw + 2 * R(24), A), h};
+        } else if constexpr (std::is_same_v<K, Element::Container>) {
+          float hp = L(canvas, e.padding_left) + L(canvas, e.padding_right);
+          float vp = L(canvas, e.padding_top) + L(canvas, e.padding_bottom);
+          float outer = e.max_width ? std::min(A, *e.max_width) : A;
+          float inner = std::max(outer - hp, 0.0f);
+          auto [cw, ch] = measure_element(*e.child, canvas, inner);
+          return {hp + cw, vp + ch};
+        } else if constexpr (std::is_same_v<K, Element::TextField>) {
+          if (text_field_multiline_mode(e)) return {A, static_cast<float>(e.rows) * 22.4f + 24.0f};
+          return {e.width ? std::min(L(canvas, *e.width), A) : A,
+                  e.height ? L(canvas, *e.height) : R(48)};
+        } else if constexpr (std::is_same_v<K, Element::Image>) {
+          return measure_image(e, canvas, A);
+        } else if constexpr (std::is_same_v<K, Element::Column>) {
+          return measure_column(e, canvas, A);
+        } else if constexpr (std::is_same_v<K, Element::Row>) {
+          return measure_row(e, canvas, A);
+        } else if constexpr (std::is_same_v<K, Element::Stack>) {
+          float tallest = 0;
+          for (const auto& s : e.children)
+            tallest = std::max(tallest, measure_element(*s.child, canvas, A).second);
+          return {e.shrink ? std::min(measure_child_slots(e.children, canvas, A), A) : A, tallest};
+        } else if constexpr (std::is_same_v<K, Element::Text>) {
+          return measure_text_element(e, canvas, A);
+        } else if constexpr (std::is_same_v<K, Element::RichText>) {
+          float fs = T(canvas, e.size);
+          auto m = text_line_metrics(canvas, fs);
+          auto font = text_element_font(canvas, e.family, e.weight, e.style);
+          auto lines = rich_text_layout(e.text, canvas, font, fs, A);
+          return {A, m.line_height * static_cast<float>(std::max<std::size_t>(lines.size(), 1))};
+        } else if constexpr (std::is_same_v<K, Element::Spacer>) {
+          return measure_spacer(e, canvas);
+        } else if constexpr (std::is_same_v<K, Element::Scroll>) {
+          if (e.axis == ScrollAxis::Horizontal)
+            return {A, measure_element(*e.child, canvas, A).second};
+          return {A, 0};
+        } else if constexpr (std::is_same_v<K, Element::Layer>) {
+          float w = e.width.value_or(A);
+          float h = e.height ? *e.height : measure_element(*e.child, canvas, w).second;
+          return {w, h};
+        } else if constexpr (std::is_same_v<K, Element::WrapGrid>) {
+          return measure_wrap_grid(e, canvas, A);
+        } else if constexpr (std::is_same_v<K, Element::Slider>) {
+          return {A, R(36)};
+        } else if constexpr (std::is_same_v<K, Element::LevelBar>) {
+          return {std::max(L(canvas, e.width), 2.0f), std::max(L(canvas, e.height), 2.0f)};
+        } else if constexpr (std::is_same_v<K, Element::Switch>) {
+          float h = e.height ? L(canvas, *e.height) : R(48);
+          float k = std::min(h / R(48), 1.0f);
+          float label = e.label ? label_width(canvas, e.label) + R(12) : 0.0f;
+          return {std::min(k * R(52) + label, A), h};
+        } else if constexpr (std::is_same_v<K, Element::Divider>) {
+          return measure_divider(e, canvas, A);
+        } else if constexpr (std::is_same_v<K, Element::ProgressBar>) {
+          return {A, R(20)};
+        } else if constexpr (std::is_same_v<K, Element::Checkbox>) {
+          float w = e.label ? label_width(canvas, e.label) + R(24) + R(12) : R(24);
+          return {std::min(w, A), R(48)};
+        } else if constexpr (std::is_same_v<K, Element::RadioButton>) {
+          float w = e.label ? label_width(canvas, e.label) + R(24) + R(12) : R(24);
+          float h = e.height ? std::max(L(canvas, *e.height), R(24)) : R(48);
+          return {std::min(w, A), h};
+        } else if constexpr (std::is_same_v<K, Element::ListItem>) {
+          if (e.height) {
+            float fs = e.text_size ? T(canvas, *e.text_size) : F(16);
+            return {A, std::max(L(canvas, *e.height), fs * canvas.scale() + 4)};
+          }
+          return {A, e.subtitle ? R(68) : R(56)};
+        } else if constexpr (std::is_same_v<K, Element::WindowControl>) {
+          float s = e.size > 0 ? std::min(e.size, A) : std::min(R(36), A);
+          return {s, s};
+        } else if constexpr (std::is_same_v<K, Element::GestureArea> ||
+                             std::is_same_v<K, Element::Anchored>) {
+          return measure_element(*e.child, canvas, A);
+        } else if constexpr (std::is_same_v<K, Element::Expanded>) {
+          return {0, measure_element(*e.child, canvas, A).second};
+        } else if constexpr (std::is_same_v<K, Element::Spinner>) {
+          float s = e.size > 0 ? std::min(e.size, A) : std::min(R(32), A);
+          return {s, s};
+        } else if constexpr (std::is_same_v<K, Element::CustomPaint>) {
+          return {e.width, e.height};
+        } else {  // Pager
+          float cw = std::max(e.page_width * A, 1.0f);
+          float tallest = 0;
+          for (const auto& c : e.children)
+            tallest = std::max(tallest, measure_element(c, canvas, cw).second);
+          return {A, tallest};
+        }
+      },
+      element.kind);
+}
+
+}  // namespace fenra

@@ -1,0 +1,30 @@
+#pragma once
+// How large an element wants to be at a given available width, in buffer pixels. The drawing
+// walk asks this of every child before it places it.
+
+#include <utility>
+#include <vector>
+
+#include "draw/canvas.h"
+#include "fenra/element.h"
+
+namespace fenra {
+
+using Size2 = std::pair<float, float>;
+
+Size2 measure_element(const Element& element, Canvas& canvas, float available_width);
+Size2 measure_spacer(const Element::Spacer& spacer, const Canvas& canvas);
+Size2 measure_divider(const Element::Divider& divider, const Canvas& canvas, float available_width);
+float divider_thickness(const Element::Divider& divider, const Canvas& canvas);
+
+// The widest natural width among the elements (0 for none); views that take any width they are
+// given contribute 0.
+float measure_children(const std::vector<Element>& children, Canvas& canvas, float available_width);
+float measure_child_slots(const std::vector<Element::StackSlot>& slots, Canvas& canvas,
+                          float available_width);
+
+// A text field is drawn and edited over several lines only when it is multi-line and not masked.
+bool text_field_masked(const Element::TextField& field);
+bool text_field_multiline_mode(const Element::TextField& field);
+
+}  // namespace fenra

@@ -1,0 +1,363 @@
+#include "widget/draw_widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout/length.h"
+#include "layout/measure.h"
+#include "theme/active.h"
+#include "widget/colors.h"
+#include "widget/rich_text.h"
+#include "widget/small_widgets.h"
+#include "widget/text.h"
+#include "widget/text_edit/draw.h"
+
+namespace fenra {
+namespace {
+
+Color with_alpha(Color c, float a) {
+  c.a = a;
+  return c;
+}
+
+Rect grow(Rect r, float d) {
+  return Rect{r.x - d, r.y - d, r.width + 2 * d, r.height + 2 * d};
+}
+float centred_baseline(Rect r, float size) {
+  return r.y + (size + r.height) / 2 - 2;
+}
+
+Color paint_colour(const Paint& paint) {
+  return std::visit(
+      [](const auto& p) -> Color {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, Paint::Solid>)
+          return p.color;
+        else
+          return p.stops.empty() ? Color{0, 0, 0, 0} : p.stops.front().color;
+      },
+      paint.kind);
+}
+
+// Runs `draw` clipped to `area` within the clip in force; nothing when that leaves nothing.
+template <class F>
+void clipped(Canvas& canvas, Rect area, F draw) {
+  auto saved = canvas.clip_rects();
+  auto rects = intersect_clip_rects(saved, area);
+  if (rects.empty()) return;
+  canvas.set_clip_rects(std::move(rects));
+  draw();
+  if (saved.empty())
+    canvas.clear_clip();
+  else
+    canvas.set_clip_rects(std::move(saved));
+}
+
+void draw_icon_button(const Element::Button& b, const Element::IconContent& icon, Canvas& canvas,
+                      Rect r, const WidgetFlags& fl) {
+  float rad = std::min(r.width, r.height) / 2 + 8;
+  float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+  Rect circle{cx - rad, cy - rad, 2 * rad, 2 * rad};
+  if (fl.pressed)
+    canvas.fill_rounded_rect(circle, with_alpha(text_primary_color(), 0.18f),
+                             CornerRadii::all(rad));
+  else if (fl.hovered)
+    canvas.fill_rounded_rect(circle, with_alpha(text_primary_color(), 0.1f), CornerRadii::all(rad));
+  if (fl.focused)
+    canvas.stroke_rounded_rect(grow(circle, 4), accent_color(), CornerRadii::all(rad + 4), 3);
+  if (icon.icon.pixels) canvas.draw_image_data(*icon.icon.pixels, icon.width, icon.height, r, 1.0f);
+  (void)b;
+}
+
+void draw_label_button(const Element::Button& b, const std::string& label, Canvas& canvas, Rect r,
+                       const WidgetFlags& fl) {
+  float fs =
+      b.text_size ? canvas.resolve_text_length(*b.text_size) : canvas.responsive_font_size(16);
+  float pad = canvas.responsive_size(24);
+  std::string shown = ellipsize_text(canvas, label, fs, r.width - 2 * pad);
+  bool enabled = b.message.has_value();
+  Color text = text_primary_color();
+  auto pill = CornerRadii::all(100);
+  switch (b.style) {
+    case ButtonStyle::Primary:
+      if (enabled) {
+        canvas.fill_rounded_rect(r, accent_color(), pill);
+        canvas.stroke_rounded_rect(r, accent_shade_color(), pill, 1);
+      } else {
+        canvas.fill_rounded_rect(r, divider_color(), pill);
+        text = text_secondary_color();
+      }
+      break;
+    case ButtonStyle::Secondary:
+      canvas.fill_rounded_rect(r, surface_alt_color(), pill);
+      canvas.stroke_rounded_rect(r, enabled ? text_primary_color() : divider_color(), pill, 2);
+      if (!enabled) text = text_secondary_color();
+      break;
+    default:
+      if (!enabled) text = text_secondary_color();
+      break;
+  }
+  if (fl.focused) {
+    if (b.style == ButtonStyle::Primary || b.style == ButtonStyle::Secondary)
+      canvas.stroke_rounded_rect(grow(r, 5), accent_color(), CornerRadii::all(105), 3);
+    else
+      canvas.stroke_rounded_rect(grow(r, 2), accent_color(), CornerRadii::all(100), 3);
+  }
+  float lw = canvas.measure_text(shown, fs);
+  canvas.draw_text(shown, text, r.x + (r.width - lw) / 2, centred_baseline(r, fs), fs);
+}
+
+// A token's paint followed by its inset shadows that fall downwards; shadows need the GLES
+// canvas, so the software canvas draws the paint alone.
+void fill_token(Canvas& canvas, Rect r, const SurfaceStyle& st, float radius) {
+  fill_paint_rect(canvas, r, st.fill, radius);
+}
+
+void draw_slider(const Element::Slider& s, Canvas& canvas, Rect r, const WidgetFlags&) {
+  float D = canvas.responsive_size(24), T = canvas.responsive_size(10);
+  Rect track{r.x + D / 2, r.y + (r.height - T) / 2, r.width - D, T};
+  std::optional<SurfaceStyle> fill_tok = s.fill_token ? surface_style(*s.fill_token) : std::nullopt;
+  if (!s.track_token && !s.fill_token && s.paint) {
+    fill_paint_rect(canvas, track, *s.paint, T / 2);
+  } else {
+    auto track_tok = s.track_token ? surface_style(*s.track_token) : std::nullopt;
+    if (track_tok)
+      fill_token(canvas, track, *track_tok, T / 2);
+    else
+      canvas.fill_rounded_rect(track, divider_color(), CornerRadii::all(T / 2));
+    float fw = (r.width - D) * s.value;
+    if (fw > 0.5f) {
+      clipped(canvas, Rect{track.x, track.y, fw, T}, [&] {
+        if (fill_tok)
+          fill_token(canvas, track, *fill_tok, T / 2);
+        else
+          canvas.fill_rounded_rect(track, accent_color(), CornerRadii::all(T / 2));
+      });
+    }
+  }
+  float cx = track.x + (r.width - D) * s.value, cy = r.y + r.height / 2;
+  if (!s.thumb_style) {
+    Rect thumb{cx - D / 2, cy - D / 2, D, D};
+    canvas.fill_rounded_rect(thumb, bg_page_color(), CornerRadii::all(D / 2));
+    canvas.stroke_rounded_rect(thumb, text_primary_color(), CornerRadii::all(D / 2), 2);
+  } else {
+    canvas.fill_rounded_rect(Rect{cx - 10, cy - 10, 20, 20}, bg_page_color(), CornerRadii::all(10));
+    Rect inner{cx - 6, cy - 6, 12, 12};
+    if (fill_tok)
+      fill_paint_rect(canvas, inner, fill_tok->fill, 6);
+    else
+      canvas.fill_rounded_rect(inner, accent_color(), CornerRadii::all(6));
+  }
+}
+
+void draw_level_bar(const Element::LevelBar& lb, Canvas& canvas, Rect r) {
+  float rad = std::min(r.width, r.height) / 2;
+  auto track_tok = lb.track_token ? surface_style(*lb.track_token) : std::nullopt;
+  auto fill_tok = lb.fill_token ? surface_style(*lb.fill_token) : std::nullopt;
+  if (!track_tok) canvas.fill_rounded_rect(r, surface_alt_color(), CornerRadii::all(rad));
+  float fh = std::clamp(r.height * lb.value, 0.0f, r.height);
+  if (fh > 0.5f) {
+    clipped(canvas, Rect{r.x, r.y + r.height - fh, r.width, fh}, [&] {
+      if (fill_tok)
+        fill_token(canvas, r, *fill_tok, rad);
+      else
+        canvas.fill_rounded_rect(r, accent_color(), CornerRadii::all(rad));
+    });
+  }
+  float rest = std::floor(r.height - fh);
+  if (rest > 0.5f && track_tok)
+    clipped(canvas, Rect{r.x, r.y, r.width, rest}, [&] { fill_token(canvas, r, *track_tok, rad); });
+}
+
+void draw_switch(const Element::Switch& s, Canvas& canvas, Rect r, const WidgetFlags& fl) {
+  float R48 = canvas.responsive_size(48);
+  float k = std::min(r.height / R48, 1.0f);
+  float wt = k * canvas.responsive_size(52), ht = k * canvas.responsive_size(30),
+        d = k * canvas.responsive_size(24);
+  float tx = r.x + (r.width - wt) / 2;
+  if (s.label) {
+    float fs = canvas.responsive_font_size(16);
+    canvas.draw_text(*s.label, text_primary_color(), r.x, centred_baseline(r, fs), fs);
+    tx = r.x + r.width - wt;
+  }
+  Rect track{tx, r.y + (r.height - ht) / 2, wt, ht};
+  canvas.fill_rounded_rect(track, s.on ? accent_color() : divider_color(),
+                           CornerRadii::all(ht / 2));
+  float m = (ht - d) / 2;
+  float kcx = s.on ? track.x + wt - m - d / 2 : track.x + m + d / 2;
+  Rect knob{kcx - d / 2, track.y + m, d, d};
+  canvas.fill_rounded_rect(knob, bg_page_color(), CornerRadii::all(d / 2));
+  canvas.stroke_rounded_rect(knob, text_primary_color(), CornerRadii::all(d / 2), 1);
+  if (fl.focused)
+    canvas.stroke_rounded_rect(grow(track, 5), accent_color(), CornerRadii::all(ht / 2 + 5), 3);
+}
+
+void draw_check_label(Canvas& canvas, Rect r, const std::optional<std::string>& label) {
+  if (!label) return;
+  float fs = canvas.responsive_font_size(16);
+  canvas.draw_text(*label, text_primary_color(),
+                   r.x + canvas.responsive_size(24) + canvas.responsive_size(12),
+                   centred_baseline(r, fs), fs);
+}
+
+void draw_checkbox(const Element::Checkbox& c, Canvas& canvas, Rect r, const WidgetFlags& fl) {
+  float B = canvas.responsive_size(24);
+  Rect box{r.x, r.y + (r.height - B) / 2, B, B};
+  if (c.checked) {
+    canvas.fill_rounded_rect(box, accent_color(), CornerRadii::all(4));
+    float cx = box.x + B / 2, cy = box.y + B / 2, s = 0.3f * B;
+    float mx = cx - 0.3f * s, my = cy + 0.7f * s;
+    canvas.draw_line(bg_page_color(), cx - s, cy, mx, my, 2.5f);
+    canvas.draw_line(bg_page_color(), mx, my, cx + s, cy - 0.5f * s, 2.5f);
+  } else {
+    canvas.stroke_rounded_rect(box, divider_color(), CornerRadii::all(4), 2);
+  }
+  if (fl.focused) canvas.stroke_rounded_rect(grow(box, 5), accent_color(), CornerRadii::all(9), 3);
+  draw_check_label(canvas, r, c.label);
+}
+
+void draw_radio(const Element::RadioButton& rb, Canvas& canvas, Rect r, const WidgetFlags& fl) {
+  float D = canvas.responsive_size(24);
+  Rect circle{r.x, r.y + (r.height - D) / 2, D, D};
+  if (rb.selected) {
+    canvas.fill_rounded_rect(circle, accent_color(), CornerRadii::all(D / 2));
+    float d = canvas.responsive_size(12);
+    canvas.fill_rounded_rect(Rect{circle.x + (D - d) / 2, circle.y + (D - d) / 2, d, d},
+                             bg_page_color(), CornerRadii::all(d / 2));
+  } else {
+    canvas.stroke_rounded_rect(circle, divider_color(), CornerRadii::all(D / 2), 2);
+  }
+  if (fl.focused)
+    canvas.stroke_rounded_rect(grow(circle, 5), accent_color(), CornerRadii::all(D / 2 + 5), 3);
+  draw_check_label(canvas, r, rb.label);
+}
+
+void draw_list_item(const Element::ListItem& li, Canvas& canvas, Rect r, const WidgetFlags& fl) {
+  Color title = text_primary_color(), secondary = text_secondary_color();
+  if (li.selected) {
+    canvas.fill_rounded_rect(r, text_primary_color(), CornerRadii::all(12));
+    title = secondary = bg_page_color();
+  } else if (fl.pressed) {
+    canvas.fill_rounded_rect(r, press_wash_color(), CornerRadii::all(12));
+  } else if (fl.hovered) {
+    canvas.fill_rounded_rect(r, hover_wash_color(), CornerRadii::all(12));
+  }
+  if (fl.focused) canvas.stroke_rounded_rect(r, accent_color(), CornerRadii::all(12), 2);
+  float fs =
+      li.text_size ? canvas.resolve_text_length(*li.text_size) : canvas.responsive_font_size(16);
+  float inset = li.inset ? canvas.resolve_length(*li.inset) : canvas.responsive_size(16);
+  float gap = canvas.responsive_size(12);
+  float title_base =
+      li.subtitle ? r.y + 0.35f * r.height + 0.3f * fs : r.y + (fs + r.height) / 2 - 2;
+  float text_x = r.x + inset;
+  if (li.leading_icon) {
+    float S = canvas.responsive_size(24);
+    if (li.leading_icon->icon.pixels)
+      canvas.draw_image_data(*li.leading_icon->icon.pixels, li.leading_icon->width,
+                             li.leading_icon->height,
+                             Rect{r.x + inset, r.y + (r.height - S) / 2, S, S}, 1.0f);
+    text_x = r.x + inset + S + gap;
+  }
+  float e = r.x + r.width - inset;
+  std::optional<Rect> trailing;
+  if (li.trailing_icon) {
+    float C = canvas.responsive_size(21);
+    trailing = Rect{e - C, r.y + (r.height - C) / 2, C, C};
+    e = trailing->x - gap;
+  }
+  std::optional<std::pair<float, std::string>> detail;
+  float dfs = canvas.responsive_font_size(14);
+  if (li.detail) {
+    float dw = canvas.measure_text(*li.detail, dfs);
+    detail = std::make_pair(e - dw, *li.detail);
+    e = e - dw - gap;
+  }
+  float avail = std::max(e - text_x, 0.0f);
+  canvas.draw_text(ellipsize_text(canvas, li.title, fs, avail), title, text_x, title_base, fs);
+  if (li.subtitle) {
+    float sfs = canvas.responsive_font_size(13);
+    canvas.draw_text(ellipsize_text(canvas, *li.subtitle, sfs, avail), secondary, text_x,
+                     r.y + 0.62f * r.height + 0.3f * sfs, sfs);
+  }
+  if (trailing && li.trailing_icon->icon.pixels)
+    canvas.draw_image_data(*li.trailing_icon->icon.pixels, li.trailing_icon->width,
+                           li.trailing_icon->height, *trailing, 1.0f);
+  if (detail)
+    canvas.draw_text(detail->second, secondary, detail->first, centred_baseline(r, dfs), dfs);
+}
+
+void draw_window_control(const Element::WindowControl& wc, Canvas& canvas, Rect r,
+                         const WidgetFlags& fl) {
+  bool enabled = wc.message.has_value();
+  bool close = wc.control == WindowControlKind::Close;
+  std::optional<Color> bg;
+  if (enabled && fl.pressed)
+    bg = window_control_pressed_color();
+  else if (enabled && fl.hovered)
+    bg = close ? window_control_close_hover_color() : window_control_hover_color();
+  if (bg && bg->a > 0) canvas.fill_rounded_rect(r, *bg, CornerRadii::all(10));
+  if (fl.focused)
+    canvas.stroke_rounded_rect(grow(r, 3), window_control_focus_color(), CornerRadii::all(13), 2);
+  Color glyph = window_control_icon_color();
+  if (fl.hovered && close && enabled)
+    glyph = window_control_close_icon_color();
+  else if (!enabled)
+    glyph.a *= 0.35f;
+  draw_window_control_glyph(canvas, wc.control, r, glyph);
+}
+
+}  // namespace
+
+void fill_paint_rect(Canvas& canvas, Rect rect, const Paint& paint, float radius) {
+  fill_paint_rect_radii(canvas, rect, paint, CornerRadii::all(radius));
+}
+
+void fill_paint_rect_radii(Canvas& canvas, Rect rect, const Paint& paint, CornerRadii radii) {
+  canvas.fill_rounded_rect(rect, paint_colour(paint), radii);
+}
+
+void draw_widget(const Element& element, Canvas& canvas, Rect r, const WidgetFlags& fl) {
+  std::visit(
+      [&](const auto& e) {
+        using K = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<K, Element::Button>) {
+          if (auto icon = std::get_if<Element::IconContent>(&e.content))
+            draw_icon_button(e, *icon, canvas, r, fl);
+          else
+            draw_label_button(e, std::get<std::string>(e.content), canvas, r, fl);
+        } else if constexpr (std::is_same_v<K, Element::TextField>) {
+          draw_text_field(e, canvas, r, fl.focused, fl.caret, fl.anchor);
+        } else if constexpr (std::is_same_v<K, Element::Image>) {
+          if (e.pixels)
+            canvas.draw_image_data(*e.pixels, e.pixel_width, e.pixel_height, r, e.opacity);
+        } else if constexpr (std::is_same_v<K, Element::Text>) {
+          draw_text_element(e, canvas, r);
+        } else if constexpr (std::is_same_v<K, Element::Slider>) {
+          draw_slider(e, canvas, r, fl);
+        } else if constexpr (std::is_same_v<K, Element::LevelBar>) {
+          draw_level_bar(e, canvas, r);
+        } else if constexpr (std::is_same_v<K, Element::Switch>) {
+          draw_switch(e, canvas, r, fl);
+        } else if constexpr (std::is_same_v<K, Element::Divider>) {
+          float y = r.y + r.height / 2;
+          canvas.draw_line(e.color, r.x, y, r.x + r.width, y, divider_thickness(e, canvas));
+        } else if constexpr (std::is_same_v<K, Element::ProgressBar>) {
+          draw_progress_bar(e, canvas, r);
+        } else if constexpr (std::is_same_v<K, Element::Checkbox>) {
+          draw_checkbox(e, canvas, r, fl);
+        } else if constexpr (std::is_same_v<K, Element::RadioButton>) {
+          draw_radio(e, canvas, r, fl);
+        } else if constexpr (std::is_same_v<K, Element::ListItem>) {
+          draw_list_item(e, canvas, r, fl);
+        } else if constexpr (std::is_same_v<K, Element::WindowControl>) {
+          draw_window_control(e, canvas, r, fl);
+        } else if constexpr (std::is_same_v<K, Element::Spinner>) {
+          draw_spinner(e, canvas, r);
+        } else if constexpr (std::is_same_v<K, Element::CustomPaint>) {
+          draw_custom_paint(e, canvas, r);
+        }
+      },
+      element.kind);
+}
+
+}  // namespace fenra

@@ -1,0 +1,165 @@
+#include "widget/text_edit/draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout/measure.h"
+#include "render/text.h"
+#include "theme/assets.h"
+#include "widget/colors.h"
+#include "widget/rich_text.h"
+#include "widget/small_widgets.h"
+#include "widget/text.h"
+#include "widget/text_edit/model.h"
+
+namespace fenra {
+namespace {
+
+// Clips to the area within the clip in force. False when nothing of it is visible: an empty
+// list would mean "no clip" to the canvas, so the caller must then skip its drawing.
+bool push_clip(Canvas& canvas, Rect area, std::vector<Rect>& saved) {
+  saved = canvas.clip_rects();
+  auto rects = intersect_clip_rects(saved, area);
+  if (rects.empty()) return false;
+  canvas.set_clip_rects(std::move(rects));
+  return true;
+}
+
+void pop_clip(Canvas& canvas, std::vector<Rect> saved) {
+  if (saved.empty())
+    canvas.clear_clip();
+  else
+    canvas.set_clip_rects(std::move(saved));
+}
+
+std::string part(std::string_view text, std::size_t from, std::size_t to, bool masked) {
+  auto p = text.substr(from, to - from);
+  return masked ? mask_text(p) : std::string(p);
+}
+
+void draw_single_line(const Element::TextField& f, Canvas& canvas, Rect r, bool focused,
+                      std::uint64_t caret, std::uint64_t anchor, bool masked) {
+  const auto pal_text = text_primary_color();
+  if (!f.bare) {
+    canvas.fill_rounded_rect(r, surface_alt_color(), CornerRadii::all(100));
+    if (focused)
+      canvas.stroke_rounded_rect(r, pal_text, CornerRadii::all(100), 2);
+    else
+      canvas.stroke_rounded_rect(r, divider_color(), CornerRadii::all(100), 1.5f);
+  }
+  const float fs = text_field_font_size(canvas, f.text_size);
+  const std::string shown_text = masked ? mask_text(f.text) : f.text;
+  const bool toggle = f.reveal_message.has_value();
+  const float toggle_w = toggle ? kRevealToggleWidth : 0.0f;
+  const Rect tr = text_layout_rect(r, toggle);
+  const float scroll = single_line_scroll(canvas, tr, f.text, caret, masked, fs);
+  const float shift = align_offset(canvas, tr, f.text, masked, f.align, fs);
+
+  std::vector<Rect> saved;
+  Rect area{r.x + 10, r.y, std::max(r.width - 20 - toggle_w, 0.0f), r.height};
+  if (push_clip(canvas, area, saved)) {
+    const float text_x = r.x + kFieldPadLeft + shift - scroll;
+    const std::size_t len = f.text.size();
+    if (focused && caret != anchor) {
+      std::size_t s = std::min<std::uint64_t>(std::min(caret, anchor), len);
+      std::size_t e = std::min<std::uint64_t>(std::max(caret, anchor), len);
+      float px = canvas.measure_text(part(f.text, 0, s, masked), fs);
+      float sw = canvas.measure_text(part(f.text, s, e, masked), fs);
+      canvas.fill_rounded_rect(Rect{text_x + px, r.y + 6, sw, r.height - 12}, selection_color(),
+                               CornerRadii::all(2));
+    }
+    const float baseline = r.y + (fs + r.height) / 2 - 2;
+    if (!shown_text.empty()) {
+      canvas.draw_text(shown_text, pal_text, text_x, baseline, fs);
+    } else {
+      float a = align_offset(canvas, r, f.placeholder, false, f.align, fs);
+      canvas.draw_text(f.placeholder, text_secondary_color(), r.x + kFieldPadLeft + a, baseline,
+                       fs);
+    }
+    if (focused) {
+      std::size_t c = std::min<std::uint64_t>(caret, len);
+      float px = canvas.measure_text(part(f.text, 0, c, masked), fs);
+      canvas.fill_rounded_rect(Rect{text_x + px, r.y + (r.height - (fs + 4)) / 2, 2, fs + 4},
+                               pal_text, CornerRadii{});
+    }
+    pop_clip(canvas, std::move(saved));
+  }
+  if (toggle) {
+    auto icon = load_icon(f.revealed ? "actions/invisible" : "actions/visible", 20);
+    if (icon && icon->pixels) {
+      auto tinted = tint_rgba(*icon->pixels, text_secondary_color());
+      float b = std::min(r.width, 38.0f);
+      float iw = static_cast<float>(icon->width), ih = static_cast<float>(icon->height);
+      float ix = std::round(r.x + r.width - b + (b - iw) / 2);
+      float iy = std::round(r.y + (r.height - ih) / 2);
+      canvas.draw_image_data(tinted, icon->width, icon->height, Rect{ix, iy, iw, ih}, 1.0f);
+    }
+  }
+}
+
+void draw_multi_line(const Element::TextField& f, Canvas& canvas, Rect r, bool focused,
+                     std::uint64_t caret, std::uint64_t anchor) {
+  const auto pal_text = text_primary_color();
+  canvas.fill_rounded_rect(r, surface_alt_color(), CornerRadii::all(12));
+  if (focused)
+    canvas.stroke_rounded_rect(r, pal_text, CornerRadii::all(12), 2);
+  else
+    canvas.stroke_rounded_rect(r, divider_color(), CornerRadii::all(12), 1.5f);
+  const float fs = kMultilineFontSize, lh = kMultilineLineHeight;
+  auto lines = wrap_lines(canvas, f.text, std::max(r.width - kFieldPadHorizontal, 16.0f), fs);
+  const std::size_t n = visible_lines(r.height);
+  const std::size_t len = f.text.size();
+  const std::uint64_t c = std::min<std::uint64_t>(caret, len);
+  const std::size_t i = caret_line(lines, c);
+  const std::size_t first = first_shown_line(i, n, lines.size());
+
+  std::vector<Rect> saved;
+  Rect area{r.x + 10, r.y + 6, std::max(r.width - 20, 0.0f), std::max(r.height - 12, 0.0f)};
+  if (!push_clip(canvas, area, saved)) return;
+  const float left = r.x + kFieldPadLeft, top = r.y + kFieldPadTop,
+              bottom = r.y + r.height - kFieldPadTop;
+  std::string_view text = f.text;
+  if (focused && caret != anchor) {
+    std::size_t s = std::min<std::uint64_t>(std::min(caret, anchor), len);
+    std::size_t e = std::min<std::uint64_t>(std::max(caret, anchor), len);
+    for (std::size_t k = 0; first + k < lines.size() && top + k * lh <= bottom; ++k) {
+      const auto& l = lines[first + k];
+      std::size_t ps = std::max<std::size_t>(l.start, s), pe = std::min<std::size_t>(l.end, e);
+      if (ps >= pe) continue;
+      float x = left + canvas.measure_text(text.substr(l.start, ps - l.start), fs);
+      float w = std::max(canvas.measure_text(text.substr(ps, pe - ps), fs), 4.0f);
+      canvas.fill_rounded_rect(Rect{x, top + k * lh, w, lh}, selection_color(),
+                               CornerRadii::all(2));
+    }
+  }
+  if (f.text.empty()) {
+    canvas.draw_text(f.placeholder, text_secondary_color(), left, top + 16, fs);
+  } else {
+    for (std::size_t k = 0; first + k < lines.size(); ++k) {
+      float baseline = top + 16 + k * lh;
+      if (baseline > bottom + lh) break;
+      const auto& l = lines[first + k];
+      canvas.draw_text(text.substr(l.start, l.end - l.start), pal_text, left, baseline, fs);
+    }
+  }
+  if (focused) {
+    const auto& l = lines[i];
+    float x = left + canvas.measure_text(text.substr(l.start, c - l.start), fs);
+    canvas.fill_rounded_rect(Rect{x, top + static_cast<float>(i - first) * lh + 2, 2, 20}, pal_text,
+                             CornerRadii{});
+  }
+  pop_clip(canvas, std::move(saved));
+}
+
+}  // namespace
+
+void draw_text_field(const Element::TextField& field, Canvas& canvas, Rect rect, bool focused,
+                     std::uint64_t caret, std::uint64_t anchor) {
+  const bool masked = text_field_masked(field);
+  if (text_field_multiline_mode(field))
+    draw_multi_line(field, canvas, rect, focused, caret, anchor);
+  else
+    draw_single_line(field, canvas, rect, focused, caret, anchor, masked);
+}
+
+}  // namespace fenra

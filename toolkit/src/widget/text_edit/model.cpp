@@ -1,0 +1,194 @@
+#include "widget/text_edit/model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/text.h"
+#include "widget/text.h"
+
+namespace fenra {
+namespace {
+
+constexpr std::string_view kBullet = "\xE2\x80\xA2";
+
+std::size_t char_count(std::string_view text) {
+  return decode_utf8(text).chars.size();
+}
+
+std::string shown(std::string_view text, bool masked) {
+  return masked ? mask_text(text) : std::string(text);
+}
+
+std::vector<LineRange> multiline_wrap(Canvas& canvas, Rect rect, std::string_view text) {
+  return wrap_lines(canvas, text, std::max(rect.width - kFieldPadHorizontal, 16.0f),
+                    kMultilineFontSize);
+}
+
+}  // namespace
+
+std::string mask_text(std::string_view text) {
+  std::string out;
+  std::size_t n = char_count(text);
+  out.reserve(n * 3);
+  for (std::size_t i = 0; i < n; ++i) out += kBullet;
+  return out;
+}
+
+std::vector<LineRange> wrap_lines(Canvas& canvas, std::string_view text, float max_width,
+                                  float font_size) {
+  if (text.empty()) return {LineRange{0, 0}};
+  max_width = std::max(max_width, 1.0f);
+  std::vector<LineRange> out;
+  std::size_t s = 0;
+  while (true) {
+    std::size_t nl = text.find('\n', s);
+    std::size_t e = nl == std::string_view::npos ? text.size() : nl;
+    if (s == e) {
+      out.push_back({s, s});
+    } else {
+      auto dec = decode_utf8(text.substr(s, e - s));
+      std::size_t i = 0;  // character index where the visual line starts
+      while (i < dec.chars.size()) {
+        float sum = 0;
+        std::optional<std::size_t> brk;  // character index after the last space or tab
+        std::size_t end_i = dec.chars.size();
+        for (std::size_t j = i; j < dec.chars.size(); ++j) {
+          auto ch = text.substr(s + dec.offsets[j], dec.offsets[j + 1] - dec.offsets[j]);
+          sum += canvas.measure_text(ch, font_size);
+          if (j > i && sum > max_width) {
+            end_i = brk ? *brk : j;
+            break;
+          }
+          if (dec.chars[j] == U' ' || dec.chars[j] == U'\t') brk = j + 1;
+        }
+        end_i = std::min(std::max(end_i, i + 1), dec.chars.size());
+        out.push_back({s + dec.offsets[i], s + dec.offsets[end_i]});
+        i = end_i;
+      }
+    }
+    if (nl == std::string_view::npos) break;
+    s = nl + 1;
+  }
+  return out;
+}
+
+std::uint64_t offset_at_x(Canvas& canvas, std::string_view text, std::uint64_t line_start,
+                          std::uint64_t line_end, bool masked, float x, float font_size) {
+  if (x <= 0 || line_start >= line_end) return line_start;
+  auto line = text.substr(line_start, line_end - line_start);
+  auto dec = decode_utf8(line);
+  float total = 0;
+  for (std::size_t i = 0; i < dec.chars.size(); ++i) {
+    auto ch = masked ? kBullet : line.substr(dec.offsets[i], dec.offsets[i + 1] - dec.offsets[i]);
+    float w = canvas.measure_text(ch, font_size);
+    if (total + w / 2 > x) return line_start + dec.offsets[i];
+    total += w;
+  }
+  return line_end;
+}
+
+float single_line_scroll(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret,
+                         bool masked, float font_size) {
+  caret = std::min<std::uint64_t>(caret, text.size());
+  float visible = std::max(rect.width - kFieldPadHorizontal, font_size);
+  float full = canvas.measure_text(shown(text, masked), font_size);
+  if (full <= visible) return 0;
+  float cx = canvas.measure_text(shown(text.substr(0, caret), masked), font_size);
+  float half = visible / 2;
+  if (cx <= half) return 0;
+  if (std::max(full - cx, 0.0f) <= half) return std::max(full - visible + 4, 0.0f);
+  return cx - half;
+}
+
+float align_offset(Canvas& canvas, Rect rect, std::string_view text, bool masked, TextAlign align,
+                   float font_size) {
+  if (align != TextAlign::Center && align != TextAlign::Right) return 0;
+  float width = canvas.measure_text(shown(text, masked), font_size);
+  float avail = std::max(rect.width - kFieldPadHorizontal, font_size);
+  if (width >= avail) return 0;
+  return align == TextAlign::Right ? avail - width : (avail - width) / 2;
+}
+
+Rect text_layout_rect(Rect rect, bool reveal_toggle) {
+  if (!reveal_toggle) return rect;
+  return Rect{rect.x, rect.y, std::max(rect.width - kRevealToggleWidth, 40.0f), rect.height};
+}
+
+std::size_t visible_lines(float height) {
+  float v =
+      std::floor(std::max(height - kFieldPadVertical, kMultilineLineHeight) / kMultilineLineHeight);
+  return std::max<std::size_t>(static_cast<std::size_t>(v), 1);
+}
+
+std::size_t caret_line(const std::vector<LineRange>& lines, std::uint64_t caret) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].start <= caret && caret <= lines[i].end) return i;
+  return lines.size() - 1;
+}
+
+std::size_t first_shown_line(std::size_t i, std::size_t n, std::size_t count) {
+  if (i < n) return 0;
+  return std::min(i - n + 1, count > n ? count - n : 0);
+}
+
+std::uint64_t text_edit_hit_test(Canvas& canvas, Rect rect, std::string_view text, bool multiline,
+                                 bool masked, std::uint64_t caret, TextAlign align,
+                                 const std::optional<Length>& text_size, float x, float y,
+                                 bool reveal_toggle) {
+  if (text.empty()) return 0;
+  if (!multiline || masked) {
+    float fs = text_field_font_size(canvas, text_size);
+    Rect r = text_layout_rect(rect, reveal_toggle);
+    float local = single_line_scroll(canvas, r, text, caret, masked, fs) +
+                  (x - rect.x - kFieldPadLeft - align_offset(canvas, r, text, masked, align, fs));
+    return offset_at_x(canvas, text, 0, text.size(), masked, local, fs);
+  }
+  auto lines = multiline_wrap(canvas, rect, text);
+  std::size_t n = visible_lines(rect.height);
+  auto c = std::min<std::uint64_t>(caret, text.size());
+  std::size_t first = first_shown_line(caret_line(lines, c), n, lines.size());
+  auto row =
+      static_cast<std::size_t>(std::max((y - rect.y - kFieldPadTop) / kMultilineLineHeight, 0.0f));
+  std::size_t target = std::min(first + row, lines.size() - 1);
+  return offset_at_x(canvas, text, lines[target].start, lines[target].end, false,
+                     x - rect.x - kFieldPadLeft, kMultilineFontSize);
+}
+
+namespace {
+
+std::optional<std::uint64_t> move_vertical(Canvas& canvas, Rect rect, std::string_view text,
+                                           std::uint64_t caret, int dir) {
+  auto lines = multiline_wrap(canvas, rect, text);
+  auto c = std::min<std::uint64_t>(caret, text.size());
+  std::size_t i = caret_line(lines, c);
+  if (dir < 0 && i == 0) return std::nullopt;
+  if (dir > 0 && i + 1 >= lines.size()) return std::nullopt;
+  float x =
+      canvas.measure_text(text.substr(lines[i].start, c - lines[i].start), kMultilineFontSize);
+  const auto& t = lines[dir < 0 ? i - 1 : i + 1];
+  return offset_at_x(canvas, text, t.start, t.end, false, x, kMultilineFontSize);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> cursor_up(Canvas& canvas, Rect rect, std::string_view text,
+                                       std::uint64_t caret) {
+  return move_vertical(canvas, rect, text, caret, -1);
+}
+
+std::optional<std::uint64_t> cursor_down(Canvas& canvas, Rect rect, std::string_view text,
+                                         std::uint64_t caret) {
+  return move_vertical(canvas, rect, text, caret, 1);
+}
+
+std::uint64_t line_start(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret) {
+  auto lines = multiline_wrap(canvas, rect, text);
+  return lines[caret_line(lines, std::min<std::uint64_t>(caret, text.size()))].start;
+}
+
+std::uint64_t line_end(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret) {
+  auto lines = multiline_wrap(canvas, rect, text);
+  return lines[caret_line(lines, std::min<std::uint64_t>(caret, text.size()))].end;
+}
+
+}  // namespace fenra

@@ -1,0 +1,70 @@
+#pragma once
+// The geometry of a text field shared by its drawing and by input: visual lines, the byte
+// offset under a point, the horizontal scroll and alignment of a single-line field, and caret
+// movement between visual lines. Everything is re-measured through the surface's canvas on
+// every call so that input always agrees with what was drawn.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draw/canvas.h"
+#include "fenra/element.h"
+
+namespace fenra {
+
+struct LineRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const LineRange&) const = default;
+};
+
+inline constexpr float kFieldPadLeft = 20.0f;
+inline constexpr float kFieldPadHorizontal = 40.0f;
+inline constexpr float kFieldPadTop = 12.0f;
+inline constexpr float kFieldPadVertical = 24.0f;
+inline constexpr float kMultilineFontSize = 16.0f;
+inline constexpr float kMultilineLineHeight = 22.4f;
+// Width of a password field's reveal toggle that the text gives up.
+inline constexpr float kRevealToggleWidth = 28.0f;
+
+// One U+2022 bullet per character.
+std::string mask_text(std::string_view text);
+
+std::vector<LineRange> wrap_lines(Canvas& canvas, std::string_view text, float max_width,
+                                  float font_size);
+std::uint64_t offset_at_x(Canvas& canvas, std::string_view text, std::uint64_t line_start,
+                          std::uint64_t line_end, bool masked, float x, float font_size);
+float single_line_scroll(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret,
+                         bool masked, float font_size);
+float align_offset(Canvas& canvas, Rect rect, std::string_view text, bool masked, TextAlign align,
+                   float font_size);
+
+// The rectangle a single-line field lays its text out in: the field's box, narrowed by the
+// reveal toggle when the field has one (never below 40 px).
+Rect text_layout_rect(Rect rect, bool reveal_toggle);
+
+// The offset under (x, y). `reveal_toggle` tells whether the field shows a reveal toggle, so
+// that a press lands on the same character the drawing put there.
+std::uint64_t text_edit_hit_test(Canvas& canvas, Rect rect, std::string_view text, bool multiline,
+                                 bool masked, std::uint64_t caret, TextAlign align,
+                                 const std::optional<Length>& text_size, float x, float y,
+                                 bool reveal_toggle = false);
+
+// Visible lines of a multi-line field of height h.
+std::size_t visible_lines(float height);
+// Index of the line that holds the caret (the last line when none does).
+std::size_t caret_line(const std::vector<LineRange>& lines, std::uint64_t caret);
+// First shown line so that the caret's line is visible.
+std::size_t first_shown_line(std::size_t caret_line, std::size_t visible, std::size_t count);
+
+std::optional<std::uint64_t> cursor_up(Canvas& canvas, Rect rect, std::string_view text,
+                                       std::uint64_t caret);
+std::optional<std::uint64_t> cursor_down(Canvas& canvas, Rect rect, std::string_view text,
+                                         std::uint64_t caret);
+std::uint64_t line_start(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret);
+std::uint64_t line_end(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret);
+
+}  // namespace fenra
