@@ -80,8 +80,11 @@ ThemeVariant theme_variant_for(ThemePreference preference, const LocalClock& clo
 
 fenra::StartupRecord take_startup_environment() {
   fenra::StartupRecord record;
-  if (auto token = env_text("XDG_ACTIVATION_TOKEN"); token && !token->empty())
+  // Only a token we take leaves the environment; an empty or unreadable one stays as it is.
+  if (auto token = env_text("XDG_ACTIVATION_TOKEN"); token && !token->empty()) {
     record.activation_token = std::move(*token);
+    ::unsetenv("XDG_ACTIVATION_TOKEN");
+  }
   if (const char* socket = std::getenv("WAYLAND_SOCKET")) {
     char* end = nullptr;
     errno = 0;
@@ -93,10 +96,11 @@ fenra::StartupRecord take_startup_environment() {
       // Ours alone: tools we start must not inherit the compositor connection.
       ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
       record.wayland_socket_fd = static_cast<int>(fd);
+      ::unsetenv("WAYLAND_SOCKET");
     }
   }
-  ::unsetenv("XDG_ACTIVATION_TOKEN");
-  ::unsetenv("WAYLAND_SOCKET");
+  // An unusable WAYLAND_SOCKET stays, so that connecting fails on it as the Wayland client
+  // library makes it fail, instead of quietly reaching some other compositor.
   return record;
 }
 

@@ -55,8 +55,9 @@ std::uint32_t local_seconds_since_midnight();
 // Automatic is dark before 07:00:00 and from 19:00:00 on.
 ThemeVariant theme_variant_for(ThemePreference preference, const LocalClock& clock);
 
-// Captures XDG_ACTIVATION_TOKEN and WAYLAND_SOCKET for the toolkit and removes exactly those
-// two from the environment. Call first thing in main, before any thread starts.
+// Captures XDG_ACTIVATION_TOKEN and WAYLAND_SOCKET for the toolkit; each leaves the environment
+// only when it was taken (a token that is valid text and not empty, a socket that names an open
+// descriptor). Call first thing in main, before any thread starts.
 fenra::StartupRecord take_startup_environment();
 
 // The process-wide logger: one line per event on standard output, level filter from

@@ -4,7 +4,6 @@
 #include "app/channel.h"
 #include "app/job_bodies.h"
 #include "app/jobs.h"
-#include "app/pending_ops.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
 #include "system/audio.h"
@@ -34,11 +33,11 @@ void enter_page(State& state, Page page) {
       spawn_outputs_refresh(state);
       break;
     case Page::Sound: {
-      auto [sinks, sources] = pending::list_audio_devices();
-      state.sinks = std::move(sinks);
-      state.sources = std::move(sources);
+      auto lists = list_audio_devices();
+      state.sinks = std::move(lists.sinks);
+      state.sources = std::move(lists.sources);
       std::tie(state.volume, state.muted) = sink_volume();
-      std::tie(state.mic_volume, state.mic_muted) = pending::source_volume();
+      std::tie(state.mic_volume, state.mic_muted) = source_volume();
       break;
     }
     case Page::Wallpaper:

@@ -1,5 +1,7 @@
 #include "system/desktop.h"
 
+#include <fmt/format.h>
+
 #include "system/command.h"
 #include "system/tool_text.h"
 
@@ -31,6 +33,82 @@ std::optional<bool> read_gsettings_bool(const std::string& schema, const std::st
 
 std::optional<std::uint32_t> read_gsettings_u32(const std::string& schema, const std::string& key) {
   return gsettings_u32_from(run_capture("gsettings", {"get", schema, key}));
+}
+
+}  // namespace talvio
+
+namespace talvio {
+
+namespace {
+
+const char* bool_text(bool value) {
+  return value ? "true" : "false";
+}
+
+void gsettings_set(const char* schema, const char* key, std::string value) {
+  (void)run_command("gsettings", {"set", schema, key, std::move(value)});
+}
+
+constexpr const char* kColor = "org.gnome.settings-daemon.plugins.color";
+constexpr const char* kNotifications = "org.gnome.desktop.notifications";
+
+}  // namespace
+
+std::string_view orientation_name(Orientation orientation) {
+  switch (orientation) {
+    case Orientation::Portrait:
+      return "portrait";
+    case Orientation::Landscape:
+      return "landscape";
+    case Orientation::InversePortrait:
+      return "inverse-portrait";
+    case Orientation::InverseLandscape:
+      return "inverse-landscape";
+  }
+  return "portrait";
+}
+
+void set_night_light(bool on) {
+  gsettings_set(kColor, "night-light-enabled", bool_text(on));
+}
+
+void set_night_light_temperature(std::uint32_t kelvin) {
+  gsettings_set(kColor, "night-light-temperature", std::to_string(kelvin));
+}
+
+void set_text_scale(float factor) {
+  gsettings_set("org.gnome.desktop.interface", "text-scaling-factor",
+                fmt::format("{:.2f}", factor));
+}
+
+void set_screen_sleep(std::uint32_t seconds) {
+  gsettings_set("org.gnome.settings-daemon.plugins.power", "sleep-inactive-ac-timeout",
+                std::to_string(seconds));
+}
+
+void set_show_on_lock_screen(bool on) {
+  gsettings_set(kNotifications, "show-in-lock-screen", bool_text(on));
+}
+
+void set_show_banners(bool do_not_disturb) {
+  gsettings_set(kNotifications, "show-banners", bool_text(!do_not_disturb));
+}
+
+void set_location_enabled(bool on) {
+  gsettings_set("org.gnome.system.location", "enabled", bool_text(on));
+}
+
+void lock_rotation(Orientation orientation) {
+  (void)run_command("kolm",
+                    {"msg", "orientation", "--lock", std::string(orientation_name(orientation))});
+}
+
+void unlock_rotation() {
+  (void)run_command("kolm", {"msg", "orientation", "--unlock"});
+}
+
+void set_airplane_mode(bool on) {
+  (void)run_command("rfkill", {on ? "block" : "unblock", "all"});
 }
 
 }  // namespace talvio

@@ -1,4 +1,5 @@
-// Desktop settings held by GSettings, read back for the system snapshot.
+// Desktop settings held by GSettings, the compositor's rotation lock and the radios' block:
+// written through their tools the moment the user changes them, read back by the snapshot.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,29 @@ std::optional<bool> read_gsettings_bool(const std::string& schema, const std::st
 
 // Runs `gsettings get schema key`; nothing when the output holds no unsigned 32-bit number.
 std::optional<std::uint32_t> read_gsettings_u32(const std::string& schema, const std::string& key);
+
+// Fixed screen orientations for the rotation lock, by their number.
+enum class Orientation : std::uint8_t {
+  Portrait = 0,
+  Landscape = 1,
+  InversePortrait = 2,
+  InverseLandscape = 3,
+};
+
+// The name the compositor's tool takes for the orientation ("inverse-landscape").
+std::string_view orientation_name(Orientation orientation);
+
+// Setters. Each runs its tool once, waits for it and ignores its output and exit status; a tool
+// that cannot be started changes nothing. Booleans go out as "true" or "false".
+void set_night_light(bool on);
+void set_night_light_temperature(std::uint32_t kelvin);
+void set_text_scale(float factor);  // two decimals
+void set_screen_sleep(std::uint32_t seconds);
+void set_show_on_lock_screen(bool on);
+void set_show_banners(bool do_not_disturb);  // banners are shown unless do-not-disturb is on
+void set_location_enabled(bool on);
+void lock_rotation(Orientation orientation);
+void unlock_rotation();
+void set_airplane_mode(bool on);
 
 }  // namespace talvio

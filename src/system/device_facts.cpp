@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "app/state.h"
-#include "app/theme_seam.h"
+#include "fenra/branding.h"
 #include "system/command.h"
 #include "system/text_file.h"
 
@@ -194,9 +194,9 @@ void load_datetime_editor(State& state) {
 }
 
 void find_theme_wallpaper(State& state) {
-  std::optional<fs::path> found = branding_images("wallpaper", 0, 0);
-  if (!found) found = branding_asset("wallpaper", "svg");
-  if (!found) found = branding_asset("wallpaper", "webp");
+  std::optional<fs::path> found = fenra::best_branding_image("wallpaper", 0, 0);
+  if (!found) found = fenra::branding_asset("wallpaper", "svg");
+  if (!found) found = fenra::branding_asset("wallpaper", "webp");
   if (found)
     state.wallpaper_path = found->string();
   else

@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 
+#include "system/command.h"
+
 namespace talvio {
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
@@ -17,7 +19,11 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return ss.str();
+  // What the pages show is text: a file that is not UTF-8 reads like a missing one, and the
+  // reader's fallback applies.
+  std::string text = ss.str();
+  if (!valid_utf8(text)) return std::nullopt;
+  return text;
 }
 
 namespace {

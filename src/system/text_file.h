@@ -9,7 +9,7 @@
 
 namespace talvio {
 
-// The whole file, or nothing when it cannot be read.
+// The whole file, or nothing when it cannot be read or is not valid UTF-8.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
 
 // White space (ASCII and Unicode) removed at both ends.

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "fenra/combo_state.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/callbacks.h"
-#include "ui/combo.h"
 #include "ui/slider_mappings.h"
 #include "ui/widgets.h"
 
@@ -81,7 +81,7 @@ fenra::Element display_page(const State& state) {
   page.children.emplace_back(page_divider());
 
   const auto spec = rotation_spec(state);
-  page.children.emplace_back(combo_field(spec));
+  page.children.emplace_back(fenra::combo_box(spec));
   page.children.emplace_back(page_divider());
 
   auto link =
@@ -101,7 +101,8 @@ fenra::Element display_page(const State& state) {
 
   Element::Stack stack;
   stack.children.push_back(stretched(std::move(page)));
-  if (auto popup = talvio::combo_popup_list(spec)) stack.children.push_back(stretched(std::move(*popup)));
+  if (auto popup = fenra::combo_popup_list(spec))
+    stack.children.push_back(stretched(std::move(*popup)));
   (void)palette;
   return stack;
 }

@@ -9,6 +9,9 @@
 
 namespace talvio {
 
+// The rotation field's widget id: the open list hangs from it.
+inline constexpr const char* COMBO_TRIGGER_ID = "fenra-combo-trigger";
+
 // Translation keys of the rotation choices, in the order of the index Msg::SelectRotation carries.
 inline constexpr std::array<const char*, 5> ROTATION_OPTION_KEYS = {
     "common.auto", "display.portrait", "display.landscape", "display.portrait_inv",

@@ -35,6 +35,27 @@ TEST(Program, ReportsAToolkitStartFailureWithAFailureStatus) {
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
 }
 
+TEST(Program, AnUnusableWaylandSocketFailsTheStartInsteadOfTryingTheDisplayName) {
+  test::TempDir home;
+  test::FakeTools tools;
+  const std::pair<const char*, const char*> cases[] = {
+      {"abc", "WAYLAND_SOCKET does not name a usable socket"},
+      {"987654", "Bad file descriptor"},
+  };
+  for (const auto& [socket, reason] : cases) {
+    auto env = base_env(home, tools);
+    env["WAYLAND_SOCKET"] = socket;
+    auto result = test::run_process(TALVIO_EXE, {}, env);
+    ASSERT_TRUE(result.exit_code.has_value());
+    EXPECT_NE(*result.exit_code, 0);
+    EXPECT_NE(result.err.find(std::string("fenra::run failed during init: Wayland connection "
+                                          "failed: ") +
+                              reason),
+              std::string::npos)
+        << result.err;
+  }
+}
+
 TEST(Program, LogFilterFromTheEnvironmentSilencesTheThemeLine) {
   test::TempDir home;
   test::FakeTools tools;

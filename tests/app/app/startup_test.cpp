@@ -138,7 +138,7 @@ TEST(ThemeAtStart, UnloadableThemeIsWarnedAboutAndTheDarkFlagStillSet) {
             "Install fenra-theme-default or set FENRA_THEMES_DIR.\n");
 }
 
-TEST(StartupEnvironment, ActivationTokenAndWaylandSocketAreTakenOutOfTheEnvironment) {
+TEST(StartupEnvironment, OnlyATakenTokenOrSocketLeavesTheEnvironment) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
   const std::string fd_text = std::to_string(pair[0]);
@@ -147,14 +147,18 @@ TEST(StartupEnvironment, ActivationTokenAndWaylandSocketAreTakenOutOfTheEnvironm
     std::optional<std::string> token, socket;
     std::optional<std::string> expected_token;
     std::optional<int> expected_fd;
+    std::optional<std::string> token_left;   // what stays in the environment
+    std::optional<std::string> socket_left;  // likewise
   };
   const Case cases[] = {
-      {"both valid", "tok-123", fd_text, "tok-123", pair[0]},
-      {"empty token", "", fd_text, std::nullopt, pair[0]},
-      {"token not text", std::string("\xff\xfe"), std::nullopt, std::nullopt, std::nullopt},
-      {"socket not a number", "t", "abc", "t", std::nullopt},
-      {"socket not an open descriptor", "t", "987654", "t", std::nullopt},
-      {"neither set", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"both valid", "tok-123", fd_text, "tok-123", pair[0], std::nullopt, std::nullopt},
+      {"empty token", "", fd_text, std::nullopt, pair[0], "", std::nullopt},
+      {"token not text", std::string("\xff\xfe"), std::nullopt, std::nullopt, std::nullopt,
+       std::string("\xff\xfe"), std::nullopt},
+      {"socket not a number", "t", "abc", "t", std::nullopt, std::nullopt, "abc"},
+      {"socket not an open descriptor", "t", "987654", "t", std::nullopt, std::nullopt, "987654"},
+      {"neither set", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     ScopedEnv token("XDG_ACTIVATION_TOKEN", c.token);
@@ -163,8 +167,11 @@ TEST(StartupEnvironment, ActivationTokenAndWaylandSocketAreTakenOutOfTheEnvironm
     fenra::StartupRecord record = take_startup_environment();
     EXPECT_EQ(record.activation_token, c.expected_token) << c.what;
     EXPECT_EQ(record.wayland_socket_fd, c.expected_fd) << c.what;
-    EXPECT_EQ(std::getenv("XDG_ACTIVATION_TOKEN"), nullptr) << c.what;
-    EXPECT_EQ(std::getenv("WAYLAND_SOCKET"), nullptr) << c.what;
+    const char* left = std::getenv("XDG_ACTIVATION_TOKEN");
+    EXPECT_EQ(left ? std::optional<std::string>(left) : std::nullopt, c.token_left) << c.what;
+    const char* socket_left = std::getenv("WAYLAND_SOCKET");
+    EXPECT_EQ(socket_left ? std::optional<std::string>(socket_left) : std::nullopt, c.socket_left)
+        << c.what;
     ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr);
     EXPECT_STREQ(std::getenv("WAYLAND_DISPLAY"), "wayland-7");
   }

@@ -61,6 +61,11 @@ TEST(StartFacts, HostnameAndKernel) {
   EXPECT_EQ(read_kernel_release(root), "6.1.0-talvio");
   f.write("etc/hostname", "");
   EXPECT_EQ(read_hostname(root), "");
+  // Files that are not text read like missing ones.
+  f.write("etc/hostname", "ph\xffone\n");
+  f.write("proc/sys/kernel/osrelease", "6.1\xc0\x80\n");
+  EXPECT_EQ(read_hostname(root), "talvio");
+  EXPECT_EQ(read_kernel_release(root), "");
 }
 
 TEST(StartFacts, UsbModeAndNfc) {

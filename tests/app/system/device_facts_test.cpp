@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "app/state.h"
+#include "fenra/theme.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
 
@@ -119,6 +122,9 @@ TEST(DeviceFacts, DateTimeTextsAndTimeZone) {
   f.write("etc/timezone", "Europe/Helsinki\n");
   refresh_datetime_text(state, root_of(f));
   EXPECT_EQ(state.time_zone, "Europe/Helsinki");
+  f.write("etc/timezone", "Europe/\xffHelsinki\n");
+  refresh_datetime_text(state, root_of(f));
+  EXPECT_EQ(state.time_zone, "UTC");
 }
 
 TEST(DeviceFacts, NtpStateFollowsTimedatectl) {
@@ -192,6 +198,43 @@ TEST(FormatModeLabel, SplitsResolutionAndRate) {
       {"a@b@c", "a \xC2\xB7 b@c Hz"},
   };
   for (const auto& [mode, label] : cases) EXPECT_EQ(format_mode_label(mode), label) << mode;
+}
+
+TEST(Wallpaper, TheThemesSizedPictureComesFirstThenItsSvgThenItsWebp) {
+  test::TempDir theme_dir("wallpaper-theme");
+  const auto& root = theme_dir.path();
+  auto touch = [&](const std::filesystem::path& rel) {
+    std::filesystem::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel) << "x";
+  };
+  touch("branding/light/wallpaper/1920x1080.jpg");
+  touch("branding/wallpaper.svg");
+  touch("branding/wallpaper.webp");
+  fenra::Theme theme;
+  theme.id = theme.name = "branded";
+  theme.folder = root;
+  fenra::set_active_theme(theme);
+  fenra::set_dark(false);
+
+  State state;
+  struct Step {
+    const char* remove;  // taken away before the look-up
+    std::optional<std::filesystem::path> expected;
+  };
+  const Step steps[] = {
+      {nullptr, root / "branding/light/wallpaper/1920x1080.jpg"},
+      {"branding/light/wallpaper/1920x1080.jpg", root / "branding/wallpaper.svg"},
+      {"branding/wallpaper.svg", root / "branding/wallpaper.webp"},
+      {"branding/wallpaper.webp", std::nullopt},
+  };
+  for (const auto& step : steps) {
+    if (step.remove) std::filesystem::remove(root / step.remove);
+    find_theme_wallpaper(state);
+    EXPECT_EQ(state.wallpaper_path,
+              step.expected ? std::optional<std::string>(step.expected->string()) : std::nullopt)
+        << (step.remove ? step.remove : "all present");
+  }
+  fenra::set_active_theme(fenra::Theme{});  // back to a theme without pictures
 }
 
 TEST(Wallpaper, WithoutAThemePictureThePathIsCleared) {

@@ -5,12 +5,13 @@
 namespace fenra {
 namespace {
 
-TEST(EglRules, ForceSoftwareIsAnyValueButZero) {
+TEST(EglRules, ForceSoftwareIsAnyTextButZero) {
   EXPECT_FALSE(force_software_from_env(nullptr));
   EXPECT_FALSE(force_software_from_env("0"));
   EXPECT_TRUE(force_software_from_env(""));
   EXPECT_TRUE(force_software_from_env("1"));
   EXPECT_TRUE(force_software_from_env("yes"));
+  EXPECT_FALSE(force_software_from_env("\xff\xfe"));
 }
 
 TEST(EglRules, ErrorNames) {

@@ -78,6 +78,7 @@ TEST(PerfWarnFlag, OnlyANonEmptyValueOtherThanZeroCounts) {
   EXPECT_FALSE(perf_warn_from_env("0"));
   EXPECT_TRUE(perf_warn_from_env("1"));
   EXPECT_TRUE(perf_warn_from_env("yes"));
+  EXPECT_FALSE(perf_warn_from_env("\xc0\x80"));  // an overlong form is not text
 }
 
 }  // namespace

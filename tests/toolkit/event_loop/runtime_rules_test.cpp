@@ -114,7 +114,7 @@ TEST(ClipboardMime, PreferenceOrderDecidesByteExact) {
   EXPECT_EQ(preferred_text_mime(V{}), std::nullopt);
 }
 
-TEST(WordBounds, LettersDigitsAndUnderscoreFormWords) {
+TEST(WordBounds, AlphabeticNumericAndUnderscoreFormWords) {
   struct Case {
     const char* text;
     std::size_t offset, start, end;
@@ -126,6 +126,9 @@ TEST(WordBounds, LettersDigitsAndUnderscoreFormWords) {
       {"foo_bar2", 4, 0, 8},
       {"a, b", 2, 2, 2},
       {"\xc3\xa9t\xc3\xa9", 2, 0, 5},
+      // The Hindi word for book, then a blank: its vowel signs belong to the word.
+      {"\xe0\xa4\x95\xe0\xa4\xbf\xe0\xa4\xa4\xe0\xa4\xbe\xe0\xa4\xac x", 3, 0, 15},
+      {"x\xc2\xbd", 1, 0, 3},  // a fraction sign is numeric
       {"", 3, 0, 0},
       {"abc", 99, 0, 3},
   };

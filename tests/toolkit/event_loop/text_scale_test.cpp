@@ -23,6 +23,8 @@ TEST(TextScaleParse, TakesTheValueAfterTheLastSpaceOrColon) {
       {"abc", std::nullopt},
       {"", std::nullopt},
       {"text-scaling-factor: ", std::nullopt},
+      {"0x1p1", std::nullopt},  // decimal numbers only
+      {"1.5e0", 1.5f},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(parse_text_scale(text), want) << text;
 }

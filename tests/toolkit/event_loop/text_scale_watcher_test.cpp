@@ -88,5 +88,33 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
   kill(monitor, SIGKILL);
 }
 
+TEST(TextScaleWatcher, ALastMonitorLineWithoutLineFeedStillCounts) {
+  std::string dir = test_support::make_temp_dir("gsettings");
+  std::string bin = dir + "/bin";
+  mkdir(bin.c_str(), 0755);
+  {
+    std::ofstream f(bin + "/gsettings");
+    f << "#!/bin/sh\n"
+      << "if [ \"$1\" = get ]; then echo 1.25; exit 0; fi\n"
+      << "printf 'text-scaling-factor: 1.75'\n";
+  }
+  chmod((bin + "/gsettings").c_str(), 0755);
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+
+  auto rx = std::make_shared<Received>();
+  spawn_text_scale_watcher([rx](float v) {
+    std::lock_guard<std::mutex> lock(rx->mu);
+    rx->values.push_back(v);
+    rx->cv.notify_all();
+    return true;
+  });
+  const bool both = rx->wait_for(2, 10000ms);
+  setenv("PATH", old_path.c_str(), 1);
+  ASSERT_TRUE(both);
+  std::lock_guard<std::mutex> lock(rx->mu);
+  EXPECT_EQ(rx->values, (std::vector<float>{1.25f, 1.75f}));
+}
+
 }  // namespace
 }  // namespace fenra

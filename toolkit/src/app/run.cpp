@@ -99,7 +99,15 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
     display.reset(wl_display_connect_to_fd(*startup.wayland_socket_fd));
   else
     display.reset(wl_display_connect(nullptr));
-  if (!display) return make_err(InitError{InitError::Connect{std::strerror(errno)}});
+  if (!display) {
+    // The client library leaves errno at 0 for a WAYLAND_SOCKET it cannot parse: say so rather
+    // than "Success".
+    const int e = errno;
+    return make_err(InitError{
+        InitError::Connect{e != 0 || !std::getenv("WAYLAND_SOCKET")
+                               ? std::string(std::strerror(e))
+                               : std::string("WAYLAND_SOCKET does not name a usable socket")}});
+  }
   // When start-up stops, let the compositor see the requests made so far (bindings) before the
   // connection closes, so that its log and state match what this process did.
   struct SyncOnFailure {

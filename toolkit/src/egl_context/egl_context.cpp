@@ -11,6 +11,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "util/utf8.h"
+
 namespace fenra {
 
 struct EglLibrary {
@@ -97,7 +99,8 @@ std::string egl_error_name(EGLint code) {
 }
 
 bool force_software_from_env(const char* value) {
-  return value != nullptr && std::strcmp(value, "0") != 0;
+  // A value that is not text cannot say "force": EGL is tried.
+  return value != nullptr && valid_utf8(value) && std::strcmp(value, "0") != 0;
 }
 
 void report_software_fallback(const std::string& reason) {
@@ -167,7 +170,8 @@ Result<std::unique_ptr<EglContext>, std::string> EglContext::create(wl_display* 
   print_banner(ctx->backend_);
 
   const char* ext = lib->QueryString(dpy, EGL_EXTENSIONS);
-  std::string exts = ext ? ext : "";
+  // An extension list that is not text counts as empty.
+  std::string exts = (ext && valid_utf8(ext)) ? ext : "";
   const char* fn = nullptr;
   if (exts.find("EGL_KHR_swap_buffers_with_damage") != std::string::npos)
     fn = "eglSwapBuffersWithDamageKHR";

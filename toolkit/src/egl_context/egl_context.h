@@ -91,7 +91,8 @@ void report_software_fallback(const std::string& reason);
 // Name of an EGL error code ("BadAlloc"), or the number in hex when unknown.
 std::string egl_error_name(EGLint code);
 
-// Whether FENRA_FORCE_SOFTWARE (nullptr = unset) forbids EGL: any value other than "0".
+// Whether FENRA_FORCE_SOFTWARE (nullptr = unset) forbids EGL: any text other than "0" (an
+// empty value included); a value that is not valid UTF-8 does not.
 bool force_software_from_env(const char* value);
 
 }  // namespace fenra

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "util/utf8.h"
+
 namespace fenra {
 
 namespace {
@@ -18,7 +20,7 @@ FrameClock FrameClock::create(MonoClock::time_point now) {
 }
 
 bool perf_warn_from_env(const char* value) {
-  if (value == nullptr) return false;
+  if (value == nullptr || !valid_utf8(value)) return false;
   std::string v(value);
   return !v.empty() && v != "0";
 }

@@ -9,8 +9,12 @@ namespace fenra {
 
 namespace {
 
+// Alphabetic (letters and the vowel signs that Indic scripts build words with) or numeric
+// (digits, letter numbers such as Roman numerals, other numbers such as fractions), or "_".
 bool is_word_char(UChar32 c) {
-  return c == '_' || u_isalnum(c);
+  if (c == '_' || u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 }  // namespace

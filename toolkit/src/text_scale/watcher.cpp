@@ -14,28 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "util/utf8.h"
+
 extern char** environ;
 
 namespace fenra {
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80           ? 0
-                    : (c >> 5) == 0x6  ? 1
-                    : (c >> 4) == 0xE  ? 2
-                    : (c >> 3) == 0x1E ? 3
-                                       : 9;
-    if (n == 9 || i + n >= s.size() + (n == 0 ? 1 : 0)) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 // Spawns argv with stdout piped, stderr to /dev/null and every signal unblocked in the child.
 // stdin_null: stdin from /dev/null (else inherited). Returns the pid and the read end, or -1.
@@ -102,28 +87,30 @@ void watch(const std::function<bool(float)>& send) {
   pid_t pid = spawn_piped(
       {"gsettings", "monitor", "org.gnome.desktop.interface", "text-scaling-factor"}, false, &fd);
   if (pid < 0) return;
+  // One line without its "\n" (and one "\r" before it); false when reading must stop.
+  auto handle = [&send](std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!valid_utf8(line)) return false;
+    if (auto v = parse_text_scale(line)) return send(*v);
+    return true;
+  };
   std::string pending;
   char buf[8192];
   bool stop = false;
   while (!stop) {
     ssize_t r = read_retry(fd, buf, sizeof buf);
-    if (r <= 0) break;
+    if (r < 0) break;
+    if (r == 0) {
+      // The output ended: a last line without a line feed still counts.
+      if (!pending.empty()) handle(std::move(pending));
+      break;
+    }
     pending.append(buf, static_cast<std::size_t>(r));
     std::size_t nl;
-    while ((nl = pending.find('\n')) != std::string::npos) {
+    while (!stop && (nl = pending.find('\n')) != std::string::npos) {
       std::string line = pending.substr(0, nl);
       pending.erase(0, nl + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!valid_utf8(line)) {
-        stop = true;
-        break;
-      }
-      if (auto v = parse_text_scale(line)) {
-        if (!send(*v)) {
-          stop = true;
-          break;
-        }
-      }
+      stop = !handle(std::move(line));
     }
   }
   close(fd);
@@ -144,6 +131,8 @@ std::optional<float> parse_text_scale(std::string_view text) {
   while (!tail.empty() && is_space(tail.back())) tail.remove_suffix(1);
   if (tail.empty()) return std::nullopt;
   std::string s(tail);
+  // strtof also reads hexadecimal forms; a text-scaling factor is a decimal number.
+  if (s.find_first_of("xX") != std::string::npos) return std::nullopt;
   char* end = nullptr;
   errno = 0;
   float v = std::strtof(s.c_str(), &end);
