@@ -83,7 +83,10 @@ Element::Slider scale_slider(float value, fenra::ValueCallback on_move,
 }  // namespace
 
 std::optional<PageFrame> page_frame(Page page) {
-  const auto& f = kFrames[static_cast<std::size_t>(page)];
+  // A page number from outside (a restored session) may lie past the table.
+  const auto index = static_cast<std::size_t>(page);
+  if (index >= kFrames.size()) return std::nullopt;
+  const auto& f = kFrames[index];
   if (!f.title_key) return std::nullopt;
   return f;
 }
