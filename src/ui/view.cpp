@@ -4,12 +4,21 @@
 #include <cmath>
 #include <string>
 
+#include "app/startup.h"
 #include "fenra/theme.h"
 #include "i18n.h"
+#include "ui/appearance_pages.h"
+#include "ui/apps_page.h"
+#include "ui/connectivity_pages.h"
 #include "ui/display_page.h"
 #include "ui/home_page.h"
+#include "ui/language_page.h"
 #include "ui/network_pages.h"
+#include "ui/notification_pages.h"
+#include "ui/privacy_pages.h"
 #include "ui/slider_mappings.h"
+#include "ui/sound_page.h"
+#include "ui/storage_page.h"
 #include "ui/widgets.h"
 
 namespace talvio {
@@ -74,7 +83,10 @@ Element::Slider scale_slider(float value, fenra::ValueCallback on_move,
 }  // namespace
 
 std::optional<PageFrame> page_frame(Page page) {
-  const auto& f = kFrames[static_cast<std::size_t>(page)];
+  // A page number from outside (a restored session) may lie past the table.
+  const auto index = static_cast<std::size_t>(page);
+  if (index >= kFrames.size()) return std::nullopt;
+  const auto& f = kFrames[index];
   if (!f.title_key) return std::nullopt;
   return f;
 }
@@ -131,6 +143,42 @@ Element view(const State& state, Instant now) {
       return bluetooth_page(state, now);
     case Page::Accessibility:
       return accessibility_page(state);
+    case Page::Sound:
+      return sound_page(state);
+    case Page::Cellular:
+      return cellular_page(state);
+    case Page::Interconnectivity:
+      return interconnectivity_page(state);
+    case Page::PortableHotspot:
+      return hotspot_page(state);
+    case Page::MoreConnectivity:
+      return more_connectivity_page(state);
+    case Page::Notifications:
+      return notifications_page(state);
+    case Page::LockScreen:
+      return lock_screen_page(state);
+    case Page::Location:
+      return location_page(state);
+    case Page::Privacy:
+      return privacy_page(state);
+    case Page::PrivacyProtection:
+      return privacy_protection_page(state);
+    case Page::SecurityStatus:
+      return security_status_page(state);
+    case Page::FingerprintAndLock:
+      return fingerprint_page(state);
+    case Page::Language:
+      return language_page(state);
+    case Page::Storage:
+      return storage_page(state);
+    case Page::Apps:
+      return apps_page(state);
+    case Page::Wallpaper:
+      return wallpaper_page(state);
+    case Page::Themes:
+      return themes_page(state, local_seconds_since_midnight());
+    case Page::SystemAppUpdater:
+      return updates_page(state);
     default:
       break;
   }
@@ -138,11 +186,6 @@ Element view(const State& state, Instant now) {
   if (!frame) return Element{};
   auto page = page_column(frame->spacing, 24);
   page.children.emplace_back(page_header(tr(frame->title_key)));
-  if (state.page == Page::Notifications) {
-    Element::Scroll scroll;
-    scroll.child = Element(std::move(page));
-    return scroll;
-  }
   return page;
 }
 

@@ -1,0 +1,82 @@
+#include "ui/appearance_pages.h"
+
+#include "app/startup.h"
+#include "fenra/theme.h"
+#include "i18n.h"
+#include "ui/page_rows.h"
+#include "ui/widgets.h"
+
+namespace talvio {
+
+namespace {
+
+Element::Text hint(std::string s) {
+  return text(std::move(s), 12, fenra::active_palette().text_secondary);
+}
+
+const char* preference_key(ThemePreference p) {
+  switch (p) {
+    case ThemePreference::Light:
+      return "common.light";
+    case ThemePreference::Dark:
+      return "common.dark";
+    case ThemePreference::Auto:
+      break;
+  }
+  return "common.auto";
+}
+
+}  // namespace
+
+Element wallpaper_page(const State& state) {
+  const auto variant =
+      tr(state.wallpaper_dark ? "wallpaper.dark_variant" : "wallpaper.light_variant");
+  auto page = page_column(12, 24);
+  page.children.emplace_back(page_header(tr("home.wallpaper")));
+  page.children.emplace_back(section_label(tr("wallpaper.current")));
+  // The theme's wallpaper carries no name of its own.
+  page.children.emplace_back(info_row(tr("wallpaper.name"), tr("wallpaper.default")));
+  page.children.emplace_back(info_row(tr("wallpaper.variant"), variant));
+  if (state.wallpaper_path) {
+    page.children.emplace_back(
+        inline_row(tr("wallpaper.file"), *state.wallpaper_path, std::nullopt));
+  } else {
+    page.children.emplace_back(section_label(tr("wallpaper.not_found")));
+  }
+  page.children.emplace_back(page_divider());
+  page.children.emplace_back(section_label(tr("wallpaper.variant")));
+  auto choices = page_row(6);
+  choices.children.emplace_back(text_choice_button(
+      tr("wallpaper.light_variant"), !state.wallpaper_dark, Msg::SetWallpaperVariant{false}));
+  choices.children.emplace_back(text_choice_button(
+      tr("wallpaper.dark_variant"), state.wallpaper_dark, Msg::SetWallpaperVariant{true}));
+  page.children.emplace_back(std::move(choices));
+  page.children.emplace_back(page_divider());
+  page.children.emplace_back(hint(tr("wallpaper.extra_hint")));
+  page.children.emplace_back(flexible_spacer());
+  return page;
+}
+
+Element themes_page(const State& state, std::uint32_t seconds_of_day) {
+  const auto in_force =
+      theme_variant_for(state.theme_preference, [seconds_of_day] { return seconds_of_day; });
+  const auto mode = tr(in_force == ThemeVariant::Dark ? "common.dark" : "common.light");
+  const auto pref = tr(preference_key(state.theme_preference));
+  auto page = page_column(12, 24);
+  page.children.emplace_back(page_header(tr("home.themes")));
+  page.children.emplace_back(section_label(tr("themes.appearance")));
+  auto choices = page_row(6);
+  for (auto p : {ThemePreference::Auto, ThemePreference::Light, ThemePreference::Dark}) {
+    choices.children.emplace_back(text_choice_button(
+        tr(preference_key(p)), p == state.theme_preference, Msg::SetThemePreference{p}));
+  }
+  page.children.emplace_back(std::move(choices));
+  page.children.emplace_back(page_divider());
+  page.children.emplace_back(
+      section_label(tr("themes.preference", {{"pref", pref}, {"mode", mode}})));
+  page.children.emplace_back(hint(tr("themes.auto_hint")));
+  page.children.emplace_back(flexible_spacer());
+  return page;
+}
+
+}  // namespace talvio

@@ -1,0 +1,50 @@
+#include "ui/apps_page.h"
+
+#include "fenra/theme.h"
+#include "i18n.h"
+#include "ui/page_rows.h"
+#include "ui/widgets.h"
+
+namespace talvio {
+
+Element apps_page(const State& state) {
+  auto page = page_column(4, 24);
+  page.children.emplace_back(page_header(tr("home.apps")));
+  if (state.installed_apps.empty()) {
+    // The lister fills the list when the page is entered; until then, or when it found
+    // nothing, the same line shows.
+    page.children.emplace_back(
+        text(tr("apps.loading"), 14, fenra::active_palette().text_secondary));
+  } else {
+    auto list = page_column(0, 16);
+    for (const auto& app : state.installed_apps) {
+      list.children.emplace_back(
+          with_chevron(inline_row(app.name, std::nullopt, Msg::LaunchApp{app.exec})));
+    }
+    Element::Scroll scroll;
+    scroll.child = Element(std::move(list));
+    page.children.emplace_back(std::move(scroll));
+  }
+  page.children.emplace_back(flexible_spacer());
+  return page;
+}
+
+std::string update_status_text(const std::optional<std::uint32_t>& count) {
+  if (!count) return tr("updater.not_checked");
+  if (*count == 0) return tr("updater.up_to_date");
+  if (*count == 1) return tr("updater.update_available");
+  return tr("updater.updates_available", {{"n", std::to_string(*count)}});
+}
+
+Element updates_page(const State& state) {
+  auto page = page_column(12, 24);
+  page.children.emplace_back(page_header(tr("home.updater")));
+  page.children.emplace_back(
+      info_row(tr("updater.status"), update_status_text(state.update_status)));
+  page.children.emplace_back(
+      text_choice_button(tr("updater.check_now"), false, Msg::CheckUpdates{}));
+  page.children.emplace_back(flexible_spacer());
+  return page;
+}
+
+}  // namespace talvio

@@ -1,0 +1,73 @@
+#include "ui/sound_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fenra/theme.h"
+#include "i18n.h"
+#include "ui/callbacks.h"
+#include "ui/page_rows.h"
+#include "ui/widgets.h"
+
+namespace talvio {
+
+namespace {
+
+Element::Text level_label(std::string s) {
+  return text(std::move(s), 14, fenra::active_palette().text_secondary);
+}
+
+// The slider shows 0..1 even when the device is amplified past 100 %.
+Element::Slider level_slider(float level, fenra::ValueCallback on_change) {
+  Element::Slider s;
+  s.track_token = "surface-slider-track";
+  s.fill_token = "surface-slider-fill";
+  s.value = std::clamp(level, 0.0f, 1.0f);
+  s.on_change = std::move(on_change);
+  return s;
+}
+
+template <class SetDefault>
+void add_devices(Element::Column& page, const std::vector<AudioDevice>& devices) {
+  for (const auto& d : devices) {
+    page.children.emplace_back(choice_row(d.name, d.is_default, SetDefault{d.id}));
+  }
+}
+
+}  // namespace
+
+long volume_percent(float level) {
+  return std::lround(static_cast<double>(level) * 100.0);
+}
+
+Element sound_page(const State& state) {
+  auto page = page_column(8, 24);
+  page.children.emplace_back(page_header(tr("home.sound")));
+  page.children.emplace_back(
+      level_label(tr("sound.volume", {{"pct", std::to_string(volume_percent(state.volume))}})));
+  page.children.emplace_back(level_slider(state.volume, volume_callback()));
+  page.children.emplace_back(labelled_switch(tr(state.muted ? "sound.muted" : "sound.unmuted"),
+                                             state.muted, Msg::ToggleMute{}));
+  if (!state.sinks.empty()) {
+    page.children.emplace_back(page_divider());
+    page.children.emplace_back(section_label(tr("sound.output")));
+    add_devices<Msg::SetDefaultSink>(page, state.sinks);
+  }
+  // The input part lists its devices before its level controls.
+  if (!state.sources.empty()) {
+    page.children.emplace_back(page_divider());
+    page.children.emplace_back(section_label(tr("sound.input")));
+    add_devices<Msg::SetDefaultSource>(page, state.sources);
+    page.children.emplace_back(level_label(
+        tr("sound.mic_volume", {{"pct", std::to_string(volume_percent(state.mic_volume))}})));
+    page.children.emplace_back(level_slider(state.mic_volume, mic_volume_callback()));
+    page.children.emplace_back(
+        labelled_switch(tr(state.mic_muted ? "sound.mic_muted" : "sound.mic_unmuted"),
+                        state.mic_muted, Msg::ToggleMicMute{}));
+  }
+  page.children.emplace_back(flexible_spacer());
+  return page;
+}
+
+}  // namespace talvio
