@@ -6,8 +6,12 @@
 
 #include "fenra/theme.h"
 #include "i18n.h"
+#include "ui/about_page.h"
+#include "ui/battery_page.h"
+#include "ui/date_time_page.h"
 #include "ui/display_page.h"
 #include "ui/home_page.h"
+#include "ui/monitors_page.h"
 #include "ui/network_pages.h"
 #include "ui/slider_mappings.h"
 #include "ui/widgets.h"
@@ -116,15 +120,15 @@ Element view(const State& state, Instant now) {
     case Page::Home:
       return home_page(state);
     case Page::About:
-      return titled_placeholder("home.about");
+      return about_page(state);
     case Page::Display:
       return display_page(state);
     case Page::Monitors:
-      return titled_placeholder("home.monitors");
+      return monitors_page(state);
     case Page::Battery:
-      return titled_placeholder("home.battery");
+      return battery_page(state);
     case Page::DateTime:
-      return titled_placeholder("home.datetime");
+      return date_time_page(state);
     case Page::Wifi:
       return wifi_page(state, now);
     case Page::Bluetooth:
