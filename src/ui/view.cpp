@@ -51,14 +51,6 @@ constexpr std::array<PageFrame, PAGE_COUNT> kFrames = {{
     {"home.accessibility", 8},       // accessibility
 }};
 
-// Pages whose own builders are not here yet: their header over an empty body.
-Element titled_placeholder(const char* title_key) {
-  auto page = page_column(12, 24);
-  page.children.emplace_back(page_header(tr(title_key)));
-  page.children.emplace_back(flexible_spacer());
-  return page;
-}
-
 long whole_percent(float v) {
   const float r = std::round(v * 100.0f);
   return r > 0 ? static_cast<long>(r) : 0;
