@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "fenra/date_digits.h"
+#include "fenra/time_entry.h"
 
 namespace talvio {
 
@@ -92,29 +92,18 @@ TimeCallback time_callback() {
       [](std::uint8_t h, std::uint8_t m, std::uint8_t s) { return to_message(time_msg(h, m, s)); });
 }
 
+// The toolkit's time-entry parsers hold the rules; these adapt them to the editor's time.
 std::optional<EditTime> HourFieldParser::operator()(const std::string& typed) const {
-  const auto v = fenra::parse_clamped_digits(typed, twelve_hour ? 12 : 23);
-  if (!v) return std::nullopt;
-  EditTime out = current;
-  const auto value = static_cast<std::uint8_t>(*v);
-  if (!twelve_hour) {
-    out.hour = value;
-  } else if (value == 12) {
-    out.hour = current.hour > 11 ? 12 : 0;
-  } else if (current.hour < 12) {
-    out.hour = value;
-  } else {
-    out.hour = static_cast<std::uint8_t>(std::min(value + 12, 23));
-  }
-  return out;
+  const auto t =
+      fenra::parse_hour(twelve_hour, {current.hour, current.minute, current.second}, typed);
+  if (!t) return std::nullopt;
+  return EditTime{t->hour, t->minute, t->second};
 }
 
 std::optional<EditTime> MinuteFieldParser::operator()(const std::string& typed) const {
-  const auto v = fenra::parse_clamped_digits(typed, 59);
-  if (!v) return std::nullopt;
-  EditTime out = current;
-  out.minute = static_cast<std::uint8_t>(*v);
-  return out;
+  const auto t = fenra::parse_minute({current.hour, current.minute, current.second}, typed);
+  if (!t) return std::nullopt;
+  return EditTime{t->hour, t->minute, t->second};
 }
 
 }  // namespace talvio

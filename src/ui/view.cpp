@@ -7,12 +7,16 @@
 #include "app/startup.h"
 #include "fenra/theme.h"
 #include "i18n.h"
+#include "ui/about_page.h"
 #include "ui/appearance_pages.h"
 #include "ui/apps_page.h"
+#include "ui/battery_page.h"
 #include "ui/connectivity_pages.h"
+#include "ui/date_time_page.h"
 #include "ui/display_page.h"
 #include "ui/home_page.h"
 #include "ui/language_page.h"
+#include "ui/monitors_page.h"
 #include "ui/network_pages.h"
 #include "ui/notification_pages.h"
 #include "ui/privacy_pages.h"
@@ -55,14 +59,6 @@ constexpr std::array<PageFrame, PAGE_COUNT> kFrames = {{
     {nullptr, 0},                    // date_time
     {"home.accessibility", 8},       // accessibility
 }};
-
-// Pages whose own builders are not here yet: their header over an empty body.
-Element titled_placeholder(const char* title_key) {
-  auto page = page_column(12, 24);
-  page.children.emplace_back(page_header(tr(title_key)));
-  page.children.emplace_back(flexible_spacer());
-  return page;
-}
 
 long whole_percent(float v) {
   const float r = std::round(v * 100.0f);
@@ -128,15 +124,15 @@ Element view(const State& state, Instant now) {
     case Page::Home:
       return home_page(state);
     case Page::About:
-      return titled_placeholder("home.about");
+      return about_page(state);
     case Page::Display:
       return display_page(state);
     case Page::Monitors:
-      return titled_placeholder("home.monitors");
+      return monitors_page(state);
     case Page::Battery:
-      return titled_placeholder("home.battery");
+      return battery_page(state);
     case Page::DateTime:
-      return titled_placeholder("home.datetime");
+      return date_time_page(state);
     case Page::Wifi:
       return wifi_page(state, now);
     case Page::Bluetooth:

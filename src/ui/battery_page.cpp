@@ -1,0 +1,181 @@
+#include "ui/battery_page.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "fenra/theme.h"
+#include "i18n.h"
+#include "ui/slider_mappings.h"
+#include "ui/widgets.h"
+
+namespace talvio {
+
+namespace {
+
+struct PowerMode {
+  const char* label_key;
+  const char* profile;
+};
+constexpr std::array<PowerMode, 3> kPowerModes = {{
+    {"battery.power_save", "power-saver"},
+    {"battery.balanced", "balanced"},
+    {"battery.performance", "performance"},
+}};
+
+Element::Text centred(std::string s, float size, fenra::Color colour) {
+  auto t = text(std::move(s), size, colour);
+  t.align = fenra::TextAlign::Center;
+  return t;
+}
+
+// One segment of the level bar, its width a share of the row's width.
+Element::Container bar_segment(fenra::Color colour, float percent_of_width) {
+  Element::Spacer fill;
+  fill.height = fenra::Length::px(24);
+  fill.width = fenra::Length::percent_width(percent_of_width);
+  fill.flex = 1;
+  Element::Container c;
+  c.background = fenra::Paint::solid(colour);
+  c.radii = fenra::CornerRadii::all(4);
+  c.padding_top = c.padding_right = c.padding_bottom = c.padding_left = fenra::Length::px(0);
+  c.child = Element(fill);
+  return c;
+}
+
+Element::Slider level_slider(float knob, Msg (*preview)(float), Msg (*commit)(float)) {
+  Element::Slider s;
+  s.track_token = "surface-slider-track";
+  s.fill_token = "surface-slider-fill";
+  s.value = knob;
+  s.on_change = slider_callback(preview);
+  s.on_second = slider_callback(commit);
+  return s;
+}
+
+Element no_battery_page() {
+  auto page = page_column(16, 24);
+  page.children.emplace_back(page_header(tr("home.battery")));
+  page.children.emplace_back(
+      centred(tr("battery.none_detected"), 14, fenra::active_palette().text_secondary));
+  page.children.emplace_back(flexible_spacer());
+  return page;
+}
+
+}  // namespace
+
+std::string percent_or_never(std::uint32_t level) {
+  if (level == 0) return tr("common.never");
+  return fmt::format("{}%", level);
+}
+
+fenra::Element power_profile_option(const std::string& label, const std::string& profile,
+                                    const std::string& current) {
+  Element::Button b;
+  b.content = label;
+  b.message = message(Msg::SetPowerProfile{profile});
+  b.focusable = true;
+  b.style = profile == current ? fenra::ButtonStyle::Primary : fenra::ButtonStyle::Secondary;
+  b.cursor = fenra::kDefaultCursor;
+  return b;
+}
+
+std::string battery_duration(std::int64_t seconds) {
+  // The magnitude, computed unsigned so that the most negative value has one too.
+  const std::uint64_t a =
+      seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
+  const auto h = a / 3600;
+  const auto m = (a - h * 3600) / 60;
+  if (a < 3600) return fmt::format("{}m", m);
+  return fmt::format("{}h {}m", h, m);
+}
+
+fenra::Color battery_level_colour(bool charging, std::uint32_t pct) {
+  auto rgb = [](float r, float g, float b) { return fenra::Color{r / 255, g / 255, b / 255, 1}; };
+  if (charging) return rgb(0, 122, 255);
+  if (pct >= 50) return rgb(52, 199, 89);
+  if (pct >= 20) return rgb(255, 149, 0);
+  return rgb(255, 59, 48);
+}
+
+fenra::Element battery_page(const State& state) {
+  if (!state.battery_present) return no_battery_page();
+  const auto palette = fenra::active_palette();
+  const std::uint32_t pct = state.battery_percent.value_or(0);
+  const auto level = battery_level_colour(state.battery_charging, pct);
+
+  auto page = page_column(12, 24);
+  page.children.emplace_back(page_header(tr("home.battery")));
+  page.children.emplace_back(centred(fmt::format("{}%", pct), 56, palette.text_primary));
+  const char* charge_key = state.battery_charging ? "battery.charging"
+                           : state.ac_online      ? "battery.plugged_not_charging"
+                                                  : "battery.on_battery";
+  page.children.emplace_back(centred(tr(charge_key), 15, palette.text_secondary));
+  if (state.battery_time_estimate_s) {
+    const auto s = *state.battery_time_estimate_s;
+    const char* key = s > 0 ? "battery.until_empty" : "battery.until_full";
+    page.children.emplace_back(
+        centred(tr(key, {{"t", battery_duration(s)}}), 13, palette.text_secondary));
+  }
+
+  const float f = static_cast<float>(pct) / 100.0f;
+  auto bar = page_row(8);
+  bar.children.emplace_back(bar_segment(level, f * 80.0f));
+  bar.children.emplace_back(bar_segment(palette.surface_alt, (1.0f - f) * 80.0f));
+  page.children.emplace_back(std::move(bar));
+  page.children.emplace_back(
+      key_value_row(tr(state.battery_charging ? "battery.charging" : "common.used"),
+                    fmt::format("{}%", pct), level));
+  page.children.emplace_back(key_value_row(
+      tr("common.free"), fmt::format("{}%", pct > 100 ? 0 : 100 - pct), palette.surface_alt));
+
+  page.children.emplace_back(page_divider());
+  page.children.emplace_back(section_label(tr("battery.power_mode")));
+  auto modes = page_row(6);
+  for (const auto& mode : kPowerModes) {
+    modes.children.emplace_back(
+        power_profile_option(tr(mode.label_key), mode.profile, state.power_profile));
+  }
+  page.children.emplace_back(std::move(modes));
+
+  page.children.emplace_back(page_divider());
+  page.children.emplace_back(section_label(tr("battery.alerts")));
+  page.children.emplace_back(section_label(
+      tr("battery.warn_at", {{"val", percent_or_never(state.battery_warn_percent)}})));
+  page.children.emplace_back(level_slider(battery_warn_position(state.battery_warn_percent),
+                                          preview_battery_warn_msg, battery_warn_msg));
+  page.children.emplace_back(section_label(
+      tr("battery.suspend_at", {{"val", percent_or_never(state.battery_suspend_percent)}})));
+  page.children.emplace_back(level_slider(battery_suspend_position(state.battery_suspend_percent),
+                                          preview_battery_suspend_msg, battery_suspend_msg));
+  page.children.emplace_back(text(tr("battery.suspend_hint"), 12, palette.text_secondary));
+
+  page.children.emplace_back(page_divider());
+  page.children.emplace_back(section_label(tr("battery.health")));
+  if (state.battery_design_capacity && state.battery_full_capacity) {
+    const std::uint64_t design = *state.battery_design_capacity;
+    const auto cap = static_cast<std::uint32_t>(
+        design == 0 ? 100 : (*state.battery_full_capacity * 100) / design);
+    page.children.emplace_back(
+        section_label(tr("battery.max_capacity", {{"pct", std::to_string(cap)}})));
+    Element::ProgressBar health;
+    health.color = palette.accent;
+    health.fraction = std::min(static_cast<float>(cap) / 100.0f, 1.0f);
+    page.children.emplace_back(health);
+  } else {
+    page.children.emplace_back(section_label(tr("battery.capacity_unavailable")));
+  }
+  if (state.battery_cycle_count) {
+    page.children.emplace_back(section_label(
+        tr("battery.cycle_count", {{"n", std::to_string(*state.battery_cycle_count)}})));
+  }
+
+  page.children.emplace_back(page_divider());
+  page.children.emplace_back(
+      section_label(tr(state.ac_online ? "battery.source_ac" : "battery.source_battery")));
+  page.children.emplace_back(flexible_spacer());
+  return page;
+}
+
+}  // namespace talvio

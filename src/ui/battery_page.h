@@ -1,0 +1,29 @@
+#pragma once
+// The battery page: charge level and state, time left, the level bar, the power mode, the
+// power manager's alert levels, the battery's health and the power source.
+
+#include <cstdint>
+#include <string>
+
+#include "app/state.h"
+#include "fenra/element.h"
+#include "fenra/geometry.h"
+
+namespace talvio {
+
+// An alert level as shown: "15%", or the translated "Never" for 0.
+std::string percent_or_never(std::uint32_t level);
+
+// One button of the power-mode choice: filled when it is the current profile.
+fenra::Element power_profile_option(const std::string& label, const std::string& profile,
+                                    const std::string& current);
+
+// A duration in whole minutes, hours shown from one hour on (59m, 1h 30m, 26h 5m).
+std::string battery_duration(std::int64_t seconds);
+
+// Blue while charging, else green from 50 %, orange from 20 %, red below.
+fenra::Color battery_level_colour(bool charging, std::uint32_t pct);
+
+fenra::Element battery_page(const State& state);
+
+}  // namespace talvio

@@ -1,0 +1,141 @@
+#include "ui/battery_page.h"
+
+#include "page_fixture.h"
+#include "ui/view.h"
+
+namespace talvio::test {
+namespace {
+
+using fenra::Element;
+
+class BatteryPage : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    state.battery_present = true;
+  }
+};
+
+fenra::Color rgb(float r, float g, float b) {
+  return fenra::Color{r / 255, g / 255, b / 255, 1};
+}
+
+TEST_F(BatteryPage, WithoutABatteryOnlyTheNoticeShows) {
+  state.battery_present = false;
+  state.battery_percent = 80;
+  state.battery_cycle_count = 12;
+  const auto root = battery_page(state);
+  const auto* page = root.as<Element::Column>();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->children.size(), 3u);
+  EXPECT_EQ(page->spacing, fenra::Length::px(16));
+  const auto* notice = page->children[1].as<Element::Text>();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text, "No battery detected");
+  EXPECT_EQ(notice->size, fenra::Length::px(14));
+  EXPECT_EQ(notice->align, fenra::TextAlign::Center);
+  EXPECT_NE(page->children[2].as<Element::Spacer>(), nullptr);
+}
+
+TEST_F(BatteryPage, FullPageTextsControlsAndMessages) {
+  state.battery_percent = 80;
+  state.battery_time_estimate_s = 5400;
+  state.battery_design_capacity = 4000;
+  state.battery_full_capacity = 3600;
+  state.battery_cycle_count = 321;
+  state.power_profile = "performance";
+  state.battery_warn_percent = 15;
+  state.battery_suspend_percent = 0;
+  const auto root = battery_page(state);
+  const auto* page = root.as<Element::Column>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->children.size(), 25u);
+  EXPECT_EQ(page->spacing, fenra::Length::px(12));
+  for (const char* t :
+       {"80%", "On battery", "1h 30m until empty", "Used", "Free", "20%", "Power Mode", "Alerts",
+        "Low battery warning: 15%", "Suspend at: Never", "Battery Health", "Maximum capacity: 90%",
+        "Cycle count: 321", "Power source: Battery"}) {
+    EXPECT_TRUE(tree::has_text(root, t)) << t;
+  }
+  EXPECT_EQ(tree::first<Element::ProgressBar>(root)->fraction, 0.9f);
+
+  const auto labels = tree::button_labels(root);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Power Save", "Balanced", "Performance"}));
+  const std::pair<const char*, const char*> modes[] = {
+      {"Power Save", "power-saver"}, {"Balanced", "balanced"}, {"Performance", "performance"}};
+  for (const auto& [label, profile] : modes) {
+    const auto* b = tree::button(root, label);
+    EXPECT_EQ(msg_of(b->message), Msg(Msg::SetPowerProfile{profile}));
+    EXPECT_EQ(b->style, std::string(profile) == "performance" ? fenra::ButtonStyle::Primary
+                                                              : fenra::ButtonStyle::Secondary);
+  }
+
+  const auto sliders = tree::all<Element::Slider>(root);
+  ASSERT_EQ(sliders.size(), 2u);
+  EXPECT_FLOAT_EQ(sliders[0]->value, 0.5f);  // 15 is the fourth of seven warning steps
+  EXPECT_FLOAT_EQ(sliders[1]->value, 0.0f);
+  EXPECT_EQ(msg_of((*sliders[0]->on_change)(1.0f)), Msg(Msg::PreviewBatteryWarn{30}));
+  EXPECT_EQ(msg_of((*sliders[0]->on_second)(0.0f)), Msg(Msg::SetBatteryWarn{0}));
+  EXPECT_EQ(msg_of((*sliders[1]->on_change)(1.0f)), Msg(Msg::PreviewBatterySuspend{10}));
+  EXPECT_EQ(msg_of((*sliders[1]->on_second)(1.0f)), Msg(Msg::SetBatterySuspend{10}));
+}
+
+TEST_F(BatteryPage, ChargedFullWithoutHealthFacts) {
+  state.battery_percent = 100;
+  state.battery_charging = true;
+  state.ac_online = true;
+  state.battery_time_estimate_s = -59;
+  const auto root = battery_page(state);
+  const auto* page = root.as<Element::Column>();
+  EXPECT_EQ(page->children.size(), 23u);  // no capacity bar, no cycle count
+  for (const char* t : {"100%", "Charging", "0m until full", "0%", "Capacity data unavailable",
+                        "Power source: AC adapter"}) {
+    EXPECT_TRUE(tree::has_text(root, t)) << t;
+  }
+  EXPECT_EQ(tree::first<Element::ProgressBar>(root), nullptr);
+  // Both segments of the level bar stay, the free one empty.
+  const auto containers = tree::all<Element::Container>(root);
+  ASSERT_GE(containers.size(), 2u);
+  const auto width = [](const Element::Container* c) {
+    return *c->child->as<Element::Spacer>()->width;
+  };
+  EXPECT_EQ(width(containers[0]), fenra::Length::percent_width(80));
+  EXPECT_EQ(width(containers[1]), fenra::Length::percent_width(0));
+  EXPECT_EQ(containers[0]->background, fenra::Paint::solid(rgb(0, 122, 255)));
+}
+
+TEST_F(BatteryPage, LevelColourAndTexts) {
+  struct Case {
+    bool charging;
+    std::uint32_t pct;
+    fenra::Color colour;
+  };
+  const Case cases[] = {{false, 19, rgb(255, 59, 48)},
+                        {false, 20, rgb(255, 149, 0)},
+                        {false, 49, rgb(255, 149, 0)},
+                        {false, 50, rgb(52, 199, 89)},
+                        {true, 5, rgb(0, 122, 255)}};
+  for (const auto& c : cases) EXPECT_EQ(battery_level_colour(c.charging, c.pct), c.colour) << c.pct;
+
+  const std::pair<std::int64_t, const char*> durations[] = {
+      {59, "0m"}, {3599, "59m"}, {5400, "1h 30m"}, {3600, "1h 0m"}, {-(26 * 3600 + 300), "26h 5m"}};
+  for (const auto& [s, text] : durations) EXPECT_EQ(battery_duration(s), text) << s;
+  EXPECT_EQ(percent_or_never(0), "Never");
+  EXPECT_EQ(percent_or_never(15), "15%");
+}
+
+TEST_F(BatteryPage, ZeroDesignCapacityCountsAsFull) {
+  state.battery_design_capacity = 0;
+  state.battery_full_capacity = 1234;
+  const auto root = battery_page(state);
+  EXPECT_TRUE(tree::has_text(root, "Maximum capacity: 100%"));
+  EXPECT_EQ(tree::first<Element::ProgressBar>(root)->fraction, 1.0f);
+}
+
+TEST_F(BatteryPage, TheViewShowsIt) {
+  state.page = Page::Battery;
+  EXPECT_EQ(tree::texts(view(state)), tree::texts(battery_page(state)));
+}
+
+}  // namespace
+}  // namespace talvio::test

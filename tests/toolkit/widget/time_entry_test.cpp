@@ -1,0 +1,120 @@
+// Time-entry builders: stepping, typed-digit parsers, the field's fallback and the spinner's
+// buttons.
+#include "fenra/time_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "fenra/theme.h"
+#include "toolkit/draw/scenes.h"
+
+namespace fenra {
+namespace {
+
+// A message that carries a time, so the tests can read back what a control would send.
+struct Picked {
+  TimeOfDay time;
+};
+
+TimeOfDay picked(const Message& m) {
+  const auto* p = m.get<Picked>();
+  EXPECT_NE(p, nullptr);
+  return p ? p->time : TimeOfDay{255, 255, 255};
+}
+
+TimeChangeCallback recorder() {
+  return make_time_change_callback([](TimeOfDay t) { return Message::of(Picked{t}); });
+}
+
+class TimeEntry : public ::testing::Test {
+ protected:
+  void SetUp() override { scenes::use_builtin_theme(); }
+  void TearDown() override { reset_active_theme_for_tests(); }
+};
+
+TEST_F(TimeEntry, StepsWrapWithinOneDay) {
+  struct Case {
+    TimeOfDay from;
+    std::int64_t step;
+    TimeOfDay to;
+  };
+  const Case cases[] = {
+      {{23, 15, 40}, 3600, {0, 15, 40}},       {{10, 59, 5}, 60, {11, 0, 5}},
+      {{0, 0, 10}, -60, {23, 59, 10}},         {{0, 30, 0}, -3600, {23, 30, 0}},
+      {{12, 0, 0}, 86400 * 3 + 1, {12, 0, 1}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(step_time(c.from, c.step), c.to) << c.step;
+}
+
+TEST_F(TimeEntry, HourAndMinuteParsersKeepTheOtherParts) {
+  const TimeOfDay now{10, 20, 30};
+  struct Case {
+    bool twelve;
+    TimeOfDay current;
+    const char* typed;
+    std::optional<TimeOfDay> hour;
+  };
+  const Case cases[] = {
+      {false, now, "7", TimeOfDay{7, 20, 30}},
+      {false, now, "99", TimeOfDay{23, 20, 30}},
+      {false, now, "1a2", TimeOfDay{12, 20, 30}},
+      {false, now, "ab", std::nullopt},
+      {false, now, "", std::nullopt},
+      {true, {9, 0, 0}, "12", TimeOfDay{0, 0, 0}},
+      {true, {15, 0, 0}, "12", TimeOfDay{12, 0, 0}},
+      {true, {15, 0, 0}, "3", TimeOfDay{15, 0, 0}},
+      {true, {15, 0, 0}, "11", TimeOfDay{23, 0, 0}},
+      {true, {9, 0, 0}, "11", TimeOfDay{11, 0, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parse_hour(c.twelve, c.current, c.typed), c.hour) << c.typed;
+  EXPECT_EQ(parse_minute(now, "75"), (TimeOfDay{10, 59, 30}));
+  EXPECT_EQ(parse_minute(now, "x"), std::nullopt);
+}
+
+TEST_F(TimeEntry, FieldSendsTheParsedTimeOrTheCurrentOne) {
+  const TimeOfDay now{8, 5, 9};
+  auto e = time_field(recorder(), now, "08",
+                      [now](const std::string& s) { return parse_hour(false, now, s); });
+  const auto* field = e.as<Element::TextField>();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text, "08");
+  EXPECT_TRUE(field->bare);
+  EXPECT_TRUE(field->select_all_on_focus);
+  EXPECT_EQ(field->align, TextAlign::Center);
+  EXPECT_EQ(picked((*field->on_change)("14")), (TimeOfDay{14, 5, 9}));
+  EXPECT_EQ(picked((*field->on_change)("--")), now);
+
+  // Read-only: plain centred text.
+  auto ro = time_field(nullptr, now, "08", nullptr);
+  ASSERT_NE(ro.as<Element::Text>(), nullptr);
+  EXPECT_EQ(ro.as<Element::Text>()->text, "08");
+}
+
+TEST_F(TimeEntry, SpinnerButtonsCarryTheSteppedTimeAndFallBackToGlyphs) {
+  const TimeOfDay now{23, 59, 10};
+  auto col = spinner_column(recorder(), now, Element(Element::Text{}), 60, -60);
+  ASSERT_EQ(col.children.size(), 3u);
+  EXPECT_EQ(col.spacing, Length::px(4));
+  EXPECT_TRUE(col.center_horizontal);
+  const auto* up = col.children[0].as<Element::Button>();
+  const auto* down = col.children[2].as<Element::Button>();
+  ASSERT_TRUE(up && down);
+  // The built-in theme has no arrow icons.
+  EXPECT_EQ(std::get<std::string>(up->content), "\u25b2");
+  EXPECT_EQ(std::get<std::string>(down->content), "\u25bc");
+  EXPECT_FALSE(up->icon_size);
+  EXPECT_TRUE(up->repeat);
+  EXPECT_EQ(up->style, ButtonStyle::Flat);
+  EXPECT_EQ(picked(up->message), (TimeOfDay{0, 0, 10}));
+  EXPECT_EQ(picked(down->message), (TimeOfDay{23, 58, 10}));
+
+  auto silent = spinner_column(nullptr, now, Element(Element::Text{}), 60, -60);
+  EXPECT_FALSE(silent.children[0].as<Element::Button>()->message.has_value());
+
+  const auto nav = icon_or_glyph_button("multimedia/next", "\u203a");
+  EXPECT_EQ(std::get<std::string>(nav.content), "\u203a");
+  EXPECT_FALSE(nav.repeat);
+}
+
+}  // namespace
+}  // namespace fenra

@@ -1,0 +1,129 @@
+#include "fenra/time_entry.h"
+
+#include <utility>
+
+#include "fenra/date_digits.h"
+#include "fenra/icons.h"
+#include "fenra/theme.h"
+
+namespace fenra {
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+// A size that follows the viewport's shorter side, 412 px being the reference.
+Length responsive(float n) {
+  return Length::percent_min(n / 412.0f * 100.0f).clamped(0.7f * n, 1.5f * n);
+}
+
+Element::Button glyph_or_icon(std::string_view icon, std::string_view glyph, std::uint32_t px) {
+  Element::Button b;
+  if (auto img = load_icon(icon, px); img && img->pixels) {
+    auto tinted = std::make_shared<const std::vector<std::uint8_t>>(
+        tint_rgba(*img->pixels, active_palette().text_primary));
+    const auto w = img->width, h = img->height;
+    b.content = Element::IconContent{IconBitmap{std::move(tinted), w, h}, w, h};
+    b.icon_size = Length::px(static_cast<float>(px));
+  } else {
+    b.content = std::string(glyph);
+  }
+  b.style = ButtonStyle::Flat;
+  b.focusable = true;
+  b.cursor = kDefaultCursor;
+  return b;
+}
+
+}  // namespace
+
+Element::Button icon_or_glyph_button(std::string_view icon, std::string_view glyph) {
+  return glyph_or_icon(icon, glyph, 18);
+}
+
+Element::Button spinner_arrow_button(std::string_view icon, std::string_view glyph) {
+  auto b = glyph_or_icon(icon, glyph, 16);
+  b.repeat = true;
+  return b;
+}
+
+TimeOfDay step_time(TimeOfDay t, std::int64_t step) {
+  const std::int64_t s = t.hour * 3600 + t.minute * 60 + t.second;
+  std::int64_t r = (s + step % kDay) % kDay;
+  if (r < 0) r += kDay;
+  return TimeOfDay{static_cast<std::uint8_t>(r / 3600), static_cast<std::uint8_t>(r % 3600 / 60),
+                   static_cast<std::uint8_t>(r % 60)};
+}
+
+std::optional<TimeOfDay> parse_hour(bool twelve_hour, TimeOfDay current, std::string_view text) {
+  const auto v = parse_clamped_digits(text, twelve_hour ? 12 : 23);
+  if (!v) return std::nullopt;
+  auto out = current;
+  const auto value = static_cast<std::uint8_t>(*v);
+  const bool pm = current.hour >= 12;
+  if (!twelve_hour) {
+    out.hour = value;
+  } else if (value == 12) {
+    out.hour = pm ? 12 : 0;
+  } else if (!pm) {
+    out.hour = value;
+  } else {
+    out.hour = static_cast<std::uint8_t>(value <= 10 ? value + 12 : 23);
+  }
+  return out;
+}
+
+std::optional<TimeOfDay> parse_minute(TimeOfDay current, std::string_view text) {
+  const auto v = parse_clamped_digits(text, 59);
+  if (!v) return std::nullopt;
+  auto out = current;
+  out.minute = static_cast<std::uint8_t>(*v);
+  return out;
+}
+
+Element time_field(TimeChangeCallback on_change, TimeOfDay current, std::string text,
+                   TimeParser parser) {
+  if (!on_change) {
+    Element::Text t;
+    t.text = std::move(text);
+    t.color = active_palette().text_primary;
+    t.size = responsive(28);
+    t.ellipsis = true;
+    t.align = TextAlign::Center;
+    return t;
+  }
+  Element::TextField f;
+  f.text = std::move(text);
+  f.bare = true;
+  f.select_all_on_focus = true;
+  f.align = TextAlign::Center;
+  f.width = responsive(72);
+  f.text_size = responsive(28);
+  // The field keeps the time it was built with: text that does not parse re-sends it.
+  f.on_change = make_text_callback(
+      [on_change = std::move(on_change), current, parser = std::move(parser)](std::string typed) {
+        const auto t = parser ? parser(typed) : std::nullopt;
+        return (*on_change)(t.value_or(current));
+      });
+  return f;
+}
+
+Element::Column spinner_column(const TimeChangeCallback& on_change, TimeOfDay current,
+                               Element field, std::int64_t up_step, std::int64_t down_step) {
+  auto up = spinner_arrow_button("general/up-simple", "\u25b2");
+  auto down = spinner_arrow_button("general/down-simple", "\u25bc");
+  if (on_change) {
+    up.message = (*on_change)(step_time(current, up_step));
+    down.message = (*on_change)(step_time(current, down_step));
+  }
+  Element::Column c;
+  c.spacing = Length::px(4);
+  c.padding = Length::px(0);
+  c.center_horizontal = true;
+  c.shrink = true;
+  c.children.emplace_back(std::move(up));
+  c.children.emplace_back(std::move(field));
+  c.children.emplace_back(std::move(down));
+  return c;
+}
+
+}  // namespace fenra
