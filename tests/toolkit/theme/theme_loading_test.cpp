@@ -142,17 +142,17 @@ TEST(ThemeFile, NamedTableAndReferenceFaults) {
       {"", "@",
        "unknown reference `@` (not defined in top-level `colors`, `gradients` or "
        "`inset_stacks`)"},
-};
-for (const auto& c : cases) {
-  TempDir dir("fenra-theme");
-  std::string text = "{";
-  if (*c.tables) text += std::string(c.tables) + ",";
-  text +=
-      R"("theme":{"id":"t","name":"T"},"modes":{"light":{"slots":{"accent":{"type":"color","value":")";
-  text += c.value;
-  text += R"("}}},"dark":{}}})";
-  EXPECT_EQ(error_of(theme_folder(dir, text)), c.message) << text;
-}
+  };
+  for (const auto& c : cases) {
+    TempDir dir("fenra-theme");
+    std::string text = "{";
+    if (*c.tables) text += std::string(c.tables) + ",";
+    text +=
+        R"("theme":{"id":"t","name":"T"},"modes":{"light":{"slots":{"accent":{"type":"color","value":")";
+    text += c.value;
+    text += R"("}}},"dark":{}}})";
+    EXPECT_EQ(error_of(theme_folder(dir, text)), c.message) << text;
+  }
 }
 
 TEST(ThemeFile, ColourReferenceTakesAnAlphaOverrideAndGradientWinsOverColour) {
@@ -286,6 +286,18 @@ TEST_F(ThemeSearch, RepositoryDefaultThemeLoadsWithFullPalettesInBothModes) {
     }
   }
   EXPECT_NE(palette_from_slots(r->light).bg_page, palette_from_slots(r->dark).bg_page);
+}
+
+TEST_F(ThemeSearch, FirstUseOfTheActiveThemeFindsTheDefaultThemeWithoutWarning) {
+  ScopedEnv t("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
+  reset_active_theme_for_tests();
+  testing::internal::CaptureStderr();
+  const ThemeHandle h = active_theme();
+  const std::string err = testing::internal::GetCapturedStderr();
+  reset_active_theme_for_tests();
+  EXPECT_EQ(err, "");
+  EXPECT_FALSE(h.is_fallback);
+  EXPECT_EQ(h.theme->id, "default");
 }
 
 }  // namespace
