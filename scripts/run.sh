@@ -8,6 +8,10 @@ cd "$here"
 bash scripts/setup.sh
 bash scripts/build.sh
 exe="$here/build/src/talvio-settings"
+# The repository's own theme, unless the caller chose a theme folder.
+if [ -z "${FENRA_THEMES_DIR+set}" ]; then
+  export FENRA_THEMES_DIR="$here/themes"
+fi
 
 if [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe" "$@"

@@ -3,14 +3,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/temp_env.h"
 #include "theme/active.h"
 
 namespace fenra {
 namespace {
 
 // The active theme is process-wide; every test starts from "nothing installed".
+// No theme folder of the machine or of the developer's environment may be found.
 class ActiveTheme : public testing::Test {
  protected:
+  talvio::test::TempDir home_{"fenra-active-theme"};
+  talvio::test::ScopedEnv themes_{"FENRA_THEMES_DIR", std::nullopt};
+  talvio::test::ScopedEnv xdg_{"XDG_DATA_HOME", std::nullopt};
+  talvio::test::ScopedEnv home_env_{"HOME", home_.path().string()};
   void SetUp() override { reset_active_theme_for_tests(); }
   void TearDown() override { reset_active_theme_for_tests(); }
 };

@@ -8,6 +8,7 @@
 #include "draw/context_menu.h"
 #include "draw/damage.h"
 #include "draw/software.h"
+#include "theme/fonts.h"
 
 namespace fenra {
 namespace {
@@ -165,6 +166,10 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   if (!canvas || canvas->kind() != CanvasKind::Software) {
     canvas = std::make_shared<SoftwareCanvas>(W, H);
     canvas->set_scale(scale);
+    // A new canvas draws with the theme's own font families where the theme ships them.
+    if (auto fonts = theme_fonts()) {
+      canvas->set_theme_fonts(std::make_shared<const FontSet>(std::move(*fonts)));
+    }
   } else if (canvas->width() != W || canvas->height() != H) {
     canvas->resize(W, H);
     canvas->set_scale(scale);

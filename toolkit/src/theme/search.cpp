@@ -1,10 +1,42 @@
-// Stand-in loader until theme files are read: no theme is found, so the first reader of the
-// active theme installs the built-in black-and-white theme. The theme reader replaces this.
-#include "fenra/theme.h"
+#include "theme/search.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "theme/schema/mod.h"
 
 namespace fenra {
 
+namespace {
+
+std::filesystem::path join(const std::string& dir, const char* sub) {
+  std::string s = dir;
+  if (s.empty() || s.back() != '/') s += '/';
+  return s + sub;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> theme_search_path() {
+  std::vector<std::filesystem::path> dirs;
+  if (const char* v = std::getenv("FENRA_THEMES_DIR")) dirs.emplace_back(v);
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && *xdg != '\0') {
+    dirs.push_back(join(xdg, "fenra/themes"));
+  } else if (const char* home = std::getenv("HOME")) {
+    dirs.push_back(join(home, ".local/share/fenra/themes"));
+  }
+  dirs.emplace_back("/usr/share/fenra/themes");
+  return dirs;
+}
+
 Result<Theme, ThemeError> load_theme(std::string_view name) {
+  for (const auto& dir : theme_search_path()) {
+    const auto folder = dir / std::string(name);
+    std::error_code ec;
+    // Follows symbolic links: a link to a regular file counts as one.
+    if (std::filesystem::is_regular_file(folder / "theme.json", ec)) return build_theme(folder);
+  }
   return make_err(ThemeError{ThemeError::NotFound{std::string(name)}});
 }
 

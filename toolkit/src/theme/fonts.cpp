@@ -1,0 +1,66 @@
+#include "theme/fonts.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "fenra/theme.h"
+#include "system_fonts.h"
+
+namespace fenra {
+
+namespace {
+
+void skip(const FontSource& s, const std::string& why) {
+  std::fprintf(stderr, "[fenra] skipping font %s (weight %u, %s): %s\n", s.path.c_str(),
+               static_cast<unsigned>(s.weight), font_style_name(s.style), why.c_str());
+}
+
+// The whole file, or the system's reason why not.
+std::shared_ptr<const FontBytes> read_font_file(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  ::close(fd);
+  auto bytes = FontBytes::map_file(path);
+  if (!bytes) error = "the file is empty or cannot be mapped";
+  return bytes;
+}
+
+}  // namespace
+
+FontSet load_theme_fonts(const std::unordered_map<std::string, FontFamily>& families) {
+  FontSet set;
+  for (const auto& [key, family] : families) {
+    if (!family.fallbacks.empty()) set.fallbacks[key] = family.fallbacks;
+    for (const auto& source : family.sources) {
+      std::string error;
+      auto bytes = read_font_file(source.path.string(), error);
+      if (!bytes) {
+        skip(source, error);
+        continue;
+      }
+      auto font = RasterFont::load(std::move(bytes), 0);
+      if (!font) {
+        skip(source, "parse error: not a font the glyph rasteriser can read");
+        continue;
+      }
+      // A later source with the same weight and style replaces an earlier one.
+      set.fonts[FontSet::Key{key, source.weight, source.style}] = std::move(font);
+    }
+  }
+  return set;
+}
+
+std::optional<FontSet> theme_fonts() {
+  const ThemeHandle h = active_theme();
+  if (h.theme->font_families.empty()) return std::nullopt;
+  return load_theme_fonts(h.theme->font_families);
+}
+
+}  // namespace fenra

@@ -1,0 +1,210 @@
+#include "theme/schema/mod.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "theme/schema/raw.h"
+#include "theme/schema/refs.h"
+
+namespace fenra {
+
+using nlohmann::json;
+
+namespace {
+
+bool valid_utf8(const std::string& s) {
+  std::size_t i = 0;
+  const auto n = s.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+Result<std::string, ThemeError> read_text(const std::filesystem::path& file) {
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    const int err = errno != 0 ? errno : ENOENT;
+    return make_err(ThemeError{ThemeError::Io{file, std::strerror(err)}});
+  }
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return make_err(ThemeError{ThemeError::Io{file, std::strerror(EIO)}});
+  std::string text = std::move(buf).str();
+  if (!valid_utf8(text)) {
+    return make_err(ThemeError{ThemeError::Io{file, "stream did not contain valid UTF-8"}});
+  }
+  return text;
+}
+
+ThemeError invalid_colour(std::string text) {
+  return ThemeError{ThemeError::InvalidColour{std::move(text)}};
+}
+
+Result<Color, ThemeError> colour_of(const std::string& text) {
+  auto c = parse_color(text);
+  if (!c) return make_err(invalid_colour(text));
+  return *c;
+}
+
+template <class P>
+void limit_stops(P& p) {
+  if (p.stops.size() <= kGradientStopLimit) return;
+  std::fprintf(stderr, "[fenra theme] gradient declares %zu stops, truncating to %zu\n",
+               p.stops.size(), kGradientStopLimit);
+  p.stops.resize(kGradientStopLimit);
+}
+
+void limit_paint(Paint& paint) {
+  if (auto* l = std::get_if<Paint::Linear>(&paint.kind)) limit_stops(*l);
+  if (auto* r = std::get_if<Paint::Radial>(&paint.kind)) limit_stops(*r);
+}
+
+std::optional<Wallpaper> wallpaper_of(const std::filesystem::path& folder,
+                                      const std::optional<RawWallpaper>& raw) {
+  if (!raw) return std::nullopt;
+  return Wallpaper{resolve_theme_path(folder, raw->path), raw->fit};
+}
+
+Result<ThemeMode, ThemeError> resolve_mode(const std::filesystem::path& folder, RawMode raw) {
+  ThemeMode mode;
+  mode.wallpaper = wallpaper_of(folder, raw.wallpaper);
+  mode.lockscreen = wallpaper_of(folder, raw.lockscreen);
+  if (raw.launcher) {
+    auto bg = colour_of(raw.launcher->background);
+    if (!bg) return make_err(bg.error());
+    mode.launcher = LauncherStyle{*bg, raw.launcher->border_radius};
+  }
+  if (raw.window_controls) {
+    const auto& w = *raw.window_controls;
+    WindowControlColors c{
+        .bar_bg = {1, 1, 1, 1},
+        .icon = {0, 0, 0, 1},
+        .hover_bg = {0, 0, 0, 0.08f},
+        .pressed_bg = {0, 0, 0, 0.12f},
+        .close_hover_bg = {0.92f, 0.18f, 0.18f, 0.9f},
+        .close_icon = {1, 1, 1, 1},
+        .focus_ring = {4.0f / 255.0f, 217.0f / 255.0f, 254.0f / 255.0f, 1},
+    };
+    const std::pair<const std::optional<std::string>*, Color*> fields[] = {
+        {&w.bar_bg, &c.bar_bg},
+        {&w.icon, &c.icon},
+        {&w.hover_bg, &c.hover_bg},
+        {&w.pressed_bg, &c.pressed_bg},
+        {&w.close_hover_bg, &c.close_hover_bg},
+        {&w.close_icon, &c.close_icon},
+        {&w.focus_ring, &c.focus_ring},
+    };
+    for (const auto& [text, out] : fields) {
+      if (!*text) continue;
+      auto col = colour_of(**text);
+      if (!col) return make_err(col.error());
+      *out = *col;
+    }
+    mode.window_controls = c;
+  }
+  for (auto& [name, slot] : raw.slots) {
+    if (auto* p = std::get_if<Slot::Paint>(&slot.v)) limit_paint(p->paint);
+    if (auto* s = std::get_if<Slot::Surface>(&slot.v)) limit_paint(s->fill);
+    mode.slots.emplace(name, std::move(slot));
+  }
+  return mode;
+}
+
+}  // namespace
+
+std::filesystem::path resolve_theme_path(const std::filesystem::path& folder,
+                                         const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::string base = folder.string();
+  if (base.empty() || base.back() != '/') base += '/';
+  return base + path;
+}
+
+Result<Theme, ThemeError> build_theme(const std::filesystem::path& folder) {
+  const auto file = folder / "theme.json";
+  auto text = read_text(file);
+  if (!text) return make_err(text.error());
+
+  auto parse_error = [&](std::string message) {
+    return make_err(ThemeError{ThemeError::Parse{folder, std::move(message)}});
+  };
+  json doc;
+  bool too_deep = false;
+  try {
+    doc = json::parse(*text, [&](int depth, json::parse_event_t, json&) {
+      if (depth > kThemeNestingLimit) too_deep = true;
+      return true;
+    });
+  } catch (const json::parse_error& e) {
+    return parse_error(e.what());
+  }
+  if (too_deep) {
+    return parse_error(fmt::format("nesting deeper than {} levels", kThemeNestingLimit));
+  }
+
+  auto tables = read_named_tables(doc);
+  if (!tables) return make_err(tables.error());
+  if (doc.is_object()) {
+    doc.erase("colors");
+    doc.erase("gradients");
+    doc.erase("inset_stacks");
+  }
+  if (auto r = resolve_refs(doc, tables->colours, tables->paints); !r) return make_err(r.error());
+
+  auto raw = read_theme_document(doc);
+  if (!raw) return parse_error(raw.error());
+
+  Theme theme;
+  theme.id = raw->theme.id;
+  theme.name = raw->theme.name;
+  theme.folder = folder;
+  for (auto& [key, family] : raw->fonts) {
+    FontFamily f{family.name, family.fallbacks, {}};
+    for (const auto& s : family.sources) {
+      f.sources.push_back(FontSource{resolve_theme_path(folder, s.path), s.weight, s.style});
+    }
+    theme.font_families.emplace(key, std::move(f));
+  }
+  auto light = resolve_mode(folder, std::move(raw->modes.light));
+  if (!light) return make_err(light.error());
+  auto dark = resolve_mode(folder, std::move(raw->modes.dark));
+  if (!dark) return make_err(dark.error());
+  theme.light = std::move(*light);
+  theme.dark = std::move(*dark);
+  return theme;
+}
+
+}  // namespace fenra

@@ -1,0 +1,24 @@
+#pragma once
+// Builds a theme from its folder: reads theme.json, resolves the named colours, gradients and
+// inset stacks, reads the records and turns them into the resolved theme.
+
+#include <filesystem>
+
+#include "fenra/result.h"
+#include "fenra/theme.h"
+
+namespace fenra {
+
+// Deeper JSON nesting than this is refused before anything walks the document.
+inline constexpr int kThemeNestingLimit = 128;
+
+// Tokens keep at most this many gradient stops.
+inline constexpr std::size_t kGradientStopLimit = 64;
+
+Result<Theme, ThemeError> build_theme(const std::filesystem::path& folder);
+
+// A relative path is taken inside the theme folder; an absolute one stays as it is.
+std::filesystem::path resolve_theme_path(const std::filesystem::path& folder,
+                                         const std::string& path);
+
+}  // namespace fenra

@@ -1,0 +1,33 @@
+#pragma once
+// Colour literals, the document's named colours, gradients and inset stacks, and the "@name"
+// references that stand for them anywhere in the rest of the document.
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "fenra/result.h"
+#include "fenra/theme.h"
+
+namespace fenra {
+
+// "#RRGGBB", "#RRGGBBAA" (any number of leading '#', or none), "rgb(r, g, b)" or
+// "rgba(r, g, b, a)"; the error is the message shown to the theme's author.
+Result<Color, std::string> parse_color(std::string_view text);
+
+struct NamedTables {
+  std::map<std::string, std::string> colours;    // name -> colour text as written
+  std::map<std::string, nlohmann::json> paints;  // gradients and inset stacks
+};
+
+// Builds both tables from the document's top level (empty for a document that is no object)
+// and resolves the colour references inside every gradient and inset stack.
+Result<NamedTables, ThemeError> read_named_tables(const nlohmann::json& doc);
+
+// Replaces every reference inside value, in place.
+Result<Unit, ThemeError> resolve_refs(nlohmann::json& value,
+                                      const std::map<std::string, std::string>& colours,
+                                      const std::map<std::string, nlohmann::json>& paints);
+
+}  // namespace fenra
