@@ -17,7 +17,7 @@ export XDG_DATA_HOME="$rig/home/.local/share" XDG_CACHE_HOME="$rig/home/.cache" 
 # Every "new" window event, stamped on arrival.
 events="$rig/events"
 : >"$events"
-swaymsg -s "$SWAYSOCK" -t subscribe -m '["window"]' | while IFS= read -r line; do
+swaymsg -s "$SWAYSOCK" -t subscribe -m '["window"]' 2>/dev/null | while IFS= read -r line; do
   case "$line" in *'"change": "new"'*) date +%s%N >>"$events" ;; esac
 done &
 watcher=$!
