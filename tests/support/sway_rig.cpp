@@ -237,19 +237,27 @@ std::optional<std::string> SwayRig::next_new_window(std::chrono::milliseconds li
   }
 }
 
-bool png_pixel(const std::string& path, int x, int y, unsigned char rgba[4], int* width,
-               int* height) {
+std::optional<RgbaImage> read_png(const std::string& path) {
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return std::nullopt;
   img.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> buf(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) return false;
-  if (width) *width = static_cast<int>(img.width);
-  if (height) *height = static_cast<int>(img.height);
-  if (x < 0 || y < 0 || x >= static_cast<int>(img.width) || y >= static_cast<int>(img.height))
-    return false;
-  std::memcpy(rgba, &buf[(static_cast<size_t>(y) * img.width + x) * 4], 4);
+  RgbaImage out;
+  out.pixels.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, nullptr)) return std::nullopt;
+  out.width = static_cast<int>(img.width);
+  out.height = static_cast<int>(img.height);
+  return out;
+}
+
+bool png_pixel(const std::string& path, int x, int y, unsigned char rgba[4], int* width,
+               int* height) {
+  auto img = read_png(path);
+  if (!img) return false;
+  if (width) *width = img->width;
+  if (height) *height = img->height;
+  if (x < 0 || y < 0 || x >= img->width || y >= img->height) return false;
+  std::memcpy(rgba, img->at(x, y), 4);
   return true;
 }
 

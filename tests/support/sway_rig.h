@@ -65,6 +65,18 @@ class SwayRig {
   bool stopped_ = false;
 };
 
+// A decoded screenshot: rows of RGBA pixels, top to bottom.
+struct RgbaImage {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+  const unsigned char* at(int x, int y) const {
+    return &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)) *
+                   4];
+  }
+};
+std::optional<RgbaImage> read_png(const std::string& path);
+
 // Reads a PNG's size and the RGBA pixel at (x, y); false when unreadable.
 bool png_pixel(const std::string& path, int x, int y, unsigned char rgba[4], int* width = nullptr,
                int* height = nullptr);

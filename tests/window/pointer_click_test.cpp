@@ -2,7 +2,6 @@
 // reaches the toolkit's queue: the whole road from the compositor's pointer events through the
 // seat listener, the pointer frame, gesture recognition and the outcome appliers.
 #include <gtest/gtest.h>
-#include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
 #include "event_loop/app_data.h"
@@ -10,7 +9,7 @@
 #include "event_loop/handlers.h"
 #include "event_loop/render_frame.h"
 #include "support/sway_rig.h"
-#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include "support/virtual_pointer.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace fenra {
@@ -30,17 +29,6 @@ class QuietApp : public App {
   std::optional<std::string> take_focus_request() override { return std::nullopt; }
 };
 
-struct DeviceSide {
-  zwlr_virtual_pointer_manager_v1* manager = nullptr;
-  static void global(void* data, wl_registry* reg, std::uint32_t name, const char* iface,
-                     std::uint32_t) {
-    if (std::string(iface) == "zwlr_virtual_pointer_manager_v1")
-      static_cast<DeviceSide*>(data)->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
-          wl_registry_bind(reg, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-  }
-  static void global_remove(void*, wl_registry*, std::uint32_t) {}
-};
-
 std::vector<std::string> texts(const std::vector<Message>& queue) {
   std::vector<std::string> out;
   for (const auto& m : queue)
@@ -53,15 +41,8 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
   ASSERT_TRUE(rig);
 
   // The synthetic pointer first, so the seat announces a pointer before the window shows.
-  wl_display* device_display = wl_display_connect(rig->wayland_display().c_str());
-  ASSERT_TRUE(device_display);
-  DeviceSide device;
-  static const wl_registry_listener dl = {DeviceSide::global, DeviceSide::global_remove};
-  wl_registry_add_listener(wl_display_get_registry(device_display), &dl, &device);
-  wl_display_roundtrip(device_display);
-  ASSERT_TRUE(device.manager);
-  auto* vp = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(device.manager, nullptr);
-  wl_display_roundtrip(device_display);
+  auto pointer = test_support::VirtualPointer::connect(rig->wayland_display(), 1280, 800);
+  ASSERT_TRUE(pointer);
 
   wl_display* display = wl_display_connect(rig->wayland_display().c_str());
   ASSERT_TRUE(display);
@@ -111,18 +92,13 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
     const float cy = target->rect.y + target->rect.height / 2;
 
     // The window fills the only output: output coordinates are window coordinates.
-    auto extent_w = static_cast<std::uint32_t>(w), extent_h = static_cast<std::uint32_t>(h);
+    ASSERT_EQ(w, 1280.0f);
+    ASSERT_EQ(h, 800.0f);
     auto px = static_cast<std::uint32_t>(cx), py = static_cast<std::uint32_t>(cy);
-    zwlr_virtual_pointer_v1_motion_absolute(vp, 1, px, py, extent_w, extent_h);
-    zwlr_virtual_pointer_v1_frame(vp);
+    pointer->move_to(px, py);
     // Entering gives the position; the hover follows the next motion.
-    zwlr_virtual_pointer_v1_motion_absolute(vp, 2, px + 4, py, extent_w, extent_h);
-    zwlr_virtual_pointer_v1_frame(vp);
-    zwlr_virtual_pointer_v1_button(vp, 2, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-    zwlr_virtual_pointer_v1_frame(vp);
-    zwlr_virtual_pointer_v1_button(vp, 3, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-    zwlr_virtual_pointer_v1_frame(vp);
-    wl_display_roundtrip(device_display);
+    pointer->move_to(px + 4, py);
+    pointer->click();
     for (int i = 0; i < 20 && app.pending.empty(); ++i) wl_display_roundtrip(display);
 
     EXPECT_EQ(texts(app.pending), std::vector<std::string>{"row 3"});
@@ -131,8 +107,6 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
     app.display = nullptr;
     data.reset();
   }
-  zwlr_virtual_pointer_v1_destroy(vp);
-  wl_display_disconnect(device_display);
   wl_display_disconnect(display);
 }
 

@@ -1,0 +1,236 @@
+// The real program under a private headless sway, driven by a synthetic mouse: the wheel
+// scrolls the home page's list, and a click on the Wi-Fi row opens the Wi-Fi page. Where the
+// rows are is learnt from the same view and layout code the program draws with, laid out
+// off screen at the output's size.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <variant>
+
+#include "app/msg.h"
+#include "app/state.h"
+#include "draw/surface.h"
+#include "fenra/translations.h"
+#include "support/bus_rig.h"
+#include "support/sway_rig.h"
+#include "support/virtual_pointer.h"
+#include "ui/view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::RgbaImage;
+
+constexpr std::uint32_t kWidth = 1280, kHeight = 800;
+
+class DiscardingPresenter : public fenra::FramePresenter {
+ public:
+  std::vector<std::uint8_t> bytes;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    bytes.resize(std::size_t(w) * h * 4);
+    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
+  }
+  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
+};
+
+struct HomeLayout {
+  fenra::Rect wifi_row;
+  fenra::Rect list;
+};
+
+// The home page of a fresh state (no Wi-Fi service: no status line under the row), laid out
+// at the output's size.
+std::optional<HomeLayout> home_layout() {
+  fenra::set_current_locale("en");
+  talvio::State state;
+  fenra::SurfaceFrameInput in;
+  in.width = kWidth;
+  in.height = kHeight;
+  in.force_full = true;
+  std::shared_ptr<fenra::Canvas> canvas;
+  fenra::FrameRecord record;
+  DiscardingPresenter presenter;
+  fenra::draw_surface(in, canvas, record, talvio::view(state), presenter);
+  HomeLayout out;
+  bool found = false;
+  for (const auto& r : record.hit_regions) {
+    auto m = fenra::outcome_message(r.interaction);
+    const talvio::Msg* msg = talvio::from_message(m);
+    if (!msg) continue;
+    auto* nav = std::get_if<talvio::Msg::Navigate>(&msg->value);
+    if (nav && nav->page == talvio::Page::Wifi) {
+      out.wifi_row = r.rect;
+      found = true;
+    }
+  }
+  if (!found || record.scroll_regions.empty()) return std::nullopt;
+  out.list = record.scroll_regions.front().rect;
+  return out;
+}
+
+bool same_rows(const RgbaImage& a, int ya, const RgbaImage& b, int yb, int x0, int x1) {
+  return std::equal(a.at(x0, ya), a.at(x1, ya), b.at(x0, yb));
+}
+
+// The program with a temporary home, its own session bus and no system bus, drawn in software.
+class HomePagePointer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    layout_ = home_layout();
+    ASSERT_TRUE(layout_);
+    rig_ = test_support::SwayRig::start();
+    ASSERT_TRUE(rig_);
+    // The synthetic pointer first, so the seat has a pointer when the window maps.
+    pointer_ = test_support::VirtualPointer::connect(rig_->wayland_display(), kWidth, kHeight);
+    ASSERT_TRUE(pointer_);
+    rig_->subscribe_windows();
+    shot_ = launch({});
+    ASSERT_TRUE(shot_) << program_.err();
+  }
+
+  // Starts the program (with extra arguments) and waits for its window to settle; the
+  // screenshot of it.
+  std::optional<RgbaImage> launch(const std::vector<std::string>& extra, int rows = kHeight) {
+    const std::string home = rig_->dir() + "/home";
+    auto env = rig_->client_env();
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
+    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::Session));
+    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::System));
+    env.push_back("FENRA_FORCE_SOFTWARE=1");
+    env.push_back("LANG=C.UTF-8");
+    std::vector<std::string> argv{TALVIO_EXE, "--light"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    program_ = test_support::spawn(argv, env, rig_->dir(), "settings" + std::to_string(runs_++));
+    if (program_.pid <= 0 || !rig_->next_new_window(20000ms)) return std::nullopt;
+    // Park the pointer in the bottom corner, away from any row, before the first shot.
+    pointer_->move_to(kWidth - 4, kHeight - 4);
+    return settled_shot(rows);
+  }
+
+  void stop_program() {
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
+    program_.pid = -1;
+  }
+
+  void TearDown() override {
+    if (program_.pid > 0) stop_program();
+  }
+
+  // A screenshot once two in a row agree in their top `rows` (drawing there has settled; an
+  // animation below may go on); none after `limit`.
+  std::optional<RgbaImage> settled_shot(int rows = kHeight,
+                                        std::chrono::milliseconds limit = 8000ms) {
+    std::optional<RgbaImage> last;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+      const std::string png = rig_->dir() + "/shot" + std::to_string(n) + ".png";
+      std::this_thread::sleep_for(150ms);
+      if (!rig_->screenshot(png)) continue;
+      auto img = test_support::read_png(png);
+      if (img && last && img->width == last->width &&
+          std::equal(img->pixels.begin(),
+                     img->pixels.begin() + std::ptrdiff_t(rows) * img->width * 4,
+                     last->pixels.begin()))
+        return img;
+      last = std::move(img);
+    }
+    return std::nullopt;
+  }
+
+  // A settled screenshot that differs from `before`; none when nothing changed.
+  std::optional<RgbaImage> changed_shot(const RgbaImage& before, int rows = kHeight) {
+    const auto end = std::chrono::steady_clock::now() + 8000ms;
+    while (std::chrono::steady_clock::now() < end) {
+      auto img = settled_shot(rows);
+      if (img && img->pixels != before.pixels) return img;
+    }
+    return std::nullopt;
+  }
+
+  talvio::test::BusRig bus_{talvio::test::BusRig::Options{false}};
+  std::optional<HomeLayout> layout_;
+  std::unique_ptr<test_support::SwayRig> rig_;
+  std::unique_ptr<test_support::VirtualPointer> pointer_;
+  test_support::Child program_;
+  std::optional<RgbaImage> shot_;
+  int runs_ = 0;
+};
+
+TEST_F(HomePagePointer, WheelDownMovesTheListUp) {
+  const auto& list = layout_->list;
+  const auto x = static_cast<std::uint32_t>(list.x + list.width / 2);
+  // Low in the list, so the hovered row's tint and the drawn cursor stay clear of the band
+  // compared below.
+  const auto y = static_cast<std::uint32_t>(list.y + list.height - 12);
+  pointer_->move_to(x, y);
+  pointer_->move_to(x + 2, y);
+  auto hovered = settled_shot();
+  ASSERT_TRUE(hovered);
+  pointer_->wheel(2);
+  auto after = changed_shot(*hovered);
+  ASSERT_TRUE(after) << "the wheel changed nothing on screen";
+
+  // The list's content moved up by some distance d: a band of the list as it is now equals
+  // the band d pixels lower before the wheel turned.
+  const int x0 = static_cast<int>(list.x) + 1, x1 = static_cast<int>(list.x + list.width) - 1;
+  const int bottom = static_cast<int>(list.y + list.height) - 4;
+  const int band = 24;
+  // The band starts just above the first line of text now at the top of the list (a band of one
+  // flat colour would match anywhere and prove nothing).
+  auto flat = [&](const RgbaImage& img, int y) {
+    for (int x = x0; x < x1; ++x)
+      if (!std::equal(img.at(x, y), img.at(x, y) + 4, img.at(x0, y))) return false;
+    return true;
+  };
+  int top = static_cast<int>(list.y) + 4;
+  while (top < bottom && flat(*after, top)) ++top;
+  top -= 2;
+  ASSERT_LT(top + band, bottom);
+  std::optional<int> shift;
+  for (int d = 1; top + band + d < bottom && !shift; ++d) {
+    bool match = true;
+    for (int row = top; row < top + band && match; ++row)
+      match = same_rows(*after, row, *hovered, row + d, x0, x1);
+    if (match) shift = d;
+  }
+  ASSERT_TRUE(shift) << "no upward shift of the list content found";
+  EXPECT_GT(*shift, 0);
+  // The page above the list (title and search field) stayed where it was.
+  for (int row = 0; row < static_cast<int>(list.y) - 2; ++row)
+    ASSERT_TRUE(same_rows(*after, row, *hovered, row, 0, static_cast<int>(kWidth))) << row;
+}
+
+TEST_F(HomePagePointer, ClickingTheWifiRowOpensTheWifiPage) {
+  const auto& row = layout_->wifi_row;
+  const auto x = static_cast<std::uint32_t>(row.x + row.width / 2);
+  const auto y = static_cast<std::uint32_t>(row.y + row.height / 2);
+  pointer_->move_to(x, y);
+  pointer_->move_to(x + 2, y);
+  pointer_->click();
+  // Move away so no hover tint remains on the new page.
+  pointer_->move_to(kWidth - 4, kHeight - 4);
+  // The Wi-Fi page may animate its scan below the header; only the heading area must settle.
+  const int heading_bottom = static_cast<int>(layout_->list.y) - 2;
+  auto after = changed_shot(*shot_, heading_bottom);
+  ASSERT_TRUE(after) << "the click changed nothing at the top of the window";
+  std::string tree = rig_->stable_tree();
+  EXPECT_NE(tree.find("\"name\": \"Talvio Settings\""), std::string::npos) << tree;
+
+  // The heading area now shows what the program shows when started on the Wi-Fi page.
+  stop_program();
+  auto direct = launch({"--screen", "wifi"}, heading_bottom);
+  ASSERT_TRUE(direct) << program_.err();
+  int differing_rows = 0;
+  for (int r = 0; r < heading_bottom; ++r)
+    if (!same_rows(*after, r, *direct, r, 0, static_cast<int>(kWidth))) ++differing_rows;
+  EXPECT_EQ(differing_rows, 0);
+}
+
+}  // namespace
