@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/chrome.h"
 #include "draw/software.h"
 #include "gles_render/surfaceless_gl.h"
 
@@ -93,6 +94,15 @@ TEST(GlesCanvas, ScenesMatchTheSoftwareCanvas) {
          c.draw_text("Settings", {0.2f, 0.3f, 0.8f, 1}, 10, 80, 22);
        },
        2.0},
+      {"title bar and fallback notice",
+       [&](Canvas& c) {
+         c.clear(page);
+         draw_title_bar(c, "Settings", 240, 36, 1);
+         c.set_clip_rects({{0, 40, 240, 60}});
+         c.clear_clip();
+         draw_fallback_notice_if(c, 240, 1, true);
+       },
+       2.0},
       {"clipped",
        [&](Canvas& c) {
          c.clear(page);
@@ -116,6 +126,24 @@ TEST(GlesCanvas, ScenesMatchTheSoftwareCanvas) {
     for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
     EXPECT_LE(sum / static_cast<double>(a.size()), s.max_mean_error);
   }
+}
+
+TEST(GlesCanvas, TitleBarCloseButtonAndSeparatorLandOnTheirPixels) {
+  auto c = make_gles(360, 40);
+  REQUIRE_GL(c);
+  const Rect close = draw_title_bar(*c, "", 360, 36, 1);
+  EXPECT_EQ(close, (Rect{324, 4, 28, 28}));
+  const auto px = c->read_pixels();
+  // Bar colour (0.15, 0.15, 0.18) inside the bar, away from the button.
+  expect_near_px(at(px, 360, 100, 20), {38, 38, 46, 255}, 1);
+  // The separator lightens row 35 (seen unpremultiplied: the bar's edge band softens its alpha).
+  const auto sep = at(px, 360, 100, 35);
+  ASSERT_GT(sep[3], 0);
+  EXPECT_GT(sep[0] * 255 / sep[3], 60);
+  // Below the bar nothing is drawn.
+  expect_near_px(at(px, 360, 100, 37), {0, 0, 0, 0}, 0);
+  // The cross's centre is white.
+  expect_near_px(at(px, 360, 338, 18), {255, 255, 255, 255}, 2);
 }
 
 TEST(GlesCanvas, ClipIsTheBoundingBoxOfItsRectangles) {
