@@ -230,6 +230,32 @@ TEST(GlesCanvas, TextOpacityMultipliesCoverage) {
   EXPECT_GT(checked, 10);
 }
 
+TEST(GlesCanvas, GlyphBitmapsAreSharedWithinATenthOfAPixel) {
+  struct Case {
+    float second_size;
+    float scale;
+    std::size_t entries;
+  };
+  const std::vector<Case> cases = {{14.05f, 1, 1}, {14.1f, 1, 2}, {7.0f, 2, 1}};
+  for (const auto& k : cases) {
+    auto c = make_gles(64, 32);
+    REQUIRE_GL(c);
+    c->draw_text("a", {0, 0, 0, 1}, 2, 20, 14);
+    c->set_scale(k.scale);
+    c->draw_text("a", {0, 0, 0, 1}, 2, 20, k.second_size);
+    EXPECT_EQ(c->glyph_cache_size(), k.entries) << k.second_size << " at scale " << k.scale;
+  }
+}
+
+TEST(GlesCanvas, SpaceIsCachedWithoutAtlasAreaAndStillAdvances) {
+  auto c = make_gles(64, 32);
+  REQUIRE_GL(c);
+  c->draw_text(" ", {0, 0, 0, 1}, 2, 20, 14);
+  EXPECT_EQ(c->glyph_cache_size(), 1u);
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
+  EXPECT_GT(c->measure_text(" ", 14), 0.0f);
+}
+
 TEST(GlesCanvas, EmptyTextDrawsNothingAndMeasuresZero) {
   auto c = make_gles(32, 32);
   REQUIRE_GL(c);
