@@ -146,6 +146,37 @@ TEST(GlesCanvas, TitleBarCloseButtonAndSeparatorLandOnTheirPixels) {
   expect_near_px(at(px, 360, 338, 18), {255, 255, 255, 255}, 2);
 }
 
+TEST(GlesCanvas, InsetShadowDarkensTheEdgesInsideTheShape) {
+  const std::vector<ShadowBlend> blends = {ShadowBlend::Normal, ShadowBlend::PlusLighter,
+                                           ShadowBlend::Overlay, ShadowBlend::Multiply,
+                                           ShadowBlend::Screen};
+  for (auto blend : blends) {
+    SCOPED_TRACE(static_cast<int>(blend));
+    auto c = make_gles(64, 64);
+    REQUIRE_GL(c);
+    c->clear({0.5f, 0.5f, 0.5f, 1});
+    const auto before = c->read_pixels();
+    c->draw_inset_shadow({8, 8, 48, 48}, {0, 0, 4, 0, {0, 0, 0, 1}, blend}, {});
+    const auto px = c->read_pixels();
+    // Deep inside and outside the shape nothing changes.
+    expect_near_px(at(px, 64, 32, 32), at(before, 64, 32, 32), 1);
+    expect_near_px(at(px, 64, 2, 2), at(before, 64, 2, 2), 0);
+    // Just inside the edge the shadow shows, except where the blend makes black a no-op.
+    const bool visible = blend != ShadowBlend::PlusLighter && blend != ShadowBlend::Screen;
+    if (visible) EXPECT_LT(at(px, 64, 10, 32)[0], 100);
+    // Blending is back to premultiplied source-over afterwards.
+    c->fill_rounded_rect({20, 20, 24, 24}, {1, 0, 0, 0.5f}, {});
+    expect_near_px(at(c->read_pixels(), 64, 32, 32), {191, 64, 64, 255}, 2);
+  }
+}
+
+TEST(GlesCanvas, OverlayInsetShadowOutsideTheCanvasStillDraws) {
+  auto c = make_gles(16, 16);
+  REQUIRE_GL(c);
+  c->draw_inset_shadow({100, 100, 10, 10}, {0, 0, 2, 0, {0, 0, 0, 1}, ShadowBlend::Overlay}, {});
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
+}
+
 TEST(GlesCanvas, ClipIsTheBoundingBoxOfItsRectangles) {
   auto c = make_gles(64, 64);
   REQUIRE_GL(c);

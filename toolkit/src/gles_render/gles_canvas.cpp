@@ -135,6 +135,45 @@ constexpr const char* kShadowFs =
     "  gl_FragColor = vec4(u_color.rgb * a, a);\n"
     "}\n";
 
+#define FENRA_INSET_BODY                                                              \
+  "  vec2 p = v_uv * (u_size + 2.0 * u_padding) - u_padding;\n"                       \
+  "  vec2 c = p - u_size * 0.5;\n"                                                    \
+  "  vec2 half_ext = u_size * 0.5;\n"                                                 \
+  "  float ro = min(corner_radius(c, u_radii), min(half_ext.x, half_ext.y));\n"       \
+  "  float outer = 1.0 - smoothstep(-1.0, 1.0, rounded_distance(c, half_ext, ro));\n" \
+  "  vec2 ci = c - u_offset;\n"                                                       \
+  "  vec2 ih = max(half_ext - u_spread, vec2(0.001));\n"                              \
+  "  vec4 iradii = max(u_radii - u_spread, 0.0);\n"                                   \
+  "  float ri = min(corner_radius(ci, iradii), min(ih.x, ih.y));\n"                   \
+  "  float di = rounded_distance(ci, ih, ri);\n"                                      \
+  "  float s = max(u_sigma, 0.5);\n"                                                  \
+  "  float intensity = di >= 0.0 ? 1.0 : exp(-di * di / (2.0 * s * s));\n"            \
+  "  intensity *= outer;\n"                                                           \
+  "  float m = u_color.a * intensity;\n"
+
+#define FENRA_INSET_UNIFORMS                                                  \
+  "precision mediump float;\n"                                                \
+  "varying vec2 v_uv;\n"                                                      \
+  "uniform vec2 u_size;\nuniform vec2 u_padding;\nuniform vec4 u_radii;\n"    \
+  "uniform float u_spread;\nuniform float u_sigma;\nuniform vec2 u_offset;\n" \
+  "uniform vec4 u_color;\n"
+
+constexpr const char* kInsetFs = FENRA_INSET_UNIFORMS FENRA_CORNER_RADIUS
+    "void main() {\n" FENRA_INSET_BODY "  gl_FragColor = vec4(u_color.rgb * m, m);\n}\n";
+
+constexpr const char* kInsetOverlayFs = FENRA_INSET_UNIFORMS
+    "uniform sampler2D u_snapshot;\nuniform vec2 u_canvas_size;\n" FENRA_CORNER_RADIUS
+    "float overlay(float b, float s) {\n"
+    "  return b < 0.5 ? 2.0 * b * s : 1.0 - 2.0 * (1.0 - b) * (1.0 - s);\n"
+    "}\n"
+    "void main() {\n" FENRA_INSET_BODY
+    "  vec4 snap = texture2D(u_snapshot, gl_FragCoord.xy / u_canvas_size);\n"
+    "  vec3 base = snap.a > 0.0 ? snap.rgb / snap.a : vec3(0.0);\n"
+    "  vec3 o = vec3(overlay(base.r, u_color.r), overlay(base.g, u_color.g),\n"
+    "                overlay(base.b, u_color.b));\n"
+    "  gl_FragColor = vec4(o * m, m);\n"
+    "}\n";
+
 GLuint compile_program(const GlesFunctions& gl, const char* vs, const char* fs,
                        std::initializer_list<std::pair<GLuint, const char*>> attributes) {
   const GLuint program = gl.CreateProgram();
@@ -216,6 +255,24 @@ std::shared_ptr<const GlesPrograms> build_programs(const GlesFunctions& gl) {
   s.spread = uniform(gl, s.program, "u_spread");
   s.sigma = uniform(gl, s.program, "u_sigma");
   s.color = uniform(gl, s.program, "u_color");
+
+  for (auto* in : {&p->inset, &p->inset_overlay}) {
+    const bool overlay = in == &p->inset_overlay;
+    in->program =
+        compile_program(gl, kProjectedVs, overlay ? kInsetOverlayFs : kInsetFs, {{0, "a_pos"}});
+    in->mvp = uniform(gl, in->program, "u_mvp");
+    in->size = uniform(gl, in->program, "u_size");
+    in->padding = uniform(gl, in->program, "u_padding");
+    in->radii = uniform(gl, in->program, "u_radii");
+    in->spread = uniform(gl, in->program, "u_spread");
+    in->sigma = uniform(gl, in->program, "u_sigma");
+    in->offset = uniform(gl, in->program, "u_offset");
+    in->color = uniform(gl, in->program, "u_color");
+    if (overlay) {
+      in->snapshot = uniform(gl, in->program, "u_snapshot");
+      in->canvas_size = uniform(gl, in->program, "u_canvas_size");
+    }
+  }
 
   static constexpr float kQuad[12] = {0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1};
   gl.GenBuffers(1, &p->quad_buffer);
@@ -447,6 +504,7 @@ GlesCanvas::~GlesCanvas() {
   const auto& g = *gl_;
   g.DeleteFramebuffers(1, &framebuffer_);
   g.DeleteTextures(1, &color_texture_);
+  drop_aux();
   glyphs_.clear();
   g.DeleteTextures(1, &atlas_);
   for (auto& [key, tex] : images_) g.DeleteTextures(1, &tex);
@@ -604,6 +662,92 @@ void GlesCanvas::draw_shadow(Rect r, const DropShadow& s, CornerRadii radii) {
   draw_quad();
 }
 
+void GlesCanvas::drop_aux() {
+  if (aux_framebuffer_) gl_->DeleteFramebuffers(1, &aux_framebuffer_);
+  if (aux_texture_) gl_->DeleteTextures(1, &aux_texture_);
+  aux_framebuffer_ = aux_texture_ = 0;
+}
+
+void GlesCanvas::draw_inset_shadow(Rect r, const DropShadow& s, CornerRadii radii) {
+  const Rect quad{r.x - 1, r.y - 1, r.width + 2, r.height + 2};
+  if (culled(quad)) return;
+  const auto& g = *gl_;
+  const float sigma = std::max(s.blur * 0.5f, 0.5f);
+  const Color c = usable(s.color, opacity_);
+  const bool overlay = s.blend == ShadowBlend::Overlay;
+  if (overlay) {
+    if (!aux_framebuffer_) {
+      g.GenFramebuffers(1, &aux_framebuffer_);
+      if (aux_framebuffer_ == 0) fatal("aux_a FBO");
+      aux_texture_ = create_color_texture(g, is_gles3_, width_, height_);
+      g.BindFramebuffer(GL_FRAMEBUFFER, aux_framebuffer_);
+      g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, aux_texture_, 0);
+      const GLenum status = g.CheckFramebufferStatus(GL_FRAMEBUFFER);
+      if (status != GL_FRAMEBUFFER_COMPLETE)
+        fatal(fmt::format("aux_a FBO incomplete: 0x{:x}", status));
+    }
+    // Snapshot what lies under the quad, pixel for pixel, for the overlay's base colour.
+    float x0 = std::max(quad.x, 0.0f), y0 = std::max(quad.y, 0.0f);
+    float x1 = std::min(quad.x + quad.width, static_cast<float>(width_));
+    float y1 = std::min(quad.y + quad.height, static_cast<float>(height_));
+    if (scissor_on_) {
+      x0 = std::max(x0, scissor_.x);
+      y0 = std::max(y0, scissor_.y);
+      x1 = std::min(x1, scissor_.x + scissor_.width);
+      y1 = std::min(y1, scissor_.y + scissor_.height);
+    }
+    const float rw = std::floor(x1 - x0), rh = std::floor(y1 - y0);
+    if (rw > 0 && rh > 0) {
+      g.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+      g.BindTexture(GL_TEXTURE_2D, aux_texture_);
+      const auto fx = static_cast<GLint>(std::floor(x0));
+      const auto fy =
+          static_cast<GLint>(height_) - static_cast<GLint>(std::floor(y0)) - static_cast<GLint>(rh);
+      g.CopyTexSubImage2D(GL_TEXTURE_2D, 0, fx, fy, fx, fy, static_cast<GLsizei>(rw),
+                          static_cast<GLsizei>(rh));
+      g.BindTexture(GL_TEXTURE_2D, 0);
+    }
+  }
+  bind_target();
+  switch (s.blend) {
+    case ShadowBlend::PlusLighter:
+      g.BlendFunc(GL_ONE, GL_ONE);
+      break;
+    case ShadowBlend::Multiply:
+      // Multiply keeps the destination where the mask is 0: source x destination plus the
+      // destination's uncovered share. (DST_COLOR, ZERO) alone would blacken the whole quad
+      // wherever the shadow is absent.
+      g.BlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case ShadowBlend::Screen:
+      g.BlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+      break;
+    default:
+      break;
+  }
+  const auto& p = overlay ? programs_->inset_overlay : programs_->inset;
+  g.UseProgram(p.program);
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform2f(p.size, r.width, r.height);
+  g.Uniform2f(p.padding, 1, 1);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+  g.Uniform1f(p.spread, s.spread);
+  g.Uniform1f(p.sigma, sigma);
+  g.Uniform2f(p.offset, s.offset_x, s.offset_y);
+  g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
+  if (overlay) {
+    g.Uniform2f(p.canvas_size, static_cast<float>(width_), static_cast<float>(height_));
+    g.ActiveTexture(GL_TEXTURE0);
+    g.BindTexture(GL_TEXTURE_2D, aux_texture_);
+    g.Uniform1i(p.snapshot, 0);
+  }
+  draw_quad();
+  if (overlay) g.BindTexture(GL_TEXTURE_2D, 0);
+  if (s.blend != ShadowBlend::Normal && !overlay) g.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 // ---- images
 
 GLuint GlesCanvas::upload_rgba_texture(std::span<const std::uint8_t> data, std::uint32_t width,
@@ -744,6 +888,7 @@ void GlesCanvas::resize(std::uint32_t width, std::uint32_t height) {
   const bool scissor = scissor_on_;
   g.Disable(GL_SCISSOR_TEST);
   g.Clear(GL_COLOR_BUFFER_BIT);
+  drop_aux();
   if (scissor) bind_target();
 }
 

@@ -24,10 +24,14 @@
 
 namespace fenra {
 
-// A stand-in for the shadow record of the theme: what a drop shadow needs.
+// How an inset shadow combines with what lies under it.
+enum class ShadowBlend : std::uint8_t { Normal, PlusLighter, Overlay, Multiply, Screen };
+
+// A stand-in for the shadow record of the theme: what the shadows need.
 struct DropShadow {
   float offset_x = 0, offset_y = 0, blur = 0, spread = 0;
   Color color;
+  ShadowBlend blend = ShadowBlend::Normal;
 };
 
 // Program names and uniform locations; shared by a canvas and its layers.
@@ -56,6 +60,11 @@ struct GlesPrograms {
     GLuint program = 0;
     GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, color = -1;
   } shadow;
+  struct Inset {
+    GLuint program = 0;
+    GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, offset = -1,
+          color = -1, snapshot = -1, canvas_size = -1;
+  } inset, inset_overlay;
   GLuint quad_buffer = 0;
   GLuint glyph_buffer = 0;
 };
@@ -125,6 +134,8 @@ class GlesCanvas final : public Canvas {
 
   // ---- this canvas only ----
   void draw_shadow(Rect rect, const DropShadow& shadow, CornerRadii radii);
+  // A shadow inside the shape, clipped to it; blended by the shadow's blend.
+  void draw_inset_shadow(Rect rect, const DropShadow& shadow, CornerRadii radii);
   // Binds the canvas framebuffer and re-applies viewport and scissor.
   void bind_target();
   // Copies the frame onto framebuffer 0 (the window surface the context is current on).
@@ -185,6 +196,10 @@ class GlesCanvas final : public Canvas {
 
   bool scissor_on_ = false;
   Rect scissor_{0, 0, 0, 0};
+
+  // The snapshot target of the overlay inset shadow (framebuffer, texture), made on first use.
+  GLuint aux_framebuffer_ = 0, aux_texture_ = 0;
+  void drop_aux();
 
   std::map<ImageKey, GLuint> images_;
   std::deque<ImageKey> image_queue_;

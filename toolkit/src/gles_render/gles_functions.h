@@ -19,6 +19,8 @@ struct GlesFunctions {
   X(BindFramebuffer, void, GLenum, GLuint)                                                        \
   X(BindTexture, void, GLenum, GLuint)                                                            \
   X(BlendFunc, void, GLenum, GLenum)                                                              \
+  X(BlendFuncSeparate, void, GLenum, GLenum, GLenum, GLenum)                                      \
+  X(CopyTexSubImage2D, void, GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei)         \
   X(BufferData, void, GLenum, GLsizeiptr, const void*, GLenum)                                    \
   X(CheckFramebufferStatus, GLenum, GLenum)                                                       \
   X(Clear, void, GLbitfield)                                                                      \
