@@ -177,6 +177,40 @@ TEST(GlesCanvas, OverlayInsetShadowOutsideTheCanvasStillDraws) {
   for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
 }
 
+TEST(GlesCanvas, LinearGradientRunsAlongItsAngle) {
+  struct Case {
+    float angle;
+    std::array<int, 2> first_px, last_px;
+  };
+  // Red first stop, blue last; probes one pixel inside the starting and ending edges.
+  const std::vector<Case> cases = {
+      {0, {32, 9}, {32, 54}}, {90, {9, 32}, {54, 32}}, {180, {32, 54}, {32, 9}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.angle);
+    auto c = make_gles(64, 64);
+    REQUIRE_GL(c);
+    Paint::Linear lin{{{{1, 0, 0, 1}, 0}, {{0, 0, 1, 1}, 1}}, k.angle, ColorSpace::Srgb};
+    c->fill_linear_gradient({8, 8, 48, 48}, lin, {});
+    const auto px = c->read_pixels();
+    const auto a = at(px, 64, k.first_px[0], k.first_px[1]);
+    const auto b = at(px, 64, k.last_px[0], k.last_px[1]);
+    EXPECT_GT(a[0], 230);
+    EXPECT_LT(a[2], 25);
+    EXPECT_GT(b[2], 230);
+    EXPECT_LT(b[0], 25);
+  }
+}
+
+TEST(GlesCanvas, RadialGradientCentreTakesTheFirstStop) {
+  auto c = make_gles(64, 64);
+  REQUIRE_GL(c);
+  Paint::Radial rad{{{{0, 1, 0, 1}, 0}, {{0, 0, 0, 1}, 1}}, 0.5f, 0.5f, 0.5f, ColorSpace::Srgb};
+  c->fill_radial_gradient({0, 0, 64, 64}, rad, {});
+  const auto px = c->read_pixels();
+  EXPECT_GT(at(px, 64, 32, 32)[1], 240);
+  EXPECT_LT(at(px, 64, 1, 32)[1], 20);
+}
+
 TEST(GlesCanvas, ClipIsTheBoundingBoxOfItsRectangles) {
   auto c = make_gles(64, 64);
   REQUIRE_GL(c);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "gles_render/gradient_lut.h"
 #include "render/text.h"
 #include "text_shaping.h"
 
@@ -174,6 +175,37 @@ constexpr const char* kInsetOverlayFs = FENRA_INSET_UNIFORMS
     "  gl_FragColor = vec4(o * m, m);\n"
     "}\n";
 
+#define FENRA_GRADIENT_HEAD                                                 \
+  "precision mediump float;\n"                                              \
+  "varying vec2 v_uv;\n"                                                    \
+  "uniform sampler2D u_lut;\nuniform vec2 u_size;\nuniform vec4 u_radii;\n" \
+  "uniform float u_pad;\nuniform float u_lut_domain_min;\n"                 \
+  "uniform float u_lut_domain_span;\n"
+
+#define FENRA_GRADIENT_TAIL                                                            \
+  "  float r = min(corner_radius(c, u_radii), min(u_size.x, u_size.y) * 0.5);\n"       \
+  "  float cov = 1.0 - smoothstep(-1.0, 1.0, rounded_distance(c, u_size * 0.5, r));\n" \
+  "  float tl = (t - u_lut_domain_min) / u_lut_domain_span;\n"                         \
+  "  vec4 g = texture2D(u_lut, vec2(clamp(tl, 0.0, 1.0), 0.5));\n"                     \
+  "  float a = g.a * cov;\n"                                                           \
+  "  gl_FragColor = vec4(g.rgb * a, a);\n"                                             \
+  "}\n"
+
+constexpr const char* kLinearFs =
+    FENRA_GRADIENT_HEAD "uniform vec2 u_dir;\nuniform float u_line_length;\n" FENRA_CORNER_RADIUS
+                        "void main() {\n"
+                        "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
+                        "  vec2 c = p - u_size * 0.5;\n"
+                        "  float t = 0.5 + dot(c, u_dir) / u_line_length;\n" FENRA_GRADIENT_TAIL;
+
+constexpr const char* kRadialFs =
+    FENRA_GRADIENT_HEAD "uniform vec2 u_center;\nuniform float u_radius_frac;\n" FENRA_CORNER_RADIUS
+                        "void main() {\n"
+                        "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
+                        "  vec2 c = p - u_size * 0.5;\n"
+                        "  float t = distance(p / u_size, u_center) / max(u_radius_frac, "
+                        "0.000001);\n" FENRA_GRADIENT_TAIL;
+
 GLuint compile_program(const GlesFunctions& gl, const char* vs, const char* fs,
                        std::initializer_list<std::pair<GLuint, const char*>> attributes) {
   const GLuint program = gl.CreateProgram();
@@ -256,6 +288,19 @@ std::shared_ptr<const GlesPrograms> build_programs(const GlesFunctions& gl) {
   s.sigma = uniform(gl, s.program, "u_sigma");
   s.color = uniform(gl, s.program, "u_color");
 
+  for (auto* gp : {&p->linear, &p->radial}) {
+    const bool linear = gp == &p->linear;
+    gp->program = compile_program(gl, kProjectedVs, linear ? kLinearFs : kRadialFs, {{0, "a_pos"}});
+    gp->mvp = uniform(gl, gp->program, "u_mvp");
+    gp->lut = uniform(gl, gp->program, "u_lut");
+    gp->dir_or_center = uniform(gl, gp->program, linear ? "u_dir" : "u_center");
+    gp->length_or_radius = uniform(gl, gp->program, linear ? "u_line_length" : "u_radius_frac");
+    gp->size = uniform(gl, gp->program, "u_size");
+    gp->radii = uniform(gl, gp->program, "u_radii");
+    gp->pad = uniform(gl, gp->program, "u_pad");
+    gp->domain_min = uniform(gl, gp->program, "u_lut_domain_min");
+    gp->domain_span = uniform(gl, gp->program, "u_lut_domain_span");
+  }
   for (auto* in : {&p->inset, &p->inset_overlay}) {
     const bool overlay = in == &p->inset_overlay;
     in->program =
@@ -508,6 +553,7 @@ GlesCanvas::~GlesCanvas() {
   glyphs_.clear();
   g.DeleteTextures(1, &atlas_);
   for (auto& [key, tex] : images_) g.DeleteTextures(1, &tex);
+  for (auto& [key, tex] : luts_) g.DeleteTextures(1, &tex);
   images_.clear();
 }
 
@@ -660,6 +706,69 @@ void GlesCanvas::draw_shadow(Rect r, const DropShadow& s, CornerRadii radii) {
   g.Uniform1f(p.sigma, std::max(s.blur * 0.5f, 0.5f));
   g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
   draw_quad();
+}
+
+GLuint GlesCanvas::lut_texture(std::span<const std::uint8_t> table) {
+  SipState st;
+  st.write_u64(table.size());
+  st.write(table.data(), table.size());
+  const std::uint64_t key = st.finish();
+  if (auto it = luts_.find(key); it != luts_.end()) return it->second;
+  const auto& g = *gl_;
+  GLuint tex = 0;
+  g.GenTextures(1, &tex);
+  if (tex == 0) fatal("gradient LUT texture");
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, tex);
+  g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(kGradientLutEntries), 1, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, table.data());
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.BindTexture(GL_TEXTURE_2D, 0);
+  luts_[key] = tex;
+  return tex;
+}
+
+void GlesCanvas::draw_gradient(Rect r, const GlesPrograms::Gradient& p,
+                               std::span<const std::uint8_t> table, CornerRadii radii, float a,
+                               float b, float length_or_radius) {
+  const Rect quad{r.x - 1, r.y - 1, r.width + 2, r.height + 2};
+  if (culled(quad)) return;
+  const GLuint tex = lut_texture(table);
+  bind_target();
+  const auto& g = *gl_;
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, tex);
+  g.UseProgram(p.program);
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform1i(p.lut, 0);
+  g.Uniform2f(p.dir_or_center, a, b);
+  g.Uniform1f(p.length_or_radius, length_or_radius);
+  g.Uniform2f(p.size, r.width, r.height);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+  g.Uniform1f(p.pad, 1);
+  g.Uniform1f(p.domain_min, kGradientLutMin);
+  g.Uniform1f(p.domain_span, kGradientLutSpan);
+  draw_quad();
+  g.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GlesCanvas::fill_linear_gradient(Rect r, const Paint::Linear& gradient, CornerRadii radii) {
+  const auto table = build_gradient_lut(gradient.stops, gradient.space);
+  const float theta = gradient.angle_deg * 0.017453292f;
+  float length = std::fabs(r.width * std::sin(theta)) + std::fabs(r.height * std::cos(theta));
+  if (!(std::fabs(length) >= 0.001f)) length = 0.001f;
+  draw_gradient(r, programs_->linear, table, radii, std::sin(theta), -std::cos(theta), length);
+}
+
+void GlesCanvas::fill_radial_gradient(Rect r, const Paint::Radial& gradient, CornerRadii radii) {
+  const auto table = build_gradient_lut(gradient.stops, gradient.space);
+  draw_gradient(r, programs_->radial, table, radii, gradient.center_x, gradient.center_y,
+                gradient.radius);
 }
 
 void GlesCanvas::drop_aux() {

@@ -60,6 +60,11 @@ struct GlesPrograms {
     GLuint program = 0;
     GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, color = -1;
   } shadow;
+  struct Gradient {
+    GLuint program = 0;
+    GLint mvp = -1, lut = -1, dir_or_center = -1, size = -1, length_or_radius = -1, radii = -1,
+          pad = -1, domain_min = -1, domain_span = -1;
+  } linear, radial;
   struct Inset {
     GLuint program = 0;
     GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, offset = -1,
@@ -134,6 +139,10 @@ class GlesCanvas final : public Canvas {
 
   // ---- this canvas only ----
   void draw_shadow(Rect rect, const DropShadow& shadow, CornerRadii radii);
+  void fill_linear_gradient(Rect rect, const Paint::Linear& gradient, CornerRadii radii);
+  void fill_radial_gradient(Rect rect, const Paint::Radial& gradient, CornerRadii radii);
+  // The 512 x 1 texture of a gradient table, cached by the table's digest.
+  GLuint lut_texture(std::span<const std::uint8_t> table);
   // A shadow inside the shape, clipped to it; blended by the shadow's blend.
   void draw_inset_shadow(Rect rect, const DropShadow& shadow, CornerRadii radii);
   // Binds the canvas framebuffer and re-applies viewport and scissor.
@@ -200,6 +209,11 @@ class GlesCanvas final : public Canvas {
   // The snapshot target of the overlay inset shadow (framebuffer, texture), made on first use.
   GLuint aux_framebuffer_ = 0, aux_texture_ = 0;
   void drop_aux();
+
+  std::unordered_map<std::uint64_t, GLuint> luts_;
+  void draw_gradient(Rect rect, const GlesPrograms::Gradient& p,
+                     std::span<const std::uint8_t> table, CornerRadii radii, float a, float b,
+                     float length_or_radius);
 
   std::map<ImageKey, GLuint> images_;
   std::deque<ImageKey> image_queue_;
