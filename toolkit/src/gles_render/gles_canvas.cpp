@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "draw/software.h"
 #include "gles_render/gradient_lut.h"
 #include "render/text.h"
 #include "text_shaping.h"
@@ -350,12 +351,14 @@ float round_half_away(float v) {
 }
 
 // A colour that cannot be drawn (outside 0..1 or NaN) is drawn opaque black, as on the
-// software canvas.
+// software canvas. The colour is first brought to the software canvas's premultiplied bytes,
+// so that both canvases put the same bytes where a shape covers a pixel fully.
 Color usable(Color c, float opacity) {
-  const float a = c.a * opacity;
-  auto in = [](float v) { return v >= 0.0f && v <= 1.0f; };
-  if (!in(c.r) || !in(c.g) || !in(c.b) || !in(a)) return Color{0, 0, 0, 1};
-  return Color{c.r, c.g, c.b, a};
+  const auto p = premultiplied_bytes(c, opacity);
+  if (p[3] == 0) return Color{0, 0, 0, 0};
+  const float a = static_cast<float>(p[3]) / 255.0f;
+  return Color{static_cast<float>(p[0]) / 255.0f / a, static_cast<float>(p[1]) / 255.0f / a,
+               static_cast<float>(p[2]) / 255.0f / a, a};
 }
 
 // SipHash with c = 1 compression and d = 3 finalisation rounds.
