@@ -127,6 +127,16 @@ void finish_frame(FrameRecord& r, const SoftwareCanvas& canvas, const FramePrese
   presenter.present(damage, W, H);
 }
 
+// The canvas framebuffer keeps the whole frame, so the window gets all of it every time and
+// only the damage is announced.
+void finish_gles_frame(FrameRecord& r, GlesFrameSink& sink, Canvas& canvas,
+                       const std::vector<Rect>& damage, std::uint32_t W, std::uint32_t H) {
+  ++r.frame_number;
+  r.recent_damage.emplace_back(r.frame_number, damage);
+  while (r.recent_damage.size() > 8) r.recent_damage.pop_front();
+  sink.finish(canvas, damage, W, H);
+}
+
 }  // namespace
 
 FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& canvas,
@@ -138,11 +148,17 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   const std::uint32_t H = in.height * static_cast<std::uint32_t>(iscale);
 
   // Partial frame: only interaction feedback changed on a canvas of the right size.
-  if (canvas && canvas->width() == W && canvas->height() == H && !in.force_full &&
-      !record.hit_regions.empty()) {
+  GlesFrameSink* gles = presenter.gles();
+  const CanvasKind kind = gles ? CanvasKind::Gles : CanvasKind::Software;
+  if (gles && !gles->begin(W, H)) return {FrameOutcome::Dropped, {}};
+  if (canvas && canvas->kind() == kind && canvas->width() == W && canvas->height() == H &&
+      !in.force_full && !record.hit_regions.empty()) {
     if (auto damage = interaction_damage(record.hit_regions, pairs_of(record), W, H)) {
-      auto buffer = presenter.acquire(W, H);
-      if (!buffer) return {FrameOutcome::Dropped, {}};
+      std::optional<FramePresenter::Buffer> buffer;
+      if (!gles) {
+        buffer = presenter.acquire(W, H);
+        if (!buffer) return {FrameOutcome::Dropped, {}};
+      }
       canvas->set_clip_rects(*damage);
       if (in.clear.a <= 0)
         canvas->clear_rects(*damage);
@@ -153,18 +169,27 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
       compose(in, *canvas, record, element, st, W, H, scale, false);
       canvas->clear_clip();
       commit_draw_context(record, std::move(st));
-      finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue,
-                   *damage, presenter, W, H);
+      if (gles)
+        finish_gles_frame(record, *gles, *canvas, *damage, W, H);
+      else
+        finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue,
+                     *damage, presenter, W, H);
       return {FrameOutcome::Partial, std::move(*damage)};
     }
   }
 
   // Full frame on the software path.
-  auto buffer = presenter.acquire(W, H);
-  if (!buffer) return {FrameOutcome::Dropped, {}};
+  std::optional<FramePresenter::Buffer> buffer;
+  if (!gles) {
+    buffer = presenter.acquire(W, H);
+    if (!buffer) return {FrameOutcome::Dropped, {}};
+  }
   const bool resized = !canvas || canvas->width() != W || canvas->height() != H;
-  if (!canvas || canvas->kind() != CanvasKind::Software) {
-    canvas = std::make_shared<SoftwareCanvas>(W, H);
+  if (!canvas || canvas->kind() != kind) {
+    if (gles)
+      canvas = gles->new_canvas(W, H);
+    else
+      canvas = std::make_shared<SoftwareCanvas>(W, H);
     canvas->set_scale(scale);
     // A new canvas draws with the theme's own font families where the theme ships them.
     if (auto fonts = theme_fonts()) {
@@ -175,7 +200,7 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
     canvas->set_scale(scale);
   }
   canvas->clear_clip();
-  if (in.clear.a <= 0) {
+  if (in.clear.a <= 0 && !gles) {
     auto px = static_cast<SoftwareCanvas&>(*canvas).pixels();
     std::memset(px.data(), 0, px.size());
   } else {
@@ -188,6 +213,10 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   commit_draw_context(record, std::move(st));
   // At a new size no buffer holds anything of use.
   if (resized) record.buffer_frames.clear();
+  if (gles) {
+    finish_gles_frame(record, *gles, *canvas, damage, W, H);
+    return {FrameOutcome::Full, std::move(damage)};
+  }
   finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue, damage,
                presenter, W, H);
   return {FrameOutcome::Full, std::move(damage)};

@@ -17,6 +17,20 @@
 
 namespace fenra {
 
+// Where a frame drawn with OpenGL ES goes: the surface's EGL window.
+class GlesFrameSink {
+ public:
+  virtual ~GlesFrameSink() = default;
+  // Makes the context current on the surface; false when it cannot (the frame is dropped).
+  virtual bool begin(std::uint32_t width, std::uint32_t height) = 0;
+  // A GLES canvas of the surface's pixel size, made on the first GLES frame.
+  virtual std::shared_ptr<Canvas> new_canvas(std::uint32_t width, std::uint32_t height) = 0;
+  // Copies the canvas onto the window, sets the input region, asks for the next frame and
+  // swaps with the damage (empty: the whole surface).
+  virtual void finish(Canvas& canvas, const std::vector<Rect>& damage, std::uint32_t width,
+                      std::uint32_t height) = 0;
+};
+
 // Where finished pixels go: the compositor's shared memory, or a recorder in tests.
 class FramePresenter {
  public:
@@ -34,6 +48,8 @@ class FramePresenter {
   // the input region, requests the next frame callback and commits.
   virtual void present(const std::vector<Rect>& damage, std::uint32_t width,
                        std::uint32_t height) = 0;
+  // The EGL window when this surface draws with OpenGL ES; none: shared memory.
+  virtual GlesFrameSink* gles() { return nullptr; }
 };
 
 struct SurfaceFrameInput {

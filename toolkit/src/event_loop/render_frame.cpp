@@ -3,7 +3,9 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "draw/software.h"
@@ -12,6 +14,7 @@
 #include "event_loop/handlers.h"
 #include "event_loop/input_region.h"
 #include "fenra/theme.h"
+#include "gles_render/gles_canvas.h"
 #include "util/saturate.h"
 #include "widget/text_edit/model.h"
 
@@ -109,6 +112,80 @@ class ShmPresenter final : public FramePresenter {
   std::string error_;
 };
 
+// Presents through the surface's EGL window: the GLES canvas copies its frame onto the
+// window and the buffers are swapped with the damage (which EGL counts from the bottom).
+class EglPresenter final : public FramePresenter, public GlesFrameSink {
+ public:
+  EglPresenter(AppData& app, SurfaceState& s, bool wants_callback)
+      : app_(app), s_(s), wants_callback_(wants_callback) {}
+
+  std::optional<Buffer> acquire(std::uint32_t, std::uint32_t) override { return std::nullopt; }
+  void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
+  GlesFrameSink* gles() override { return this; }
+
+  bool begin(std::uint32_t, std::uint32_t) override {
+    auto r = app_.egl->make_current(*s_.egl_surface);
+    if (!r.ok()) {
+      error_ = r.error();
+      return false;
+    }
+    return true;
+  }
+
+  std::shared_ptr<Canvas> new_canvas(std::uint32_t w, std::uint32_t h) override {
+    static std::shared_ptr<const GlesFunctions> functions;
+    if (!functions) {
+      auto f = load_gles_functions(app_.egl->gl().lookup);
+      if (!f.ok()) {
+        std::fprintf(stderr, "[fenra] GlesCanvas: %s\n", f.error().c_str());
+        std::abort();
+      }
+      functions = std::make_shared<const GlesFunctions>(f.value());
+    }
+    const bool gles3 = app_.egl->gl().version.find("OpenGL ES 3") != std::string::npos;
+    return std::make_shared<GlesCanvas>(functions, gles3, w, h);
+  }
+
+  void finish(Canvas& canvas, const std::vector<Rect>& damage, std::uint32_t w,
+              std::uint32_t h) override {
+    static_cast<GlesCanvas&>(canvas).present();
+    wl_surface* wl = s_.role.wl();
+    set_surface_region(wl, app_.globals.compositor, s_.input_region, s_.scale());
+    if (wants_callback_) request_frame(app_, s_);
+    std::vector<DamageRect> rects;
+    for (const auto& r : damage) {
+      const auto x = saturate_cast<std::int32_t>(std::floor(r.x));
+      const auto y = saturate_cast<std::int32_t>(std::floor(r.y));
+      const auto rw = saturate_cast<std::int32_t>(std::ceil(r.width));
+      const auto rh = saturate_cast<std::int32_t>(std::ceil(r.height));
+      rects.push_back({x, static_cast<std::int32_t>(h) - (y + rh), rw, rh});
+    }
+    (void)w;
+    auto swapped = rects.empty() ? app_.egl->swap_buffers(*s_.egl_surface)
+                                 : app_.egl->swap_buffers_with_damage(*s_.egl_surface, rects);
+    if (!swapped.ok())
+      std::fprintf(stderr, "[fenra] frame not shown: %s\n", swapped.error().c_str());
+    ++app_.frames_presented;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  AppData& app_;
+  SurfaceState& s_;
+  bool wants_callback_;
+  std::string error_;
+};
+
+// Whether surfaces with an EGL window draw with OpenGL ES; otherwise they draw in software
+// and present through shared memory.
+constexpr bool kGlesFrames =
+#ifdef FENRA_GLES_FRAMES
+    true;
+#else
+    false;
+#endif
+
 // Input dispatch keeps the hovered, pressed and focused widgets, the carets and selections of
 // text fields and the scroll offsets in the surface record; the frame record is what drawing
 // reads.
@@ -148,7 +225,10 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
   in.debug = app.debug_layout;
   in.swap_red_blue = swap;
   in.context_menu = s.context_menu;
-  ShmPresenter presenter(app, s, wants_callback);
+  ShmPresenter shm(app, s, wants_callback);
+  EglPresenter egl(app, s, wants_callback);
+  const bool use_gles = kGlesFrames && app.egl && s.egl_surface;
+  FramePresenter& presenter = use_gles ? static_cast<FramePresenter&>(egl) : shm;
   auto result = draw_surface(in, s.canvas, s.frame, element, presenter);
   switch (result.outcome) {
     case FrameOutcome::NotDrawable:
@@ -158,7 +238,8 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
       // Keep the surface due: the next pass tries again instead of waiting for a frame
       // callback that was never requested.
       std::fprintf(stderr, "[fenra] frame of %s not drawn: %s\n",
-                   s.name.empty() ? "surface" : s.name.c_str(), presenter.error().c_str());
+                   s.name.empty() ? "surface" : s.name.c_str(),
+                   (use_gles ? egl.error() : shm.error()).c_str());
       s.needs_redraw = true;
       s.frame_pending = false;
       return;

@@ -1,0 +1,407 @@
+#include "gles_render/gles_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "draw/chrome.h"
+#include "draw/software.h"
+#include "gles_render/surfaceless_gl.h"
+
+namespace fenra {
+namespace {
+
+std::unique_ptr<GlesCanvas> make_gles(std::uint32_t w, std::uint32_t h) {
+  std::string why;
+  const auto* ctx = surfaceless_gl(&why);
+  if (!ctx) return nullptr;
+  return std::make_unique<GlesCanvas>(ctx->gl, ctx->is_gles3, w, h);
+}
+
+#define REQUIRE_GL(canvas) \
+  if (!(canvas)) GTEST_SKIP() << "no surfaceless OpenGL ES context here";
+
+std::array<int, 4> at(const std::vector<std::uint8_t>& px, std::uint32_t w, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)) * 4;
+  return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+}
+
+void expect_near_px(std::array<int, 4> got, std::array<int, 4> want, int tol) {
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], tol) << "channel " << c;
+}
+
+TEST(GlesCanvas, NewCanvasReadsBackTransparent) {
+  auto c = make_gles(32, 16);
+  REQUIRE_GL(c);
+  const auto px = c->read_pixels();
+  for (auto b : px) ASSERT_EQ(b, 0);
+}
+
+// The same scene on both canvases must agree except along anti-aliased edges, where the
+// GLES fragment stage uses a wider band than the software rasteriser.
+struct Scene {
+  const char* name;
+  std::function<void(Canvas&)> draw;
+  double max_mean_error;
+};
+
+std::vector<std::uint8_t> rgba_image(std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> v(std::size_t{w} * h * 4);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      auto* p = &v[(std::size_t{y} * w + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 255 / (w - 1));
+      p[1] = static_cast<std::uint8_t>(y * 255 / (h - 1));
+      p[2] = 90;
+      p[3] = static_cast<std::uint8_t>((x + y) % 2 ? 255 : 128);
+    }
+  return v;
+}
+
+TEST(GlesCanvas, ScenesMatchTheSoftwareCanvas) {
+  const Color page{0.95f, 0.95f, 0.96f, 1};
+  const std::vector<Scene> scenes = {
+      {"rounded cards",
+       [&](Canvas& c) {
+         c.clear(page);
+         c.fill_rounded_rect({10, 10, 120, 60}, {0.2f, 0.4f, 0.9f, 1}, CornerRadii::all(12));
+         c.fill_rounded_rect({40, 40, 100, 50}, {0.9f, 0.1f, 0.1f, 0.5f}, CornerRadii::all(6));
+         c.stroke_rounded_rect({150, 20, 80, 60}, {0, 0, 0, 1}, CornerRadii::all(10), 2);
+       },
+       2.0},
+      {"lines",
+       [&](Canvas& c) {
+         c.clear(page);
+         c.draw_line({0, 0, 0, 1}, 10, 50, 230, 50, 1);
+         c.draw_line({0, 0, 0, 1}, 120, 5, 120, 95, 2);
+       },
+       2.0},
+      {"image",
+       [&](Canvas& c) {
+         c.clear(page);
+         const auto img = rgba_image(16, 16);
+         c.draw_image_data(img, 16, 16, {20, 20, 16, 16}, 1.0f);
+       },
+       1.0},
+      {"text",
+       [&](Canvas& c) {
+         c.clear(page);
+         c.draw_text("Wi-Fi and Bluetooth", {0.1f, 0.1f, 0.1f, 1}, 10, 40, 16);
+         c.draw_text("Settings", {0.2f, 0.3f, 0.8f, 1}, 10, 80, 22);
+       },
+       2.0},
+      {"title bar and fallback notice",
+       [&](Canvas& c) {
+         c.clear(page);
+         draw_title_bar(c, "Settings", 240, 36, 1);
+         c.set_clip_rects({{0, 40, 240, 60}});
+         c.clear_clip();
+         draw_fallback_notice_if(c, 240, 1, true);
+       },
+       2.0},
+      {"clipped",
+       [&](Canvas& c) {
+         c.clear(page);
+         c.set_clip_rects({{20, 20, 100, 40}});
+         c.fill_rounded_rect({0, 0, 240, 100}, {0.1f, 0.6f, 0.2f, 1}, {});
+         c.clear_clip();
+       },
+       1.0},
+  };
+  for (const auto& s : scenes) {
+    SCOPED_TRACE(s.name);
+    auto g = make_gles(240, 100);
+    REQUIRE_GL(g);
+    SoftwareCanvas sw(240, 100);
+    s.draw(*g);
+    s.draw(sw);
+    const auto a = g->read_pixels();
+    const auto b = sw.pixels();
+    ASSERT_EQ(a.size(), b.size());
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    EXPECT_LE(sum / static_cast<double>(a.size()), s.max_mean_error);
+  }
+}
+
+TEST(GlesCanvas, TitleBarCloseButtonAndSeparatorLandOnTheirPixels) {
+  auto c = make_gles(360, 40);
+  REQUIRE_GL(c);
+  const Rect close = draw_title_bar(*c, "", 360, 36, 1);
+  EXPECT_EQ(close, (Rect{324, 4, 28, 28}));
+  const auto px = c->read_pixels();
+  // Bar colour (0.15, 0.15, 0.18) inside the bar, away from the button.
+  expect_near_px(at(px, 360, 100, 20), {38, 38, 46, 255}, 1);
+  // The separator lightens row 35 (seen unpremultiplied: the bar's edge band softens its alpha).
+  const auto sep = at(px, 360, 100, 35);
+  ASSERT_GT(sep[3], 0);
+  EXPECT_GT(sep[0] * 255 / sep[3], 60);
+  // Below the bar nothing is drawn.
+  expect_near_px(at(px, 360, 100, 37), {0, 0, 0, 0}, 0);
+  // The cross's centre is white.
+  expect_near_px(at(px, 360, 338, 18), {255, 255, 255, 255}, 2);
+}
+
+TEST(GlesCanvas, InsetShadowDarkensTheEdgesInsideTheShape) {
+  const std::vector<ShadowBlend> blends = {ShadowBlend::Normal, ShadowBlend::PlusLighter,
+                                           ShadowBlend::Overlay, ShadowBlend::Multiply,
+                                           ShadowBlend::Screen};
+  for (auto blend : blends) {
+    SCOPED_TRACE(static_cast<int>(blend));
+    auto c = make_gles(64, 64);
+    REQUIRE_GL(c);
+    c->clear({0.5f, 0.5f, 0.5f, 1});
+    const auto before = c->read_pixels();
+    c->draw_inset_shadow({8, 8, 48, 48}, {0, 0, 4, 0, {0, 0, 0, 1}, blend}, {});
+    const auto px = c->read_pixels();
+    // Deep inside and outside the shape nothing changes.
+    expect_near_px(at(px, 64, 32, 32), at(before, 64, 32, 32), 1);
+    expect_near_px(at(px, 64, 2, 2), at(before, 64, 2, 2), 0);
+    // Just inside the edge the shadow shows, except where the blend makes black a no-op.
+    const bool visible = blend != ShadowBlend::PlusLighter && blend != ShadowBlend::Screen;
+    if (visible) EXPECT_LT(at(px, 64, 10, 32)[0], 100);
+    // Blending is back to premultiplied source-over afterwards.
+    c->fill_rounded_rect({20, 20, 24, 24}, {1, 0, 0, 0.5f}, {});
+    expect_near_px(at(c->read_pixels(), 64, 32, 32), {191, 64, 64, 255}, 2);
+  }
+}
+
+TEST(GlesCanvas, OverlayInsetShadowOutsideTheCanvasStillDraws) {
+  auto c = make_gles(16, 16);
+  REQUIRE_GL(c);
+  c->draw_inset_shadow({100, 100, 10, 10}, {0, 0, 2, 0, {0, 0, 0, 1}, ShadowBlend::Overlay}, {});
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
+}
+
+TEST(GlesCanvas, LinearGradientRunsAlongItsAngle) {
+  struct Case {
+    float angle;
+    std::array<int, 2> first_px, last_px;
+  };
+  // Red first stop, blue last; probes one pixel inside the starting and ending edges.
+  const std::vector<Case> cases = {
+      {0, {32, 9}, {32, 54}}, {90, {9, 32}, {54, 32}}, {180, {32, 54}, {32, 9}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.angle);
+    auto c = make_gles(64, 64);
+    REQUIRE_GL(c);
+    Paint::Linear lin{{{{1, 0, 0, 1}, 0}, {{0, 0, 1, 1}, 1}}, k.angle, ColorSpace::Srgb};
+    c->fill_linear_gradient({8, 8, 48, 48}, lin, {});
+    const auto px = c->read_pixels();
+    const auto a = at(px, 64, k.first_px[0], k.first_px[1]);
+    const auto b = at(px, 64, k.last_px[0], k.last_px[1]);
+    EXPECT_GT(a[0], 230);
+    EXPECT_LT(a[2], 25);
+    EXPECT_GT(b[2], 230);
+    EXPECT_LT(b[0], 25);
+  }
+}
+
+TEST(GlesCanvas, RadialGradientCentreTakesTheFirstStop) {
+  auto c = make_gles(64, 64);
+  REQUIRE_GL(c);
+  Paint::Radial rad{{{{0, 1, 0, 1}, 0}, {{0, 0, 0, 1}, 1}}, 0.5f, 0.5f, 0.5f, ColorSpace::Srgb};
+  c->fill_radial_gradient({0, 0, 64, 64}, rad, {});
+  const auto px = c->read_pixels();
+  EXPECT_GT(at(px, 64, 32, 32)[1], 240);
+  EXPECT_LT(at(px, 64, 1, 32)[1], 20);
+}
+
+TEST(GlesCanvas, ClipIsTheBoundingBoxOfItsRectangles) {
+  auto c = make_gles(64, 64);
+  REQUIRE_GL(c);
+  c->set_clip_rects({{10, 10, 5, 5}, {40, 40, 5, 5}});
+  EXPECT_EQ(c->clip_rects(), (std::vector<Rect>{{10, 10, 35, 35}}));
+  c->fill_rounded_rect({-5, -5, 80, 80}, {1, 0, 0, 1}, {});
+  c->clear_clip();
+  const auto px = c->read_pixels();
+  expect_near_px(at(px, 64, 10, 10), {255, 0, 0, 255}, 0);
+  expect_near_px(at(px, 64, 25, 25), {255, 0, 0, 255}, 0);  // the gap between them
+  expect_near_px(at(px, 64, 44, 44), {255, 0, 0, 255}, 0);
+  expect_near_px(at(px, 64, 9, 10), {0, 0, 0, 0}, 0);
+  expect_near_px(at(px, 64, 10, 9), {0, 0, 0, 0}, 0);
+  expect_near_px(at(px, 64, 45, 44), {0, 0, 0, 0}, 0);
+  expect_near_px(at(px, 64, 44, 45), {0, 0, 0, 0}, 0);
+}
+
+TEST(GlesCanvas, ClipOutsideTheCanvasLetsNothingThrough) {
+  auto c = make_gles(32, 32);
+  REQUIRE_GL(c);
+  c->set_clip_rects({{100, 100, 10, 10}});
+  EXPECT_EQ(c->clip_rects(), (std::vector<Rect>{{0, 0, 0, 0}}));
+  c->fill_rounded_rect({0, 0, 32, 32}, {1, 1, 1, 1}, {});
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
+}
+
+TEST(GlesCanvas, QuadsTouchingTheScissorAreCulled) {
+  const Rect scissor{10, 10, 10, 10};
+  EXPECT_FALSE(quad_overlaps({-1, -1, 11, 11}, scissor));  // fill of (0, 0, 9, 9) grown by 1
+  EXPECT_TRUE(quad_overlaps({-1, -1, 11.5f, 11.5f}, scissor));
+  EXPECT_FALSE(quad_overlaps({NAN, 0, 5, 5}, scissor));
+}
+
+TEST(GlesCanvas, RoundedCornersAreCutAndCentresFilled) {
+  auto c = make_gles(64, 64);
+  REQUIRE_GL(c);
+  c->fill_rounded_rect({8, 8, 48, 48}, {0, 0, 1, 1}, {16, 0, 16, 0});
+  const auto px = c->read_pixels();
+  expect_near_px(at(px, 64, 8, 8), {0, 0, 0, 0}, 0);  // top-left rounded
+  // The square corner keeps its corner pixel, softened by the 2-pixel edge band.
+  expect_near_px(at(px, 64, 55, 8), {0, 0, 215, 215}, 2);
+  expect_near_px(at(px, 64, 54, 9), {0, 0, 255, 255}, 0);
+  expect_near_px(at(px, 64, 55, 55), {0, 0, 0, 0}, 0);  // bottom-right rounded
+  expect_near_px(at(px, 64, 32, 32), {0, 0, 255, 255}, 0);
+}
+
+TEST(GlesCanvas, BlendingIsPremultipliedSourceOver) {
+  struct Case {
+    Color over;
+    float opacity;
+    std::array<int, 4> want;
+  };
+  const std::vector<Case> cases = {
+      {{1, 0, 0, 0.5f}, 1.0f, {128, 0, 128, 255}},
+      {{1, 0, 0, 1.0f}, 0.5f, {128, 0, 128, 255}},
+      {{1, 0, 0, 0.0f}, 1.0f, {0, 0, 255, 255}},
+  };
+  for (const auto& k : cases) {
+    auto c = make_gles(16, 16);
+    REQUIRE_GL(c);
+    c->clear({0, 0, 1, 1});
+    c->set_opacity(k.opacity);
+    c->fill_rounded_rect({-4, -4, 24, 24}, k.over, {});
+    expect_near_px(at(c->read_pixels(), 16, 8, 8), k.want, 1);
+  }
+}
+
+TEST(GlesCanvas, TextOpacityMultipliesCoverage) {
+  auto full = make_gles(120, 40);
+  REQUIRE_GL(full);
+  auto faded = make_gles(120, 40);
+  full->draw_text("H", {1, 1, 1, 1}, 10, 30, 24);
+  faded->set_opacity(0.5f);
+  faded->draw_text("H", {1, 1, 1, 0.5f}, 10, 30, 24);
+  const auto a = full->read_pixels(), b = faded->read_pixels();
+  int checked = 0;
+  for (std::size_t i = 3; i < a.size(); i += 4)
+    if (a[i] == 255) {
+      EXPECT_NEAR(b[i], 64, 1);
+      ++checked;
+    }
+  EXPECT_GT(checked, 10);
+}
+
+TEST(GlesCanvas, GlyphBitmapsAreSharedWithinATenthOfAPixel) {
+  struct Case {
+    float second_size;
+    float scale;
+    std::size_t entries;
+  };
+  const std::vector<Case> cases = {{14.05f, 1, 1}, {14.1f, 1, 2}, {7.0f, 2, 1}};
+  for (const auto& k : cases) {
+    auto c = make_gles(64, 32);
+    REQUIRE_GL(c);
+    c->draw_text("a", {0, 0, 0, 1}, 2, 20, 14);
+    c->set_scale(k.scale);
+    c->draw_text("a", {0, 0, 0, 1}, 2, 20, k.second_size);
+    EXPECT_EQ(c->glyph_cache_size(), k.entries) << k.second_size << " at scale " << k.scale;
+  }
+}
+
+TEST(GlesCanvas, SpaceIsCachedWithoutAtlasAreaAndStillAdvances) {
+  auto c = make_gles(64, 32);
+  REQUIRE_GL(c);
+  c->draw_text(" ", {0, 0, 0, 1}, 2, 20, 14);
+  EXPECT_EQ(c->glyph_cache_size(), 1u);
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
+  EXPECT_GT(c->measure_text(" ", 14), 0.0f);
+}
+
+TEST(GlesCanvas, EmptyTextDrawsNothingAndMeasuresZero) {
+  auto c = make_gles(32, 32);
+  REQUIRE_GL(c);
+  c->draw_text("", {0, 0, 0, 1}, 0, 20, 16);
+  EXPECT_EQ(c->measure_text("", 16), 0.0f);
+  EXPECT_EQ(c->glyph_cache_size(), 0u);
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
+}
+
+TEST(GlesCanvas, MeasuresLikeTheSoftwareCanvas) {
+  auto c = make_gles(32, 32);
+  REQUIRE_GL(c);
+  SoftwareCanvas sw(32, 32);
+  for (const char* t : {"Network", "Bluetooth devices", "Ääkköset"})
+    EXPECT_FLOAT_EQ(c->measure_text(t, 16), sw.measure_text(t, 16)) << t;
+  c->set_scale(2);
+  EXPECT_FLOAT_EQ(c->measure_text("Network", 16), sw.measure_text("Network", 32));
+}
+
+TEST(GlesCanvas, SameImageSharesOneTexture) {
+  auto c = make_gles(32, 32);
+  REQUIRE_GL(c);
+  const auto img = rgba_image(8, 8);
+  c->draw_image_data(img, 8, 8, {0, 0, 8, 8}, 1);
+  c->draw_image_data(img, 8, 8, {10, 10, 8, 8}, 1);
+  EXPECT_EQ(c->image_cache_size(), 1u);
+  EXPECT_EQ(c->image_cache_bytes(), 8u * 8 * 4);
+}
+
+TEST(GlesCanvas, MalformedImageDrawsNothing) {
+  auto c = make_gles(16, 16);
+  REQUIRE_GL(c);
+  std::vector<std::uint8_t> short_data(10, 255);
+  c->draw_image_data(short_data, 4, 4, {0, 0, 16, 16}, 1);
+  EXPECT_EQ(c->image_cache_size(), 0u);
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
+}
+
+TEST(GlesCanvas, LayerBlitFadesItsBottomEdge) {
+  auto c = make_gles(32, 32);
+  REQUIRE_GL(c);
+  auto layer = c->new_layer(16, 16);
+  auto* gl = static_cast<GlesCanvas*>(layer.get());
+  gl->clear({0, 1, 0, 1});
+  c->blit_layer(*layer, 8, 8, 8);
+  const auto px = c->read_pixels();
+  expect_near_px(at(px, 32, 10, 10), {0, 255, 0, 255}, 0);
+  EXPECT_LT(at(px, 32, 10, 23)[3], 40);  // last layer row: nearly transparent
+  // Row 19 is 4.5 rows above the layer's bottom edge: 4.5 / 8 of full alpha.
+  EXPECT_NEAR(at(px, 32, 10, 19)[3], 143, 2);
+  expect_near_px(at(px, 32, 4, 4), {0, 0, 0, 0}, 0);
+}
+
+TEST(GlesCanvas, ResizeKeepsTheAtlasAndClearsTheTarget) {
+  auto c = make_gles(16, 16);
+  REQUIRE_GL(c);
+  c->draw_text("ab", {0, 0, 0, 1}, 0, 12, 12);
+  const auto cached = c->glyph_cache_size();
+  c->resize(40, 20);
+  EXPECT_EQ(c->glyph_cache_size(), cached);
+  EXPECT_EQ(c->read_pixels().size(), 40u * 20 * 4);
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
+}
+
+TEST(GlesCanvas, ScissorBoxFlipsToTheLowerLeftOrigin) {
+  EXPECT_EQ(scissor_box({10, 5, 20, 10}, 100), (ScissorBox{10, 85, 20, 10}));
+  EXPECT_EQ(scissor_box({0.5f, 0.5f, 3.2f, 3.2f}, 10), (ScissorBox{0, 6, 4, 4}));
+}
+
+TEST(GlesCanvas, LargeImageDigestReadsOnlyItsSamples) {
+  std::vector<std::uint8_t> a(64 * 1024, 7);
+  auto b = a;
+  b[600] = 8;  // between the first and second 512-byte window
+  auto c = a;
+  c[10] = 8;  // inside the first window
+  EXPECT_EQ(image_digest(a), image_digest(b));
+  EXPECT_NE(image_digest(a), image_digest(c));
+  std::vector<std::uint8_t> small(100, 7), small2(100, 7);
+  small2[50] = 1;
+  EXPECT_NE(image_digest(small), image_digest(small2));
+}
+
+}  // namespace
+}  // namespace fenra

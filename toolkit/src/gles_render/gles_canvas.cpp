@@ -1,0 +1,1205 @@
+#include "gles_render/gles_canvas.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "draw/software.h"
+#include "gles_render/gradient_lut.h"
+#include "render/text.h"
+#include "text_shaping.h"
+
+namespace fenra {
+
+namespace {
+
+constexpr GLenum kR8 = 0x8229;
+constexpr GLenum kRed = 0x1903;
+constexpr GLenum kRgba8 = 0x8058;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "[fenra] GlesCanvas: %s\n", message.c_str());
+  std::abort();
+}
+
+constexpr const char* kProjectedVs = R"(attribute vec2 a_pos;
+uniform mat4 u_mvp;
+varying vec2 v_uv;
+void main() { v_uv = a_pos; gl_Position = u_mvp * vec4(a_pos, 0.0, 1.0); }
+)";
+
+constexpr const char* kGlyphVs = R"(attribute vec2 a_pos;
+attribute vec2 a_uv;
+varying vec2 v_uv;
+void main() { v_uv = a_uv; gl_Position = vec4(a_pos, 0.0, 1.0); }
+)";
+
+constexpr const char* kFullTargetVs = R"(attribute vec2 a_pos;
+varying vec2 v_uv;
+void main() { v_uv = a_pos; gl_Position = vec4(a_pos * 2.0 - 1.0, 0.0, 1.0); }
+)";
+
+// Radii in the order top-left, top-right, bottom-right, bottom-left; c is measured from the
+// centre with y upward, so c.y > 0 is the top half; c on an axis counts as right / bottom.
+#define FENRA_CORNER_RADIUS                                       \
+  "float corner_radius(vec2 c, vec4 r) {\n"                       \
+  "  float top = c.x < 0.0 ? r.x : r.y;\n"                        \
+  "  float bottom = c.x < 0.0 ? r.w : r.z;\n"                     \
+  "  return c.y > 0.0 ? top : bottom;\n"                          \
+  "}\n"                                                           \
+  "float rounded_distance(vec2 c, vec2 half_ext, float r) {\n"    \
+  "  vec2 q = abs(c) - (half_ext - r);\n"                         \
+  "  return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;\n" \
+  "}\n"
+
+constexpr const char* kRectFs =
+    "precision mediump float;\n"
+    "varying vec2 v_uv;\n"
+    "uniform vec4 u_color;\nuniform vec2 u_size;\nuniform vec4 u_radii;\n"
+    "uniform float u_stroke;\nuniform float u_pad;\n" FENRA_CORNER_RADIUS
+    "void main() {\n"
+    "  float maxr = max(max(u_radii.x, u_radii.y), max(u_radii.z, u_radii.w));\n"
+    "  if (maxr <= 0.0 && u_stroke <= 0.0 && u_pad <= 0.0) {\n"
+    "    gl_FragColor = vec4(u_color.rgb * u_color.a, u_color.a);\n"
+    "    return;\n"
+    "  }\n"
+    "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
+    "  vec2 c = p - u_size * 0.5;\n"
+    "  float r = min(corner_radius(c, u_radii), min(u_size.x, u_size.y) * 0.5);\n"
+    "  float d = rounded_distance(c, u_size * 0.5, r);\n"
+    "  float cov;\n"
+    "  if (u_stroke > 0.0) cov = 1.0 - smoothstep(u_stroke * 0.5 - 1.0, u_stroke * 0.5 + 1.0, "
+    "abs(d));\n"
+    "  else cov = 1.0 - smoothstep(-1.0, 1.0, d);\n"
+    "  float a = u_color.a * cov;\n"
+    "  gl_FragColor = vec4(u_color.rgb * a, a);\n"
+    "}\n";
+
+constexpr const char* kTextureFs = R"(precision mediump float;
+varying vec2 v_uv;
+uniform float u_opacity;
+uniform sampler2D u_sampler;
+void main() { gl_FragColor = texture2D(u_sampler, vec2(v_uv.x, 1.0 - v_uv.y)) * u_opacity; }
+)";
+
+constexpr const char* kGlyphFs = R"(precision mediump float;
+varying vec2 v_uv;
+uniform vec4 u_color;
+uniform float u_opacity;
+uniform sampler2D u_sampler;
+void main() {
+  float a = u_color.a * texture2D(u_sampler, v_uv).r * u_opacity;
+  gl_FragColor = vec4(u_color.rgb * a, a);
+}
+)";
+
+constexpr const char* kCopyFs = R"(precision mediump float;
+varying vec2 v_uv;
+uniform sampler2D u_sampler;
+void main() { gl_FragColor = texture2D(u_sampler, v_uv); }
+)";
+
+constexpr const char* kFadeFs = R"(precision mediump float;
+varying vec2 v_uv;
+uniform sampler2D u_sampler;
+uniform float u_opacity;
+uniform float u_fade_bottom_px;
+uniform float u_height_px;
+void main() {
+  vec4 c = texture2D(u_sampler, v_uv);
+  float fade = 1.0;
+  if (u_fade_bottom_px > 0.0) fade = clamp(v_uv.y * u_height_px / u_fade_bottom_px, 0.0, 1.0);
+  gl_FragColor = c * (u_opacity * fade);
+}
+)";
+
+constexpr const char* kShadowFs =
+    "precision mediump float;\n"
+    "varying vec2 v_uv;\n"
+    "uniform vec2 u_size;\nuniform vec2 u_padding;\nuniform vec4 u_radii;\n"
+    "uniform float u_spread;\nuniform float u_sigma;\nuniform vec4 u_color;\n" FENRA_CORNER_RADIUS
+    "void main() {\n"
+    "  vec2 p = v_uv * (u_size + 2.0 * u_padding) - u_padding;\n"
+    "  vec2 c = p - u_size * 0.5;\n"
+    "  vec2 half_ext = u_size * 0.5 + u_spread;\n"
+    "  vec4 radii = max(u_radii + u_spread, 0.0);\n"
+    "  float r = min(corner_radius(c, radii), min(half_ext.x, half_ext.y));\n"
+    "  float d = rounded_distance(c, half_ext, r);\n"
+    "  float s = max(u_sigma, 0.5);\n"
+    "  float intensity = d <= 0.0 ? 1.0 : exp(-d * d / (2.0 * s * s));\n"
+    "  float a = u_color.a * intensity;\n"
+    "  gl_FragColor = vec4(u_color.rgb * a, a);\n"
+    "}\n";
+
+#define FENRA_INSET_BODY                                                              \
+  "  vec2 p = v_uv * (u_size + 2.0 * u_padding) - u_padding;\n"                       \
+  "  vec2 c = p - u_size * 0.5;\n"                                                    \
+  "  vec2 half_ext = u_size * 0.5;\n"                                                 \
+  "  float ro = min(corner_radius(c, u_radii), min(half_ext.x, half_ext.y));\n"       \
+  "  float outer = 1.0 - smoothstep(-1.0, 1.0, rounded_distance(c, half_ext, ro));\n" \
+  "  vec2 ci = c - u_offset;\n"                                                       \
+  "  vec2 ih = max(half_ext - u_spread, vec2(0.001));\n"                              \
+  "  vec4 iradii = max(u_radii - u_spread, 0.0);\n"                                   \
+  "  float ri = min(corner_radius(ci, iradii), min(ih.x, ih.y));\n"                   \
+  "  float di = rounded_distance(ci, ih, ri);\n"                                      \
+  "  float s = max(u_sigma, 0.5);\n"                                                  \
+  "  float intensity = di >= 0.0 ? 1.0 : exp(-di * di / (2.0 * s * s));\n"            \
+  "  intensity *= outer;\n"                                                           \
+  "  float m = u_color.a * intensity;\n"
+
+#define FENRA_INSET_UNIFORMS                                                  \
+  "precision mediump float;\n"                                                \
+  "varying vec2 v_uv;\n"                                                      \
+  "uniform vec2 u_size;\nuniform vec2 u_padding;\nuniform vec4 u_radii;\n"    \
+  "uniform float u_spread;\nuniform float u_sigma;\nuniform vec2 u_offset;\n" \
+  "uniform vec4 u_color;\n"
+
+constexpr const char* kInsetFs = FENRA_INSET_UNIFORMS FENRA_CORNER_RADIUS
+    "void main() {\n" FENRA_INSET_BODY "  gl_FragColor = vec4(u_color.rgb * m, m);\n}\n";
+
+constexpr const char* kInsetOverlayFs = FENRA_INSET_UNIFORMS
+    "uniform sampler2D u_snapshot;\nuniform vec2 u_canvas_size;\n" FENRA_CORNER_RADIUS
+    "float overlay(float b, float s) {\n"
+    "  return b < 0.5 ? 2.0 * b * s : 1.0 - 2.0 * (1.0 - b) * (1.0 - s);\n"
+    "}\n"
+    "void main() {\n" FENRA_INSET_BODY
+    "  vec4 snap = texture2D(u_snapshot, gl_FragCoord.xy / u_canvas_size);\n"
+    "  vec3 base = snap.a > 0.0 ? snap.rgb / snap.a : vec3(0.0);\n"
+    "  vec3 o = vec3(overlay(base.r, u_color.r), overlay(base.g, u_color.g),\n"
+    "                overlay(base.b, u_color.b));\n"
+    "  gl_FragColor = vec4(o * m, m);\n"
+    "}\n";
+
+#define FENRA_GRADIENT_HEAD                                                 \
+  "precision mediump float;\n"                                              \
+  "varying vec2 v_uv;\n"                                                    \
+  "uniform sampler2D u_lut;\nuniform vec2 u_size;\nuniform vec4 u_radii;\n" \
+  "uniform float u_pad;\nuniform float u_lut_domain_min;\n"                 \
+  "uniform float u_lut_domain_span;\n"
+
+#define FENRA_GRADIENT_TAIL                                                            \
+  "  float r = min(corner_radius(c, u_radii), min(u_size.x, u_size.y) * 0.5);\n"       \
+  "  float cov = 1.0 - smoothstep(-1.0, 1.0, rounded_distance(c, u_size * 0.5, r));\n" \
+  "  float tl = (t - u_lut_domain_min) / u_lut_domain_span;\n"                         \
+  "  vec4 g = texture2D(u_lut, vec2(clamp(tl, 0.0, 1.0), 0.5));\n"                     \
+  "  float a = g.a * cov;\n"                                                           \
+  "  gl_FragColor = vec4(g.rgb * a, a);\n"                                             \
+  "}\n"
+
+constexpr const char* kLinearFs =
+    FENRA_GRADIENT_HEAD "uniform vec2 u_dir;\nuniform float u_line_length;\n" FENRA_CORNER_RADIUS
+                        "void main() {\n"
+                        "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
+                        "  vec2 c = p - u_size * 0.5;\n"
+                        "  float t = 0.5 + dot(c, u_dir) / u_line_length;\n" FENRA_GRADIENT_TAIL;
+
+constexpr const char* kRadialFs =
+    FENRA_GRADIENT_HEAD "uniform vec2 u_center;\nuniform float u_radius_frac;\n" FENRA_CORNER_RADIUS
+                        "void main() {\n"
+                        "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
+                        "  vec2 c = p - u_size * 0.5;\n"
+                        "  float t = distance(p / u_size, u_center) / max(u_radius_frac, "
+                        "0.000001);\n" FENRA_GRADIENT_TAIL;
+
+GLuint compile_program(const GlesFunctions& gl, const char* vs, const char* fs,
+                       std::initializer_list<std::pair<GLuint, const char*>> attributes) {
+  const GLuint program = gl.CreateProgram();
+  if (program == 0) fatal("create_program");
+  auto stage = [&](GLenum type, const char* src, const char* label) {
+    const GLuint s = gl.CreateShader(type);
+    if (s == 0) fatal("create_shader");
+    gl.ShaderSource(s, 1, &src, nullptr);
+    gl.CompileShader(s);
+    GLint ok = 0;
+    gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      gl.GetShaderInfoLog(s, sizeof log, nullptr, log);
+      fatal(std::string(label) + log);
+    }
+    return s;
+  };
+  const GLuint v = stage(GL_VERTEX_SHADER, vs, "VS: ");
+  const GLuint f = stage(GL_FRAGMENT_SHADER, fs, "FS: ");
+  gl.AttachShader(program, v);
+  gl.AttachShader(program, f);
+  for (const auto& [index, name] : attributes) gl.BindAttribLocation(program, index, name);
+  gl.LinkProgram(program);
+  GLint ok = 0;
+  gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+    fatal(std::string("Link: ") + log);
+  }
+  gl.DeleteShader(v);
+  gl.DeleteShader(f);
+  return program;
+}
+
+GLint uniform(const GlesFunctions& gl, GLuint program, const char* name) {
+  const GLint loc = gl.GetUniformLocation(program, name);
+  if (loc < 0) fatal(fmt::format("uniform {} missing", name));
+  return loc;
+}
+
+std::shared_ptr<const GlesPrograms> build_programs(const GlesFunctions& gl) {
+  auto p = std::make_shared<GlesPrograms>();
+  auto& r = p->rect;
+  r.program = compile_program(gl, kProjectedVs, kRectFs, {{0, "a_pos"}});
+  r.mvp = uniform(gl, r.program, "u_mvp");
+  r.color = uniform(gl, r.program, "u_color");
+  r.size = uniform(gl, r.program, "u_size");
+  r.radii = uniform(gl, r.program, "u_radii");
+  r.stroke = uniform(gl, r.program, "u_stroke");
+  r.pad = uniform(gl, r.program, "u_pad");
+  auto& t = p->texture;
+  t.program = compile_program(gl, kProjectedVs, kTextureFs, {{0, "a_pos"}});
+  t.mvp = uniform(gl, t.program, "u_mvp");
+  t.opacity = uniform(gl, t.program, "u_opacity");
+  t.sampler = uniform(gl, t.program, "u_sampler");
+  auto& g = p->glyph_batch;
+  g.program = compile_program(gl, kGlyphVs, kGlyphFs, {{0, "a_pos"}, {1, "a_uv"}});
+  g.color = uniform(gl, g.program, "u_color");
+  g.opacity = uniform(gl, g.program, "u_opacity");
+  g.sampler = uniform(gl, g.program, "u_sampler");
+  auto& c = p->copy;
+  c.program = compile_program(gl, kFullTargetVs, kCopyFs, {{0, "a_pos"}});
+  c.sampler = uniform(gl, c.program, "u_sampler");
+  auto& f = p->fade;
+  f.program = compile_program(gl, kProjectedVs, kFadeFs, {{0, "a_pos"}});
+  f.mvp = uniform(gl, f.program, "u_mvp");
+  f.sampler = uniform(gl, f.program, "u_sampler");
+  f.opacity = uniform(gl, f.program, "u_opacity");
+  f.fade_bottom_px = uniform(gl, f.program, "u_fade_bottom_px");
+  f.height_px = uniform(gl, f.program, "u_height_px");
+  auto& s = p->shadow;
+  s.program = compile_program(gl, kProjectedVs, kShadowFs, {{0, "a_pos"}});
+  s.mvp = uniform(gl, s.program, "u_mvp");
+  s.size = uniform(gl, s.program, "u_size");
+  s.padding = uniform(gl, s.program, "u_padding");
+  s.radii = uniform(gl, s.program, "u_radii");
+  s.spread = uniform(gl, s.program, "u_spread");
+  s.sigma = uniform(gl, s.program, "u_sigma");
+  s.color = uniform(gl, s.program, "u_color");
+
+  for (auto* gp : {&p->linear, &p->radial}) {
+    const bool linear = gp == &p->linear;
+    gp->program = compile_program(gl, kProjectedVs, linear ? kLinearFs : kRadialFs, {{0, "a_pos"}});
+    gp->mvp = uniform(gl, gp->program, "u_mvp");
+    gp->lut = uniform(gl, gp->program, "u_lut");
+    gp->dir_or_center = uniform(gl, gp->program, linear ? "u_dir" : "u_center");
+    gp->length_or_radius = uniform(gl, gp->program, linear ? "u_line_length" : "u_radius_frac");
+    gp->size = uniform(gl, gp->program, "u_size");
+    gp->radii = uniform(gl, gp->program, "u_radii");
+    gp->pad = uniform(gl, gp->program, "u_pad");
+    gp->domain_min = uniform(gl, gp->program, "u_lut_domain_min");
+    gp->domain_span = uniform(gl, gp->program, "u_lut_domain_span");
+  }
+  for (auto* in : {&p->inset, &p->inset_overlay}) {
+    const bool overlay = in == &p->inset_overlay;
+    in->program =
+        compile_program(gl, kProjectedVs, overlay ? kInsetOverlayFs : kInsetFs, {{0, "a_pos"}});
+    in->mvp = uniform(gl, in->program, "u_mvp");
+    in->size = uniform(gl, in->program, "u_size");
+    in->padding = uniform(gl, in->program, "u_padding");
+    in->radii = uniform(gl, in->program, "u_radii");
+    in->spread = uniform(gl, in->program, "u_spread");
+    in->sigma = uniform(gl, in->program, "u_sigma");
+    in->offset = uniform(gl, in->program, "u_offset");
+    in->color = uniform(gl, in->program, "u_color");
+    if (overlay) {
+      in->snapshot = uniform(gl, in->program, "u_snapshot");
+      in->canvas_size = uniform(gl, in->program, "u_canvas_size");
+    }
+  }
+
+  static constexpr float kQuad[12] = {0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1};
+  gl.GenBuffers(1, &p->quad_buffer);
+  gl.GenBuffers(1, &p->glyph_buffer);
+  if (p->quad_buffer == 0 || p->glyph_buffer == 0) fatal("create_buffer");
+  gl.BindBuffer(GL_ARRAY_BUFFER, p->quad_buffer);
+  gl.BufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  return p;
+}
+
+GLuint create_color_texture(const GlesFunctions& gl, bool is_gles3, std::uint32_t width,
+                            std::uint32_t height) {
+  GLuint tex = 0;
+  gl.GenTextures(1, &tex);
+  if (tex == 0) fatal("create_texture");
+  gl.BindTexture(GL_TEXTURE_2D, tex);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, is_gles3 ? kRgba8 : GL_RGBA, static_cast<GLsizei>(width),
+                static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  return tex;
+}
+
+float round_half_away(float v) {
+  return std::round(v);
+}
+
+// A colour that cannot be drawn (outside 0..1 or NaN) is drawn opaque black, as on the
+// software canvas. The colour is first brought to the software canvas's premultiplied bytes,
+// so that both canvases put the same bytes where a shape covers a pixel fully.
+Color usable(Color c, float opacity) {
+  const auto p = premultiplied_bytes(c, opacity);
+  if (p[3] == 0) return Color{0, 0, 0, 0};
+  const float a = static_cast<float>(p[3]) / 255.0f;
+  return Color{static_cast<float>(p[0]) / 255.0f / a, static_cast<float>(p[1]) / 255.0f / a,
+               static_cast<float>(p[2]) / 255.0f / a, a};
+}
+
+// SipHash with c = 1 compression and d = 3 finalisation rounds.
+struct SipState {
+  std::uint64_t v0 = 0x736f6d6570736575ull, v1 = 0x646f72616e646f6dull, v2 = 0x6c7967656e657261ull,
+                v3 = 0x7465646279746573ull;
+  std::uint64_t tail = 0;
+  std::size_t ntail = 0, total = 0;
+  static std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+  void round() {
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
+  }
+  void word(std::uint64_t m) {
+    v3 ^= m;
+    round();
+    v0 ^= m;
+  }
+  void write(const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      tail |= static_cast<std::uint64_t>(p[i]) << (8 * ntail);
+      if (++ntail == 8) {
+        word(tail);
+        tail = 0;
+        ntail = 0;
+      }
+    }
+    total += n;
+  }
+  void write_u64(std::uint64_t v) {
+    std::uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    write(b, 8);
+  }
+  std::uint64_t finish() {
+    word(tail | (static_cast<std::uint64_t>(total & 0xff) << 56));
+    v2 ^= 0xff;
+    round();
+    round();
+    round();
+    return v0 ^ v1 ^ v2 ^ v3;
+  }
+};
+
+}  // namespace
+
+std::uint64_t siphash13(std::span<const std::uint8_t> bytes) {
+  SipState s;
+  s.write(bytes.data(), bytes.size());
+  return s.finish();
+}
+
+std::uint64_t image_digest(std::span<const std::uint8_t> bytes) {
+  SipState s;
+  const std::uint64_t n = bytes.size();
+  s.write_u64(n);
+  if (n <= 16384) {
+    s.write_u64(n);
+    s.write(bytes.data(), bytes.size());
+  } else {
+    for (std::uint64_t k = 0; k < 8; ++k) {
+      const std::uint64_t start = std::min(k * (n / 8), n - 512);
+      s.write_u64(512);
+      s.write(bytes.data() + start, 512);
+    }
+  }
+  return s.finish();
+}
+
+std::array<float, 16> ortho_rect(float x, float y, float w, float h, float tw, float th) {
+  std::array<float, 16> m{};
+  const float sx = 2 * w / tw, sy = 2 * h / th;
+  m[0] = sx;
+  m[5] = sy;
+  m[10] = 1;
+  m[15] = 1;
+  m[12] = 2 * x / tw - 1;
+  m[13] = 1 - 2 * y / th - sy;
+  return m;
+}
+
+ScissorBox scissor_box(Rect r, std::uint32_t target_height) {
+  const auto fx = static_cast<std::int32_t>(std::floor(r.x));
+  const auto fy = static_cast<std::int32_t>(std::floor(r.y));
+  const auto ch = static_cast<std::int32_t>(std::ceil(r.height));
+  const auto cw = static_cast<std::int32_t>(std::ceil(r.width));
+  return ScissorBox{fx, std::max(0, static_cast<std::int32_t>(target_height) - (fy + ch)),
+                    std::max(0, cw), std::max(0, ch)};
+}
+
+Rect clip_bounding_box(std::span<const Rect> rects, std::uint32_t width, std::uint32_t height) {
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
+  float x1 = -std::numeric_limits<float>::infinity(), y1 = x1;
+  for (const Rect& r : rects) {
+    // std::fmin / fmax ignore a NaN operand.
+    x0 = std::fmin(x0, r.x);
+    y0 = std::fmin(y0, r.y);
+    x1 = std::fmax(x1, r.x + r.width);
+    y1 = std::fmax(y1, r.y + r.height);
+  }
+  x0 = std::fmax(x0, 0.0f);
+  y0 = std::fmax(y0, 0.0f);
+  x1 = std::fmin(x1, static_cast<float>(width));
+  y1 = std::fmin(y1, static_cast<float>(height));
+  if (x1 - x0 > 0 && y1 - y0 > 0) return Rect{x0, y0, x1 - x0, y1 - y0};
+  return Rect{0, 0, 0, 0};
+}
+
+bool quad_overlaps(Rect q, Rect s) {
+  return q.x < s.x + s.width && q.x + q.width > s.x && q.y < s.y + s.height && q.y + q.height > s.y;
+}
+
+// ---- set-up
+
+GlesCanvas::GlesCanvas(std::shared_ptr<const GlesFunctions> gl, bool is_gles3, std::uint32_t width,
+                       std::uint32_t height)
+    : Canvas(width, height), gl_(std::move(gl)), is_gles3_(is_gles3) {
+  primary_ = primary_font();
+  programs_ = build_programs(*gl_);
+  create_target();
+  const auto& g = *gl_;
+  g.Enable(GL_BLEND);
+  g.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  g.Viewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+  g.ClearColor(0, 0, 0, 0);
+  g.Clear(GL_COLOR_BUFFER_BIT);
+  create_atlas();
+}
+
+GlesCanvas::GlesCanvas(LayerTag, const GlesCanvas& parent, std::uint32_t width,
+                       std::uint32_t height)
+    : Canvas(width, height),
+      gl_(parent.gl_),
+      is_gles3_(parent.is_gles3_),
+      programs_(parent.programs_),
+      primary_(parent.primary_),
+      theme_fonts_(parent.theme_fonts_) {
+  create_target();
+  create_atlas();
+  scale_ = parent.scale_;
+  opacity_ = parent.opacity_;
+  density_ = parent.density_;
+  viewport_override_ =
+      parent.viewport_override_
+          ? parent.viewport_override_
+          : std::make_optional(std::pair<float, float>(static_cast<float>(parent.width_),
+                                                       static_cast<float>(parent.height_)));
+}
+
+void GlesCanvas::create_target() {
+  const auto& g = *gl_;
+  g.GenFramebuffers(1, &framebuffer_);
+  if (framebuffer_ == 0) fatal("create_framebuffer");
+  color_texture_ = create_color_texture(g, is_gles3_, width_, height_);
+  g.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_texture_, 0);
+  const GLenum status = g.CheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) fatal(fmt::format("FBO incomplete: 0x{:x}", status));
+}
+
+void GlesCanvas::create_atlas() {
+  const auto& g = *gl_;
+  g.GenTextures(1, &atlas_);
+  if (atlas_ == 0) fatal("create_texture");
+  g.BindTexture(GL_TEXTURE_2D, atlas_);
+  g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  atlas_format_ = is_gles3_ ? kRed : GL_LUMINANCE;
+  g.TexImage2D(GL_TEXTURE_2D, 0, is_gles3_ ? kR8 : GL_LUMINANCE, kAtlasSize, kAtlasSize, 0,
+               atlas_format_, GL_UNSIGNED_BYTE, nullptr);
+  g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+GlesCanvas::~GlesCanvas() {
+  const auto& g = *gl_;
+  g.DeleteFramebuffers(1, &framebuffer_);
+  g.DeleteTextures(1, &color_texture_);
+  drop_aux();
+  glyphs_.clear();
+  g.DeleteTextures(1, &atlas_);
+  for (auto& [key, tex] : images_) g.DeleteTextures(1, &tex);
+  for (auto& [key, tex] : luts_) g.DeleteTextures(1, &tex);
+  images_.clear();
+}
+
+// ---- target, clip
+
+void GlesCanvas::bind_target() {
+  const auto& g = *gl_;
+  g.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  g.Viewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+  if (scissor_on_) {
+    g.Enable(GL_SCISSOR_TEST);
+    const ScissorBox b = scissor_box(scissor_, height_);
+    g.Scissor(b.x, b.y, b.w, b.h);
+  } else {
+    g.Disable(GL_SCISSOR_TEST);
+  }
+}
+
+void GlesCanvas::set_clip_rects(std::vector<Rect> rects) {
+  bind_target();
+  if (rects.empty()) {
+    clear_clip();
+    return;
+  }
+  scissor_ = clip_bounding_box(rects, width_, height_);
+  scissor_on_ = true;
+  gl_->Enable(GL_SCISSOR_TEST);
+  if (scissor_.width > 0) {
+    const ScissorBox b = scissor_box(scissor_, height_);
+    gl_->Scissor(b.x, b.y, b.w, b.h);
+  } else {
+    gl_->Scissor(0, static_cast<GLint>(height_), 0, 0);
+  }
+}
+
+std::vector<Rect> GlesCanvas::clip_rects() const {
+  if (!scissor_on_) return {};
+  return {scissor_};
+}
+
+void GlesCanvas::clear_clip() {
+  gl_->Disable(GL_SCISSOR_TEST);
+  scissor_on_ = false;
+}
+
+bool GlesCanvas::culled(Rect quad) const {
+  return scissor_on_ && !quad_overlaps(quad, scissor_);
+}
+
+// ---- shapes
+
+void GlesCanvas::draw_quad() {
+  const auto& g = *gl_;
+  g.BindBuffer(GL_ARRAY_BUFFER, programs_->quad_buffer);
+  g.EnableVertexAttribArray(0);
+  g.DisableVertexAttribArray(1);
+  g.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  g.DrawArrays(GL_TRIANGLES, 0, 6);
+  g.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GlesCanvas::clear(Color color) {
+  bind_target();
+  const Color c = usable(color, 1.0f);
+  gl_->ClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+  gl_->Clear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlesCanvas::clear_rects(std::span<const Rect> rects) {
+  bind_target();
+  const auto& g = *gl_;
+  g.Enable(GL_SCISSOR_TEST);
+  g.ClearColor(0, 0, 0, 0);
+  for (const Rect& r : rects) {
+    const float cw = std::ceil(r.width), ch = std::ceil(r.height);
+    if (!(cw >= 1 && ch >= 1)) continue;
+    const ScissorBox b = scissor_box(r, height_);
+    g.Scissor(b.x, b.y, b.w, b.h);
+    g.Clear(GL_COLOR_BUFFER_BIT);
+  }
+  bind_target();
+}
+
+void GlesCanvas::fill_quad(Rect quad, Color color, CornerRadii radii, float stroke, float pad) {
+  if (culled(quad)) return;
+  bind_target();
+  const auto& g = *gl_;
+  const auto& p = programs_->rect;
+  const Color c = usable(color, opacity_);
+  g.UseProgram(p.program);
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
+  g.Uniform2f(p.size, quad.width - 2 * pad, quad.height - 2 * pad);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+  g.Uniform1f(p.stroke, stroke);
+  g.Uniform1f(p.pad, pad);
+  draw_quad();
+}
+
+void GlesCanvas::fill_rounded_rect(Rect r, Color color, CornerRadii radii) {
+  fill_quad(Rect{r.x - 1, r.y - 1, r.width + 2, r.height + 2}, color, radii, 0, 1);
+}
+
+void GlesCanvas::stroke_rounded_rect(Rect r, Color color, CornerRadii radii, float width) {
+  const float pad = width * 0.5f + 1;
+  fill_quad(Rect{r.x - pad, r.y - pad, r.width + 2 * pad, r.height + 2 * pad}, color, radii, width,
+            pad);
+}
+
+void GlesCanvas::draw_line(Color color, float x1, float y1, float x2, float y2, float width) {
+  const float dx = x2 - x1, dy = y2 - y1;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (!(length >= 0.1f)) return;
+  if (std::fabs(dy) < 0.1f) {
+    fill_rounded_rect(Rect{std::min(x1, x2), std::min(y1, y2) - width / 2, std::fabs(dx), width},
+                      color, {});
+  } else if (std::fabs(dx) < 0.1f) {
+    fill_rounded_rect(Rect{std::min(x1, x2) - width / 2, std::min(y1, y2), width, std::fabs(dy)},
+                      color, {});
+  } else {
+    const int steps = static_cast<int>(std::ceil(length));
+    for (int i = 0; i < steps; ++i) {
+      const float t = static_cast<float>(i) / length;
+      fill_rounded_rect(Rect{x1 + dx * t - width / 2, y1 + dy * t - width / 2, width, width}, color,
+                        {});
+    }
+  }
+}
+
+void GlesCanvas::draw_shadow(Rect r, const DropShadow& s, CornerRadii radii) {
+  auto nz = [](float v) { return std::isnan(v) ? 0.0f : std::max(v, 0.0f); };
+  const float pad = nz(s.blur) + nz(s.spread) + 1;
+  const Rect quad{r.x + s.offset_x - pad, r.y + s.offset_y - pad, r.width + 2 * pad,
+                  r.height + 2 * pad};
+  if (culled(quad)) return;
+  bind_target();
+  const auto& g = *gl_;
+  const auto& p = programs_->shadow;
+  const Color c = usable(s.color, opacity_);
+  g.UseProgram(p.program);
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform2f(p.size, r.width, r.height);
+  g.Uniform2f(p.padding, pad, pad);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+  g.Uniform1f(p.spread, s.spread);
+  g.Uniform1f(p.sigma, std::max(s.blur * 0.5f, 0.5f));
+  g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
+  draw_quad();
+}
+
+GLuint GlesCanvas::lut_texture(std::span<const std::uint8_t> table) {
+  SipState st;
+  st.write_u64(table.size());
+  st.write(table.data(), table.size());
+  const std::uint64_t key = st.finish();
+  if (auto it = luts_.find(key); it != luts_.end()) return it->second;
+  const auto& g = *gl_;
+  GLuint tex = 0;
+  g.GenTextures(1, &tex);
+  if (tex == 0) fatal("gradient LUT texture");
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, tex);
+  g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(kGradientLutEntries), 1, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, table.data());
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.BindTexture(GL_TEXTURE_2D, 0);
+  luts_[key] = tex;
+  return tex;
+}
+
+void GlesCanvas::draw_gradient(Rect r, const GlesPrograms::Gradient& p,
+                               std::span<const std::uint8_t> table, CornerRadii radii, float a,
+                               float b, float length_or_radius) {
+  const Rect quad{r.x - 1, r.y - 1, r.width + 2, r.height + 2};
+  if (culled(quad)) return;
+  const GLuint tex = lut_texture(table);
+  bind_target();
+  const auto& g = *gl_;
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, tex);
+  g.UseProgram(p.program);
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform1i(p.lut, 0);
+  g.Uniform2f(p.dir_or_center, a, b);
+  g.Uniform1f(p.length_or_radius, length_or_radius);
+  g.Uniform2f(p.size, r.width, r.height);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+  g.Uniform1f(p.pad, 1);
+  g.Uniform1f(p.domain_min, kGradientLutMin);
+  g.Uniform1f(p.domain_span, kGradientLutSpan);
+  draw_quad();
+  g.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GlesCanvas::fill_linear_gradient(Rect r, const Paint::Linear& gradient, CornerRadii radii) {
+  const auto table = build_gradient_lut(gradient.stops, gradient.space);
+  const float theta = gradient.angle_deg * 0.017453292f;
+  float length = std::fabs(r.width * std::sin(theta)) + std::fabs(r.height * std::cos(theta));
+  if (!(std::fabs(length) >= 0.001f)) length = 0.001f;
+  draw_gradient(r, programs_->linear, table, radii, std::sin(theta), -std::cos(theta), length);
+}
+
+void GlesCanvas::fill_radial_gradient(Rect r, const Paint::Radial& gradient, CornerRadii radii) {
+  const auto table = build_gradient_lut(gradient.stops, gradient.space);
+  draw_gradient(r, programs_->radial, table, radii, gradient.center_x, gradient.center_y,
+                gradient.radius);
+}
+
+void GlesCanvas::drop_aux() {
+  if (aux_framebuffer_) gl_->DeleteFramebuffers(1, &aux_framebuffer_);
+  if (aux_texture_) gl_->DeleteTextures(1, &aux_texture_);
+  aux_framebuffer_ = aux_texture_ = 0;
+}
+
+void GlesCanvas::draw_inset_shadow(Rect r, const DropShadow& s, CornerRadii radii) {
+  const Rect quad{r.x - 1, r.y - 1, r.width + 2, r.height + 2};
+  if (culled(quad)) return;
+  const auto& g = *gl_;
+  const float sigma = std::max(s.blur * 0.5f, 0.5f);
+  const Color c = usable(s.color, opacity_);
+  const bool overlay = s.blend == ShadowBlend::Overlay;
+  if (overlay) {
+    if (!aux_framebuffer_) {
+      g.GenFramebuffers(1, &aux_framebuffer_);
+      if (aux_framebuffer_ == 0) fatal("aux_a FBO");
+      aux_texture_ = create_color_texture(g, is_gles3_, width_, height_);
+      g.BindFramebuffer(GL_FRAMEBUFFER, aux_framebuffer_);
+      g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, aux_texture_, 0);
+      const GLenum status = g.CheckFramebufferStatus(GL_FRAMEBUFFER);
+      if (status != GL_FRAMEBUFFER_COMPLETE)
+        fatal(fmt::format("aux_a FBO incomplete: 0x{:x}", status));
+    }
+    // Snapshot what lies under the quad, pixel for pixel, for the overlay's base colour.
+    float x0 = std::max(quad.x, 0.0f), y0 = std::max(quad.y, 0.0f);
+    float x1 = std::min(quad.x + quad.width, static_cast<float>(width_));
+    float y1 = std::min(quad.y + quad.height, static_cast<float>(height_));
+    if (scissor_on_) {
+      x0 = std::max(x0, scissor_.x);
+      y0 = std::max(y0, scissor_.y);
+      x1 = std::min(x1, scissor_.x + scissor_.width);
+      y1 = std::min(y1, scissor_.y + scissor_.height);
+    }
+    const float rw = std::floor(x1 - x0), rh = std::floor(y1 - y0);
+    if (rw > 0 && rh > 0) {
+      g.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+      g.BindTexture(GL_TEXTURE_2D, aux_texture_);
+      const auto fx = static_cast<GLint>(std::floor(x0));
+      const auto fy =
+          static_cast<GLint>(height_) - static_cast<GLint>(std::floor(y0)) - static_cast<GLint>(rh);
+      g.CopyTexSubImage2D(GL_TEXTURE_2D, 0, fx, fy, fx, fy, static_cast<GLsizei>(rw),
+                          static_cast<GLsizei>(rh));
+      g.BindTexture(GL_TEXTURE_2D, 0);
+    }
+  }
+  bind_target();
+  switch (s.blend) {
+    case ShadowBlend::PlusLighter:
+      g.BlendFunc(GL_ONE, GL_ONE);
+      break;
+    case ShadowBlend::Multiply:
+      // Multiply keeps the destination where the mask is 0: source x destination plus the
+      // destination's uncovered share. (DST_COLOR, ZERO) alone would blacken the whole quad
+      // wherever the shadow is absent.
+      g.BlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case ShadowBlend::Screen:
+      g.BlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+      break;
+    default:
+      break;
+  }
+  const auto& p = overlay ? programs_->inset_overlay : programs_->inset;
+  g.UseProgram(p.program);
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform2f(p.size, r.width, r.height);
+  g.Uniform2f(p.padding, 1, 1);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+  g.Uniform1f(p.spread, s.spread);
+  g.Uniform1f(p.sigma, sigma);
+  g.Uniform2f(p.offset, s.offset_x, s.offset_y);
+  g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
+  if (overlay) {
+    g.Uniform2f(p.canvas_size, static_cast<float>(width_), static_cast<float>(height_));
+    g.ActiveTexture(GL_TEXTURE0);
+    g.BindTexture(GL_TEXTURE_2D, aux_texture_);
+    g.Uniform1i(p.snapshot, 0);
+  }
+  draw_quad();
+  if (overlay) g.BindTexture(GL_TEXTURE_2D, 0);
+  if (s.blend != ShadowBlend::Normal && !overlay) g.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// ---- images
+
+GLuint GlesCanvas::upload_rgba_texture(std::span<const std::uint8_t> data, std::uint32_t width,
+                                       std::uint32_t height) {
+  const auto& g = *gl_;
+  static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+  const std::uint64_t expected = static_cast<std::uint64_t>(width) * height * 4;
+  const std::uint8_t* pixels = data.data();
+  if (width < 1 || height < 1 || width > 0x7fffffff || height > 0x7fffffff ||
+      data.size() != expected) {
+    std::fprintf(stderr,
+                 "[fenra] upload_rgba_texture: refusing malformed upload — %u×%u declared, %zu "
+                 "bytes provided, expected %llu\n",
+                 width, height, data.size(), static_cast<unsigned long long>(expected));
+    width = height = 1;
+    pixels = kClear;
+  }
+  GLuint tex = 0;
+  g.GenTextures(1, &tex);
+  if (tex == 0) fatal("create_texture");
+  g.BindTexture(GL_TEXTURE_2D, tex);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.TexImage2D(GL_TEXTURE_2D, 0, is_gles3_ ? kRgba8 : GL_RGBA, static_cast<GLsizei>(width),
+               static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  g.BindTexture(GL_TEXTURE_2D, 0);
+  return tex;
+}
+
+void GlesCanvas::draw_texture_quad(GLuint texture, Rect rect, float opacity) {
+  const auto& g = *gl_;
+  const auto& p = programs_->texture;
+  g.UseProgram(p.program);
+  const auto m = ortho_rect(round_half_away(rect.x), round_half_away(rect.y),
+                            round_half_away(rect.width), round_half_away(rect.height),
+                            static_cast<float>(width_), static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform1f(p.opacity, opacity);
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, texture);
+  g.Uniform1i(p.sampler, 0);
+  draw_quad();
+  g.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GlesCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                                 std::uint32_t height, Rect rect, float opacity) {
+  // width x height x 4 cannot exceed 64 bits for 32-bit sides.
+  const std::uint64_t expected = static_cast<std::uint64_t>(width) * height * 4;
+  if (width == 0 || height == 0 || bytes.size() != expected) {
+    std::fprintf(stderr,
+                 "[fenra] GlesCanvas::draw_image_data: refusing draw — %u×%u declared, %zu bytes "
+                 "provided, expected %llu\n",
+                 width, height, bytes.size(), static_cast<unsigned long long>(expected));
+    return;
+  }
+  bind_target();
+  const ImageKey key{width, height, image_digest(bytes)};
+  GLuint tex = 0;
+  if (auto it = images_.find(key); it != images_.end()) {
+    tex = it->second;
+    image_queue_.erase(std::find(image_queue_.begin(), image_queue_.end(), key));
+    image_queue_.push_back(key);
+  } else {
+    std::vector<std::uint8_t> pre(bytes.begin(), bytes.end());
+    for (std::size_t i = 0; i < pre.size(); i += 4) {
+      const unsigned a = pre[i + 3];
+      for (int c = 0; c < 3; ++c)
+        pre[i + c] = static_cast<std::uint8_t>((pre[i + c] * a + 127) / 255);
+    }
+    tex = upload_rgba_texture(pre, width, height);
+    images_[key] = tex;
+    image_bytes_ += expected;
+    image_queue_.push_back(key);
+    // The image just added is never evicted: one image above the budget stays cached alone.
+    while (image_queue_.size() >= 2 && image_bytes_ > kImageCacheBudget) {
+      const ImageKey old = image_queue_.front();
+      image_queue_.pop_front();
+      auto it = images_.find(old);
+      const std::uint64_t sz = static_cast<std::uint64_t>(old.w) * old.h * 4;
+      image_bytes_ = image_bytes_ > sz ? image_bytes_ - sz : 0;
+      gl_->DeleteTextures(1, &it->second);
+      images_.erase(it);
+    }
+  }
+  draw_texture_quad(tex, rect, opacity_ * opacity);
+}
+
+void GlesCanvas::draw_texture(std::uint32_t texture, Rect rect, float opacity) {
+  bind_target();
+  draw_texture_quad(texture, rect, opacity_ * opacity);
+}
+
+// ---- layers, resize, presentation
+
+std::unique_ptr<Canvas> GlesCanvas::new_layer(std::uint32_t width, std::uint32_t height) {
+  return std::unique_ptr<Canvas>(new GlesCanvas(LayerTag{}, *this, width, height));
+}
+
+void GlesCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std::int32_t y,
+                            float bottom_fade) {
+  if (layer_canvas.kind() != CanvasKind::Gles) {
+    std::fprintf(stderr, "[fenra] GlesCanvas::blit_layer: refusing a layer of another kind\n");
+    return;
+  }
+  const auto& layer = static_cast<const GlesCanvas&>(layer_canvas);
+  bind_target();
+  const auto& g = *gl_;
+  const auto& p = programs_->fade;
+  const float lw = static_cast<float>(layer.width_), lh = static_cast<float>(layer.height_);
+  g.UseProgram(p.program);
+  const auto m = ortho_rect(static_cast<float>(x), static_cast<float>(y), lw, lh,
+                            static_cast<float>(width_), static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform1f(p.opacity, opacity_);
+  g.Uniform1f(p.fade_bottom_px, std::clamp(bottom_fade, 0.0f, lh));
+  g.Uniform1f(p.height_px, lh);
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, layer.color_texture_);
+  g.Uniform1i(p.sampler, 0);
+  draw_quad();
+  g.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GlesCanvas::resize(std::uint32_t width, std::uint32_t height) {
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  const auto& g = *gl_;
+  g.DeleteTextures(1, &color_texture_);
+  color_texture_ = create_color_texture(g, is_gles3_, width, height);
+  g.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_texture_, 0);
+  g.Viewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  g.ClearColor(0, 0, 0, 0);
+  const bool scissor = scissor_on_;
+  g.Disable(GL_SCISSOR_TEST);
+  g.Clear(GL_COLOR_BUFFER_BIT);
+  drop_aux();
+  if (scissor) bind_target();
+}
+
+void GlesCanvas::present() {
+  const auto& g = *gl_;
+  const auto& p = programs_->copy;
+  g.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  g.UseProgram(p.program);
+  g.Viewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+  g.Disable(GL_SCISSOR_TEST);
+  g.Disable(GL_BLEND);
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, color_texture_);
+  g.Uniform1i(p.sampler, 0);
+  draw_quad();
+  g.BindTexture(GL_TEXTURE_2D, 0);
+  g.Enable(GL_BLEND);
+  scissor_on_ = false;
+  g.UseProgram(0);
+  g.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+std::vector<std::uint8_t> GlesCanvas::read_pixels() {
+  const auto& g = *gl_;
+  g.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  const std::size_t row = std::size_t{width_} * 4;
+  std::vector<std::uint8_t> up(row * height_), out(row * height_);
+  g.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  g.ReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA,
+               GL_UNSIGNED_BYTE, up.data());
+  g.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  // GL's first row is the bottom one.
+  for (std::uint32_t y = 0; y < height_; ++y)
+    std::memcpy(out.data() + y * row, up.data() + (height_ - 1 - y) * row, row);
+  return out;
+}
+
+// ---- text
+
+FontHandle GlesCanvas::font_for_char(char32_t ch) const {
+  if (primary_.font && primary_.font->has_char(ch)) return primary_.font;
+  if (auto f = fallback_font_for_char(ch)) return f->font;
+  return primary_.font;
+}
+
+FontRef GlesCanvas::base_font(const std::optional<FontHandle>& font) const {
+  if (!font || !*font || font->get() == primary_.font.get()) return primary_;
+  return FontRef{*font, nullptr, 0};
+}
+
+void GlesCanvas::reset_atlas() {
+  glyphs_.clear();
+  cursor_x_ = cursor_y_ = shelf_h_ = 0;
+}
+
+void GlesCanvas::draw_text_with_font(std::string_view text, Color color,
+                                     const std::optional<FontHandle>& font, float x, float y,
+                                     float size) {
+  bind_target();
+  const auto& g = *gl_;
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, atlas_);
+  const float px = size * scale_;
+  const ShapedRun run = shape_with_fallback(text, base_font(font), primary_, px);
+  if (text.empty() || !run || run->empty()) {
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    return;
+  }
+  const auto size_key = static_cast<std::uint32_t>(px * 10);
+  bool reset = false;
+  for (std::size_t i = 0; i < run->size(); ++i) {
+    const RunGlyph& rg = (*run)[i];
+    if (!rg.font) continue;
+    const GlyphCacheKey key{size_key, static_cast<std::uint16_t>(rg.glyph_id), rg.font.get()};
+    if (glyphs_.count(key)) continue;
+    const RasterGlyph bm = rg.font->rasterize(rg.glyph_id, px);
+    GlyphEntry e{bm.xmin, bm.ymin, bm.height, 0, 0, 0, 0};
+    if (bm.width == 0 || bm.height == 0) {
+      glyphs_[key] = e;
+      continue;
+    }
+    if (glyphs_.size() >= 8192 && !reset) {
+      reset_atlas();
+      reset = true;
+      i = static_cast<std::size_t>(-1);
+      continue;
+    }
+    bool fits = bm.width + 1 <= kAtlasSize && bm.height + 1 <= kAtlasSize;
+    if (fits && cursor_x_ + bm.width + 1 > kAtlasSize) {
+      cursor_y_ += shelf_h_;
+      cursor_x_ = 0;
+      shelf_h_ = 0;
+    }
+    if (fits && cursor_y_ + bm.height + 1 > kAtlasSize) fits = false;
+    if (!fits) {
+      if (!reset) {
+        reset_atlas();
+        reset = true;
+        i = static_cast<std::size_t>(-1);
+        continue;
+      }
+      glyphs_[key] = e;
+      continue;
+    }
+    e.ax = cursor_x_;
+    e.ay = cursor_y_;
+    e.w = bm.width;
+    e.h = bm.height;
+    cursor_x_ += bm.width + 1;
+    shelf_h_ = std::max(shelf_h_, bm.height + 1);
+    g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    g.TexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(e.ax), static_cast<GLint>(e.ay),
+                    static_cast<GLsizei>(e.w), static_cast<GLsizei>(e.h), atlas_format_,
+                    GL_UNSIGNED_BYTE, bm.coverage.data());
+    g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glyphs_[key] = e;
+  }
+
+  std::vector<float> v;
+  v.reserve(run->size() * 24);
+  const float W = static_cast<float>(width_), H = static_cast<float>(height_);
+  constexpr float A = static_cast<float>(kAtlasSize);
+  float pen = x;
+  for (const RunGlyph& rg : *run) {
+    if (rg.font) {
+      auto it = glyphs_.find(
+          GlyphCacheKey{size_key, static_cast<std::uint16_t>(rg.glyph_id), rg.font.get()});
+      if (it != glyphs_.end() && it->second.w > 0 && it->second.h > 0) {
+        const GlyphEntry& e = it->second;
+        const float left = std::round(pen + rg.x_offset + static_cast<float>(e.xmin));
+        const float top = std::round(y - rg.y_offset - static_cast<float>(e.bitmap_height) -
+                                     static_cast<float>(e.ymin) + 1);
+        const float x0 = 2 * left / W - 1, x1 = 2 * (left + static_cast<float>(e.w)) / W - 1;
+        const float y0 = 1 - 2 * top / H, y1 = 1 - 2 * (top + static_cast<float>(e.h)) / H;
+        const float ul = static_cast<float>(e.ax) / A, vt = static_cast<float>(e.ay) / A;
+        const float ur = static_cast<float>(e.ax + e.w) / A,
+                    vb = static_cast<float>(e.ay + e.h) / A;
+        const float quad[24] = {x0, y0, ul, vt, x1, y0, ur, vt, x0, y1, ul, vb,
+                                x1, y0, ur, vt, x1, y1, ur, vb, x0, y1, ul, vb};
+        v.insert(v.end(), quad, quad + 24);
+      }
+    }
+    pen += rg.x_advance;
+  }
+  if (!v.empty()) {
+    const auto& p = programs_->glyph_batch;
+    const Color c = usable(color, 1.0f);
+    g.UseProgram(p.program);
+    g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
+    g.Uniform1f(p.opacity, opacity_);
+    g.Uniform1i(p.sampler, 0);
+    g.BindBuffer(GL_ARRAY_BUFFER, programs_->glyph_buffer);
+    g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
+                 GL_STREAM_DRAW);
+    g.EnableVertexAttribArray(0);
+    g.EnableVertexAttribArray(1);
+    g.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    g.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+    g.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 4));
+    g.DisableVertexAttribArray(1);
+    g.BindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+  g.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+float GlesCanvas::measure_text_with_font(std::string_view text,
+                                         const std::optional<FontHandle>& font, float size) {
+  if (text.empty()) return 0;
+  const float px = size * scale_;
+  const ShapedRun run = shape_with_fallback(text, base_font(font), primary_, px);
+  float width = 0;
+  if (run && !run->empty()) {
+    for (const auto& gph : *run) width += gph.x_advance;
+    return width;
+  }
+  for (char32_t c : decode_utf8(text).chars) {
+    const FontHandle f = (font && *font) ? *font : font_for_char(c);
+    if (!f) continue;
+    width += f->metrics(f->glyph_index(c), px).advance_width;
+  }
+  return width;
+}
+
+void GlesCanvas::set_theme_fonts(std::shared_ptr<const FontSet> fonts) {
+  clear_shaped_run_cache();
+  theme_fonts_ = std::move(fonts);
+}
+
+FontHandle GlesCanvas::font_for_family(std::string_view family, std::uint16_t weight,
+                                       FontStyle style) {
+  if (theme_fonts_) {
+    if (auto f = find_font(*theme_fonts_, std::string(family), weight, style)) return *f;
+  }
+  return primary_.font;
+}
+
+GlyphMetrics GlesCanvas::glyph_metrics(char32_t ch, float size) {
+  const RasterFont& f = *primary_.font;
+  return f.metrics(f.glyph_index(ch), size * scale_);
+}
+
+}  // namespace fenra

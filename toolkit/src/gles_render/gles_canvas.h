@@ -1,0 +1,226 @@
+#pragma once
+// The canvas that draws with OpenGL ES. It never draws into the window directly: it renders
+// into a framebuffer object of its own (one RGBA texture of the surface's pixel size) and
+// copies that texture onto the window surface at the end of a frame (present). Every shape,
+// glyph and image is a quad drawn through one of a few shader programs compiled at creation.
+// Colours are premultiplied from the fragment stage on; blending is (ONE, ONE_MINUS_SRC_ALPHA).
+//
+// All calls run on the thread that owns the EGL context, with the context current.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "draw/canvas.h"
+#include "gles_render/gles_functions.h"
+#include "system_fonts.h"
+
+namespace fenra {
+
+// How an inset shadow combines with what lies under it.
+enum class ShadowBlend : std::uint8_t { Normal, PlusLighter, Overlay, Multiply, Screen };
+
+// A stand-in for the shadow record of the theme: what the shadows need.
+struct DropShadow {
+  float offset_x = 0, offset_y = 0, blur = 0, spread = 0;
+  Color color;
+  ShadowBlend blend = ShadowBlend::Normal;
+};
+
+// Program names and uniform locations; shared by a canvas and its layers.
+struct GlesPrograms {
+  struct Rect {
+    GLuint program = 0;
+    GLint mvp = -1, color = -1, size = -1, radii = -1, stroke = -1, pad = -1;
+  } rect;
+  struct Texture {
+    GLuint program = 0;
+    GLint mvp = -1, opacity = -1, sampler = -1;
+  } texture;
+  struct Glyph {
+    GLuint program = 0;
+    GLint color = -1, opacity = -1, sampler = -1;
+  } glyph_batch;
+  struct Copy {
+    GLuint program = 0;
+    GLint sampler = -1;
+  } copy;
+  struct Fade {
+    GLuint program = 0;
+    GLint mvp = -1, sampler = -1, opacity = -1, fade_bottom_px = -1, height_px = -1;
+  } fade;
+  struct Shadow {
+    GLuint program = 0;
+    GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, color = -1;
+  } shadow;
+  struct Gradient {
+    GLuint program = 0;
+    GLint mvp = -1, lut = -1, dir_or_center = -1, size = -1, length_or_radius = -1, radii = -1,
+          pad = -1, domain_min = -1, domain_span = -1;
+  } linear, radial;
+  struct Inset {
+    GLuint program = 0;
+    GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, offset = -1,
+          color = -1, snapshot = -1, canvas_size = -1;
+  } inset, inset_overlay;
+  GLuint quad_buffer = 0;
+  GLuint glyph_buffer = 0;
+};
+
+// The column-major matrix mapping the unit square onto the rectangle (x, y, w, h) of a
+// target_w x target_h target, y downward, with the square's y = 0 on the rectangle's bottom.
+std::array<float, 16> ortho_rect(float x, float y, float w, float h, float target_w,
+                                 float target_h);
+
+// The scissor box (GL's lower-left origin) for a top-left-origin rectangle.
+struct ScissorBox {
+  std::int32_t x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const ScissorBox&) const = default;
+};
+ScissorBox scissor_box(Rect r, std::uint32_t target_height);
+
+// The bounding box of the clip rectangles clamped to the canvas; (0, 0, 0, 0) when nothing
+// of it lies inside.
+Rect clip_bounding_box(std::span<const Rect> rects, std::uint32_t width, std::uint32_t height);
+
+// Strict overlap of a quad with the scissor rectangle (touching edges and NaN do not overlap).
+bool quad_overlaps(Rect quad, Rect scissor);
+
+// 64-bit SipHash-1-3 with both keys 0.
+std::uint64_t siphash13(std::span<const std::uint8_t> bytes);
+// The digest by which image data is cached: whole data up to 16 KiB, else eight samples.
+std::uint64_t image_digest(std::span<const std::uint8_t> bytes);
+
+class GlesCanvas final : public Canvas {
+ public:
+  // The context must be current. Set-up failures stop the program with a message.
+  GlesCanvas(std::shared_ptr<const GlesFunctions> gl, bool is_gles3, std::uint32_t width,
+             std::uint32_t height);
+  ~GlesCanvas() override;
+
+  CanvasKind kind() const override { return CanvasKind::Gles; }
+  const char* kind_name() const override { return "GlesCanvas"; }
+
+  void set_clip_rects(std::vector<Rect> rects) override;
+  std::vector<Rect> clip_rects() const override;
+  void clear_clip() override;
+
+  void clear(Color color) override;
+  void clear_rects(std::span<const Rect> rects) override;
+  void fill_rounded_rect(Rect rect, Color color, CornerRadii radii) override;
+  void stroke_rounded_rect(Rect rect, Color color, CornerRadii radii, float width) override;
+  void draw_line(Color color, float x1, float y1, float x2, float y2, float width) override;
+  void draw_image_data(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                       std::uint32_t height, Rect rect, float opacity) override;
+
+  void draw_text_with_font(std::string_view text, Color color,
+                           const std::optional<FontHandle>& font, float x, float y,
+                           float size) override;
+  float measure_text_with_font(std::string_view text, const std::optional<FontHandle>& font,
+                               float size) override;
+  void set_theme_fonts(std::shared_ptr<const FontSet> fonts) override;
+  FontHandle font_for_family(std::string_view family, std::uint16_t weight,
+                             FontStyle style) override;
+  GlyphMetrics glyph_metrics(char32_t ch, float size) override;
+
+  std::unique_ptr<Canvas> new_layer(std::uint32_t width, std::uint32_t height) override;
+  void blit_layer(const Canvas& layer, std::int32_t x, std::int32_t y, float bottom_fade) override;
+  void resize(std::uint32_t width, std::uint32_t height) override;
+
+  const GlesFunctions* gles_functions() const override { return gl_.get(); }
+  void draw_texture(std::uint32_t texture, Rect rect, float opacity) override;
+
+  // ---- this canvas only ----
+  void draw_shadow(Rect rect, const DropShadow& shadow, CornerRadii radii);
+  void fill_linear_gradient(Rect rect, const Paint::Linear& gradient, CornerRadii radii);
+  void fill_radial_gradient(Rect rect, const Paint::Radial& gradient, CornerRadii radii);
+  // The 512 x 1 texture of a gradient table, cached by the table's digest.
+  GLuint lut_texture(std::span<const std::uint8_t> table);
+  // A shadow inside the shape, clipped to it; blended by the shadow's blend.
+  void draw_inset_shadow(Rect rect, const DropShadow& shadow, CornerRadii radii);
+  // Binds the canvas framebuffer and re-applies viewport and scissor.
+  void bind_target();
+  // Copies the frame onto framebuffer 0 (the window surface the context is current on).
+  void present();
+  // The canvas's pixels, premultiplied RGBA8, top row first.
+  std::vector<std::uint8_t> read_pixels();
+  // The primary font when it has ch, else a fallback font that has it, else the primary.
+  FontHandle font_for_char(char32_t ch) const;
+
+  bool is_gles3() const { return is_gles3_; }
+  std::size_t glyph_cache_size() const { return glyphs_.size(); }
+  std::size_t image_cache_size() const { return images_.size(); }
+  std::uint64_t image_cache_bytes() const { return image_bytes_; }
+
+ private:
+  struct LayerTag {};
+  GlesCanvas(LayerTag, const GlesCanvas& parent, std::uint32_t width, std::uint32_t height);
+
+  struct GlyphEntry {
+    int xmin = 0, ymin = 0;
+    std::uint32_t bitmap_height = 0;
+    std::uint32_t w = 0, h = 0, ax = 0, ay = 0;
+  };
+  using GlyphCacheKey = std::tuple<std::uint32_t, std::uint16_t, const RasterFont*>;
+  struct ImageKey {
+    std::uint32_t w, h;
+    std::uint64_t digest;
+    bool operator<(const ImageKey& o) const {
+      return std::tie(w, h, digest) < std::tie(o.w, o.h, o.digest);
+    }
+    bool operator==(const ImageKey& o) const = default;
+  };
+
+  void create_target();
+  void create_atlas();
+  void reset_atlas();
+  // Quad attribute set-up and one draw of the unit quad.
+  void draw_quad();
+  void fill_quad(Rect rect, Color color, CornerRadii radii, float stroke, float pad);
+  bool culled(Rect quad) const;
+  GLuint upload_rgba_texture(std::span<const std::uint8_t> data, std::uint32_t width,
+                             std::uint32_t height);
+  void draw_texture_quad(GLuint texture, Rect rect, float opacity);
+  FontRef base_font(const std::optional<FontHandle>& font) const;
+
+  std::shared_ptr<const GlesFunctions> gl_;
+  bool is_gles3_ = false;
+  std::shared_ptr<const GlesPrograms> programs_;
+  GLuint framebuffer_ = 0;
+  GLuint color_texture_ = 0;
+
+  GLuint atlas_ = 0;
+  GLenum atlas_format_ = 0;
+  std::uint32_t cursor_x_ = 0, cursor_y_ = 0, shelf_h_ = 0;
+  std::map<GlyphCacheKey, GlyphEntry> glyphs_;
+  FontRef primary_;
+  std::shared_ptr<const FontSet> theme_fonts_;
+
+  bool scissor_on_ = false;
+  Rect scissor_{0, 0, 0, 0};
+
+  // The snapshot target of the overlay inset shadow (framebuffer, texture), made on first use.
+  GLuint aux_framebuffer_ = 0, aux_texture_ = 0;
+  void drop_aux();
+
+  std::unordered_map<std::uint64_t, GLuint> luts_;
+  void draw_gradient(Rect rect, const GlesPrograms::Gradient& p,
+                     std::span<const std::uint8_t> table, CornerRadii radii, float a, float b,
+                     float length_or_radius);
+
+  std::map<ImageKey, GLuint> images_;
+  std::deque<ImageKey> image_queue_;
+  std::uint64_t image_bytes_ = 0;
+};
+
+inline constexpr std::uint64_t kImageCacheBudget = 32ull * 1024 * 1024;
+inline constexpr std::uint32_t kAtlasSize = 2048;
+
+}  // namespace fenra
