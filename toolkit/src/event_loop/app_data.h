@@ -18,6 +18,8 @@
 #include "fenra/app.h"
 #include "fenra/element.h"
 #include "fenra/message.h"
+#include "session/session.h"
+#include "event_loop/data_device_state.h"
 
 struct wl_display;
 struct wl_registry;
@@ -122,12 +124,6 @@ struct OverlayDescription {
   std::string text;
 };
 
-// Session persistence is off until the session store lands: no state paths.
-struct SessionStore {
-  std::optional<std::string> state_dir;
-  bool taken_over = false;
-};
-
 struct AppData {
   std::unique_ptr<App> app;
   SurfaceState main;
@@ -177,7 +173,8 @@ struct AppData {
   std::vector<OutputState> outputs;
   std::vector<ext_foreign_toplevel_handle_v1*> foreign_toplevels;
   std::unique_ptr<EglContext> egl;
-  SessionStore session;
+  SessionPersistence session;
+  DataDeviceState data_device;
 
   Sender<std::string> clipboard_tx;
   Receiver<std::string> clipboard_rx;

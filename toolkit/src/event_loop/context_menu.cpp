@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "event_loop/clipboard.h"
 #include "event_loop/text_editing/insert_delete.h"
 #include "event_loop/text_editing/selection.h"
 #include "input/dispatch/outcomes.h"
@@ -32,14 +33,10 @@ bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y) 
     if (!responds) return true;
     switch (entry) {
       case 0:
-        // The clipboard text is kept here; offering it to other clients needs a data device.
-        if (auto sel = selected_text(app, surface)) app.clipboard_text = *sel;
+        copy_selection(app, surface);
         break;
       case 1:
-        if (auto sel = selected_text(app, surface)) {
-          app.clipboard_text = *sel;
-          if (auto t = delete_selection(app, surface)) announce(app, surface, menu.field, *t);
-        }
+        cut_selection(app, surface);
         break;
       case 2: {
         auto& st = surface_mut(app, surface).text_edit;
