@@ -12,6 +12,7 @@
 #include "event_loop/clipboard.h"
 #include "event_loop/globals.h"
 #include "event_loop/handlers.h"
+#include "event_loop/render_frame.h"
 #include "support/sway_rig.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -110,6 +111,12 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
     for (int i = 0; i < 50 && !app.main.configured; ++i) wl_display_roundtrip(display);
     ASSERT_TRUE(app.main.configured);
     ASSERT_TRUE(app.devices.data_device);
+
+    // Drawn once, the window is shown and can take the pointer.
+    app.root = Element(Element::Column{});
+    app.main.needs_redraw = true;
+    render_frame(app);
+    wl_display_roundtrip(display);
 
     // A press in the window gives the serial the selection is set with.
     auto w = static_cast<std::uint32_t>(app.main.width);
