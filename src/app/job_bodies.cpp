@@ -1,7 +1,9 @@
 #include "app/job_bodies.h"
 
+#include "notif_channels.h"
 #include "system/audio_job.h"
 #include "system/bluetooth.h"
+#include "system/output_jobs.h"
 #include "system/snapshot.h"
 #include "system/update_check.h"
 #include "system/wifi_jobs.h"
@@ -41,31 +43,30 @@ void audio_poll(ResultSender sender) {
 }
 
 void notif_apps(ResultSender sender) {
-  sender.send(WorkerResult::NotifApps{});
+  notif_apps_worker(std::move(sender));
 }
 
-// The output jobs report the listing that follows their change; without the compositor there
-// is none.
 void outputs_refresh(ResultSender sender) {
-  sender.send(WorkerResult::Outputs{});
+  outputs_refresh_worker(std::move(sender));
 }
-void output_scale(ResultSender sender, std::string, double) {
-  outputs_refresh(std::move(sender));
+void output_scale(ResultSender sender, std::string connector, double scale) {
+  output_config_worker(std::move(sender), {OutputChange::Scale{std::move(connector), scale}});
 }
-void output_scale_value(ResultSender sender, std::string, double) {
-  outputs_refresh(std::move(sender));
+void output_scale_value(ResultSender sender, std::string connector, double scale) {
+  output_config_worker(std::move(sender), {OutputChange::Scale{std::move(connector), scale}});
 }
-void output_mode(ResultSender sender, std::string, std::string) {
-  outputs_refresh(std::move(sender));
+void output_mode(ResultSender sender, std::string connector, std::string mode) {
+  output_config_worker(std::move(sender),
+                       {OutputChange::Mode{std::move(connector), std::move(mode)}});
 }
-void output_enabled(ResultSender sender, std::string, bool) {
-  outputs_refresh(std::move(sender));
+void output_enabled(ResultSender sender, std::string connector, bool on) {
+  output_config_worker(std::move(sender), {OutputChange::Enabled{std::move(connector), on}});
 }
-void output_position(ResultSender sender, std::string, std::int32_t, std::int32_t) {
-  outputs_refresh(std::move(sender));
+void output_position(ResultSender sender, std::string connector, std::int32_t x, std::int32_t y) {
+  output_config_worker(std::move(sender), {OutputChange::Position{std::move(connector), x, y}});
 }
-void display_mode(ResultSender sender, bool) {
-  outputs_refresh(std::move(sender));
+void display_mode(ResultSender sender, bool extend) {
+  display_mode_worker(std::move(sender), extend);
 }
 
 }  // namespace talvio::job_bodies

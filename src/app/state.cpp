@@ -1,5 +1,6 @@
 #include "app/state.h"
 
+#include "app/msg.h"
 #include "system/command.h"
 
 namespace talvio {
@@ -38,6 +39,11 @@ std::optional<std::string> State::take_focus_request() {
   std::optional<std::string> taken = std::move(focus_request);
   focus_request.reset();
   return taken;
+}
+
+fenra::EscapeOutcome State::on_escape() {
+  if (page == Page::Home) return {fenra::Message{}, true};
+  return {to_message(Msg{Msg::GoHome{}}), false};
 }
 
 fenra::ComboState State::initial_rotation_combo() {

@@ -192,6 +192,8 @@ class State : public fenra::App {
   fenra::Element view() const override;
   bool is_animating() const override;
   std::optional<std::string> take_focus_request() override;
+  // Escape with nothing left to close: back to the home page, or the end of the run there.
+  fenra::EscapeOutcome on_escape() override;
 
   // The rotation drop-down starts with the first entry chosen.
   static fenra::ComboState initial_rotation_combo();

@@ -1,19 +1,118 @@
-// Monitors: the handlers are not built yet; until then these messages leave the state as it is.
+// Monitors: choosing a monitor and changing its scale, mode, place and power, and the display
+// mode. Changes go to the compositor through output jobs; the list shown is replaced by the
+// listing each job ends with, so the only local edits are what the page must show at once.
 
+#include <algorithm>
+
+#include "app/jobs.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
 
 namespace talvio {
+namespace {
 
-void handle(State&, Msg::SelectOutput, const Clock&) {}
-void handle(State&, Msg::SetDisplayMode, const Clock&) {}
-void handle(State&, Msg::ToggleOutputAutoScale, const Clock&) {}
-void handle(State&, Msg::PreviewOutputScale, const Clock&) {}
-void handle(State&, Msg::SetOutputScale, const Clock&) {}
-void handle(State&, Msg::ToggleModeMenu, const Clock&) {}
-void handle(State&, Msg::SelectOutputMode, const Clock&) {}
-void handle(State&, Msg::CloseModeMenu, const Clock&) {}
-void handle(State&, Msg::PlaceOutput, const Clock&) {}
-void handle(State&, Msg::SetOutputEnabled, const Clock&) {}
+Output* find_output(State& s, const std::string& connector) {
+  auto it = std::find_if(s.outputs.begin(), s.outputs.end(),
+                         [&](const Output& o) { return o.connector == connector; });
+  return it == s.outputs.end() ? nullptr : &*it;
+}
+
+Output* selected(State& s) {
+  return s.selected_output ? find_output(s, *s.selected_output) : nullptr;
+}
+
+}  // namespace
+
+void handle(State& s, Msg::SelectOutput m, const Clock&) {
+  if (s.selected_output == m.connector)
+    s.selected_output.reset();
+  else
+    s.selected_output = m.connector;
+  s.output_scale_preview.reset();
+  s.mode_combo = fenra::ComboState{};
+  s.mode_menu_open = false;
+  // A closed monitor keeps no chosen mode; an opened one shows its current mode as chosen.
+  if (!s.selected_output) return;
+  if (const Output* o = find_output(s, m.connector)) {
+    auto it = std::find(o->modes.begin(), o->modes.end(), o->current_mode);
+    if (it != o->modes.end())
+      fenra::combo_add_id(s.mode_combo, static_cast<std::uint64_t>(it - o->modes.begin()));
+  }
+}
+
+void handle(State& s, Msg::SetDisplayMode m, const Clock&) {
+  s.extend_displays = m.extend;
+  spawn_display_mode_job(s, m.extend);
+}
+
+void handle(State& s, Msg::ToggleOutputAutoScale, const Clock&) {
+  Output* o = selected(s);
+  if (!o) return;
+  double scale = 0.0;
+  if (o->scale <= 0.0) scale = o->scale_applied > 0.0 ? o->scale_applied : o->auto_scale;
+  o->scale = scale;
+  spawn_output_scale_job(s, o->connector, scale);
+}
+
+void handle(State& s, Msg::PreviewOutputScale m, const Clock&) {
+  s.output_scale_preview = m.scale;
+}
+
+void handle(State& s, Msg::SetOutputScale m, const Clock&) {
+  s.output_scale_preview.reset();
+  if (!s.selected_output) return;
+  if (Output* o = selected(s)) o->scale = static_cast<double>(m.scale);
+  spawn_output_scale_value_job(s, *s.selected_output, static_cast<double>(m.scale));
+}
+
+void handle(State& s, Msg::ToggleModeMenu, const Clock&) {
+  s.mode_menu_open = !s.mode_menu_open;
+}
+
+void handle(State& s, Msg::SelectOutputMode m, const Clock&) {
+  s.mode_combo.selected.clear();
+  fenra::combo_add_id(s.mode_combo, static_cast<std::uint64_t>(m.index));
+  s.mode_menu_open = false;
+  const Output* o = selected(s);
+  if (!o || m.index >= o->modes.size()) return;
+  spawn_output_mode_job(s, o->connector, o->modes[m.index]);
+}
+
+void handle(State& s, Msg::CloseModeMenu, const Clock&) {
+  s.mode_menu_open = false;
+}
+
+void handle(State& s, Msg::PlaceOutput m, const Clock&) {
+  if (!s.selected_output) return;
+  auto primary =
+      std::find_if(s.outputs.begin(), s.outputs.end(), [](const Output& o) { return o.primary; });
+  if (primary == s.outputs.end() || !primary->logical_size) return;
+  const Output* o = selected(s);
+  if (!o || !o->logical_size) return;
+  // Placed against a primary monitor taken to stand at the origin.
+  const auto [pw, ph] = *primary->logical_size;
+  const auto [sw, sh] = *o->logical_size;
+  std::int32_t x = 0, y = 0;
+  switch (m.side) {
+    case 0:
+      x = -sw;
+      break;
+    case 1:
+      x = pw;
+      break;
+    case 2:
+      y = -sh;
+      break;
+    default:
+      y = ph;
+      break;
+  }
+  spawn_output_position_job(s, o->connector, x, y);
+}
+
+void handle(State& s, Msg::SetOutputEnabled m, const Clock&) {
+  if (!s.selected_output) return;
+  spawn_output_enabled_job(s, *s.selected_output, m.enabled);
+}
 
 }  // namespace talvio

@@ -1,22 +1,89 @@
-// Notifications, privacy switches, hotspot, date and time: the handlers are not built yet; until
-// then these messages leave the state as it is.
+// Notifications, privacy switches, hotspot, date and time. Everything here runs on the loop
+// thread and waits for its tool or bus call; the switches show the wanted state at once and
+// the next snapshot replaces it with what the system holds.
+
+#include <algorithm>
 
 #include "app/state.h"
 #include "app/update_handlers.h"
+#include "network.h"
+#include "notif_channels.h"
+#include "system/datetime.h"
+#include "system/desktop.h"
+#include "system/device_facts.h"
 
 namespace talvio {
 
-void handle(State&, Msg::ToggleDoNotDisturb, const Clock&) {}
-void handle(State&, Msg::ToggleShowOnLockScreen, const Clock&) {}
-void handle(State&, Msg::ToggleChannelBlocked, const Clock&) {}
-void handle(State&, Msg::ToggleLocation, const Clock&) {}
-void handle(State&, Msg::ToggleAirplaneMode, const Clock&) {}
-void handle(State&, Msg::ToggleHotspot, const Clock&) {}
-void handle(State&, Msg::ToggleNtp, const Clock&) {}
-void handle(State&, Msg::ToggleDatePicker, const Clock&) {}
-void handle(State&, Msg::SetDate, const Clock&) {}
-void handle(State&, Msg::ShowCalendarMonth, const Clock&) {}
-void handle(State&, Msg::SetTime, const Clock&) {}
-void handle(State&, Msg::ApplyDateTime, const Clock&) {}
+void handle(State& s, Msg::ToggleDoNotDisturb, const Clock&) {
+  s.do_not_disturb = !s.do_not_disturb;
+  set_show_banners(s.do_not_disturb);
+}
+
+void handle(State& s, Msg::ToggleShowOnLockScreen, const Clock&) {
+  s.lock_screen_notifications = !s.lock_screen_notifications;
+  set_show_on_lock_screen(s.lock_screen_notifications);
+}
+
+void handle(State& s, Msg::ToggleChannelBlocked m, const Clock&) {
+  auto it = std::find_if(
+      s.notif_channels.begin(), s.notif_channels.end(),
+      [&](const NotifChannel& c) { return c.app_id == m.app_id && c.channel_id == m.channel_id; });
+  if (it == s.notif_channels.end()) return;
+  it->blocked = !it->blocked;
+  set_channel_importance(m.app_id, m.channel_id, it->blocked);
+}
+
+void handle(State& s, Msg::ToggleLocation, const Clock&) {
+  s.location_enabled = !s.location_enabled;
+  set_location_enabled(s.location_enabled);
+}
+
+void handle(State& s, Msg::ToggleAirplaneMode, const Clock&) {
+  s.airplane_mode = !s.airplane_mode;
+  set_airplane_mode(s.airplane_mode);
+}
+
+void handle(State& s, Msg::ToggleHotspot, const Clock&) {
+  s.hotspot_active = !s.hotspot_active;
+  set_hotspot(s.hotspot_active);
+}
+
+void handle(State& s, Msg::ToggleNtp, const Clock&) {
+  set_ntp(!s.ntp_enabled);
+  // The time service may refuse; the switch shows what it holds now, not what was asked.
+  s.ntp_enabled = ntp_enabled();
+  if (!s.ntp_enabled) load_datetime_editor(s);
+  s.datetime_set_failed = false;
+}
+
+void handle(State& s, Msg::ToggleDatePicker, const Clock&) {
+  s.date_picker_open = !s.date_picker_open;
+}
+
+void handle(State& s, Msg::SetDate m, const Clock&) {
+  s.date_picker_open = false;
+  s.datetime_set_failed = false;
+  s.edit_date = EditDate{m.year, m.month, m.day};
+  s.calendar_year = m.year;
+  s.calendar_month = m.month;
+}
+
+void handle(State& s, Msg::ShowCalendarMonth m, const Clock&) {
+  s.calendar_year = m.year;
+  s.calendar_month = m.month;
+}
+
+void handle(State& s, Msg::SetTime m, const Clock&) {
+  s.datetime_set_failed = false;
+  s.edit_time = EditTime{m.hour, m.minute, m.second};
+}
+
+void handle(State& s, Msg::ApplyDateTime, const Clock&) {
+  const std::string text =
+      manual_datetime_text(s.edit_date.year, s.edit_date.month, s.edit_date.day, s.edit_time.hour,
+                           s.edit_time.minute, s.edit_time.second);
+  s.datetime_set_failed = !set_system_time(text);
+  refresh_datetime_text(s);
+}
 
 }  // namespace talvio

@@ -31,6 +31,13 @@ struct WindowConfig {
   std::string app_id;
 };
 
+// What Escape asks for once nothing in the window is left to close, collapse or dismiss: a
+// message for the update function, or the end of the run (which the loop ends in order).
+struct EscapeOutcome {
+  Message message;
+  bool end_run = false;
+};
+
 class App {
  public:
   virtual ~App() = default;
@@ -44,6 +51,7 @@ class App {
   virtual Element view() const = 0;
   virtual bool is_animating() const = 0;
   virtual std::optional<std::string> take_focus_request() = 0;
+  virtual EscapeOutcome on_escape() { return {}; }
 };
 
 // What main() captured from the environment before any thread started, so that the toolkit

@@ -11,6 +11,7 @@
 #include "event_loop/input_region.h"
 #include "event_loop/render_frame.h"
 #include "input/hold/hold.h"
+#include "input/keyboard/focus_request.h"
 
 namespace fenra {
 
@@ -56,39 +57,6 @@ bool press_in_progress(const AppData& app) {
   return false;
 }
 
-// Focus requests resolve against the hit regions the last draw left; until widgets draw hit
-// regions, a request stays deferred and keeps the main window redrawing, as it would for a
-// widget that has not appeared yet.
-void serve_focus_request(AppData& app) {
-  auto id = app.app->take_focus_request();
-  if (!id) {
-    id = std::move(app.deferred_focus);
-    app.deferred_focus.reset();
-  }
-  if (!id) return;
-  auto find_in = [&](SurfaceState& s) {
-    for (const auto& r : s.hit_regions)
-      if (r.id && *r.id == *id) return true;
-    return false;
-  };
-  if (find_in(app.main)) {
-    app.main.needs_redraw = true;
-    app.main.full_damage = true;
-    return;
-  }
-  for (auto& [oid, s] : app.overlays) {
-    if (find_in(s)) {
-      s.needs_redraw = true;
-      s.full_damage = true;
-      return;
-    }
-  }
-  app.deferred_focus = std::move(id);
-  app.main_dirty = true;
-  app.main.needs_redraw = true;
-  app.main.full_damage = true;
-}
-
 std::string fmt_protocol_line(const std::string& iface, std::uint32_t id, std::uint32_t code,
                               const std::string& message) {
   return "fenra: wayland protocol error — interface=" + iface + " object_id=" + std::to_string(id) +
@@ -127,9 +95,6 @@ void after_dispatch(AppData& app) {
     app.overlays_dirty = true;
   }
 
-  app.main.text_edit.edited_text.clear();
-  for (auto& [id, s] : app.overlays) s.text_edit.edited_text.clear();
-
   reconcile_overlays(app);
 
   if (any_ready(app)) {
@@ -140,6 +105,10 @@ void after_dispatch(AppData& app) {
       build = true;
     }
     if (build) {
+      // The edited texts give way to the texts of the new tree only now: a key that arrives
+      // while a frame is pending must still edit the text typed so far, not the last drawn one.
+      app.main.text_edit.edited_text.clear();
+      for (auto& [id, s] : app.overlays) s.text_edit.edited_text.clear();
       app.root.reset();
       app.root = app.app->view();
       app.main_dirty = false;

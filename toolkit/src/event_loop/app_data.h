@@ -12,14 +12,15 @@
 
 #include "egl_context/egl_context.h"
 #include "event_loop/channel.h"
+#include "event_loop/data_device_state.h"
 #include "event_loop/frame.h"
 #include "event_loop/surface_id.h"
 #include "event_loop/surface_state.h"
 #include "fenra/app.h"
 #include "fenra/element.h"
 #include "fenra/message.h"
+#include "input/keyboard/keyboard_data.h"
 #include "session/session.h"
-#include "event_loop/data_device_state.h"
 
 struct wl_display;
 struct wl_registry;
@@ -140,6 +141,7 @@ struct AppData {
   std::optional<SurfaceId> keyboard_focus;
   std::map<std::int32_t, SurfaceId> touch_points;
   std::optional<std::string> deferred_focus;
+  KeyboardData keyboard;  // key state, repeat, modifiers and the input method
   bool exit = false;
   bool main_dirty = true;
   bool overlays_dirty = true;

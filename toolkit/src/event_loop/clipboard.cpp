@@ -8,9 +8,6 @@
 #include <thread>
 
 #include "event_loop/clipboard_mime.h"
-#include "event_loop/text_editing/insert_delete.h"
-#include "event_loop/text_editing/selection.h"
-#include "input/dispatch/outcomes.h"
 
 namespace fenra {
 
@@ -212,24 +209,6 @@ void offer_clipboard(AppData& app) {
   wl_data_device_set_selection(device, source, app.press_serial[1]);
   if (app.data_device.source) wl_data_source_destroy(app.data_device.source);
   app.data_device.source = source;
-}
-
-void copy_selection(AppData& app, SurfaceId surface) {
-  if (auto sel = selected_text(app, surface)) {
-    app.clipboard_text = *sel;
-    offer_clipboard(app);
-  }
-}
-
-void cut_selection(AppData& app, SurfaceId surface) {
-  auto focused = surface_mut(app, surface).text_edit.focused;
-  if (!focused) return;
-  copy_selection(app, surface);
-  if (auto t = delete_selection(app, surface)) {
-    auto& s = surface_mut(app, surface);
-    if (const HitRegion* r = region_with_key(s.hit_regions, *focused))
-      if (auto m = text_changed_message(r->interaction, *t)) app.pending.push_back(std::move(m));
-  }
 }
 
 void attach_data_device(AppData& app, wl_data_device* device) {

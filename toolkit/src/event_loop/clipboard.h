@@ -19,10 +19,6 @@ inline constexpr std::size_t kMaxTransferBytes = 16777216;
 
 // Puts `clipboard_text` on the compositor's selection (nothing without a data device).
 void offer_clipboard(AppData& app);
-// Copy on the focused text field of `surface`: its selection becomes the clipboard text.
-void copy_selection(AppData& app, SurfaceId surface);
-// Cut on the focused text field of `surface`: copy, then delete and announce the new text.
-void cut_selection(AppData& app, SurfaceId surface);
 
 // "text/uri-list", else the text types in their order of preference; none otherwise.
 std::optional<std::string> preferred_drop_mime(const std::vector<std::string>& offered);

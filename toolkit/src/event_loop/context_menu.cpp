@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "event_loop/clipboard.h"
 #include "event_loop/text_editing/insert_delete.h"
 #include "event_loop/text_editing/selection.h"
 #include "input/dispatch/outcomes.h"
+#include "input/keyboard/shortcuts.h"
 
 namespace fenra {
 
@@ -33,6 +33,7 @@ bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y) 
     if (!responds) return true;
     switch (entry) {
       case 0:
+        // The same copy and cut as the keys: a password field's text never leaves it.
         copy_selection(app, surface);
         break;
       case 1:

@@ -63,6 +63,14 @@ struct InputRect {
   float x = 0, y = 0, width = 0, height = 0;
 };
 
+// One item of a scrolling list, in the content coordinates of its scroll area: what the arrow
+// keys walk through.
+struct ScrollItem {
+  std::uint64_t key = 0;
+  float top = 0;
+  float height = 0;
+};
+
 struct CallbackDeleter {
   void operator()(wl_callback* cb) const;
 };
@@ -89,6 +97,7 @@ struct SurfaceState {
   std::vector<HitRegion> hit_regions;
   std::vector<ScrollRegion> scroll_regions;
   std::map<std::uint64_t, std::pair<float, float>> scroll_offsets;
+  std::map<std::uint64_t, std::vector<ScrollItem>> scroll_items;  // by scroll-area key
   PressState press;
   TextEditState text_edit;
   std::optional<ContextMenu> context_menu;

@@ -10,6 +10,7 @@
 #include "input/pointer/pointer.h"
 #include "input/repeat/button.h"
 #include "input/serials.h"
+#include "input/text_input/text_input.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace fenra {
@@ -38,7 +39,7 @@ void note_press_serial(AppData& app, std::uint32_t serial) {
 
 // What the press on a widget does once the press has begun, for pointer and touch alike.
 void press_widget(AppData& app, SurfaceId id, const PressBegin& begun, float x, float y) {
-  focus_text_field(app, id, begun.pressed);
+  move_keyboard_focus(app, id, begun.pressed);
   if (begun.message) app.pending.push_back(begun.message);
   if (!begun.pressed) {
     register_click(app, x, y);
@@ -155,7 +156,7 @@ void right_press(AppData& app, SurfaceId id, float x, float y) {
     }
     if (std::holds_alternative<Interaction::TextEdit>(top->interaction.kind)) {
       auto key = top->widget_index;
-      if (s.text_edit.focused != key) focus_text_field(app, id, key);
+      if (s.text_edit.focused != key) move_keyboard_focus(app, id, key);
       open_context_menu(app, id, key, x, y);
       return;
     }

@@ -11,6 +11,7 @@
 #include "cursor-shape-v1-client-protocol.h"
 #include "event_loop/clipboard.h"
 #include "event_loop/configure.h"
+#include "input/keyboard/keyboard.h"
 #include "input/pointer/pointer.h"
 #include "input/seat/seats.h"
 #include "input/serials.h"
@@ -152,25 +153,32 @@ void t_orientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
 const wl_touch_listener kTouch = {t_down,   t_up,    t_motion,     t_frame,
                                   t_cancel, t_shape, t_orientation};
 
-// --- keyboard: serials and the repeat delay; key handling itself lives with the keyboard ----
+// --- keyboard: serials here; keymap, focus, keys and repeat live with the keyboard ----------
 
-void k_keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) {
-  close(fd);
+void k_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+  keyboard_keymap(*static_cast<AppData*>(data), format, fd, size);
 }
-void k_enter(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* s, wl_array*) {
+void k_enter(void* data, wl_keyboard*, std::uint32_t, wl_surface* s, wl_array*) {
+  keyboard_enter(*static_cast<AppData*>(data), s);
+}
+void k_leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+  keyboard_leave(*static_cast<AppData*>(data));
+}
+void k_key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t time, std::uint32_t key,
+           std::uint32_t state) {
   auto& app = *static_cast<AppData*>(data);
-  app.keyboard_focus = surface_id_for(app, s).value_or(SurfaceId::main());
-  (void)serial;
+  record_serial(app, SerialKind::Key, serial);
+  keyboard_key(app, time, key, state);
 }
-void k_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
-void k_key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t,
-           std::uint32_t) {
-  record_serial(*static_cast<AppData*>(data), SerialKind::Key, serial);
+void k_modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
+                 std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+  keyboard_modifiers(*static_cast<AppData*>(data), depressed, latched, locked, group);
 }
-void k_modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                 std::uint32_t) {}
-void k_repeat_info(void* data, wl_keyboard*, std::int32_t, std::int32_t delay) {
-  static_cast<AppData*>(data)->repeat_delay = delay > 0 ? static_cast<std::uint32_t>(delay) : 0;
+void k_repeat_info(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+  auto& app = *static_cast<AppData*>(data);
+  keyboard_repeat_info(app, rate, delay);
+  // Held buttons repeat after the keyboard's delay too.
+  app.repeat_delay = app.keyboard.repeat_delay;
 }
 const wl_keyboard_listener kKeyboard = {k_keymap, k_enter,     k_leave,
                                         k_key,    k_modifiers, k_repeat_info};
@@ -201,19 +209,7 @@ DeviceRequests wayland_device_requests(AppData& app) {
   rq.get_keyboard = [data](wl_seat* seat) {
     auto* k = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(k, &kKeyboard, data);
-    auto& d = data->devices;
-    if (d.compose) xkb_compose_state_unref(d.compose);
-    if (d.xkb) xkb_context_unref(d.xkb);
-    d.compose = nullptr;
-    d.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (d.xkb) {
-      auto locale = compose_locale([](const char* n) { return std::getenv(n); });
-      if (auto* table = xkb_compose_table_new_from_locale(d.xkb, locale.c_str(),
-                                                          XKB_COMPOSE_COMPILE_NO_FLAGS)) {
-        d.compose = xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS);
-        xkb_compose_table_unref(table);
-      }
-    }
+    keyboard_created(*data, wl_keyboard_get_version(k));
     return k;
   };
   rq.get_pointer = [data](wl_seat* seat) {

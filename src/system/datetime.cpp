@@ -1,0 +1,42 @@
+#include "system/datetime.h"
+
+#include <fmt/format.h>
+
+#include "system/command.h"
+
+namespace talvio {
+namespace {
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view kBlank = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlank);
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool ntp_answer_is_on(std::string_view output) {
+  return trim(output) == "yes";
+}
+
+bool ntp_enabled() {
+  return ntp_answer_is_on(run_capture("timedatectl", {"show", "-p", "NTP", "--value"}));
+}
+
+void set_ntp(bool on) {
+  (void)run_command("timedatectl", {"set-ntp", on ? "true" : "false"}, Stdio::Inherit);
+}
+
+bool set_system_time(const std::string& text) {
+  const CommandOutcome outcome = run_command("timedatectl", {"set-time", text}, Stdio::Inherit);
+  return outcome.started && outcome.exit_code == 0;
+}
+
+std::string manual_datetime_text(std::int32_t year, std::uint8_t month, std::uint8_t day,
+                                 std::uint8_t hour, std::uint8_t minute, std::uint8_t second) {
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", year, month, day, hour, minute, second);
+}
+
+}  // namespace talvio

@@ -1,0 +1,205 @@
+// Monitor messages: state before, messages, state after, and what reaches the compositor.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/state.h"
+#include "app/update.h"
+#include "state_fixture.h"
+#include "support/compositor_peer.h"
+#include "support/temp_env.h"
+
+namespace talvio {
+namespace {
+
+using test::CompositorPeer;
+
+const std::string kList = R"({"action":"list_outputs"})"
+                          "\n";
+const std::string kListing = R"({"mode":"extend","outputs":[{"connector":"HDMI-A-1"}]})"
+                             "\n";
+
+Output output(std::string connector, bool primary, std::optional<std::pair<int, int>> size) {
+  Output o;
+  o.connector = std::move(connector);
+  o.primary = primary;
+  o.logical_size = size;
+  o.current_mode = "1920x1080@60.000";
+  o.modes = {"2560x1440@60.000", "1920x1080@60.000", "1920x1080@60.000"};
+  return o;
+}
+
+// A laptop panel (primary, 1280x800) and an external monitor (1920x1080).
+State two_monitors() {
+  State s = test::make_state();
+  s.outputs = {output("eDP-1", true, std::make_pair(1280, 800)),
+               output("HDMI-A-1", false, std::make_pair(1920, 1080))};
+  return s;
+}
+
+// Runs the messages against a compositor that accepts one change and reports a listing, and
+// returns the bytes it received. The job's listing is waited for on the result channel.
+std::vector<std::string> exchange(State& s, const std::vector<Msg>& msgs) {
+  CompositorPeer peer({"{}\n", kListing});
+  peer.export_env();
+  for (const auto& m : msgs) update(s, m);
+  EXPECT_TRUE(s.outputs_busy);
+  auto result = s.result_rx.recv();
+  EXPECT_TRUE(result && std::holds_alternative<WorkerResult::Outputs>(result->value));
+  return peer.finish();
+}
+
+std::string config(const std::string& member) {
+  return R"({"action":"set_output_config","connector":)" + member + "}\n";
+}
+
+TEST(MonitorMessages, SelectingAMonitorShowsItsCurrentModeAsChosen) {
+  test::TempHome home;
+  State s = two_monitors();
+  s.output_scale_preview = 1.5f;
+  s.mode_menu_open = true;
+  update(s, Msg::SelectOutput{"HDMI-A-1"});
+  EXPECT_EQ(s.selected_output, "HDMI-A-1");
+  EXPECT_EQ(s.output_scale_preview, std::nullopt);
+  EXPECT_FALSE(s.mode_menu_open);
+  EXPECT_EQ(s.mode_combo.selected, std::vector<std::uint64_t>{1});  // first equal entry
+
+  // The same monitor again closes its details and forgets the choice.
+  update(s, Msg::SelectOutput{"HDMI-A-1"});
+  EXPECT_EQ(s.selected_output, std::nullopt);
+  EXPECT_TRUE(s.mode_combo.selected.empty());
+
+  // A current mode missing from the list leaves nothing chosen.
+  s.outputs[0].current_mode = "640x480@60.000";
+  update(s, Msg::SelectOutput{"eDP-1"});
+  EXPECT_EQ(s.selected_output, "eDP-1");
+  EXPECT_TRUE(s.mode_combo.selected.empty());
+  EXPECT_FALSE(s.outputs_busy);
+}
+
+TEST(MonitorMessages, AutoScaleSwitchSendsAutomaticOrTheMonitorsOwnScale) {
+  struct Case {
+    double scale, applied, automatic, sent;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {1.5, 1.5, 1.0, 0.0, "0.00"},
+      {0.0, 2.0, 1.0, 2.0, "2.00"},
+      {0.0, 0.0, 1.25, 1.25, "1.25"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    State s = two_monitors();
+    s.selected_output = "HDMI-A-1";
+    s.outputs[1].scale = c.scale;
+    s.outputs[1].scale_applied = c.applied;
+    s.outputs[1].auto_scale = c.automatic;
+    const auto sent = exchange(s, {Msg::ToggleOutputAutoScale{}});
+    EXPECT_EQ(s.outputs[1].scale, c.sent);
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        config(std::string(R"("HDMI-A-1","scale":)") + c.text), kList}));
+  }
+}
+
+TEST(MonitorMessages, ScaleSliderPreviewsThenSendsTheStep) {
+  State s = two_monitors();
+  s.selected_output = "eDP-1";
+  update(s, Msg::PreviewOutputScale{1.75f});
+  EXPECT_EQ(s.output_scale_preview, 1.75f);
+  EXPECT_FALSE(s.outputs_busy);
+  const auto sent = exchange(s, {Msg::SetOutputScale{1.75f}});
+  EXPECT_EQ(s.output_scale_preview, std::nullopt);
+  EXPECT_EQ(s.outputs[0].scale, 1.75);
+  EXPECT_EQ(sent, (std::vector<std::string>{config(R"("eDP-1","scale":1.75)"), kList}));
+}
+
+TEST(MonitorMessages, WithoutASelectionNothingIsSent) {
+  test::TempHome home;
+  State s = two_monitors();
+  s.output_scale_preview = 2.0f;
+  const std::vector<Msg> msgs = {Msg::SetOutputScale{2.0f}, Msg::ToggleOutputAutoScale{},
+                                 Msg::SelectOutputMode{0}, Msg::PlaceOutput{1},
+                                 Msg::SetOutputEnabled{false}};
+  for (const auto& m : msgs) update(s, m);
+  EXPECT_EQ(s.output_scale_preview, std::nullopt);
+  EXPECT_EQ(s.outputs, two_monitors().outputs);
+  EXPECT_FALSE(s.outputs_busy);
+}
+
+TEST(MonitorMessages, ModeMenuChoosesAndSendsOnlyListedModes) {
+  test::TempHome home;
+  State s = two_monitors();
+  s.selected_output = "HDMI-A-1";
+  update(s, Msg::ToggleModeMenu{});
+  EXPECT_TRUE(s.mode_menu_open);
+  update(s, Msg::SelectOutputMode{3});  // beyond the list: only the drop-down changes
+  EXPECT_EQ(s.mode_combo.selected, std::vector<std::uint64_t>{3});
+  EXPECT_FALSE(s.mode_menu_open);
+  EXPECT_FALSE(s.outputs_busy);
+  update(s, Msg::ToggleModeMenu{});
+  update(s, Msg::CloseModeMenu{});
+  EXPECT_FALSE(s.mode_menu_open);
+
+  const auto sent = exchange(s, {Msg::SelectOutputMode{0}});
+  EXPECT_EQ(s.mode_combo.selected, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(sent,
+            (std::vector<std::string>{config(R"("HDMI-A-1","mode":"2560x1440@60.000")"), kList}));
+}
+
+TEST(MonitorMessages, PlacingBesideThePrimaryUsesBothLogicalSizes) {
+  const std::vector<std::pair<std::uint8_t, const char*>> cases = {
+      {0, "[-1920,0]"}, {1, "[1280,0]"}, {2, "[0,-1080]"}, {3, "[0,800]"}, {9, "[0,800]"}};
+  for (const auto& [side, position] : cases) {
+    SCOPED_TRACE(position);
+    State s = two_monitors();
+    s.outputs[0].position = std::make_pair(500, 500);  // the primary's own place is not read
+    s.selected_output = "HDMI-A-1";
+    const auto sent = exchange(s, {Msg::PlaceOutput{side}});
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        config(std::string(R"("HDMI-A-1","position":)") + position), kList}));
+  }
+}
+
+TEST(MonitorMessages, PlacingNeedsAPrimaryAndBothSizes) {
+  test::TempHome home;
+  const std::vector<std::pair<const char*, std::function<void(State&)>>> cases = {
+      {"no primary", [](State& s) { s.outputs[0].primary = false; }},
+      {"primary without size", [](State& s) { s.outputs[0].logical_size.reset(); }},
+      {"selected without size", [](State& s) { s.outputs[1].logical_size.reset(); }},
+      {"selected not listed", [](State& s) { s.selected_output = "DP-9"; }},
+  };
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    State s = two_monitors();
+    s.selected_output = "HDMI-A-1";
+    change(s);
+    update(s, Msg::PlaceOutput{0});
+    EXPECT_FALSE(s.outputs_busy);
+  }
+}
+
+TEST(MonitorMessages, SwitchingOffLeavesTheListToTheCompositorsAnswer) {
+  State s = two_monitors();
+  s.selected_output = "HDMI-A-1";
+  const auto before = s.outputs;
+  const auto sent = exchange(s, {Msg::SetOutputEnabled{false}});
+  EXPECT_EQ(s.outputs, before);
+  EXPECT_EQ(sent, (std::vector<std::string>{config(R"("HDMI-A-1","enabled":false)"), kList}));
+}
+
+TEST(MonitorMessages, DisplayModeIsKeptAndSent) {
+  for (bool extend : {false, true}) {
+    State s = two_monitors();
+    s.extend_displays = !extend;
+    const auto sent = exchange(s, {Msg::SetDisplayMode{extend}});
+    EXPECT_EQ(s.extend_displays, extend);
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{std::string(R"({"action":"set_display_mode","mode":")") +
+                                            (extend ? "extend" : "mirror") + "\"}\n",
+                                        kList}));
+  }
+}
+
+}  // namespace
+}  // namespace talvio

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "event_loop/text_editing/cursor.h"
+#include "event_loop/text_editing/selection.h"
+#include "input/keyboard/keyboard.h"
+#include "input/keyboard/repeat.h"
+#include "key_rig.h"
+
+namespace fenra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::KeyRig;
+
+// Timers on a clock that only moves when the test says so.
+class FakeTimers : public TimerHost {
+ public:
+  RepeatClock::time_point t = RepeatClock::time_point{} + 1h;
+  std::map<SourceToken, std::pair<RepeatClock::time_point, EventLoop::TimerCallback>> timers;
+  SourceToken next = 1;
+  bool refuse = false;
+
+  RepeatClock::time_point now() override { return t; }
+  std::optional<SourceToken> add(RepeatClock::time_point first,
+                                 EventLoop::TimerCallback cb) override {
+    if (refuse) return std::nullopt;
+    timers[next] = {first, std::move(cb)};
+    return next++;
+  }
+  void remove(SourceToken token) override { timers.erase(token); }
+
+  // Moves the clock forward in 1 ms steps, firing what is due.
+  void advance(std::chrono::milliseconds d) {
+    auto end = t + d;
+    while (t < end) {
+      t += 1ms;
+      for (auto it = timers.begin(); it != timers.end();) {
+        if (it->second.first > t) {
+          ++it;
+          continue;
+        }
+        auto next_at = it->second.second();
+        auto found = timers.find(it->first);
+        if (found == timers.end()) break;  // removed from its own callback
+        if (next_at)
+          (it++)->second.first = *next_at;
+        else
+          it = timers.erase(it);
+      }
+    }
+  }
+};
+
+struct RepeatRig : KeyRig {
+  FakeTimers timers;
+  RepeatRig() {
+    app.keyboard.timers = &timers;
+    add_field(1, {""});
+    focus(1);
+  }
+  std::size_t typed() { return current_text(app.main, 1).size(); }
+};
+
+TEST(KeyRepeat, IntervalAndDelayFromTheCompositorsRate) {
+  struct Case {
+    std::uint32_t rate, delay;
+    std::chrono::milliseconds interval, first;
+  };
+  const Case cases[] = {
+      {0, 0, 33ms, 500ms},
+      {25, 600, 40ms, 600ms},
+      {1, 100, 1000ms, 100ms},
+      {2000, 0, 1ms, 500ms},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(repeat_interval(c.rate), c.interval) << c.rate;
+    EXPECT_EQ(repeat_delay(c.delay), c.first) << c.delay;
+  }
+}
+
+TEST(KeyRepeat, AHeldKeyRepeatsAfterTheDelayAtTheInterval) {
+  struct Case {
+    std::int32_t rate, delay;
+    bool send_info;
+    std::chrono::milliseconds before_first, after_first;
+    std::size_t after_count;
+  };
+  const Case cases[] = {
+      // No repeat_info at all: 500 ms, then every 33 ms.
+      {0, 0, false, 499ms, 1ms + 33ms * 3, 1 + 1 + 3},
+      {25, 600, true, 599ms, 1ms + 40ms * 2, 1 + 1 + 2},
+  };
+  for (const auto& c : cases) {
+    RepeatRig rig;
+    if (c.send_info) keyboard_repeat_info(rig.app, c.rate, c.delay);
+    press_key(rig.app, test::key('x', "x"));
+    EXPECT_EQ(rig.typed(), 1u);
+    rig.timers.advance(c.before_first);
+    EXPECT_EQ(rig.typed(), 1u);
+    rig.timers.advance(c.after_first);
+    EXPECT_EQ(rig.typed(), c.after_count);
+    release_key(rig.app, test::key('x'));
+    rig.timers.advance(1s);
+    EXPECT_EQ(rig.typed(), c.after_count);
+    EXPECT_TRUE(rig.timers.timers.empty());
+  }
+}
+
+TEST(KeyRepeat, TabEscapeAndIsoLeftTabNeverRepeat) {
+  for (std::uint32_t sym : {0xFF09u, 0xFE20u, 0xFF1Bu}) {
+    RepeatRig rig;
+    press_key(rig.app, test::key('x', "x"));
+    press_key(rig.app, test::key(sym));  // also ends the running repeat
+    EXPECT_FALSE(rig.app.keyboard.key_repeat);
+    EXPECT_TRUE(rig.timers.timers.empty());
+  }
+}
+
+TEST(KeyRepeat, CompositorRepeatedTabAndEscapeActOnce) {
+  // Key state 2: the compositor repeats by itself.
+  RepeatRig rig;
+  rig.add_field(2, {"b"});
+  press_key(rig.app, test::key(0xFF09));
+  EXPECT_EQ(rig.app.main.text_edit.focused, 2u);
+  press_key_repeated(rig.app, test::key(0xFF09));
+  press_key_repeated(rig.app, test::key(0xFF09));
+  EXPECT_EQ(rig.app.main.text_edit.focused, 2u);
+
+  rig.keys->escape.end_run = false;
+  press_key(rig.app, test::key(0xFF1B));
+  press_key_repeated(rig.app, test::key(0xFF1B));
+  EXPECT_EQ(rig.keys->escapes, 1);
+}
+
+TEST(KeyRepeat, CompositorRepeatedEditingKeysActEachTimeWithoutTyping) {
+  RepeatRig rig;
+  rig.add_field(2, {"abc"});
+  rig.focus(2);
+  press_key_repeated(rig.app, test::key(0xFF08));
+  press_key_repeated(rig.app, test::key(0xFF08));
+  EXPECT_EQ(current_text(rig.app.main, 2), "a");
+  EXPECT_TRUE(rig.timers.timers.empty());
+}
+
+TEST(KeyRepeat, ASecondKeyTakesOverAndReleasingTheFirstKeepsIt) {
+  RepeatRig rig;
+  press_key(rig.app, test::key('a', "a"));
+  press_key(rig.app, test::key('b', "b"));
+  release_key(rig.app, test::key('a'));
+  rig.timers.advance(500ms + 33ms);
+  EXPECT_EQ(current_text(rig.app.main, 1), "abbb");
+}
+
+TEST(KeyRepeat, LeaveAndRateZeroStopTheRepeat) {
+  {
+    RepeatRig rig;
+    press_key(rig.app, test::key('a', "a"));
+    keyboard_leave(rig.app);
+    rig.timers.advance(2s);
+    EXPECT_EQ(rig.typed(), 1u);
+    EXPECT_EQ(rig.app.keyboard_focus, SurfaceId::main());
+  }
+  {
+    RepeatRig rig;
+    keyboard_repeat_info(rig.app, 30, 200);
+    press_key(rig.app, test::key('a', "a"));
+    keyboard_repeat_info(rig.app, 0, 200);
+    rig.timers.advance(2s);
+    EXPECT_EQ(rig.typed(), 1u);
+    EXPECT_EQ(rig.app.keyboard.repeat_rate, 0u);
+    EXPECT_EQ(rig.app.keyboard.repeat_delay, 0u);
+  }
+}
+
+TEST(KeyRepeat, RepetitionsUseTheModifiersHeldAtEachTick) {
+  RepeatRig rig;
+  rig.add_field(2, {"abcdef"});
+  rig.focus(2, 6, 6);
+  press_key(rig.app, test::key(0xFF51));  // Left
+  rig.app.keyboard.shift = true;          // Shift pressed while Left is held
+  rig.timers.advance(500ms + 33ms);
+  const auto& te = rig.app.main.text_edit;
+  EXPECT_EQ(caret_of(te, 2, "abcdef"), 3u);
+  EXPECT_EQ(anchor_of(te, 2, "abcdef"), 5u);
+}
+
+TEST(KeyRepeat, ATimerThatCannotBeMadeMeansNoRepeat) {
+  RepeatRig rig;
+  rig.timers.refuse = true;
+  press_key(rig.app, test::key('a', "a"));
+  EXPECT_FALSE(rig.app.keyboard.key_repeat);
+  EXPECT_EQ(rig.typed(), 1u);
+}
+
+}  // namespace
+}  // namespace fenra

@@ -1,0 +1,65 @@
+#include "input/keyboard/focus_request.h"
+
+#include "input/text_input/text_input.h"
+
+namespace fenra {
+
+namespace {
+
+struct Target {
+  SurfaceId surface;
+  std::uint64_t key;
+};
+
+std::optional<std::uint64_t> find_key(const SurfaceState& s, const std::string& id) {
+  for (const auto& r : s.hit_regions)
+    if (r.id && *r.id == id) return r.widget_index;
+  return std::nullopt;
+}
+
+std::optional<Target> find_target(AppData& app, const std::string& id) {
+  if (auto k = find_key(app.main, id)) return Target{SurfaceId::main(), *k};
+  for (auto& [oid, s] : app.overlays)
+    if (auto k = find_key(s, id)) return Target{SurfaceId::overlay(oid), *k};
+  return std::nullopt;
+}
+
+void ask_for_frame(AppData& app) {
+  app.main_dirty = true;
+  app.main.needs_redraw = true;
+  app.main.full_damage = true;
+}
+
+}  // namespace
+
+void serve_focus_request(AppData& app) {
+  auto& kb = app.keyboard;
+  std::optional<std::string> id = app.app ? app.app->take_focus_request() : std::nullopt;
+  const bool fresh = id.has_value();
+  if (!fresh) {
+    if (!app.deferred_focus) return;
+    // Only a newly drawn frame can have brought the widget.
+    if (app.frames_presented == kb.focus_request_mark) return;
+    id = std::move(app.deferred_focus);
+    app.deferred_focus.reset();
+  }
+  if (auto t = find_target(app, *id)) {
+    app.deferred_focus.reset();
+    focus_field_again(app, t->surface, t->key);
+    if (auto* s = t->surface.is_main() ? &app.main : &app.overlays.at(*t->surface.overlay_id())) {
+      s->needs_redraw = true;
+      s->full_damage = true;
+    }
+    return;
+  }
+  if (fresh) {
+    kb.focus_request_frames = 0;
+  } else if (++kb.focus_request_frames >= kFocusRequestFrames) {
+    return;  // the widget did not come: drop the request
+  }
+  app.deferred_focus = std::move(id);
+  kb.focus_request_mark = app.frames_presented;
+  ask_for_frame(app);
+}
+
+}  // namespace fenra

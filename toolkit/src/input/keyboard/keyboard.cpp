@@ -1,0 +1,146 @@
+#include "input/keyboard/keyboard.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "event_loop/configure.h"
+#include "input/keyboard/text_keys.h"
+#include "input/seat/seats.h"
+
+namespace fenra {
+
+namespace {
+
+TimerHost* timer_host(AppData& app) {
+  auto& kb = app.keyboard;
+  if (kb.timers) return kb.timers;
+  if (!app.loop) return nullptr;
+  if (!kb.loop_timers) kb.loop_timers = std::make_unique<LoopTimerHost>(*app.loop);
+  return kb.loop_timers.get();
+}
+
+std::string locale_for_compose() {
+  return compose_locale([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+}  // namespace
+
+SurfaceId keyboard_surface(const AppData& app) {
+  return app.keyboard_focus.value_or(SurfaceId::main());
+}
+
+void cancel_key_repeat(AppData& app) {
+  auto& kb = app.keyboard;
+  if (!kb.key_repeat) return;
+  if (auto* host = timer_host(app)) host->remove(kb.key_repeat->token);
+  kb.key_repeat.reset();
+}
+
+void keyboard_created(AppData& app, std::uint32_t keyboard_version) {
+  auto& kb = app.keyboard;
+  cancel_key_repeat(app);
+  kb.xkb = XkbKeyboard::create(locale_for_compose());
+  kb.shift = kb.ctrl = false;
+  if (keyboard_version < 4) {
+    // Such keyboards never send repeat_info.
+    kb.repeat_rate = 200;
+    kb.repeat_delay = 200;
+  }
+}
+
+void keyboard_keymap(AppData& app, std::uint32_t format, int fd, std::uint32_t size) {
+  auto& kb = app.keyboard;
+  if (!kb.xkb) kb.xkb = XkbKeyboard::create(locale_for_compose());
+  auto r = kb.xkb->load_keymap_fd(format, fd, size);
+  if (!r) std::fprintf(stderr, "[fenra] keymap not used: %s\n", r.error().c_str());
+}
+
+void keyboard_enter(AppData& app, wl_surface* surface) {
+  SurfaceId id = surface_id_for(app, surface).value_or(SurfaceId::main());
+  app.keyboard_focus = id;
+  if (auto* st = surface_state(app, id)) {
+    st->needs_redraw = true;
+    st->full_damage = true;
+  }
+  // The accessibility bridge is told of window focus once it exists.
+}
+
+void keyboard_leave(AppData& app) {
+  cancel_key_repeat(app);
+  app.keyboard_focus = SurfaceId::main();
+}
+
+void keyboard_key(AppData& app, std::uint32_t time, std::uint32_t code, std::uint32_t state) {
+  auto& kb = app.keyboard;
+  if (!kb.xkb) return;
+  KeyEvent e = kb.xkb->decode(time, code, state == 1);
+  if (state == 1)
+    press_key(app, e);
+  else if (state == 2)
+    press_key_repeated(app, e);
+  else
+    release_key(app, e);
+}
+
+void keyboard_modifiers(AppData& app, std::uint32_t depressed, std::uint32_t latched,
+                        std::uint32_t locked, std::uint32_t group) {
+  auto& kb = app.keyboard;
+  if (!kb.xkb) return;
+  auto m = kb.xkb->update_modifiers(depressed, latched, locked, group);
+  kb.shift = m.shift;
+  kb.ctrl = m.ctrl;
+}
+
+void keyboard_repeat_info(AppData& app, std::int32_t rate, std::int32_t delay) {
+  auto& kb = app.keyboard;
+  if (rate <= 0) {
+    cancel_key_repeat(app);
+    kb.repeat_rate = 0;
+    kb.repeat_delay = 0;
+    return;
+  }
+  kb.repeat_rate = static_cast<std::uint32_t>(rate);
+  kb.repeat_delay = static_cast<std::uint32_t>(delay < 0 ? 0 : delay);
+}
+
+void press_key(AppData& app, const KeyEvent& e) {
+  cancel_key_repeat(app);
+  const SurfaceId surface = keyboard_surface(app);
+  handle_text_key(app, surface, e);
+  if (!key_repeats(e.keysym)) return;
+  TimerHost* host = timer_host(app);
+  if (!host) return;
+  const auto interval = repeat_interval(app.keyboard.repeat_rate);
+  const auto first = host->now() + repeat_delay(app.keyboard.repeat_delay);
+  // The repeat keeps the surface of the press, even if the focus moves before the release.
+  auto tick = [&app, host, surface, event = e,
+               interval]() -> std::optional<RepeatClock::time_point> {
+    if (!surface_state(app, surface)) {
+      app.keyboard.key_repeat.reset();
+      return std::nullopt;
+    }
+    handle_text_key(app, surface, event);
+    auto now = host->now();
+    if (now > RepeatClock::time_point::max() - interval) {
+      app.keyboard.key_repeat.reset();
+      return std::nullopt;
+    }
+    return now + interval;
+  };
+  auto token = host->add(first, std::move(tick));
+  if (token) app.keyboard.key_repeat = ActiveKeyRepeat{e, *token};
+}
+
+void release_key(AppData& app, const KeyEvent& e) {
+  if (app.keyboard.key_repeat && app.keyboard.key_repeat->event.keysym == e.keysym)
+    cancel_key_repeat(app);
+}
+
+void press_key_repeated(AppData& app, const KeyEvent& e) {
+  cancel_key_repeat(app);
+  // A compositor that repeats keys itself must not make Tab or Escape act twice.
+  if (!key_repeats(e.keysym)) return;
+  handle_text_key(app, keyboard_surface(app), e);
+}
+
+}  // namespace fenra

@@ -1,0 +1,58 @@
+#include "input/keyboard/shortcuts.h"
+
+#include "event_loop/clipboard.h"
+#include "event_loop/configure.h"
+#include "event_loop/text_editing/insert_delete.h"
+#include "event_loop/text_editing/selection.h"
+#include "input/keyboard/text_keys.h"
+
+namespace fenra {
+
+namespace {
+
+bool focused_is_password(AppData& app, SurfaceId surface) {
+  SurfaceState* s = surface_state(app, surface);
+  if (!s || !s->text_edit.focused) return false;
+  const auto* te = text_field_of(first_region(*s, *s->text_edit.focused));
+  return te && te->secret;
+}
+
+}  // namespace
+
+void offer_clipboard(AppData& app, const std::string& text) {
+  app.clipboard_text = text;
+  offer_clipboard(app);
+}
+
+void select_all(AppData& app, SurfaceId surface) {
+  SurfaceState* s = surface_state(app, surface);
+  auto ft = focused_text(app, surface);
+  if (!s || !ft) return;
+  s->text_edit.carets[ft->first] = ft->second.size();
+  s->text_edit.anchors[ft->first] = 0;
+  s->needs_redraw = true;
+  s->full_damage = true;
+}
+
+void copy_selection(AppData& app, SurfaceId surface) {
+  if (focused_is_password(app, surface)) return;
+  if (auto t = selected_text(app, surface)) offer_clipboard(app, *t);
+}
+
+void cut_selection(AppData& app, SurfaceId surface) {
+  if (focused_is_password(app, surface)) return;
+  auto t = selected_text(app, surface);
+  if (!t) return;
+  offer_clipboard(app, *t);
+  SurfaceState* s = surface_state(app, surface);
+  if (auto rest = delete_selection(app, surface); rest && s && s->text_edit.focused)
+    announce_text(app, *s, *s->text_edit.focused, *rest);
+}
+
+void paste_clipboard(AppData& app, SurfaceId surface) {
+  if (app.clipboard_text.empty()) return;
+  std::string copy = app.clipboard_text;
+  insert_text(app, surface, copy);
+}
+
+}  // namespace fenra

@@ -1,0 +1,173 @@
+#include "input/text_input/text_input.h"
+
+#include <cstdio>
+
+#include "event_loop/configure.h"
+#include "event_loop/text_editing/cursor.h"
+#include "event_loop/text_editing/insert_delete.h"
+#include "event_loop/text_editing/selection.h"
+#include "input/keyboard/keyboard.h"
+#include "input/keyboard/text_keys.h"
+#include "input/records.h"
+#include "text-input-unstable-v3-client-protocol.h"
+
+namespace fenra {
+
+namespace {
+
+void ti_enter(void* data, zwp_text_input_v3*, wl_surface*) {
+  text_input_enter(*static_cast<AppData*>(data));
+}
+void ti_leave(void*, zwp_text_input_v3*, wl_surface*) {}
+// Pre-edit text is not shown.
+void ti_preedit(void*, zwp_text_input_v3*, const char*, std::int32_t, std::int32_t) {}
+void ti_commit(void* data, zwp_text_input_v3*, const char* text) {
+  text_input_commit(*static_cast<AppData*>(data), text);
+}
+void ti_delete(void* data, zwp_text_input_v3*, std::uint32_t before, std::uint32_t after) {
+  text_input_delete_surrounding(*static_cast<AppData*>(data), before, after);
+}
+void ti_done(void* data, zwp_text_input_v3*, std::uint32_t) {
+  text_input_done(*static_cast<AppData*>(data));
+}
+const zwp_text_input_v3_listener kTextInput = {ti_enter,  ti_leave,  ti_preedit,
+                                               ti_commit, ti_delete, ti_done};
+
+void send_content_type(zwp_text_input_v3* ti, bool password) {
+  auto ct = content_type_for(password);
+  zwp_text_input_v3_set_content_type(ti, ct.hint, ct.purpose);
+}
+
+bool is_text_field(const SurfaceState& s, std::optional<std::uint64_t> key) {
+  return key && text_field_of(first_region(s, *key));
+}
+
+void tear_down_text_input(AppData& app) {
+  auto* ti = std::exchange(app.keyboard.text_input, nullptr);
+  if (!ti) return;
+  zwp_text_input_v3_disable(ti);
+  zwp_text_input_v3_commit(ti);
+  zwp_text_input_v3_destroy(ti);
+}
+
+}  // namespace
+
+ContentType content_type_for(bool password) {
+  if (password)
+    return {
+        ZWP_TEXT_INPUT_V3_CONTENT_HINT_HIDDEN_TEXT | ZWP_TEXT_INPUT_V3_CONTENT_HINT_SENSITIVE_DATA,
+        ZWP_TEXT_INPUT_V3_CONTENT_PURPOSE_PASSWORD};
+  return {ZWP_TEXT_INPUT_V3_CONTENT_HINT_NONE, ZWP_TEXT_INPUT_V3_CONTENT_PURPOSE_NORMAL};
+}
+
+void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uint64_t> key) {
+  SurfaceState* s = surface_state(app, surface);
+  if (!s) return;
+  const bool new_field = is_text_field(*s, key);
+  bool password = false;
+  if (new_field) password = text_field_of(first_region(*s, *key))->secret;
+  const bool old_field = is_text_field(*s, s->text_edit.focused);
+  focus_text_field(app, surface, key);
+  if (new_field) {
+    activate_text_input(app, password);
+    if (!old_field) app.main_dirty = app.overlays_dirty = true;
+  } else if (old_field) {
+    tear_down_text_input(app);
+    app.main_dirty = app.overlays_dirty = true;
+  }
+}
+
+void focus_field_again(AppData& app, SurfaceId surface, std::uint64_t key) {
+  SurfaceState* s = surface_state(app, surface);
+  if (!s) return;
+  const bool same = s->text_edit.focused == key;
+  move_keyboard_focus(app, surface, key);
+  const auto* te = text_field_of(first_region(*s, key));
+  if (!same || !te) return;
+  s->text_edit.carets[key] = kEndOfText;
+  s->text_edit.anchors[key] = te->select_all_on_focus ? 0 : kEndOfText;
+  s->needs_redraw = true;
+  s->full_damage = true;
+}
+
+void activate_text_input(AppData& app, bool password) {
+  auto& kb = app.keyboard;
+  kb.text_input_password = password;
+  if (!app.globals.text_input_manager) {
+    std::fprintf(stderr,
+                 "fenra: activate_text_input: no text_input_manager (compositor did not advertise "
+                 "zwp_text_input_manager_v3)\n");
+    return;
+  }
+  if (kb.text_input) {
+    send_content_type(kb.text_input, password);
+    zwp_text_input_v3_commit(kb.text_input);
+    return;
+  }
+  if (app.seats.empty() || !app.seats.front().seat) {
+    std::fprintf(stderr, "fenra: activate_text_input: no seat available\n");
+    return;
+  }
+  auto* ti = zwp_text_input_manager_v3_get_text_input(app.globals.text_input_manager,
+                                                      app.seats.front().seat);
+  zwp_text_input_v3_add_listener(ti, &kTextInput, &app);
+  zwp_text_input_v3_enable(ti);
+  send_content_type(ti, password);
+  zwp_text_input_v3_commit(ti);
+  kb.text_input = ti;
+}
+
+void text_input_enter(AppData& app) {
+  auto* ti = app.keyboard.text_input;
+  if (!ti) return;
+  zwp_text_input_v3_enable(ti);
+  send_content_type(ti, app.keyboard.text_input_password);
+  zwp_text_input_v3_commit(ti);
+}
+
+void text_input_commit(AppData& app, const char* text) {
+  if (!text || !*text) return;
+  insert_text(app, keyboard_surface(app), text);
+}
+
+void text_input_delete_surrounding(AppData& app, std::uint32_t before, std::uint32_t after) {
+  const SurfaceId id = keyboard_surface(app);
+  SurfaceState* s = surface_state(app, id);
+  if (!s || !s->text_edit.focused) return;
+  const std::uint64_t key = *s->text_edit.focused;
+  auto removed_selection = delete_selection(app, id);
+  std::string t = current_text(*s, key);
+  std::uint64_t c = caret_of(s->text_edit, key, t);
+  std::uint64_t start = c, end = c;
+  while (start > 0 && c - start < before) {
+    --start;
+    while (start > 0 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80) --start;
+  }
+  while (end < t.size() && end - c < after) {
+    ++end;
+    while (end < t.size() && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80) ++end;
+  }
+  if (start >= end) {
+    // Removing the selection alone is a change of the text too: announce it.
+    if (removed_selection) announce_text(app, *s, key, *removed_selection);
+    return;
+  }
+  t.erase(start, end - start);
+  const auto* te = text_field_of(first_region(*s, key));
+  const std::uint64_t p = te && te->select_all_on_focus ? kEndOfText : start;
+  s->text_edit.carets[key] = p;
+  s->text_edit.anchors[key] = p;
+  s->text_edit.edited_text[key] = t;
+  s->needs_redraw = true;
+  s->full_damage = true;
+  announce_text(app, *s, key, t);
+}
+
+void text_input_done(AppData& app) {
+  if (SurfaceState* s = surface_state(app, keyboard_surface(app))) {
+    s->needs_redraw = true;
+    s->full_damage = true;
+  }
+}
+
+}  // namespace fenra
