@@ -15,7 +15,7 @@ packages=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-sora fonts-liberation fonts-dejavu-core fonts-freefont-ttf fonts-noto-core fonts-noto-cjk
-  sway grim wtype xkb-data
+  sway grim wtype xkb-data wl-clipboard
   dbus dbus-daemon python3-dbusmock python3-gi at-spi2-core python3-pyatspi
   libwayland-server0 libpng-dev
   util-linux

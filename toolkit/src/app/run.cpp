@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +14,14 @@
 #include "cursor-shape-v1-client-protocol.h"
 #include "egl_context/egl_context.h"
 #include "event_loop/app_data.h"
+#include "event_loop/clipboard.h"
 #include "event_loop/globals.h"
 #include "event_loop/handlers.h"
 #include "event_loop/layer_shell_protocol.h"
 #include "event_loop/loop.h"
 #include "event_loop/signal_pipe.h"
 #include "event_loop/text_scale.h"
+#include "session/session.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/app.h"
 #include "input/field_geometry.h"
@@ -152,6 +155,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   int sig_read = pipe_r->read_fd;
   if (auto s = install_signal_handlers(); !s)
     return make_err(InitError{InitError::EventLoopSetup{s.error()}});
+  // A clipboard reader that hangs up early must fail our write, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
   auto sig_src = loop->add_fd(sig_read, [&app, sig_read]() -> SourceResult {
     if (auto signo = drain_signal_pipe(sig_read)) {
       std::fprintf(stderr, "fenra: %s received, exiting cleanly\n", signal_name(*signo));
@@ -191,7 +196,10 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   app.globals.layer_shell =
       bind_optional<zwlr_layer_shell_v1>(*registry, &zwlr_layer_shell_v1_interface, 1, 4);
 
-  // 12-13. Window configuration; session persistence is off, so nothing is restored.
+  // 12. Session persistence; a saved state may come back into the application here.
+  app.session = init_session_store(*app_state);
+
+  // 13. Window configuration.
   std::optional<WindowConfig> config = app_state->window_config();
 
   // 14.
@@ -219,6 +227,21 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // 18. Data-offer channels.
   std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<std::string>();
   std::tie(app.offer_tx, app.offer_rx) = make_channel<std::vector<std::uint8_t>>();
+  // Readers on other threads wake the loop; the turn drains both channels.
+  auto clip_src = loop->add_fd(app.clipboard_rx.fd(), [&app]() -> SourceResult {
+    app.clipboard_rx.clear_wake();
+    return Unit{};
+  });
+  if (!clip_src)
+    return make_err(
+        InitError{InitError::EventLoopSetup{"clipboard insert_source: " + clip_src.error()}});
+  auto offer_src = loop->add_fd(app.offer_rx.fd(), [&app]() -> SourceResult {
+    app.offer_rx.clear_wake();
+    return Unit{};
+  });
+  if (!offer_src)
+    return make_err(
+        InitError{InitError::EventLoopSetup{"data offer insert_source: " + offer_src.error()}});
 
   // 19. No accessibility bridge runs yet.
 
@@ -253,9 +276,11 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   app.globals.cursor_shape_manager = bind_optional<wp_cursor_shape_manager_v1>(
       *registry, &wp_cursor_shape_manager_v1_interface, 1, 2);
   attach_seats_and_outputs(app);
+  create_data_device(app);
 
   // 27. Main surface record and frame clock.
   app.main = SurfaceState(SurfaceRole{}, title, top_inset);
+  init_session_manager(app.session, *registry);
   create_main_window(app, title);
   app.frame_clock = FrameClock::create();
   app.main_dirty = true;
@@ -309,7 +334,11 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
     return make_err(
         InitError{InitError::EventLoopSetup{"poll timer insert_source: " + poll_src.error()}});
 
-  // 31. Persistence is off: no save timer.
+  // 31. Save timer, only while persistence is on.
+  if (app.session.store) {
+    if (auto e = insert_save_timer(*loop, app.session, *app.app))
+      return make_err(InitError{InitError::EventLoopSetup{*e}});
+  }
 
   sync_on_failure.armed = false;
 
@@ -337,8 +366,9 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // 32. The loop.
   run_turns(app, *loop);
 
-  // Shutdown: the session is not persisted, so there is nothing to save. The record goes
-  // first, then the loop with its sources, the registry and the connection.
+  // Shutdown: the last save marks the exit clean. The record goes first, then the loop with
+  // its sources, the registry and the connection.
+  save_session_state(app.session, *app.app);
   registry->on_global_added = nullptr;
   registry->on_global_removed = nullptr;
   data.reset();

@@ -12,6 +12,7 @@
 
 #include "egl_context/egl_context.h"
 #include "event_loop/channel.h"
+#include "event_loop/data_device_state.h"
 #include "event_loop/frame.h"
 #include "event_loop/surface_id.h"
 #include "event_loop/surface_state.h"
@@ -19,6 +20,7 @@
 #include "fenra/element.h"
 #include "fenra/message.h"
 #include "input/keyboard/keyboard_data.h"
+#include "session/session.h"
 
 struct wl_display;
 struct wl_registry;
@@ -123,12 +125,6 @@ struct OverlayDescription {
   std::string text;
 };
 
-// Session persistence is off until the session store lands: no state paths.
-struct SessionStore {
-  std::optional<std::string> state_dir;
-  bool taken_over = false;
-};
-
 struct AppData {
   std::unique_ptr<App> app;
   SurfaceState main;
@@ -179,7 +175,8 @@ struct AppData {
   std::vector<OutputState> outputs;
   std::vector<ext_foreign_toplevel_handle_v1*> foreign_toplevels;
   std::unique_ptr<EglContext> egl;
-  SessionStore session;
+  SessionPersistence session;
+  DataDeviceState data_device;
 
   Sender<std::string> clipboard_tx;
   Receiver<std::string> clipboard_rx;

@@ -294,6 +294,10 @@ void create_main_window(AppData& app, const std::string& title) {
         app.globals.decoration_manager, role.toplevel);
     zxdg_toplevel_decoration_v1_add_listener(role.decoration, &kDecoration, &app);
   }
+  xdg_toplevel_set_min_size(role.toplevel, 360, 480);
+  // The session registration must precede the first commit for the compositor to place the
+  // window where it was.
+  register_main_window(app.session, role.toplevel);
   role.kind = SurfaceRole::Kind::Window;
   // The initial commit without a buffer asks the compositor for the first configure.
   wl_surface_commit(role.surface);

@@ -1,5 +1,6 @@
 #include "input/keyboard/shortcuts.h"
 
+#include "event_loop/clipboard.h"
 #include "event_loop/configure.h"
 #include "event_loop/text_editing/insert_delete.h"
 #include "event_loop/text_editing/selection.h"
@@ -19,9 +20,8 @@ bool focused_is_password(AppData& app, SurfaceId surface) {
 }  // namespace
 
 void offer_clipboard(AppData& app, const std::string& text) {
-  // The data-device offer to other clients comes with the clipboard service; until then the
-  // text stays this program's own clipboard.
   app.clipboard_text = text;
+  offer_clipboard(app);
 }
 
 void select_all(AppData& app, SurfaceId surface) {

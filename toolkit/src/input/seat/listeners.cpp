@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "cursor-shape-v1-client-protocol.h"
+#include "event_loop/clipboard.h"
 #include "event_loop/configure.h"
 #include "input/keyboard/keyboard.h"
 #include "input/pointer/pointer.h"
@@ -228,7 +229,10 @@ DeviceRequests wayland_device_requests(AppData& app) {
   }
   if (app.globals.data_device_manager) {
     rq.get_data_device = [data](wl_seat* seat) {
-      return wl_data_device_manager_get_data_device(data->globals.data_device_manager, seat);
+      auto* device =
+          wl_data_device_manager_get_data_device(data->globals.data_device_manager, seat);
+      attach_data_device(*data, device);
+      return device;
     };
   }
   // Dropping a proxy without a release request: the compositor keeps the object until the

@@ -1,0 +1,74 @@
+// The real program's page across runs under a private headless sway: an orderly exit keeps the
+// page for a requested restore, a fresh start chooses its own page, and a crashed run's page
+// comes back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/bus_rig.h"
+#include "support/sway_rig.h"
+#include "support/temp_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using talvio::test::read_file;
+using talvio::test::write_file;
+
+TEST(SessionRestoreProcess, PageComesBackOnRequestOrAfterACrashOnly) {
+  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
+  auto rig = test_support::SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  talvio::test::TempDir state_home("talvio-state");
+  const fs::path dir = state_home.path() / "talvio-settings";
+
+  struct Run {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> restore_var;
+    // Written before the run: a previous run that crashed on this page.
+    std::optional<std::string> crashed_on;
+    std::string page_at_exit;
+  } runs[] = {
+      {"navigated by the command line", {"--screen", "wifi"}, std::nullopt, std::nullopt, "wifi"},
+      {"restore asked after an orderly exit", {}, "1", std::nullopt, "wifi"},
+      {"fresh start after an orderly exit", {}, std::nullopt, std::nullopt, "home"},
+      {"restore value other than 1", {}, "true", std::nullopt, "home"},
+      {"after a crash", {}, std::nullopt, "sound", "sound"},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    if (r.crashed_on) {
+      write_file(dir / "state.bin", *r.crashed_on);
+      write_file(dir / "session.json",
+                 R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})");
+    }
+    auto env = rig->client_env();
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
+    env.push_back("XDG_STATE_HOME=" + state_home.path().string());
+    env.push_back("FENRA_FORCE_SOFTWARE=1");
+    if (r.restore_var) env.push_back("FENRA_SESSION_RESTORE=" + *r.restore_var);
+    std::vector<std::string> argv{TALVIO_EXE, "--light"};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    auto win = test_support::spawn(argv, env, rig->dir(), "session");
+    ASSERT_GT(win.pid, 0);
+    const pid_t pid = win.pid;
+    ASSERT_TRUE(rig->next_new_window(20000ms)) << win.err();
+    // While running, the record says the run is in progress, written by this process.
+    const std::string running = R"({"version":1,"session_id":null,"clean_exit":false,"pid":)" +
+                                std::to_string(pid) + "}";
+    EXPECT_EQ(read_file(dir / "session.json"), running);
+    win.signal(SIGTERM);
+    ASSERT_EQ(win.wait(10000ms), 0) << win.err();
+    EXPECT_EQ(read_file(dir / "state.bin"), r.page_at_exit);
+    EXPECT_EQ(read_file(dir / "session.json"),
+              R"({"version":1,"session_id":null,"clean_exit":true,"pid":)" +
+                  std::to_string(pid) + "}");
+  }
+}
+
+}  // namespace
