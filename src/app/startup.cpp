@@ -101,6 +101,11 @@ fenra::StartupRecord take_startup_environment() {
   }
   // An unusable WAYLAND_SOCKET stays, so that connecting fails on it as the Wayland client
   // library makes it fail, instead of quietly reaching some other compositor.
+  if (const char* restore = std::getenv("FENRA_SESSION_RESTORE")) {
+    record.session_restore_requested = std::string_view(restore) == "1";
+    // Programs started later must not restore too.
+    ::unsetenv("FENRA_SESSION_RESTORE");
+  }
   return record;
 }
 

@@ -193,5 +193,18 @@ TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWork) {
   EXPECT_TRUE(std::holds_alternative<WorkerResult::WifiScan>(result->value));
 }
 
+TEST(StartupEnvironment, SessionRestoreRequestIsTakenOnlyWhenExactlyOneAndAlwaysLeaves) {
+  const struct {
+    std::optional<std::string> value;
+    bool requested;
+  } cases[] = {{"1", true}, {"true", false}, {"", false}, {std::nullopt, false}};
+  for (const auto& c : cases) {
+    ScopedEnv restore("FENRA_SESSION_RESTORE", c.value);
+    fenra::StartupRecord record = take_startup_environment();
+    EXPECT_EQ(record.session_restore_requested, c.requested) << c.value.value_or("<unset>");
+    EXPECT_EQ(std::getenv("FENRA_SESSION_RESTORE"), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace talvio

@@ -72,7 +72,6 @@ TEST(SessionStartup, RestoresAfterACrashOrOnRequestOnly) {
     SCOPED_TRACE(c.name);
     TempDir tmp("fenra-session");
     ScopedEnv xdg("XDG_STATE_HOME", tmp.path().string());
-    ScopedEnv restore("FENRA_SESSION_RESTORE", c.restore_var);
     const fs::path dir = tmp.path() / "talvio-settings";
     fs::create_directories(dir);
     if (c.previous) write_file(dir / "session.json", *c.previous);
@@ -80,10 +79,9 @@ TEST(SessionStartup, RestoresAfterACrashOrOnRequestOnly) {
 
     PageApp app;
     testing::internal::CaptureStderr();
-    SessionPersistence rec = fenra::init_session_store(app);
+    SessionPersistence rec = fenra::init_session_store(app, c.restore_var == "1");
     std::string err = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(std::getenv("FENRA_SESSION_RESTORE"), nullptr);
     EXPECT_EQ(rec.start_kind, c.kind);
     EXPECT_EQ(rec.active(), c.persistence);
     EXPECT_EQ(app.page, c.restored ? "wifi" : "home");
@@ -107,10 +105,9 @@ TEST(SessionStartup, RestoresAfterACrashOrOnRequestOnly) {
 TEST(SessionSaving, TimerSavesStateAndExitMarksTheRunClean) {
   TempDir tmp("fenra-session");
   ScopedEnv xdg("XDG_STATE_HOME", tmp.path().string());
-  ScopedEnv restore("FENRA_SESSION_RESTORE", std::nullopt);
   const fs::path dir = tmp.path() / "talvio-settings";
   PageApp app;
-  SessionPersistence rec = fenra::init_session_store(app);
+  SessionPersistence rec = fenra::init_session_store(app, false);
   ASSERT_TRUE(rec.active());
 
   app.page = "sound";
@@ -125,7 +122,7 @@ TEST(SessionSaving, TimerSavesStateAndExitMarksTheRunClean) {
 
   // The next start after that clean exit keeps its own page.
   PageApp next;
-  SessionPersistence rec2 = fenra::init_session_store(next);
+  SessionPersistence rec2 = fenra::init_session_store(next, false);
   EXPECT_EQ(rec2.start_kind, StartKind::FreshStart);
   EXPECT_EQ(next.page, "home");
 }
@@ -133,10 +130,9 @@ TEST(SessionSaving, TimerSavesStateAndExitMarksTheRunClean) {
 TEST(SessionSaving, CompositorSessionIdIsRecordedUntilTakenOver) {
   TempDir tmp("fenra-session");
   ScopedEnv xdg("XDG_STATE_HOME", tmp.path().string());
-  ScopedEnv restore("FENRA_SESSION_RESTORE", std::nullopt);
   const fs::path dir = tmp.path() / "talvio-settings";
   PageApp app;
-  SessionPersistence rec = fenra::init_session_store(app);
+  SessionPersistence rec = fenra::init_session_store(app, false);
   fenra::on_session_created(rec, "first");
   fenra::on_session_created(rec, "sid\xff");
   EXPECT_EQ(read_file(dir / "session.json"), R"({"version":1,"session_id":"sid)"

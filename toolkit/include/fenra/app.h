@@ -59,6 +59,7 @@ class App {
 struct StartupRecord {
   std::optional<std::string> activation_token;  // XDG_ACTIVATION_TOKEN, removed by main
   std::optional<int> wayland_socket_fd;         // WAYLAND_SOCKET, removed by main
+  bool session_restore_requested = false;       // FENRA_SESSION_RESTORE was "1"; removed by main
 };
 
 // Runs the application until it ends. Returns the start-up failure text on failure to start,

@@ -197,7 +197,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
       bind_optional<zwlr_layer_shell_v1>(*registry, &zwlr_layer_shell_v1_interface, 1, 4);
 
   // 12. Session persistence; a saved state may come back into the application here.
-  app.session = init_session_store(*app_state);
+  app.session = init_session_store(*app_state, startup.session_restore_requested);
 
   // 13. Window configuration.
   std::optional<WindowConfig> config = app_state->window_config();

@@ -57,14 +57,8 @@ std::string utf8_lossy(std::string_view s) {
   return out;
 }
 
-SessionPersistence init_session_store(App& app) {
+SessionPersistence init_session_store(App& app, bool restore_requested) {
   SessionPersistence record;
-  bool restore_requested = false;
-  if (const char* v = std::getenv("FENRA_SESSION_RESTORE")) {
-    restore_requested = std::string_view(v) == "1";
-    // Programs started later must not restore too.
-    ::unsetenv("FENRA_SESSION_RESTORE");
-  }
   const std::string app_id = app.app_id();
   auto store = SessionStore::open(app_id);
   if (!store) return record;

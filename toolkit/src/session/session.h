@@ -28,9 +28,9 @@ struct SessionPersistence {
 };
 
 // Opens the store, decides how this run starts, gives the saved state back to the application
-// after a crash or on request (FENRA_SESSION_RESTORE=1, removed from the environment), and
-// records the run as in progress.
-SessionPersistence init_session_store(App& app);
+// after a crash or on request (the start-up record's restore flag, which main takes from
+// FENRA_SESSION_RESTORE before any thread runs), and records the run as in progress.
+SessionPersistence init_session_store(App& app, bool restore_requested);
 
 // The periodic save: the application's bytes only (unchanged bytes are not written again).
 void save_timer_tick(SessionPersistence& record, const App& app);
