@@ -12,36 +12,12 @@
 #include "draw/surface.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
+#include "memory_presenter.h"
 #include "ui/view.h"
 
 namespace {
 
 using namespace fenra;
-
-// Two buffers in turn, as the shared-memory pool hands them out while the compositor holds
-// the other one.
-class MemoryPresenter : public FramePresenter {
- public:
-  std::vector<std::uint8_t> buffers[2];
-  int next = 0;
-  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
-    auto& b = buffers[next];
-    next ^= 1;
-    b.resize(std::size_t(w) * h * 4);
-    return Buffer{std::span<std::uint8_t>(b), &b};
-  }
-  void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
-};
-
-SurfaceFrameInput input(bool force_full) {
-  SurfaceFrameInput in;
-  in.width = 1280;
-  in.height = 800;
-  in.force_full = force_full;
-  in.clear = Color{1, 1, 1, 1};
-  in.fallback_theme = false;
-  return in;
-}
 
 // The icon theme of the page tests, so rows draw their icons as on a themed system.
 void use_icon_theme() {
@@ -67,11 +43,11 @@ void BM_HomeViewAndFullFrame(benchmark::State& st) {
   const auto s = home_state();
   std::shared_ptr<Canvas> canvas;
   FrameRecord record;
-  MemoryPresenter presenter;
-  draw_surface(input(true), canvas, record, talvio::view(s), presenter);
+  bench::MemoryPresenter presenter;
+  draw_surface(bench::frame_input(true), canvas, record, talvio::view(s), presenter);
   for (auto _ : st) {
     auto tree = talvio::view(s);
-    auto r = draw_surface(input(true), canvas, record, tree, presenter);
+    auto r = draw_surface(bench::frame_input(true), canvas, record, tree, presenter);
     benchmark::DoNotOptimize(r.outcome);
   }
 }
@@ -83,14 +59,14 @@ void BM_SearchKeystroke(benchmark::State& st) {
   auto s = home_state();
   std::shared_ptr<Canvas> canvas;
   FrameRecord record;
-  MemoryPresenter presenter;
-  draw_surface(input(true), canvas, record, talvio::view(s), presenter);
+  bench::MemoryPresenter presenter;
+  draw_surface(bench::frame_input(true), canvas, record, talvio::view(s), presenter);
   const std::string words[2] = {"s", "so"};  // "s" matches many pages, "so" a few
   int i = 0;
   for (auto _ : st) {
     talvio::update(s, talvio::Msg::SetSearch{words[i++ & 1]});
     auto tree = talvio::view(s);
-    auto r = draw_surface(input(false), canvas, record, tree, presenter);
+    auto r = draw_surface(bench::frame_input(false), canvas, record, tree, presenter);
     benchmark::DoNotOptimize(r.outcome);
   }
 }

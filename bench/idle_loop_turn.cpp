@@ -6,27 +6,14 @@
 #include "event_loop/app_data.h"
 #include "event_loop/channel.h"
 #include "event_loop/loop.h"
+#include "support/quiet_app.h"
 
 namespace {
-
-class IdleApp : public fenra::App {
- public:
-  std::string app_id() const override { return "bench"; }
-  std::optional<fenra::WindowConfig> window_config() const override { return std::nullopt; }
-  void restore_state(const std::vector<std::uint8_t>&) override {}
-  std::vector<std::uint8_t> save_state() const override { return {}; }
-  void set_sender(fenra::MessageSender) override {}
-  std::vector<fenra::Message> poll() override { return {}; }
-  void update(fenra::Message) override {}
-  fenra::Element view() const override { return {}; }
-  bool is_animating() const override { return false; }
-  std::optional<std::string> take_focus_request() override { return std::nullopt; }
-};
 
 void BM_IdleLoopTurn(benchmark::State& state) {
   auto loop = fenra::EventLoop::create();
   fenra::AppData app;
-  app.app = std::make_unique<IdleApp>();
+  app.app = std::make_unique<test_support::QuietApp>("bench");
   app.main_dirty = false;
   app.overlays_dirty = false;
   auto [tx, rx] = fenra::make_channel<fenra::Message>();

@@ -4,26 +4,13 @@
 
 #include "event_loop/app_data.h"
 #include "input/pointer/pointer.h"
+#include "support/quiet_app.h"
 
 namespace {
 
-class QuietApp : public fenra::App {
- public:
-  std::string app_id() const override { return "bench"; }
-  std::optional<fenra::WindowConfig> window_config() const override { return std::nullopt; }
-  void restore_state(const std::vector<std::uint8_t>&) override {}
-  std::vector<std::uint8_t> save_state() const override { return {}; }
-  void set_sender(fenra::MessageSender) override {}
-  std::vector<fenra::Message> poll() override { return {}; }
-  void update(fenra::Message) override {}
-  fenra::Element view() const override { return {}; }
-  bool is_animating() const override { return false; }
-  std::optional<std::string> take_focus_request() override { return std::nullopt; }
-};
-
 void BM_PointerMotionOver200Regions(benchmark::State& state) {
   fenra::AppData app;
-  app.app = std::make_unique<QuietApp>();
+  app.app = std::make_unique<test_support::QuietApp>("bench");
   app.main.width = 1000;
   app.main.height = 12000;
   for (std::uint64_t i = 0; i < 200; ++i) {

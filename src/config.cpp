@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "system/command.h"
+#include "system/tool_text.h"
 
 namespace talvio {
 
@@ -19,16 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* FILE_NAME = "settings.toml";
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 std::string_view strip_quotes(std::string_view s) {
   while (!s.empty() && s.front() == '"') s.remove_prefix(1);
@@ -86,9 +77,9 @@ void replace_file(const fs::path& file, std::string_view content) {
 }  // namespace
 
 std::optional<fs::path> config_path() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || !valid_utf8(home)) return std::nullopt;
-  return fs::path(home) / ".config" / "talvio";
+  const auto home = env_text("HOME");
+  if (!home) return std::nullopt;
+  return fs::path(*home) / ".config" / "talvio";
 }
 
 ConfigPairs parse_config(std::string_view text) {
@@ -99,12 +90,12 @@ ConfigPairs parse_config(std::string_view text) {
     std::string_view line =
         text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = (nl == std::string_view::npos) ? text.size() + 1 : nl + 1;
-    line = trim(line);
+    line = tool_text::trim_ascii(line);
     if (line.empty() || line.front() == '#') continue;
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    pairs.emplace_back(std::string(trim(line.substr(0, eq))),
-                       std::string(strip_quotes(trim(line.substr(eq + 1)))));
+    pairs.emplace_back(std::string(tool_text::trim_ascii(line.substr(0, eq))),
+                       std::string(strip_quotes(tool_text::trim_ascii(line.substr(eq + 1)))));
   }
   return pairs;
 }

@@ -2,26 +2,10 @@
 
 #include <thread>
 
+#include "system/tool_text.h"
+
 namespace talvio {
 namespace {
-
-// One method call to NetworkManager on the caller's connection, waiting for the reply with the
-// bus's own time limit. `read` takes the reply apart; false when the call or the reading fails
-// (a reply of another signature fails the reading).
-template <typename Read, typename... Args>
-bool call_nm(sdbus::IConnection& connection, const std::string& path, const char* interface,
-             const char* method, Read&& read, const Args&... args) noexcept {
-  try {
-    auto proxy = sdbus::createProxy(connection, nm::kService, path);
-    auto message = proxy->createMethodCall(interface, method);
-    if constexpr (sizeof...(Args) > 0) (message << ... << args);
-    auto reply = proxy->callMethod(message);
-    read(reply);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
 
 constexpr auto kIgnoreReply = [](sdbus::MethodReply&) {};
 
@@ -36,54 +20,6 @@ std::optional<ConnectionSettings> get_settings(sdbus::IConnection& connection,
 
 bool is_hotspot(const ConnectionSettings& settings) {
   return settings_string(settings, "802-11-wireless", "mode") == std::optional<std::string>("ap");
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Unicode's White_Space property.
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-// Length of the UTF-8 sequence starting with lead byte `b` (valid text assumed).
-size_t sequence_length(unsigned char b) {
-  if (b < 0x80) return 1;
-  if (b < 0xE0) return 2;
-  if (b < 0xF0) return 3;
-  return 4;
-}
-
-char32_t decode_at(std::string_view text, size_t pos, size_t len) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  switch (len) {
-    case 1:
-      return byte(0);
-    case 2:
-      return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3:
-      return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    default:
-      return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
-             (byte(3) & 0x3F);
-  }
 }
 
 }  // namespace
@@ -241,84 +177,11 @@ std::optional<std::string> ssid_text(const ConnectionSettings& settings) {
 }
 
 std::optional<std::string> ssid_text_from_bytes(const std::vector<uint8_t>& bytes) {
-  auto text = trim_unicode_white_space(utf8_lossy(bytes));
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
-std::string utf8_lossy(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    const uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    // Well-formed sequences (Unicode table 3-7): continuation count and the range of the
-    // second byte, which excludes overlong forms, surrogates and values above U+10FFFF.
-    size_t need = 0;
-    uint8_t lo = 0x80, hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      need = 1;
-    } else if (lead == 0xE0) {
-      need = 2, lo = 0xA0;
-    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-      need = 2;
-    } else if (lead == 0xED) {
-      need = 2, hi = 0x9F;
-    } else if (lead == 0xF0) {
-      need = 3, lo = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-      need = 3;
-    } else if (lead == 0xF4) {
-      need = 3, hi = 0x8F;
-    } else {
-      append_utf8(out, 0xFFFD);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool complete = true;
-    for (size_t k = 0; k < need; ++k, ++j) {
-      const uint8_t low = k == 0 ? lo : 0x80;
-      const uint8_t high = k == 0 ? hi : 0xBF;
-      if (j >= n || bytes[j] < low || bytes[j] > high) {
-        complete = false;
-        break;
-      }
-    }
-    if (complete) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), j - i);
-    } else {
-      // The maximal valid prefix becomes one replacement character; decoding resumes at the
-      // byte that broke it.
-      append_utf8(out, 0xFFFD);
-    }
-    i = j;
-  }
-  return out;
-}
-
-std::string trim_unicode_white_space(std::string_view text) {
-  size_t begin = 0;
-  while (begin < text.size()) {
-    const size_t len = sequence_length(static_cast<unsigned char>(text[begin]));
-    if (begin + len > text.size() || !is_white_space(decode_at(text, begin, len))) break;
-    begin += len;
-  }
-  size_t end = text.size();
-  while (end > begin) {
-    size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const size_t len = end - start;
-    if (!is_white_space(decode_at(text, start, len))) break;
-    end = start;
-  }
-  return std::string(text.substr(begin, end - begin));
+  const std::string text = tool_text::decode_utf8_lossy(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view trimmed = tool_text::trim(text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
 }
 
 }  // namespace talvio

@@ -63,6 +63,24 @@ std::optional<T> read_property(sdbus::IConnection& connection, const std::string
 }
 }  // namespace nm
 
+// One method call to NetworkManager on the caller's connection, waiting for the reply with the
+// bus's own time limit. `read` takes the reply apart; false when the call or the reading fails
+// (a reply of another signature fails the reading).
+template <typename Read, typename... Args>
+bool call_nm(sdbus::IConnection& connection, const std::string& path, const char* interface,
+             const char* method, Read&& read, const Args&... args) noexcept {
+  try {
+    auto proxy = sdbus::createProxy(connection, nm::kService, path);
+    auto message = proxy->createMethodCall(interface, method);
+    if constexpr (sizeof...(Args) > 0) (message << ... << args);
+    auto reply = proxy->callMethod(message);
+    read(reply);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The settings of one saved connection (a{sa{sv}}): group name to key to value. Only string and
 // byte-array values are ever read out of it.
 using ConnectionSettings = std::map<std::string, std::map<std::string, sdbus::Variant>>;
@@ -117,11 +135,5 @@ std::optional<std::string> ssid_text(const ConnectionSettings& settings);
 // The one form in which SSIDs are compared: the bytes decoded as UTF-8 with U+FFFD for each
 // invalid sequence, White_Space trimmed at both ends; nothing when that leaves the empty text.
 std::optional<std::string> ssid_text_from_bytes(const std::vector<uint8_t>& bytes);
-
-// UTF-8 decoding that replaces each maximal invalid subsequence with U+FFFD.
-std::string utf8_lossy(const std::vector<uint8_t>& bytes);
-
-// Removes Unicode White_Space characters from both ends of valid UTF-8 text.
-std::string trim_unicode_white_space(std::string_view text);
 
 }  // namespace talvio

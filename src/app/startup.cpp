@@ -16,12 +16,6 @@
 
 namespace talvio {
 
-std::optional<std::string> env_text(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || !valid_utf8(value)) return std::nullopt;
-  return std::string(value);
-}
-
 namespace {
 bool is_language(std::string_view code) {
   return std::find(LANGUAGES.begin(), LANGUAGES.end(), code) != LANGUAGES.end();

@@ -14,6 +14,7 @@
 #include "app/page.h"
 #include "app/theme_preference.h"
 #include "fenra/app.h"
+#include "system/command.h"
 
 namespace spdlog {
 class logger;
@@ -26,9 +27,6 @@ class State;
 // The interface languages, the same ten codes the language page offers.
 inline constexpr std::array<std::string_view, 10> LANGUAGES = {"en", "es", "zh", "hi", "fr",
                                                                "de", "pt", "ja", "ru", "ko"};
-
-// An environment variable that is set and holds valid UTF-8.
-std::optional<std::string> env_text(const char* name);
 
 // The stored preference when it is one of the codes, else LANG cut at the first '_' or '.'
 // when that is one, else "en".

@@ -12,6 +12,7 @@
 #include "system/device_facts.h"
 #include "system/power.h"
 #include "system/text_file.h"
+#include "system/tool_text.h"
 
 namespace talvio {
 
@@ -55,7 +56,7 @@ CpuFacts parse_cpuinfo(std::string_view text) {
       std::string_view rest = line.substr(10);
       std::size_t colon = rest.find(':');
       if (colon != std::string_view::npos) rest = rest.substr(colon + 1);
-      model = std::string(trim_ws(rest));
+      model = std::string(tool_text::trim(rest));
     }
     if (starts_with(line, "processor")) ++cores;
   }
@@ -78,12 +79,12 @@ std::string parse_os_release(const std::optional<std::string>& text) {
 
 std::string read_hostname(const SystemRoot& root) {
   auto text = read_text_file(root / "/etc/hostname");
-  return text ? std::string(trim_ws(*text)) : std::string("talvio");
+  return text ? std::string(tool_text::trim(*text)) : std::string("talvio");
 }
 
 std::string read_kernel_release(const SystemRoot& root) {
   auto text = read_text_file(root / "/proc/sys/kernel/osrelease");
-  return text ? std::string(trim_ws(*text)) : std::string();
+  return text ? std::string(tool_text::trim(*text)) : std::string();
 }
 
 bool read_nfc_present(const SystemRoot& root) {
@@ -96,7 +97,7 @@ std::string read_usb_mode(const SystemRoot& root) {
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     auto text = read_text_file(it->path() / "configs/c.1/strings/0x409/configuration");
     if (!text) continue;
-    std::string_view mode = trim_ws(*text);
+    std::string_view mode = tool_text::trim(*text);
     if (!mode.empty()) return std::string(mode);
   }
   return dir_has_entries(root / "/sys/class/udc") ? "USB active" : "Charging only";
@@ -153,8 +154,7 @@ State state_new(const SystemRoot& root) {
   state.wallpaper_dark = config_get("wallpaper_variant") == std::optional<std::string>("dark");
 
   state.language = std::string(fenra::current_locale());
-  const char* lang = std::getenv("LANG");
-  state.system_locale = (lang != nullptr && valid_utf8(lang)) ? lang : "en_US.UTF-8";
+  state.system_locale = env_text("LANG").value_or("en_US.UTF-8");
 
   auto now = std::chrono::steady_clock::now();
   state.last_snapshot_start = now;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fenra/utf8.h"
+
 namespace talvio {
 
 // Where the tool's standard output and error go.
@@ -32,6 +34,9 @@ CommandOutcome run_command(std::string_view program, const std::vector<std::stri
 std::string run_capture(std::string_view program, const std::vector<std::string>& args);
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
-bool valid_utf8(std::string_view bytes);
+using fenra::valid_utf8;
+
+// An environment variable that is set and holds valid UTF-8.
+std::optional<std::string> env_text(const char* name);
 
 }  // namespace talvio

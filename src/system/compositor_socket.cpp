@@ -22,11 +22,10 @@ namespace {
 // The compositor reads a socket that lives beside the Wayland socket; no default exists for
 // either variable, so a missing one means there is no compositor to talk to.
 std::optional<std::string> socket_path() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const char* display = std::getenv("WAYLAND_DISPLAY");
+  const auto runtime = env_text("XDG_RUNTIME_DIR");
+  const auto display = env_text("WAYLAND_DISPLAY");
   if (!runtime || !display) return std::nullopt;
-  if (!valid_utf8(runtime) || !valid_utf8(display)) return std::nullopt;
-  return fmt::format("{}/kolm-{}.sock", runtime, display);
+  return fmt::format("{}/kolm-{}.sock", *runtime, *display);
 }
 
 // A connected stream socket, or -1.

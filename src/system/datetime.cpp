@@ -3,22 +3,11 @@
 #include <fmt/format.h>
 
 #include "system/command.h"
+#include "system/tool_text.h"
 
 namespace talvio {
-namespace {
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlank);
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
-
 bool ntp_answer_is_on(std::string_view output) {
-  return trim(output) == "yes";
+  return tool_text::trim_ascii(output) == "yes";
 }
 
 bool ntp_enabled() {

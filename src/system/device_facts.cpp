@@ -12,6 +12,7 @@
 #include "fenra/branding.h"
 #include "system/command.h"
 #include "system/text_file.h"
+#include "system/tool_text.h"
 
 namespace talvio {
 
@@ -31,12 +32,12 @@ std::vector<fs::path> list_dir(const fs::path& dir) {
 std::optional<std::uint64_t> read_number(const fs::path& file) {
   auto text = read_text_file(file);
   if (!text) return std::nullopt;
-  return parse_unsigned(trim_ws(*text));
+  return parse_unsigned(tool_text::trim(*text));
 }
 
 std::string supply_type(const fs::path& entry) {
   auto text = read_text_file(entry / "type");
-  return text ? std::string(trim_ws(*text)) : std::string();
+  return text ? std::string(tool_text::trim(*text)) : std::string();
 }
 
 std::vector<std::string_view> split_ws(std::string_view s) {
@@ -68,7 +69,7 @@ std::optional<float> read_backlight(std::string_view file_name, const SystemRoot
   for (const auto& device : list_dir(root / "/sys/class/backlight")) {
     auto text = read_text_file(device / std::string(file_name));
     if (!text) continue;
-    if (auto v = parse_float(trim_ws(*text))) return static_cast<float>(*v);
+    if (auto v = parse_float(tool_text::trim(*text))) return static_cast<float>(*v);
   }
   return std::nullopt;
 }
@@ -109,7 +110,7 @@ bool read_ac_online(const SystemRoot& root) {
     if (supply_type(entry) != "Mains") continue;
     auto text = read_text_file(entry / "online");
     if (!text) continue;
-    return trim_ws(*text) == "1";
+    return tool_text::trim(*text) == "1";
   }
   return false;
 }
@@ -146,9 +147,7 @@ std::uint64_t read_uptime(const SystemRoot& root) {
 }
 
 std::string current_user() {
-  const char* user = std::getenv("USER");
-  if (user == nullptr || !valid_utf8(user)) return "user";
-  return user;
+  return env_text("USER").value_or("user");
 }
 
 void refresh_device_status(State& state, const SystemRoot& root) {
@@ -169,13 +168,13 @@ void refresh_datetime_text(State& state, const SystemRoot& root) {
   std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
   state.time_text = buf;
   auto zone = read_text_file(root / "/etc/timezone");
-  state.time_zone = zone ? std::string(trim_ws(*zone)) : std::string("UTC");
+  state.time_zone = zone ? std::string(tool_text::trim(*zone)) : std::string("UTC");
 }
 
 void refresh_ntp_state(State& state, const SystemRoot& root) {
   refresh_datetime_text(state, root);
   std::string out = run_capture("timedatectl", {"show", "-p", "NTP", "--value"});
-  state.ntp_enabled = trim_ws(out) == "yes";
+  state.ntp_enabled = tool_text::trim(out) == "yes";
   load_datetime_editor(state);
   state.datetime_set_failed = false;
 }

@@ -12,7 +12,7 @@
 
 #include "system/command.h"
 #include "system/start_program.h"
-#include "system/utf8_text.h"
+#include "system/tool_text.h"
 
 namespace talvio {
 
@@ -55,7 +55,7 @@ std::string lower_key(const std::string& name) {
 
 std::string strip_field_codes(std::string_view exec) {
   std::string out;
-  for (const auto& word : split_unicode_space(exec)) {
+  for (const std::string_view word : tool_text::words(exec)) {
     if (word[0] == '%') continue;
     if (!out.empty()) out.push_back(' ');
     out += word;
@@ -68,14 +68,9 @@ std::optional<InstalledApp> parse_desktop_entry(std::string_view text) {
   bool no_display = false;
   std::optional<std::string> name;
   std::optional<std::string> exec;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    auto nl = text.find('\n', pos);
-    std::string_view line =
-        nl == std::string_view::npos ? text.substr(pos) : text.substr(pos, nl - pos);
-    pos = nl == std::string_view::npos ? text.size() : nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_unicode_space(line);
+  // A "\r" left at a line's end is white space, so trimming removes it.
+  for (std::string_view line : tool_text::lines(text)) {
+    line = tool_text::trim(line);
     if (!line.empty() && line.front() == '[') {
       in_main_group = line == "[Desktop Entry]";
       continue;
@@ -83,12 +78,12 @@ std::optional<InstalledApp> parse_desktop_entry(std::string_view text) {
     if (!in_main_group) continue;
     auto eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    auto key = trim_unicode_space(line.substr(0, eq));
+    auto key = tool_text::trim(line.substr(0, eq));
     auto value = line.substr(eq + 1);
     if (key == "NoDisplay") {
-      no_display = ascii_iequals(trim_unicode_space(value), "true");
+      no_display = ascii_iequals(tool_text::trim(value), "true");
     } else if (key == "Name") {
-      if (!name) name = std::string(trim_unicode_space(value));
+      if (!name) name = std::string(tool_text::trim(value));
     } else if (key == "Exec") {
       if (!exec) exec = strip_field_codes(value);
     }
@@ -136,15 +131,14 @@ std::vector<InstalledApp> list_installed_apps_in(
 }
 
 std::vector<InstalledApp> list_installed_apps(const std::filesystem::path& root) {
-  const char* home = std::getenv("HOME");
-  std::string_view home_text = home && valid_utf8(home) ? home : "";
-  return list_installed_apps_in(application_folders(root, home_text));
+  const auto home = env_text("HOME");
+  return list_installed_apps_in(application_folders(root, home ? *home : std::string()));
 }
 
 void launch_app(std::string_view exec) {
-  auto words = split_unicode_space(exec);
+  const auto words = tool_text::words(exec);
   if (words.empty()) return;
-  (void)start_program(words);
+  (void)start_program(std::vector<std::string>(words.begin(), words.end()));
 }
 
 }  // namespace talvio

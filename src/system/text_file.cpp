@@ -26,40 +26,6 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   return text;
 }
 
-namespace {
-
-// Length of a Unicode white-space character at the start (or, with back, the end) of s.
-std::size_t space_len_front(std::string_view s) {
-  if (s.empty()) return 0;
-  auto c = static_cast<unsigned char>(s[0]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  auto starts = [&](std::string_view p) { return s.substr(0, p.size()) == p; };
-  if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;
-  if (starts("\xE1\x9A\x80") || starts("\xE2\x80\xA8") || starts("\xE2\x80\xA9") ||
-      starts("\xE2\x80\xAF") || starts("\xE2\x81\x9F") || starts("\xE3\x80\x80"))
-    return 3;
-  if (s.size() >= 3 && starts("\xE2\x80") && static_cast<unsigned char>(s[2]) >= 0x80 &&
-      static_cast<unsigned char>(s[2]) <= 0x8A)
-    return 3;
-  return 0;
-}
-
-std::size_t space_len_back(std::string_view s) {
-  for (std::size_t len = 1; len <= 3 && len <= s.size(); ++len) {
-    std::string_view tail = s.substr(s.size() - len);
-    if (space_len_front(tail) == len) return len;
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::string_view trim_ws(std::string_view s) {
-  while (std::size_t n = space_len_front(s)) s.remove_prefix(n);
-  while (std::size_t n = space_len_back(s)) s.remove_suffix(n);
-  return s;
-}
-
 std::optional<std::uint64_t> parse_unsigned(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return std::nullopt;

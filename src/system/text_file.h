@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for the kernel's one-value files and for trimming texts.
+// Small helpers for the kernel's one-value files and the numbers in them.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,9 +11,6 @@ namespace talvio {
 
 // The whole file, or nothing when it cannot be read or is not valid UTF-8.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
-
-// White space (ASCII and Unicode) removed at both ends.
-std::string_view trim_ws(std::string_view s);
 
 // An unsigned decimal number filling the whole text; an optional leading '+' is accepted.
 std::optional<std::uint64_t> parse_unsigned(std::string_view s);

@@ -103,6 +103,14 @@ std::string_view trim(std::string_view text) {
   return trim_end(trim_start(text));
 }
 
+std::string_view trim_ascii(std::string_view text) {
+  constexpr std::string_view kBlank = " \t\n\v\f\r";
+  const auto first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlank);
+  return text.substr(first, last - first + 1);
+}
+
 bool starts_with_white_space(std::string_view text) {
   return white_at(text) != 0;
 }

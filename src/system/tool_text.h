@@ -16,6 +16,8 @@ std::string decode_utf8_lossy(std::string_view bytes);
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
+// Removes ASCII white space (space, \t, \n, \v, \f, \r) from both ends; other bytes stay.
+std::string_view trim_ascii(std::string_view text);
 
 // Splits at Unicode white space; runs of it separate once and the ends give no empty words.
 std::vector<std::string_view> words(std::string_view text);

@@ -10,23 +10,6 @@
 namespace talvio {
 namespace {
 
-// One method call to NetworkManager, waiting for the reply; `read` takes the reply apart. False
-// when the call fails or the reply is not of the expected shape.
-template <typename Read, typename... Args>
-bool call(sdbus::IConnection& bus, const std::string& path, const char* interface,
-          const char* method, Read&& read, const Args&... args) noexcept {
-  try {
-    auto proxy = sdbus::createProxy(bus, nm::kService, path);
-    auto message = proxy->createMethodCall(interface, method);
-    if constexpr (sizeof...(Args) > 0) (message << ... << args);
-    auto reply = proxy->callMethod(message);
-    read(reply);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 void pause(const Sleeper& sleep, std::chrono::milliseconds length) {
   if (sleep) {
     sleep(length);
@@ -37,8 +20,8 @@ void pause(const Sleeper& sleep, std::chrono::milliseconds length) {
 
 std::vector<std::string> all_access_points(sdbus::IConnection& bus, const std::string& device) {
   std::vector<sdbus::ObjectPath> paths;
-  if (!call(bus, device, nm::kWirelessInterface, "GetAllAccessPoints",
-            [&](sdbus::MethodReply& reply) { reply >> paths; })) {
+  if (!call_nm(bus, device, nm::kWirelessInterface, "GetAllAccessPoints",
+               [&](sdbus::MethodReply& reply) { reply >> paths; })) {
     return {};
   }
   return {paths.begin(), paths.end()};
@@ -70,7 +53,7 @@ void request_fresh_scan(sdbus::IConnection& bus, const std::string& device, cons
   const std::map<std::string, sdbus::Variant> no_options;
   bool requested = false;
   for (int attempt = 0; attempt < kScanRequestAttempts && !requested; ++attempt) {
-    requested = call(
+    requested = call_nm(
         bus, device, nm::kWirelessInterface, "RequestScan", [](sdbus::MethodReply&) {}, no_options);
     if (!requested) pause(sleep, kScanRetryPause);
   }
@@ -219,7 +202,7 @@ bool connect_wifi(const std::string& ssid, const std::optional<std::string>& pas
   if (saved_path) {
     // A saved network knows its own secrets; the typed password is not used.
     sdbus::ObjectPath active;
-    if (!call(
+    if (!call_nm(
             *bus, nm::kManagerPath, nm::kManagerInterface, "ActivateConnection",
             [&](sdbus::MethodReply& reply) { reply >> active; }, sdbus::ObjectPath(*saved_path),
             sdbus::ObjectPath(*device), sdbus::ObjectPath(specific))) {
@@ -230,7 +213,7 @@ bool connect_wifi(const std::string& ssid, const std::optional<std::string>& pas
 
   sdbus::ObjectPath added;
   sdbus::ObjectPath active;
-  if (!call(
+  if (!call_nm(
           *bus, nm::kManagerPath, nm::kManagerInterface, "AddAndActivateConnection",
           [&](sdbus::MethodReply& reply) { reply >> added >> active; },
           new_connection_settings(ssid, password), sdbus::ObjectPath(*device),
@@ -255,8 +238,8 @@ uint32_t check_connectivity() {
   auto bus = open_system_bus();
   if (!bus) return nm::kConnectivityUnknown;
   uint32_t value = nm::kConnectivityUnknown;
-  if (call(*bus, nm::kManagerPath, nm::kManagerInterface, "CheckConnectivity",
-           [&](sdbus::MethodReply& reply) { reply >> value; })) {
+  if (call_nm(*bus, nm::kManagerPath, nm::kManagerInterface, "CheckConnectivity",
+              [&](sdbus::MethodReply& reply) { reply >> value; })) {
     return value;
   }
   return nm_connectivity();

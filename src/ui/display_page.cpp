@@ -25,15 +25,23 @@ Element::Slider slider(float value, fenra::ValueCallback on_move) {
 }
 
 fenra::ComboState rotation_spec(const State& state) {
-  fenra::ComboState spec;
+  auto spec =
+      page_combo(tr("display.rotation"), Msg::ToggleRotationMenu{}, Msg::CloseRotationMenu{});
   spec.query = state.rotation_combo.query;
   spec.selected = state.rotation_combo.selected;
   spec.open = state.rotation_menu_open;
   for (const char* key : ROTATION_OPTION_KEYS) spec.items.push_back(tr(key));
-  spec.label = tr("display.rotation");
-  spec.toggle_message = message(Msg::ToggleRotationMenu{});
-  spec.dismiss_message = message(Msg::CloseRotationMenu{});
   spec.on_select = rotation_callback();
+  return spec;
+}
+
+}  // namespace
+
+fenra::ComboState page_combo(std::string label, Msg toggle, Msg dismiss) {
+  fenra::ComboState spec;
+  spec.label = std::move(label);
+  spec.toggle_message = message(std::move(toggle));
+  spec.dismiss_message = message(std::move(dismiss));
   spec.id = COMBO_TRIGGER_ID;
   spec.max_chips = 4;
   spec.popup_offset = 4;
@@ -41,16 +49,6 @@ fenra::ComboState rotation_spec(const State& state) {
   spec.popup_height = 280;
   return spec;
 }
-
-Element::StackSlot stretched(Element e) {
-  Element::StackSlot slot;
-  slot.child = std::move(e);
-  slot.halign = fenra::SlotAlign::Stretch;
-  slot.valign = fenra::SlotAlign::Stretch;
-  return slot;
-}
-
-}  // namespace
 
 long brightness_percent(float brightness) {
   const float pct = brightness * 100.0f;

@@ -29,29 +29,13 @@ Element::Button choice(std::string label, Msg msg, bool current) {
   return b;
 }
 
-Element::StackSlot stretched(Element e) {
-  Element::StackSlot slot;
-  slot.child = std::move(e);
-  slot.halign = fenra::SlotAlign::Stretch;
-  slot.valign = fenra::SlotAlign::Stretch;
-  return slot;
-}
-
 fenra::ComboState mode_spec(const State& state, const Output& output) {
-  fenra::ComboState spec;
+  auto spec = page_combo(tr("monitors.resolution"), Msg::ToggleModeMenu{}, Msg::CloseModeMenu{});
   spec.query = state.mode_combo.query;
   spec.selected = state.mode_combo.selected;
   spec.open = state.mode_menu_open;
   for (const auto& mode : output.modes) spec.items.push_back(format_mode_label(mode));
-  spec.label = tr("monitors.resolution");
-  spec.toggle_message = message(Msg::ToggleModeMenu{});
-  spec.dismiss_message = message(Msg::CloseModeMenu{});
   spec.on_select = output_mode_callback();
-  spec.id = COMBO_TRIGGER_ID;
-  spec.max_chips = 4;
-  spec.popup_offset = 4;
-  spec.popup_width = 320;
-  spec.popup_height = 280;
   return spec;
 }
 

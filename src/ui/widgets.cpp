@@ -36,6 +36,14 @@ fenra::Length responsive_icon_length(float p) {
   return fenra::Length::percent_min(p / kReferenceSide * 100.0f).clamped(0.7f * p, 1.5f * p);
 }
 
+Element::StackSlot stretched(Element e) {
+  Element::StackSlot slot;
+  slot.child = std::move(e);
+  slot.halign = fenra::SlotAlign::Stretch;
+  slot.valign = fenra::SlotAlign::Stretch;
+  return slot;
+}
+
 Element::Column page_column(float spacing, float padding) {
   Element::Column c;
   c.spacing = fenra::Length::px(spacing);

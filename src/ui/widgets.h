@@ -28,6 +28,8 @@ fenra::Length responsive_icon_length(float p);
 Element::Column page_column(float spacing, float padding);
 // A row as the pages build them: leftover width goes to the flexible children.
 Element::Row page_row(float spacing);
+// A layer of a stack that fills the whole stack.
+Element::StackSlot stretched(Element e);
 // A text with the pages' defaults (one line, cut with an ellipsis).
 Element::Text text(std::string s, float size, fenra::Color colour);
 // A filler that takes the remaining space of its row or column.

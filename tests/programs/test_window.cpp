@@ -4,27 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../support/quiet_app.h"
 #include "fenra/app.h"
 
 namespace {
 
-class TestWindow : public fenra::App {
+class TestWindow : public test_support::QuietApp {
  public:
   TestWindow(bool with_config, std::string config_id)
-      : with_config_(with_config), config_id_(std::move(config_id)) {}
-  std::string app_id() const override { return "talvio-settings"; }
+      : QuietApp("talvio-settings"), with_config_(with_config), config_id_(std::move(config_id)) {}
   std::optional<fenra::WindowConfig> window_config() const override {
     if (!with_config_) return std::nullopt;
     return fenra::WindowConfig{"Talvio Settings", config_id_};
   }
-  void restore_state(const std::vector<std::uint8_t>&) override {}
-  std::vector<std::uint8_t> save_state() const override { return {}; }
-  void set_sender(fenra::MessageSender) override {}
-  std::vector<fenra::Message> poll() override { return {}; }
-  void update(fenra::Message) override {}
-  fenra::Element view() const override { return {}; }
-  bool is_animating() const override { return false; }
-  std::optional<std::string> take_focus_request() override { return std::nullopt; }
 
  private:
   bool with_config_;

@@ -8,26 +8,13 @@
 #include "event_loop/globals.h"
 #include "event_loop/handlers.h"
 #include "event_loop/render_frame.h"
+#include "support/quiet_app.h"
 #include "support/sway_rig.h"
 #include "support/virtual_pointer.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace fenra {
 namespace {
-
-class QuietApp : public App {
- public:
-  std::string app_id() const override { return "fenra-input-test"; }
-  std::optional<WindowConfig> window_config() const override { return std::nullopt; }
-  void restore_state(const std::vector<std::uint8_t>&) override {}
-  std::vector<std::uint8_t> save_state() const override { return {}; }
-  void set_sender(MessageSender) override {}
-  std::vector<Message> poll() override { return {}; }
-  void update(Message) override {}
-  Element view() const override { return {}; }
-  bool is_animating() const override { return false; }
-  std::optional<std::string> take_focus_request() override { return std::nullopt; }
-};
 
 std::vector<std::string> texts(const std::vector<Message>& queue) {
   std::vector<std::string> out;
@@ -52,7 +39,7 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
     auto& reg = *registry.value();
     auto data = std::make_unique<AppData>();
     AppData& app = *data;
-    app.app = std::make_unique<QuietApp>();
+    app.app = std::make_unique<test_support::QuietApp>("fenra-input-test");
     app.app_id = "fenra-input-test";
     app.display = display;
     app.globals.compositor =

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "util/utf8.h"
+#include "fenra/utf8.h"
 
 namespace fenra {
 

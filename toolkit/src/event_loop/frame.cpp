@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "util/utf8.h"
+#include "fenra/utf8.h"
 
 namespace fenra {
 

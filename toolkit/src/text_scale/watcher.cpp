@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "util/utf8.h"
+#include "fenra/utf8.h"
 
 extern char** environ;
 

@@ -42,27 +42,34 @@ bool is_caret_to_end(const SurfaceState& s, std::uint64_t key) {
 }
 
 // The offset under the point, or none when the field cannot take presses.
+// The text offset under (x, y) in a field drawn on the surface's canvas, the caret's offset
+// guiding the hit test; the text's end when no hit test is installed.
+std::uint64_t field_offset_at(AppData& app, SurfaceState& s, std::uint64_t key,
+                              const TextFieldInfo& field, float x, float y) {
+  if (!app.field_hit_test) return field.text.size();
+  auto it = s.text_edit.carets.find(key);
+  std::uint64_t caret = clamp_offset(field.text, it == s.text_edit.carets.end() ? 0 : it->second);
+  FieldHitQuery q{s.canvas.get(),
+                  field.rect,
+                  field.text,
+                  field.multiline,
+                  field.password,
+                  field.revealed_toggle,
+                  caret,
+                  field.align,
+                  field.text_size,
+                  x,
+                  y};
+  return clamp_offset(field.text, app.field_hit_test(q));
+}
+
 std::optional<std::uint64_t> press_offset(AppData& app, SurfaceId surface, std::uint64_t key,
                                           float x, float y) {
   auto& s = surface_mut(app, surface);
   if (is_caret_to_end(s, key)) return std::nullopt;
   auto info = text_field_info(app, surface, key);
   if (!info || !s.canvas) return std::nullopt;
-  auto it = s.text_edit.carets.find(key);
-  std::uint64_t caret = clamp_offset(info->text, it == s.text_edit.carets.end() ? 0 : it->second);
-  if (!app.field_hit_test) return info->text.size();
-  FieldHitQuery q{s.canvas.get(),
-                  info->rect,
-                  info->text,
-                  info->multiline,
-                  info->password,
-                  info->revealed_toggle,
-                  caret,
-                  info->align,
-                  info->text_size,
-                  x,
-                  y};
-  return clamp_offset(info->text, app.field_hit_test(q));
+  return field_offset_at(app, s, key, *info, x, y);
 }
 
 }  // namespace
@@ -149,27 +156,7 @@ void open_context_menu(AppData& app, SurfaceId surface, std::uint64_t key, float
   menu.can_paste = !app.clipboard_text.empty();
   auto& s = surface_mut(app, surface);
   auto info = text_field_info(app, surface, key);
-  if (info && s.canvas) {
-    if (app.field_hit_test) {
-      auto it = s.text_edit.carets.find(key);
-      std::uint64_t caret =
-          clamp_offset(info->text, it == s.text_edit.carets.end() ? 0 : it->second);
-      FieldHitQuery q{s.canvas.get(),
-                      info->rect,
-                      info->text,
-                      info->multiline,
-                      info->password,
-                      info->revealed_toggle,
-                      caret,
-                      info->align,
-                      info->text_size,
-                      x,
-                      y};
-      menu.caret = clamp_offset(info->text, app.field_hit_test(q));
-    } else {
-      menu.caret = info->text.size();
-    }
-  }
+  if (info && s.canvas) menu.caret = field_offset_at(app, s, key, *info, x, y);
   float scale = static_cast<float>(s.scale());
   float W = static_cast<float>(s.width) * scale, H = static_cast<float>(s.height) * scale;
   menu.position = {std::max(std::min(x, W - kMenuWidth - kMenuMargin), kMenuMargin),

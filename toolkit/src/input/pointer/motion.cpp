@@ -86,6 +86,20 @@ void scroll_by_axis(AppData& app, SurfaceId id, const PointerEvent::Axis& axis, 
   mark(s);
 }
 
+void move_press(AppData& app, SurfaceId id, float x, float y) {
+  bool drag = any_drag(app);
+  auto& st = surface_mut(app, id);
+  auto outcome = classify_motion(st.press, st.hit_regions, st.scroll_offsets,
+                                 gesture_params(app, id), drag, x, y);
+  apply_motion_outcome(app, id, std::move(outcome));
+  auto& after = surface_mut(app, id);
+  if (after.press.pressed) {
+    const HitRegion* r = region_with_key(after.hit_regions, *after.press.pressed);
+    if (r && std::holds_alternative<Interaction::TextEdit>(r->interaction.kind))
+      extend_selection(app, id, *after.press.pressed, x, y);
+  }
+}
+
 void pointer_motion_at(AppData& app, SurfaceId id, float x, float y) {
   app.pointer_x = x;
   app.pointer_y = y;
@@ -107,17 +121,7 @@ void pointer_motion_at(AppData& app, SurfaceId id, float x, float y) {
     app.main_dirty = true;
     app.overlays_dirty = true;
   }
-  bool drag = any_drag(app);
-  auto& st = surface_mut(app, id);
-  auto outcome = classify_motion(st.press, st.hit_regions, st.scroll_offsets,
-                                 gesture_params(app, id), drag, x, y);
-  apply_motion_outcome(app, id, std::move(outcome));
-  auto& after = surface_mut(app, id);
-  if (after.press.pressed) {
-    const HitRegion* r = region_with_key(after.hit_regions, *after.press.pressed);
-    if (r && std::holds_alternative<Interaction::TextEdit>(r->interaction.kind))
-      extend_selection(app, id, *after.press.pressed, x, y);
-  }
+  move_press(app, id, x, y);
   update_cursor_shape(app, id);
 }
 

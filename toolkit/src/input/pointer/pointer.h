@@ -67,5 +67,8 @@ struct PressBegin;
 // What a press does to the widget under it once begun (focus, slider message, repeat, caret,
 // word selection, double-press tracking); shared by the pointer and the primary touch.
 void press_widget(AppData& app, SurfaceId surface, const PressBegin& begun, float x, float y);
+// What moving the pressing pointer or primary touch to (x, y) does: the press is classified
+// (drag, scroll, cancel) and a press held in a text field extends its selection.
+void move_press(AppData& app, SurfaceId surface, float x, float y);
 
 }  // namespace fenra

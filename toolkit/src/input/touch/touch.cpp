@@ -60,16 +60,7 @@ void motion(AppData& app, const TouchEvent::Motion& m) {
   }
   app.pointer_x = x;
   app.pointer_y = y;
-  bool drag = any_drag(app);
-  auto outcome = classify_motion(s.press, s.hit_regions, s.scroll_offsets, gesture_params(app, id),
-                                 drag, x, y);
-  apply_motion_outcome(app, id, std::move(outcome));
-  auto& after = surface_mut(app, id);
-  if (after.press.pressed) {
-    const HitRegion* r = region_with_key(after.hit_regions, *after.press.pressed);
-    if (r && std::holds_alternative<Interaction::TextEdit>(r->interaction.kind))
-      extend_selection(app, id, *after.press.pressed, x, y);
-  }
+  move_press(app, id, x, y);
 }
 
 void up(AppData& app, const TouchEvent::Up& u) {
