@@ -220,7 +220,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<std::string>();
   std::tie(app.offer_tx, app.offer_rx) = make_channel<std::vector<std::uint8_t>>();
 
-  // 19. No accessibility bridge runs yet.
+  // 19.
+  app.a11y = start_accessibility();
 
   // 20-21. Activation token, captured and removed from the environment by main.
   app.globals.activation =
