@@ -243,7 +243,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
     return make_err(
         InitError{InitError::EventLoopSetup{"data offer insert_source: " + offer_src.error()}});
 
-  // 19. No accessibility bridge runs yet.
+  // 19.
+  app.a11y = start_accessibility();
 
   // 20-21. Activation token, captured and removed from the environment by main.
   app.globals.activation =

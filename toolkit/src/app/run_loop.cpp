@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "a11y/runtime.h"
+#include "a11y/runtime.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/input_region.h"
 #include "event_loop/render_frame.h"
@@ -120,8 +122,9 @@ void after_dispatch(AppData& app) {
       app.overlays_dirty = false;
     }
     render_frame(app);
-    // No accessibility adapter runs, so there is no tree to update.
+    update_accessibility(app);
   }
+  carry_out_accessibility_actions(app);
 
   flush_retired_subsurfaces(app);
   serve_focus_request(app);

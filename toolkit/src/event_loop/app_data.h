@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "a11y/runtime.h"
 #include "egl_context/egl_context.h"
 #include "event_loop/channel.h"
 #include "event_loop/data_device_state.h"
@@ -182,6 +183,7 @@ struct AppData {
   Receiver<std::string> clipboard_rx;
   Sender<std::vector<std::uint8_t>> offer_tx;
   Receiver<std::vector<std::uint8_t>> offer_rx;
+  A11yRuntime a11y;  // the action channel and the bridge adapter
 
   FrameClock frame_clock = FrameClock::create();
   EventLoop* loop = nullptr;  // lets handlers register timers (key and button repeat)

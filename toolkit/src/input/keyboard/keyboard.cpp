@@ -62,7 +62,7 @@ void keyboard_enter(AppData& app, wl_surface* surface) {
     st->needs_redraw = true;
     st->full_damage = true;
   }
-  // The accessibility bridge is told of window focus once it exists.
+  if (app.a11y.adapter) app.a11y.adapter->set_window_focus(true);
 }
 
 void keyboard_leave(AppData& app) {

@@ -1,0 +1,135 @@
+#include "a11y/actions.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "a11y/runtime.h"
+#include "event_loop/app_data.h"
+
+namespace fenra {
+namespace {
+
+using InteractionKind = decltype(Interaction::kind);
+
+HitRegion region(InteractionKind kind, std::uint64_t key) {
+  HitRegion r;
+  r.interaction.kind = std::move(kind);
+  r.widget_index = key;
+  r.rect = {0, 0, 10, 10};
+  return r;
+}
+
+// What an effect sends, as a readable value: "-" for nothing, "focus N", "int N", "float F",
+// "text T".
+std::string describe(const A11yEffect& e) {
+  if (auto* f = std::get_if<A11yEffect::Focus>(&e.kind)) return "focus " + std::to_string(f->key);
+  if (auto* s = std::get_if<A11yEffect::Send>(&e.kind)) {
+    if (auto* i = s->message.get<int>()) return "int " + std::to_string(*i);
+    if (auto* v = s->message.get<float>()) return "float " + std::to_string(*v);
+    if (auto* t = s->message.get<std::string>()) return "text " + *t;
+    return "other";
+  }
+  return "-";
+}
+
+TEST(AccessibilityActions, RequestsTurnIntoTheWidgetsMessagesOrFocus) {
+  auto slider_cb = make_value_callback([](float v) { return Message::of(v); });
+  auto text_cb = make_text_callback([](std::string t) { return Message::of(std::move(t)); });
+  auto slider = [&](float v) { return Interaction::Slider{.on_change = slider_cb, .value = v}; };
+  struct Case {
+    const char* name;
+    InteractionKind kind;
+    A11yAction action;
+    std::variant<std::monostate, std::string, double> data;
+    std::string effect;
+  };
+  std::vector<Case> cases{
+      {"click switch", Interaction::Switch{Message::of(3)}, A11yAction::Click, {}, "int 3"},
+      {"click tap without message", Interaction::Press{}, A11yAction::Click, {}, "-"},
+      {"click slider", slider(0.5f), A11yAction::Click, {}, "-"},
+      {"focus", Interaction::ListItem{}, A11yAction::Focus, {}, "focus 42"},
+      {"increment", slider(0.5f), A11yAction::Increment, {}, "float 0.550000"},
+      {"increment at top", slider(0.98f), A11yAction::Increment, {}, "float 1.000000"},
+      {"decrement at bottom", slider(0.02f), A11yAction::Decrement, {}, "float 0.000000"},
+      {"increment slider without callback",
+       Interaction::Slider{.value = 0.5f},
+       A11yAction::Increment,
+       {},
+       "-"},
+      {"set slider", slider(0.1f), A11yAction::SetValue, 0.3, "float 0.300000"},
+      {"set slider past the end", slider(0.1f), A11yAction::SetValue, 7.0, "float 1.000000"},
+      {"set slider with text", slider(0.1f), A11yAction::SetValue, std::string("x"), "-"},
+      {"set text", Interaction::TextEdit{.on_change = text_cb}, A11yAction::SetValue,
+       std::string("abc"), "text abc"},
+      {"set text without callback", Interaction::TextEdit{}, A11yAction::SetValue,
+       std::string("abc"), "-"},
+      {"set value of a button", Interaction::Press{Message::of(1)}, A11yAction::SetValue, 0.5, "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(describe(a11y_effect(region(c.kind, 42), {c.action, 0, c.data})), c.effect);
+  }
+}
+
+TEST(AccessibilityActions, RequestsSentFromAnotherThreadAreCarriedOutByTheLoop) {
+  AppData app;
+  app.a11y = start_accessibility();
+  EXPECT_FALSE(app.a11y.adapter);  // no bridge: nothing is ever built
+  app.main.width = 400;
+  app.main.height = 300;
+  app.main.hit_regions.push_back(region(Interaction::Press{Message::of(7)}, 0x5'0000'0002));
+  SurfaceState overlay;
+  overlay.width = overlay.height = 50;
+  overlay.hit_regions.push_back(region(Interaction::ListItem{Message::of(8)}, 9));
+  app.overlays.emplace(OverlayId{4}, std::move(overlay));
+  SurfaceState hidden;  // empty overlays are not listed and take no surface index
+  app.overlays.emplace(OverlayId{2}, std::move(hidden));
+
+  auto sink = app.a11y.sink;
+  std::thread bridge([sink] {
+    sink->send({A11yAction::Click, a11y_node_id(0, A11yNodeKind::Widget, 2)});
+    sink->send({A11yAction::Click, a11y_node_id(0, A11yNodeKind::Widget, 99)});  // unknown
+    sink->send({A11yAction::Click, kA11yRootId});
+    sink->send({A11yAction::Click, a11y_node_id(1, A11yNodeKind::Widget, 9)});
+    sink->send({A11yAction::Focus, a11y_node_id(1, A11yNodeKind::Widget, 9)});
+  });
+  bridge.join();
+  carry_out_accessibility_actions(app);
+
+  ASSERT_EQ(app.pending.size(), 2u);
+  EXPECT_EQ(*app.pending[0].get<int>(), 7);
+  EXPECT_EQ(*app.pending[1].get<int>(), 8);
+  EXPECT_EQ(app.overlays.at(OverlayId{4}).text_edit.focused, 9u);
+  EXPECT_FALSE(app.a11y.actions.try_recv());
+
+  // Sends after the loop has gone are dropped quietly.
+  app.a11y.actions = Receiver<A11yActionRequest>{};
+  sink->send({A11yAction::Click, kA11yRootId});
+}
+
+TEST(AccessibilityActions, FocusedSurfaceIndexIsTheListedOverlayWithKeyboardFocus) {
+  AppData app;
+  app.main.width = 100;
+  app.main.height = 100;
+  SurfaceState shown;
+  shown.width = shown.height = 10;
+  app.overlays.emplace(OverlayId{1}, SurfaceState{});  // not listed
+  app.overlays.emplace(OverlayId{3}, std::move(shown));
+  auto list = a11y_surfaces(app);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].second.index, 1);
+  struct Case {
+    std::optional<SurfaceId> focus;
+    std::uint8_t index;
+  };
+  for (const auto& c :
+       {Case{std::nullopt, 0}, Case{SurfaceId::main(), 0},
+        Case{SurfaceId::overlay(OverlayId{3}), 1}, Case{SurfaceId::overlay(OverlayId{1}), 0}}) {
+    app.keyboard_focus = c.focus;
+    EXPECT_EQ(a11y_focused_surface_index(app, list), c.index);
+  }
+}
+
+}  // namespace
+}  // namespace fenra

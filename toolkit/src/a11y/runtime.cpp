@@ -1,0 +1,102 @@
+#include "a11y/runtime.h"
+
+#include "event_loop/app_data.h"
+#include "event_loop/configure.h"
+#include "input/dispatch/outcomes.h"
+#include "input/text_input/text_input.h"
+
+namespace fenra {
+
+A11yRuntime start_accessibility() {
+  A11yRuntime rt;
+  auto [tx, rx] = make_channel<A11yActionRequest>();
+  rt.actions = std::move(rx);
+  rt.sink = std::make_shared<A11yActionSink>(std::move(tx));
+  // No bridge is built into the toolkit yet, so no adapter runs and nothing is ever built.
+  return rt;
+}
+
+namespace {
+
+A11ySurface entry_of(const SurfaceState& s) {
+  A11ySurface e;
+  e.focused = s.text_edit.focused;
+  e.pressed = s.press.pressed;
+  e.hit_regions = s.hit_regions;
+  e.items = s.accessible_items;
+  e.edited_text = s.text_edit.edited_text;
+  e.carets = s.text_edit.carets;
+  e.width = static_cast<float>(s.width);
+  e.height = static_cast<float>(s.height);
+  return e;
+}
+
+}  // namespace
+
+std::vector<std::pair<SurfaceId, A11ySurface>> a11y_surfaces(AppData& app) {
+  std::vector<std::pair<SurfaceId, A11ySurface>> out;
+  A11ySurface main = entry_of(app.main);
+  main.is_main = true;
+  out.emplace_back(SurfaceId::main(), std::move(main));
+  float mw = static_cast<float>(app.main.width), mh = static_cast<float>(app.main.height);
+  std::size_t n = 0;
+  for (const auto& [id, s] : app.overlays) {
+    auto sid = SurfaceId::overlay(id);
+    auto [x, y] = overlay_offset(app, sid);
+    if (!a11y_overlay_visible(x, y, float(s.width), float(s.height), mw, mh)) continue;
+    A11ySurface e = entry_of(s);
+    e.offset_x = x;
+    e.offset_y = y;
+    e.index = a11y_overlay_index(n++);
+    out.emplace_back(sid, std::move(e));
+  }
+  return out;
+}
+
+std::uint8_t a11y_focused_surface_index(
+    const AppData& app, const std::vector<std::pair<SurfaceId, A11ySurface>>& surfaces) {
+  if (!app.keyboard_focus || app.keyboard_focus->is_main()) return 0;
+  for (const auto& [id, e] : surfaces)
+    if (id == *app.keyboard_focus) return e.index;
+  return 0;
+}
+
+void update_accessibility(AppData& app) {
+  if (!app.a11y.adapter) return;
+  app.a11y.adapter->update_if_active([&app] {
+    auto list = a11y_surfaces(app);
+    std::uint8_t focused = a11y_focused_surface_index(app, list);
+    std::vector<A11ySurface> entries;
+    entries.reserve(list.size());
+    for (auto& [id, e] : list) entries.push_back(std::move(e));
+    return build_accessibility_tree(entries, focused, app.app_id);
+  });
+}
+
+void carry_out_accessibility_action(AppData& app, const A11yActionRequest& request) {
+  auto decoded = a11y_decode_id(request.target);
+  if (!decoded || (decoded->kind != A11yNodeKind::Widget && decoded->kind != A11yNodeKind::TextRun))
+    return;
+  for (const auto& [sid, e] : a11y_surfaces(app)) {
+    if (e.index != decoded->surface_index) continue;
+    for (const auto& r : e.hit_regions) {
+      if ((r.widget_index & 0xffffffffu) != decoded->key) continue;
+      A11yEffect effect = a11y_effect(r, request);
+      if (auto* send = std::get_if<A11yEffect::Send>(&effect.kind)) {
+        app.pending.push_back(std::move(send->message));
+      } else if (auto* focus = std::get_if<A11yEffect::Focus>(&effect.kind)) {
+        move_keyboard_focus(app, sid, focus->key);
+        if (SurfaceState* s = surface_state(app, sid)) mark(*s);
+      }
+      return;
+    }
+    return;
+  }
+}
+
+void carry_out_accessibility_actions(AppData& app) {
+  app.a11y.actions.clear_wake();
+  while (auto request = app.a11y.actions.try_recv()) carry_out_accessibility_action(app, *request);
+}
+
+}  // namespace fenra

@@ -1,0 +1,342 @@
+#include "a11y/tree.h"
+
+#include <algorithm>
+
+#include "input/records.h"
+
+namespace fenra {
+
+namespace {
+
+constexpr std::uint64_t kSurfaceBit = std::uint64_t{1} << 48;
+
+A11yBounds bounds_of(const Rect& r, const A11ySurface& s) {
+  float dx = s.is_main ? 0.0f : s.offset_x;
+  float dy = s.is_main ? 0.0f : s.offset_y;
+  return {double(r.x + dx), double(r.y + dy), double(r.x + dx + r.width),
+          double(r.y + dy + r.height)};
+}
+
+std::uint64_t widget_key(const HitRegion& r) {
+  return r.widget_index & 0xffffffffu;
+}
+
+// UTF-8 byte length of each character; a stray continuation byte counts as a character of its own.
+std::vector<std::uint8_t> character_lengths(const std::string& text) {
+  std::vector<std::uint8_t> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80           ? 1
+                    : (c >> 5) == 0x6  ? 2
+                    : (c >> 4) == 0xe  ? 3
+                    : (c >> 3) == 0x1e ? 4
+                                       : 1;
+    n = std::min(n, text.size() - i);
+    out.push_back(static_cast<std::uint8_t>(n));
+    i += n;
+  }
+  return out;
+}
+
+// Character index of a byte offset, clamped to the text's end.
+std::size_t character_index(const std::vector<std::uint8_t>& lengths, std::uint64_t byte_offset) {
+  std::uint64_t pos = 0;
+  std::size_t i = 0;
+  for (; i < lengths.size(); ++i) {
+    if (pos >= byte_offset) return i;
+    pos += lengths[i];
+  }
+  return lengths.size();
+}
+
+struct Built {
+  std::vector<std::pair<std::uint64_t, A11yNode>> nodes;
+  std::optional<std::uint64_t> focus;
+};
+
+void add_widget(const HitRegion& r, const A11ySurface& s, std::uint8_t focused_surface,
+                Built& out) {
+  std::uint64_t key = widget_key(r);
+  std::uint64_t id = a11y_node_id(s.index, A11yNodeKind::Widget, key);
+  A11yNode n;
+  n.bounds = bounds_of(r.rect, s);
+  n.label = r.accessible_name ? r.accessible_name : r.tooltip;
+  const std::vector<A11yAction> tap_actions{A11yAction::Click, A11yAction::Focus};
+  bool pressed = s.pressed && (*s.pressed & 0xffffffffu) == key;
+  std::optional<std::pair<std::uint64_t, A11yNode>> text_run;
+
+  std::visit(
+      [&](const auto& k) {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, Interaction::None>) {
+          n.role = A11yRole::GenericContainer;
+          n.disabled = true;
+        } else if constexpr (std::is_same_v<K, Interaction::Press>) {
+          n.role = A11yRole::Button;
+          n.disabled = !(k.message || k.second_message || k.third_message || k.fourth_message);
+          n.actions = tap_actions;
+          if (pressed) n.toggled = true;
+        } else if constexpr (std::is_same_v<K, Interaction::Switch>) {
+          n.role = A11yRole::Switch;
+          n.disabled = !k.message;
+          n.actions = tap_actions;
+          n.toggled = k.on;
+        } else if constexpr (std::is_same_v<K, Interaction::Checkbox>) {
+          n.role = A11yRole::CheckBox;
+          n.disabled = !k.message;
+          n.actions = tap_actions;
+          n.toggled = k.checked;
+        } else if constexpr (std::is_same_v<K, Interaction::RadioButton>) {
+          n.role = A11yRole::RadioButton;
+          n.disabled = !k.message;
+          n.actions = tap_actions;
+          n.toggled = k.selected;
+        } else if constexpr (std::is_same_v<K, Interaction::ListItem> ||
+                             std::is_same_v<K, Interaction::WindowControl>) {
+          n.role = std::is_same_v<K, Interaction::ListItem> ? A11yRole::ListItem : A11yRole::Button;
+          n.disabled = !k.message;
+          n.actions = tap_actions;
+          if (pressed) n.toggled = true;
+        } else if constexpr (std::is_same_v<K, Interaction::TextEdit>) {
+          n.role = k.multiline ? A11yRole::MultilineTextInput : A11yRole::TextInput;
+          n.disabled = !k.on_change && !k.submit_message;
+          n.actions = {A11yAction::Focus, A11yAction::SetValue};
+          std::string text;
+          if (k.secret) {
+            n.label = "password";
+          } else if (auto it = s.edited_text.find(r.widget_index); it != s.edited_text.end()) {
+            text = it->second;
+          } else {
+            text = k.text;
+          }
+          std::uint64_t run_id = a11y_node_id(s.index, A11yNodeKind::TextRun, key);
+          A11yNode run;
+          run.role = A11yRole::TextRun;
+          run.bounds = n.bounds;
+          run.value = text;
+          run.character_lengths = character_lengths(text);
+          std::uint64_t caret = kEndOfText;
+          if (auto it = s.carets.find(r.widget_index); it != s.carets.end()) caret = it->second;
+          std::size_t at = character_index(run.character_lengths, caret);
+          n.value = text;
+          n.text_selection = std::pair{A11yTextPosition{run_id, at}, A11yTextPosition{run_id, at}};
+          n.children.push_back(run_id);
+          text_run = std::pair{run_id, std::move(run)};
+        } else if constexpr (std::is_same_v<K, Interaction::Slider>) {
+          n.role = A11yRole::Slider;
+          n.disabled = !k.on_change;
+          n.actions = {A11yAction::Focus, A11yAction::Decrement, A11yAction::Increment,
+                       A11yAction::SetValue};
+          n.numeric_value = k.value;
+          n.min_numeric_value = 0.0;
+          n.max_numeric_value = 1.0;
+          n.numeric_value_step = 0.05;
+        }
+      },
+      r.interaction.kind);
+
+  if (s.focused && (*s.focused & 0xffffffffu) == key) {
+    if (std::find(n.actions.begin(), n.actions.end(), A11yAction::Focus) == n.actions.end())
+      n.actions.push_back(A11yAction::Focus);
+    if (s.index == focused_surface) out.focus = id;
+  }
+  out.nodes.emplace_back(id, std::move(n));
+  if (text_run) out.nodes.push_back(std::move(*text_run));
+}
+
+void add_item(const AccessibleNode& item, std::size_t position, const A11ySurface& s, Built& out) {
+  A11yNode n;
+  switch (item.role) {
+    case AccessibleRole::Text:
+      n.role = A11yRole::Label;
+      break;
+    case AccessibleRole::Image:
+      n.role = A11yRole::Image;
+      break;
+    case AccessibleRole::Separator:
+      n.role = A11yRole::Separator;
+      break;
+    case AccessibleRole::ProgressIndicator:
+      n.role = A11yRole::ProgressIndicator;
+      n.numeric_value = item.value;
+      n.min_numeric_value = 0.0;
+      n.max_numeric_value = 1.0;
+      break;
+  }
+  n.label = item.text;
+  n.bounds = bounds_of(item.rect, s);
+  out.nodes.emplace_back(a11y_node_id(s.index, A11yNodeKind::Item, position), std::move(n));
+}
+
+std::vector<std::uint64_t> content_ids(const A11ySurface& s) {
+  std::vector<std::uint64_t> ids;
+  for (const auto& r : s.hit_regions)
+    ids.push_back(a11y_node_id(s.index, A11yNodeKind::Widget, widget_key(r)));
+  for (std::size_t i = 0; i < s.items.size(); ++i)
+    ids.push_back(a11y_node_id(s.index, A11yNodeKind::Item, i));
+  return ids;
+}
+
+}  // namespace
+
+std::uint64_t a11y_node_id(std::uint8_t surface_index, A11yNodeKind kind, std::uint64_t key) {
+  return kSurfaceBit | (std::uint64_t{surface_index} << 40) |
+         (static_cast<std::uint64_t>(kind) << 32) | (key & 0xffffffffu);
+}
+
+std::optional<A11yDecodedId> a11y_decode_id(std::uint64_t id) {
+  if ((id >> 48) != 1) return std::nullopt;
+  auto kind = (id >> 32) & 0xff;
+  if (kind > 3) return std::nullopt;
+  return A11yDecodedId{static_cast<std::uint8_t>((id >> 40) & 0xff),
+                       static_cast<A11yNodeKind>(kind), static_cast<std::uint32_t>(id)};
+}
+
+A11yTreeUpdate initial_accessibility_tree() {
+  A11yNode root;
+  root.role = A11yRole::Window;
+  root.label = "fenra";
+  A11yTreeUpdate u;
+  u.nodes.emplace_back(kA11yRootId, std::move(root));
+  return u;
+}
+
+A11yTreeUpdate build_accessibility_tree(const std::vector<A11ySurface>& surfaces,
+                                        std::uint8_t focused_surface_index,
+                                        const std::string& app_id) {
+  A11yNode root;
+  root.role = A11yRole::Window;
+  root.label = app_id;
+  Built built;
+  for (const auto& s : surfaces) {
+    if (s.is_main) {
+      root.bounds = {0, 0, double(s.width), double(s.height)};
+      root.children = content_ids(s);
+    }
+  }
+  for (const auto& s : surfaces)
+    if (!s.is_main) root.children.push_back(a11y_node_id(s.index, A11yNodeKind::Surface, 0));
+
+  for (const auto& s : surfaces) {
+    if (!s.is_main) {
+      A11yNode d;
+      d.role = A11yRole::Dialog;
+      d.label = s.name;
+      d.bounds = {double(s.offset_x), double(s.offset_y), double(s.offset_x + s.width),
+                  double(s.offset_y + s.height)};
+      d.children = content_ids(s);
+      built.nodes.emplace_back(a11y_node_id(s.index, A11yNodeKind::Surface, 0), std::move(d));
+    }
+    for (const auto& r : s.hit_regions) add_widget(r, s, focused_surface_index, built);
+    for (std::size_t i = 0; i < s.items.size(); ++i) add_item(s.items[i], i, s, built);
+  }
+
+  A11yTreeUpdate u;
+  u.nodes.reserve(built.nodes.size() + 1);
+  u.nodes.emplace_back(kA11yRootId, std::move(root));
+  for (auto& n : built.nodes) u.nodes.push_back(std::move(n));
+  u.focus = built.focus.value_or(kA11yRootId);
+  return u;
+}
+
+bool a11y_overlay_visible(float x, float y, float width, float height, float main_width,
+                          float main_height) {
+  if (width == 0 || height == 0) return false;
+  return x + width > 0 && y + height > 0 && x < main_width && y < main_height;
+}
+
+std::uint8_t a11y_overlay_index(std::size_t n) {
+  return n < 254 ? static_cast<std::uint8_t>(n + 1) : std::uint8_t{255};
+}
+
+std::uint32_t atspi_role(const A11yNode& node) {
+  switch (node.role) {
+    case A11yRole::Window:
+      return 23;  // frame
+    case A11yRole::Dialog:
+      return 16;  // dialog
+    case A11yRole::GenericContainer:
+      return 85;  // section
+    case A11yRole::Button:
+      return node.toggled ? 62 : 43;
+    case A11yRole::Switch:
+      return 62;  // toggle button
+    case A11yRole::CheckBox:
+      return 7;
+    case A11yRole::RadioButton:
+      return 44;
+    case A11yRole::ListItem:
+      return 32;
+    case A11yRole::TextInput:
+    case A11yRole::MultilineTextInput:
+      return 79;  // entry
+    case A11yRole::Slider:
+      return 51;
+    case A11yRole::Label:
+      return 29;
+    case A11yRole::Image:
+      return 27;
+    case A11yRole::Separator:
+      return 50;
+    case A11yRole::ProgressIndicator:
+      return 42;
+    case A11yRole::TextRun:
+      return 116;  // static
+  }
+  return 0;
+}
+
+const char* atspi_role_name(const A11yNode& node) {
+  switch (atspi_role(node)) {
+    case 23:
+      return "frame";
+    case 16:
+      return "dialog";
+    case 85:
+      return "section";
+    case 62:
+      return "toggle button";
+    case 43:
+      return "push button";
+    case 7:
+      return "check box";
+    case 44:
+      return "radio button";
+    case 32:
+      return "list item";
+    case 79:
+      return "entry";
+    case 51:
+      return "slider";
+    case 29:
+      return "label";
+    case 27:
+      return "image";
+    case 50:
+      return "separator";
+    case 42:
+      return "progress bar";
+    case 116:
+      return "static";
+  }
+  return "invalid";
+}
+
+const char* a11y_action_name(A11yAction action) {
+  switch (action) {
+    case A11yAction::Click:
+      return "click";
+    case A11yAction::Focus:
+      return "focus";
+    case A11yAction::Decrement:
+      return "decrement";
+    case A11yAction::Increment:
+      return "increment";
+    case A11yAction::SetValue:
+      return "set value";
+  }
+  return "";
+}
+
+}  // namespace fenra
