@@ -13,6 +13,7 @@
 #include "egl_context/egl_context.h"
 #include "event_loop/channel.h"
 #include "event_loop/frame.h"
+#include "event_loop/overlay.h"
 #include "event_loop/surface_id.h"
 #include "event_loop/surface_state.h"
 #include "fenra/app.h"
@@ -118,11 +119,6 @@ struct Tooltip {
   Rect rect;                         // that widget's rectangle, buffer pixels
 };
 
-struct OverlayDescription {
-  std::string surface_name;
-  std::string text;
-};
-
 // Session persistence is off until the session store lands: no state paths.
 struct SessionStore {
   std::optional<std::string> state_dir;
@@ -138,7 +134,8 @@ struct AppData {
   std::vector<std::pair<float, float>> drag_points;
   std::string clipboard_text;
   std::optional<Element> root;
-  std::vector<OverlayDescription> toolkit_overlays;
+  // The overlays the frame pass draws, rebuilt when overlays_dirty is set.
+  std::optional<std::vector<Overlay>> toolkit_overlays;
   std::optional<Tooltip> pending_tooltip;
   std::optional<Tooltip> current_tooltip;
   std::optional<SurfaceId> pointer_focus;
