@@ -145,7 +145,7 @@ TEST(OverlayReconcile, TooltipWithoutLayerShellIsReportedEveryTurnAndNotMade) {
   EXPECT_TRUE(app.overlays.empty());
 }
 
-TEST(OverlayReconcile, MissingShellPiecesSkipOnlyTheOverlayConcerned) {
+TEST(OverlayReconcile, MissingShellGlobalsSkipOnlyTheOverlayConcerned) {
   struct Case {
     const char* name;
     bool wm_base;
