@@ -19,6 +19,7 @@
 #include "event_loop/handlers.h"
 #include "event_loop/layer_shell_protocol.h"
 #include "event_loop/loop.h"
+#include "event_loop/overlays_reconcile.h"
 #include "event_loop/signal_pipe.h"
 #include "event_loop/text_scale.h"
 #include "session/session.h"
@@ -357,6 +358,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
           wl_registry_bind(reg->raw(), g.name, &wl_output_interface, std::min(g.version, 4u)));
       app.outputs.push_back(OutputState{out, g.name, 1});
       attach_output_listener(app, out);
+      on_new_output(app, out);
     }
   };
   registry->on_global_removed = [&app](const AdvertisedGlobal& g) {

@@ -11,7 +11,9 @@
 #include "a11y/runtime.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/input_region.h"
+#include "event_loop/overlays_reconcile.h"
 #include "event_loop/render_frame.h"
+#include "event_loop/tooltips.h"
 #include "input/hold/hold.h"
 #include "input/keyboard/focus_request.h"
 
@@ -34,14 +36,6 @@ std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app, Clock::
 }
 
 namespace {
-
-// Window services that do not exist yet: tooltips and overlays only come from their own
-// records, so these have nothing to do.
-void promote_pending_tooltip(AppData&) {}
-void reconcile_overlays(AppData&) {}
-std::optional<OverlayDescription> build_tooltip_overlay(AppData&) {
-  return std::nullopt;
-}
 
 bool any_ready(const AppData& app) {
   if (app.main.ready()) return true;
@@ -116,9 +110,7 @@ void after_dispatch(AppData& app) {
       app.main_dirty = false;
     }
     if (app.overlays_dirty) {
-      std::vector<OverlayDescription> list;
-      if (auto t = build_tooltip_overlay(app)) list.push_back(std::move(*t));
-      app.toolkit_overlays = std::move(list);
+      app.toolkit_overlays = wanted_overlays(app);
       app.overlays_dirty = false;
     }
     render_frame(app);

@@ -15,6 +15,7 @@
 #include "event_loop/channel.h"
 #include "event_loop/data_device_state.h"
 #include "event_loop/frame.h"
+#include "event_loop/overlay.h"
 #include "event_loop/surface_id.h"
 #include "event_loop/surface_state.h"
 #include "fenra/app.h"
@@ -121,11 +122,6 @@ struct Tooltip {
   Rect rect;                         // that widget's rectangle, buffer pixels
 };
 
-struct OverlayDescription {
-  std::string surface_name;
-  std::string text;
-};
-
 struct AppData {
   std::unique_ptr<App> app;
   SurfaceState main;
@@ -135,7 +131,8 @@ struct AppData {
   std::vector<std::pair<float, float>> drag_points;
   std::string clipboard_text;
   std::optional<Element> root;
-  std::vector<OverlayDescription> toolkit_overlays;
+  // The overlays the frame pass draws, rebuilt when overlays_dirty is set.
+  std::optional<std::vector<Overlay>> toolkit_overlays;
   std::optional<Tooltip> pending_tooltip;
   std::optional<Tooltip> current_tooltip;
   std::optional<SurfaceId> pointer_focus;

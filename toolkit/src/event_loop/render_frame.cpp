@@ -279,9 +279,16 @@ void render_frame(AppData& app) {
     draw_one(app, s, Element(fill), bg, false, swap, false);
     s.frame_pending = false;
   }
-  // Overlays carry no element of their own yet: they are drawn transparent.
-  for (auto& [id, s] : app.overlays)
-    if (s.ready()) draw_one(app, s, empty_view, transparent, true, swap, false);
+  // Each overlay shows the content of its wanted description, over a transparent clear.
+  for (auto& [id, s] : app.overlays) {
+    if (!s.ready()) continue;
+    const Overlay* wanted = nullptr;
+    if (app.toolkit_overlays)
+      for (const auto& o : *app.toolkit_overlays)
+        if (o.id == id) wanted = &o;
+    if (wanted) s.input_region = wanted->input_region;
+    draw_one(app, s, wanted ? wanted->content : empty_view, transparent, true, swap, false);
+  }
 }
 
 }  // namespace fenra
