@@ -2,6 +2,8 @@
 // the state and hands it to the toolkit's run loop.
 #include <spdlog/spdlog.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +22,9 @@
 using namespace talvio;
 
 int main(int argc, char** argv) {
+  // The worker threads (update check, snapshots) allocate little; an arena each would keep
+  // their freed memory resident for the life of the process.
+  mallopt(M_ARENA_MAX, 2);
   // Before any thread exists: the toolkit gets these two, and no child process inherits them.
   fenra::StartupRecord startup = take_startup_environment();
 

@@ -104,7 +104,9 @@ TEST_F(AppearancePages, LanguageRowsKeepTheirOrderAndMarkTheCurrentOne) {
 
 TEST_F(AppearancePages, UnknownLanguageMarksNoRow) {
   state.language = "xx";
-  for (const auto* row : tree::all<Element::ListItem>(language_page(state))) {
+  // The rows point into the page: it must outlive the loop.
+  const auto page = language_page(state);
+  for (const auto* row : tree::all<Element::ListItem>(page)) {
     if (row->title == "Locale") continue;
     EXPECT_FALSE(row->detail);
     EXPECT_TRUE(msg_of(row->message));

@@ -1,7 +1,6 @@
 #include "theme/assets.h"
 
 #include <cairo.h>
-#include <librsvg/rsvg.h>
 
 #include <atomic>
 #include <cctype>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "fenra/theme.h"
+#include "theme/rsvg_library.h"
 #include "util/saturate.h"
 
 namespace fenra {
@@ -234,19 +234,21 @@ std::optional<fs::path> icon_path(std::string_view name) {
 std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std::uint32_t px) {
   if (px == 0) return std::nullopt;
   if (declared_size_unmeasurable(svg)) return std::nullopt;
+  const RsvgLibrary* rsvg = rsvg_library();
+  if (!rsvg) return std::nullopt;
   GError* err = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_data(svg.data(), svg.size(), &err);
+  RsvgHandle* handle = rsvg->new_from_data(svg.data(), svg.size(), &err);
   if (!handle) {
-    if (err) g_error_free(err);
+    if (err) rsvg->error_free(err);
     return std::nullopt;
   }
   // A document's size: its absolute width and height; else its viewBox; else px × px.
   double w = 0, h = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
+  if (!rsvg->intrinsic_size_in_pixels(handle, &w, &h)) {
     gboolean has_w = FALSE, has_h = FALSE, has_vb = FALSE;
     RsvgLength lw, lh;
     RsvgRectangle vb;
-    rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_vb, &vb);
+    rsvg->intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_vb, &vb);
     if (has_vb) {
       w = vb.width;
       h = vb.height;
@@ -259,7 +261,7 @@ std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std:
   const float m = std::max(fw, fh);
   // A size that is not a finite, non-negative number cannot be measured.
   if (!std::isfinite(fw) || !std::isfinite(fh) || fw < 0 || fh < 0 || !(m > 0)) {
-    g_object_unref(handle);
+    rsvg->object_unref(handle);
     return std::nullopt;
   }
   const float scale = static_cast<float>(px) / m;
@@ -267,24 +269,24 @@ std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std:
   const std::uint32_t H = saturate_ceil<std::uint32_t>(fh * scale);
   const std::uint32_t bw = std::max(W, 1u), bh = std::max(H, 1u);
   if (W >= kMaxSide || H >= kMaxSide || static_cast<std::uint64_t>(bw) * bh * 4 > kMaxBytes) {
-    g_object_unref(handle);
+    rsvg->object_unref(handle);
     return std::nullopt;
   }
   cairo_surface_t* surf =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(bw), static_cast<int>(bh));
   if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surf);
-    g_object_unref(handle);
+    rsvg->object_unref(handle);
     return std::nullopt;
   }
   cairo_t* cr = cairo_create(surf);
   cairo_scale(cr, scale, scale);
   RsvgRectangle viewport{0, 0, w, h};
-  const gboolean ok = rsvg_handle_render_document(handle, cr, &viewport, &err);
-  if (err) g_error_free(err);
+  const gboolean ok = rsvg->render_document(handle, cr, &viewport, &err);
+  if (err) rsvg->error_free(err);
   cairo_destroy(cr);
   cairo_surface_flush(surf);
-  g_object_unref(handle);
+  rsvg->object_unref(handle);
   if (!ok) {
     cairo_surface_destroy(surf);
     return std::nullopt;

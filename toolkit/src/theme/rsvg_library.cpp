@@ -1,0 +1,43 @@
+#include "theme/rsvg_library.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <optional>
+
+namespace fenra {
+namespace {
+
+template <typename F>
+bool resolve(void* lib, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(lib, name));
+  return out != nullptr;
+}
+
+std::optional<RsvgLibrary> load() {
+  void* lib = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    std::fprintf(stderr, "[fenra] SVG icons unavailable: %s\n", dlerror());
+    return std::nullopt;
+  }
+  RsvgLibrary l{};
+  // g_object_unref and g_error_free come from librsvg's own dependencies.
+  if (resolve(lib, "rsvg_handle_new_from_data", l.new_from_data) &&
+      resolve(lib, "rsvg_handle_get_intrinsic_size_in_pixels", l.intrinsic_size_in_pixels) &&
+      resolve(lib, "rsvg_handle_get_intrinsic_dimensions", l.intrinsic_dimensions) &&
+      resolve(lib, "rsvg_handle_render_document", l.render_document) &&
+      resolve(lib, "g_object_unref", l.object_unref) && resolve(lib, "g_error_free", l.error_free))
+    return l;
+  std::fprintf(stderr, "[fenra] SVG icons unavailable: librsvg lacks an entry point\n");
+  return std::nullopt;
+}
+
+}  // namespace
+
+const RsvgLibrary* rsvg_library() {
+  // The library stays loaded for the life of the process: bitmaps and handles may refer to it.
+  static const std::optional<RsvgLibrary> lib = load();
+  return lib ? &*lib : nullptr;
+}
+
+}  // namespace fenra
