@@ -147,9 +147,9 @@ TEST(GlesCanvas, TitleBarCloseButtonAndSeparatorLandOnTheirPixels) {
 }
 
 TEST(GlesCanvas, InsetShadowDarkensTheEdgesInsideTheShape) {
-  const std::vector<ShadowBlend> blends = {ShadowBlend::Normal, ShadowBlend::PlusLighter,
-                                           ShadowBlend::Overlay, ShadowBlend::Multiply,
-                                           ShadowBlend::Screen};
+  const std::vector<BlendMode> blends = {BlendMode::Normal, BlendMode::PlusLighter,
+                                           BlendMode::Overlay, BlendMode::Multiply,
+                                           BlendMode::Screen};
   for (auto blend : blends) {
     SCOPED_TRACE(static_cast<int>(blend));
     auto c = make_gles(64, 64);
@@ -162,7 +162,7 @@ TEST(GlesCanvas, InsetShadowDarkensTheEdgesInsideTheShape) {
     expect_near_px(at(px, 64, 32, 32), at(before, 64, 32, 32), 1);
     expect_near_px(at(px, 64, 2, 2), at(before, 64, 2, 2), 0);
     // Just inside the edge the shadow shows, except where the blend makes black a no-op.
-    const bool visible = blend != ShadowBlend::PlusLighter && blend != ShadowBlend::Screen;
+    const bool visible = blend != BlendMode::PlusLighter && blend != BlendMode::Screen;
     if (visible) EXPECT_LT(at(px, 64, 10, 32)[0], 100);
     // Blending is back to premultiplied source-over afterwards.
     c->fill_rounded_rect({20, 20, 24, 24}, {1, 0, 0, 0.5f}, {});
@@ -173,7 +173,7 @@ TEST(GlesCanvas, InsetShadowDarkensTheEdgesInsideTheShape) {
 TEST(GlesCanvas, OverlayInsetShadowOutsideTheCanvasStillDraws) {
   auto c = make_gles(16, 16);
   REQUIRE_GL(c);
-  c->draw_inset_shadow({100, 100, 10, 10}, {0, 0, 2, 0, {0, 0, 0, 1}, ShadowBlend::Overlay}, {});
+  c->draw_inset_shadow({100, 100, 10, 10}, {0, 0, 2, 0, {0, 0, 0, 1}, BlendMode::Overlay}, {});
   for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
 }
 

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "draw/software.h"
-#include "gles_render/gradient_lut.h"
+#include "theme/gradient_lut.h"
 #include "render/text.h"
 #include "text_shaping.h"
 
@@ -688,10 +688,10 @@ void GlesCanvas::draw_line(Color color, float x1, float y1, float x2, float y2, 
   }
 }
 
-void GlesCanvas::draw_shadow(Rect r, const DropShadow& s, CornerRadii radii) {
+void GlesCanvas::draw_shadow(Rect r, const Shadow& s, CornerRadii radii) {
   auto nz = [](float v) { return std::isnan(v) ? 0.0f : std::max(v, 0.0f); };
   const float pad = nz(s.blur) + nz(s.spread) + 1;
-  const Rect quad{r.x + s.offset_x - pad, r.y + s.offset_y - pad, r.width + 2 * pad,
+  const Rect quad{r.x + s.dx - pad, r.y + s.dy - pad, r.width + 2 * pad,
                   r.height + 2 * pad};
   if (culled(quad)) return;
   bind_target();
@@ -761,16 +761,16 @@ void GlesCanvas::draw_gradient(Rect r, const GlesPrograms::Gradient& p,
 }
 
 void GlesCanvas::fill_linear_gradient(Rect r, const Paint::Linear& gradient, CornerRadii radii) {
-  const auto table = build_gradient_lut(gradient.stops, gradient.space);
+  const GradientLut table = build_gradient_lut(gradient.stops, gradient.space);
   const float theta = gradient.angle_deg * 0.017453292f;
   float length = std::fabs(r.width * std::sin(theta)) + std::fabs(r.height * std::cos(theta));
   if (!(std::fabs(length) >= 0.001f)) length = 0.001f;
-  draw_gradient(r, programs_->linear, table, radii, std::sin(theta), -std::cos(theta), length);
+  draw_gradient(r, programs_->linear, table.bytes, radii, std::sin(theta), -std::cos(theta), length);
 }
 
 void GlesCanvas::fill_radial_gradient(Rect r, const Paint::Radial& gradient, CornerRadii radii) {
-  const auto table = build_gradient_lut(gradient.stops, gradient.space);
-  draw_gradient(r, programs_->radial, table, radii, gradient.center_x, gradient.center_y,
+  const GradientLut table = build_gradient_lut(gradient.stops, gradient.space);
+  draw_gradient(r, programs_->radial, table.bytes, radii, gradient.center_x, gradient.center_y,
                 gradient.radius);
 }
 
@@ -780,13 +780,13 @@ void GlesCanvas::drop_aux() {
   aux_framebuffer_ = aux_texture_ = 0;
 }
 
-void GlesCanvas::draw_inset_shadow(Rect r, const DropShadow& s, CornerRadii radii) {
+void GlesCanvas::draw_inset_shadow(Rect r, const Shadow& s, CornerRadii radii) {
   const Rect quad{r.x - 1, r.y - 1, r.width + 2, r.height + 2};
   if (culled(quad)) return;
   const auto& g = *gl_;
   const float sigma = std::max(s.blur * 0.5f, 0.5f);
   const Color c = usable(s.color, opacity_);
-  const bool overlay = s.blend == ShadowBlend::Overlay;
+  const bool overlay = s.blend == BlendMode::Overlay;
   if (overlay) {
     if (!aux_framebuffer_) {
       g.GenFramebuffers(1, &aux_framebuffer_);
@@ -822,16 +822,16 @@ void GlesCanvas::draw_inset_shadow(Rect r, const DropShadow& s, CornerRadii radi
   }
   bind_target();
   switch (s.blend) {
-    case ShadowBlend::PlusLighter:
+    case BlendMode::PlusLighter:
       g.BlendFunc(GL_ONE, GL_ONE);
       break;
-    case ShadowBlend::Multiply:
+    case BlendMode::Multiply:
       // Multiply keeps the destination where the mask is 0: source x destination plus the
       // destination's uncovered share. (DST_COLOR, ZERO) alone would blacken the whole quad
       // wherever the shadow is absent.
       g.BlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       break;
-    case ShadowBlend::Screen:
+    case BlendMode::Screen:
       g.BlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
       break;
     default:
@@ -847,7 +847,7 @@ void GlesCanvas::draw_inset_shadow(Rect r, const DropShadow& s, CornerRadii radi
   g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
   g.Uniform1f(p.spread, s.spread);
   g.Uniform1f(p.sigma, sigma);
-  g.Uniform2f(p.offset, s.offset_x, s.offset_y);
+  g.Uniform2f(p.offset, s.dx, s.dy);
   g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
   if (overlay) {
     g.Uniform2f(p.canvas_size, static_cast<float>(width_), static_cast<float>(height_));
@@ -857,7 +857,7 @@ void GlesCanvas::draw_inset_shadow(Rect r, const DropShadow& s, CornerRadii radi
   }
   draw_quad();
   if (overlay) g.BindTexture(GL_TEXTURE_2D, 0);
-  if (s.blend != ShadowBlend::Normal && !overlay) g.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (s.blend != BlendMode::Normal && !overlay) g.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 // ---- images

@@ -19,20 +19,11 @@
 #include <vector>
 
 #include "draw/canvas.h"
+#include "fenra/theme_model.h"
 #include "gles_render/gles_functions.h"
 #include "system_fonts.h"
 
 namespace fenra {
-
-// How an inset shadow combines with what lies under it.
-enum class ShadowBlend : std::uint8_t { Normal, PlusLighter, Overlay, Multiply, Screen };
-
-// A stand-in for the shadow record of the theme: what the shadows need.
-struct DropShadow {
-  float offset_x = 0, offset_y = 0, blur = 0, spread = 0;
-  Color color;
-  ShadowBlend blend = ShadowBlend::Normal;
-};
 
 // Program names and uniform locations; shared by a canvas and its layers.
 struct GlesPrograms {
@@ -138,13 +129,13 @@ class GlesCanvas final : public Canvas {
   void draw_texture(std::uint32_t texture, Rect rect, float opacity) override;
 
   // ---- this canvas only ----
-  void draw_shadow(Rect rect, const DropShadow& shadow, CornerRadii radii);
+  void draw_shadow(Rect rect, const Shadow& shadow, CornerRadii radii);
   void fill_linear_gradient(Rect rect, const Paint::Linear& gradient, CornerRadii radii);
   void fill_radial_gradient(Rect rect, const Paint::Radial& gradient, CornerRadii radii);
   // The 512 x 1 texture of a gradient table, cached by the table's digest.
   GLuint lut_texture(std::span<const std::uint8_t> table);
   // A shadow inside the shape, clipped to it; blended by the shadow's blend.
-  void draw_inset_shadow(Rect rect, const DropShadow& shadow, CornerRadii radii);
+  void draw_inset_shadow(Rect rect, const Shadow& shadow, CornerRadii radii);
   // Binds the canvas framebuffer and re-applies viewport and scissor.
   void bind_target();
   // Copies the frame onto framebuffer 0 (the window surface the context is current on).

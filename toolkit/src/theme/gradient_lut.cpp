@@ -77,7 +77,7 @@ GradientLut build_gradient_lut(const std::vector<ColorStop>& stops, ColorSpace s
   // Sorted once for the whole table rather than once per entry: the same answers, less work.
   const auto sorted = sorted_stops(stops);
   for (std::size_t i = 0; i < kGradientLutEntries; ++i) {
-    const float t = static_cast<float>(i) / 511.0f * 5.0f - 2.0f;
+    const float t = static_cast<float>(i) / 511.0f * kGradientLutSpan + kGradientLutMin;
     const Color c = sample_sorted(sorted, space, t);
     lut.bytes[4 * i + 0] = to_byte(c.r);
     lut.bytes[4 * i + 1] = to_byte(c.g);

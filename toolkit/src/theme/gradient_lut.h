@@ -12,6 +12,9 @@
 namespace fenra {
 
 inline constexpr std::size_t kGradientLutEntries = 512;
+// The positions the table covers: from kGradientLutMin over kGradientLutSpan.
+inline constexpr float kGradientLutMin = -2.0f;
+inline constexpr float kGradientLutSpan = 5.0f;
 
 // Straight RGBA8, four bytes per entry.
 struct GradientLut {
