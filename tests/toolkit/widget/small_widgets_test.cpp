@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "draw/software.h"
+#include "fenra/combo_state.h"
 #include "theme/active.h"
 #include "theme/assets.h"
 
@@ -205,10 +206,11 @@ TEST_F(SmallWidgets, ShadowExtentIsTheFarthestOuterShadowReach) {
 }
 
 TEST(ComboIds, AddingAnIdTwiceKeepsOneEntryInFirstOrder) {
-  auto ids = combo_add_id(std::vector<std::uint64_t>{}, 7);
-  ids = combo_add_id(std::move(ids), 3);
-  ids = combo_add_id(std::move(ids), 7);
-  EXPECT_EQ(ids, (std::vector<std::uint64_t>{7, 3}));
+  ComboState combo;
+  combo_add_id(combo, 7);
+  combo_add_id(combo, 3);
+  combo_add_id(combo, 7);
+  EXPECT_EQ(combo.selected, (std::vector<std::uint64_t>{7, 3}));
 }
 
 }  // namespace

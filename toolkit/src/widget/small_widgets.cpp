@@ -158,9 +158,4 @@ float shadow_extent(std::string_view token) {
   return extent;
 }
 
-std::vector<std::uint64_t> combo_add_id(std::vector<std::uint64_t> ids, std::uint64_t id) {
-  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-  return ids;
-}
-
 }  // namespace fenra

@@ -32,12 +32,4 @@ std::vector<Rect> intersect_clip_rects(const std::vector<Rect>& clips, Rect rect
 // How far a surface token's outer shadows reach beyond its rectangle; 0 without shadows.
 float shadow_extent(std::string_view token);
 
-// Appends an id unless it is already listed (first-insertion order, no duplicates).
-std::vector<std::uint64_t> combo_add_id(std::vector<std::uint64_t> ids, std::uint64_t id);
-template <class State>
-State combo_add_id(State state, std::uint64_t id) {
-  state.ids = combo_add_id(std::move(state.ids), id);
-  return state;
-}
-
 }  // namespace fenra
