@@ -25,6 +25,7 @@
 #include "session/session.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/app.h"
+#include "fenra/utf8.h"
 #include "input/field_geometry.h"
 #include "input/seat/listeners.h"
 #include "input/seat/seats.h"
@@ -75,18 +76,7 @@ SourceResult wayland_ready(wl_display* d) {
 // Whether a variable is set and valid UTF-8 (any value, empty included).
 bool env_flag_set(const char* name) {
   const char* v = std::getenv(name);
-  if (!v) return false;
-  std::string_view s(v);
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-    if (n == 9 || i + n >= s.size() + (n == 0 ? 1 : 0)) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
+  return v != nullptr && valid_utf8(v);
 }
 
 template <class T>

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "fenra/utf8.h"
 #include "fenra/theme.h"
 #include "theme/rsvg_library.h"
 #include "util/saturate.h"
@@ -54,20 +55,6 @@ std::optional<ThemePlace> theme_place() {
   const ThemeHandle h = active_theme();
   if (!h.theme->folder) return std::nullopt;
   return ThemePlace{*h.theme->folder, h.dark ? "dark" : "light", h.dark ? "light" : "dark"};
-}
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0) return false;
-    for (int k = 1; k <= n; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += static_cast<std::size_t>(n) + 1;
-  }
-  return true;
 }
 
 // Unsigned 32-bit decimal: digits with one optional leading '+', not empty.
