@@ -6,57 +6,11 @@
 #include "event_loop/text_scale.h"
 #include "fenra/theme.h"
 #include "input/dispatch/outcomes.h"
+#include "util/siphash.h"
 
 namespace fenra {
 
 namespace {
-
-std::uint64_t rotl(std::uint64_t x, int b) {
-  return (x << b) | (x >> (64 - b));
-}
-
-struct SipState {
-  std::uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
-                v3 = 0x7465646279746573ULL;
-  void round() {
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-  }
-};
-
-// SipHash-1-3 with both keys 0.
-std::uint64_t siphash13(const std::vector<std::uint8_t>& m) {
-  SipState s;
-  const std::size_t n = m.size();
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w = 0;
-    for (int b = 0; b < 8; ++b) w |= static_cast<std::uint64_t>(m[i + b]) << (8 * b);
-    s.v3 ^= w;
-    s.round();
-    s.v0 ^= w;
-  }
-  std::uint64_t last = static_cast<std::uint64_t>(n & 0xff) << 56;
-  for (int b = 0; i + b < n; ++b) last |= static_cast<std::uint64_t>(m[i + b]) << (8 * b);
-  s.v3 ^= last;
-  s.round();
-  s.v0 ^= last;
-  s.v2 ^= 0xff;
-  for (int r = 0; r < 3; ++r) s.round();
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
-}
 
 std::size_t scalar_count(const std::string& text) {
   std::size_t n = 0;

@@ -84,8 +84,6 @@ Rect clip_bounding_box(std::span<const Rect> rects, std::uint32_t width, std::ui
 // Strict overlap of a quad with the scissor rectangle (touching edges and NaN do not overlap).
 bool quad_overlaps(Rect quad, Rect scissor);
 
-// 64-bit SipHash-1-3 with both keys 0.
-std::uint64_t siphash13(std::span<const std::uint8_t> bytes);
 // The digest by which image data is cached: whole data up to 16 KiB, else eight samples.
 std::uint64_t image_digest(std::span<const std::uint8_t> bytes);
 
