@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "input/serials.h"
 #include "input_fixture.h"
 
 namespace fenra {
@@ -141,6 +142,25 @@ TEST(Pointer, OtherButtonsAreIgnored) {
                         {SurfaceId::main(), PointerEvent::Button{1, 0x112, false}}});
   EXPECT_TRUE(f.app.pending.empty());
   EXPECT_FALSE(f.app.main.press.pressed);
+}
+
+TEST(Pointer, SelectionsAreOfferedWithTheNewestInputSerialOfAnyKind) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<SerialKind, std::uint32_t>> inputs;
+    std::uint32_t serial;
+  } cases[] = {
+      {"no input yet", {}, 0},
+      {"a key alone", {{SerialKind::Key, 12}}, 12},
+      {"a key after a click", {{SerialKind::PointerButton, 5}, {SerialKind::Key, 12}}, 12},
+      {"a click after a key", {{SerialKind::Key, 12}, {SerialKind::PointerButton, 15}}, 15},
+      {"a touch last", {{SerialKind::Key, 12}, {SerialKind::Touch, 20}}, 20},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    for (auto [kind, serial] : c.inputs) record_serial(f.app, kind, serial);
+    EXPECT_EQ(selection_serial(f.app), c.serial) << c.name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "event_loop/clipboard_mime.h"
+#include "input/serials.h"
 
 namespace fenra {
 
@@ -206,7 +207,9 @@ void offer_clipboard(AppData& app) {
   auto* source = wl_data_device_manager_create_data_source(manager);
   wl_data_source_add_listener(source, &kSource, &app);
   for (const char* t : kTextMimes) wl_data_source_offer(source, t);
-  wl_data_device_set_selection(device, source, app.press_serial[1]);
+  // The compositor grants the selection only in answer to input; a copy made with the keyboard
+  // carries the key's serial, so it reaches other applications without a click first.
+  wl_data_device_set_selection(device, source, selection_serial(app));
   if (app.data_device.source) wl_data_source_destroy(app.data_device.source);
   app.data_device.source = source;
 }
