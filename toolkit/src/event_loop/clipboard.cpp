@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "event_loop/clipboard_mime.h"
+#include "event_loop/clipboard_transfer.h"
 #include "input/serials.h"
 
 namespace fenra {
@@ -79,7 +80,8 @@ void source_send(void* data, wl_data_source* source, const char*, std::int32_t f
     ::close(fd);
     return;
   }
-  write_transfer(fd, app.clipboard_text);
+  // Through the loop: a peer that asks and never reads must not hold the program.
+  start_transfer(app.loop, fd, std::make_shared<const std::string>(app.clipboard_text));
 }
 void source_cancelled(void* data, wl_data_source* source) {
   auto& app = *static_cast<AppData*>(data);
@@ -187,17 +189,6 @@ std::string read_transfer(int fd) {
 
 void data_offer_reader(int fd, Sender<std::string> tx) {
   tx.send(read_transfer(fd));
-}
-
-void write_transfer(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
 }
 
 void offer_clipboard(AppData& app) {
