@@ -623,6 +623,11 @@ struct Walker {
         return index + 1;
     }
     r.interaction = interaction_for(e);
+    // Input maps the pointer onto the track the drawing made, whose ends follow the knob's
+    // drawn size.
+    if (auto* slider = std::get_if<Interaction::Slider>(&r.interaction.kind);
+        slider && e.as<Element::Slider>())
+      slider->thumb = slider_knob_size(canvas);
     r.rect = rect;
     r.widget_index = index;
     r.hit_rect =
