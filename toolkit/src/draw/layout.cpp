@@ -573,6 +573,8 @@ struct Walker {
         margin = 2;
         r.id = f.id;
         cursor = f.cursor == kDefaultCursor ? 8 : f.cursor;
+        // Presses hit-test the characters as drawn: bullets only while the text is hidden.
+        if (text_field_masked(f)) st.masked_fields.insert(index);
         break;
       }
       case 13: {

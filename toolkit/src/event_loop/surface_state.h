@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ struct SurfaceState {
   std::map<std::uint64_t, std::pair<float, float>> scroll_offsets;
   // The list rows of each scroll area as last drawn, by area key (the drawing fills them).
   std::map<std::uint64_t, std::vector<ScrollItem>> scroll_items;
+  // The text fields of the last frame drawn as bullets; the others show their characters.
+  std::set<std::uint64_t> masked_fields;
   PressState press;
   TextEditState text_edit;
   std::optional<ContextMenu> context_menu;
