@@ -144,6 +144,20 @@ TEST(Pointer, OtherButtonsAreIgnored) {
   EXPECT_FALSE(f.app.main.press.pressed);
 }
 
+TEST(Pointer, EventsOfAnOverlayThatHasGoneGoToTheMainWindow) {
+  // The pointer was over an overlay that closed while its events were on their way.
+  Fixture f;
+  f.add_overlay(7, 200, 200);
+  f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("main"))};
+  const SurfaceId gone = SurfaceId::overlay(OverlayId{7});
+  f.app.overlays.erase(OverlayId{7});
+  pointer_frame(f.app, {{gone, PointerEvent::Motion{50, 50}},
+                        {gone, PointerEvent::Button{3, kButtonLeft, true}},
+                        {gone, PointerEvent::Button{3, kButtonLeft, false}}});
+  EXPECT_EQ(f.app.pointer_focus, SurfaceId::main());
+  EXPECT_EQ(f.drain(), std::vector<std::string>{"main"});
+}
+
 TEST(Pointer, SelectionsAreOfferedWithTheNewestInputSerialOfAnyKind) {
   struct Case {
     const char* name;

@@ -50,10 +50,7 @@ struct PressState {
   bool from_pointer = false;
   std::uint8_t axis_lock = kAxisUndecided;
 
-  // Kept by the runtime: where a drag stood and which touch drove it when its overlay went
-  // away, and whether a press is in progress (non-zero) so the view is rebuilt while it lasts.
-  float drag_x = 0, drag_y = 0;
-  std::optional<std::int32_t> touch_id;
+  // Whether a press is in progress (non-zero), so the view is rebuilt while it lasts.
   std::uint64_t target = 0;
 };
 
