@@ -68,6 +68,9 @@ struct ContextMenu {
   Point size{180, 176};
   bool has_selection = false;
   bool can_paste = false;
+  // The field hides its text (a password field, revealed or not): its text never leaves it,
+  // so copy and cut are shown unavailable and refused.
+  bool secret = false;
 };
 
 // What a press on a text field asks of the field's geometry: the offset under the point. The
