@@ -6,7 +6,9 @@ target_link_libraries(fenra_typing_window PRIVATE fenra)
 file(GLOB KEYBOARD_WINDOW_TEST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/keyboard_window/*.cpp)
 add_executable(fenra_keyboard_window_tests ${KEYBOARD_WINDOW_TEST_SOURCES})
-target_link_libraries(fenra_keyboard_window_tests PRIVATE test_support GTest::gtest_main)
+# The tests lay the window's field out with the toolkit's drawing code to find its characters.
+target_include_directories(fenra_keyboard_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/toolkit/src)
+target_link_libraries(fenra_keyboard_window_tests PRIVATE fenra test_support GTest::gtest_main)
 add_dependencies(fenra_keyboard_window_tests fenra_typing_window)
 target_compile_definitions(fenra_keyboard_window_tests PRIVATE
   FENRA_TYPING_WINDOW="$<TARGET_FILE:fenra_typing_window>")

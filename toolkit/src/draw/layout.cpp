@@ -573,6 +573,8 @@ struct Walker {
         margin = 2;
         r.id = f.id;
         cursor = f.cursor == kDefaultCursor ? 8 : f.cursor;
+        // Presses hit-test the characters as drawn: bullets only while the text is hidden.
+        if (text_field_masked(f)) st.masked_fields.insert(index);
         break;
       }
       case 13: {
@@ -623,6 +625,11 @@ struct Walker {
         return index + 1;
     }
     r.interaction = interaction_for(e);
+    // Input maps the pointer onto the track the drawing made, whose ends follow the knob's
+    // drawn size.
+    if (auto* slider = std::get_if<Interaction::Slider>(&r.interaction.kind);
+        slider && e.as<Element::Slider>())
+      slider->thumb = slider_knob_size(canvas);
     r.rect = rect;
     r.widget_index = index;
     r.hit_rect =

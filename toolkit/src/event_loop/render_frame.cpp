@@ -186,31 +186,6 @@ constexpr bool kGlesFrames =
     false;
 #endif
 
-// Input dispatch keeps the hovered, pressed and focused widgets, the carets and selections of
-// text fields and the scroll offsets in the surface record; the frame record is what drawing
-// reads.
-void sync_interaction(SurfaceState& s) {
-  s.frame.hovered = s.hovered_key;
-  s.frame.pressed = s.press.pressed;
-  s.frame.focused = s.text_edit.focused;
-  s.frame.caches.carets = s.text_edit.carets;
-  s.frame.caches.anchors = s.text_edit.anchors;
-  s.frame.caches.scroll_offsets = s.scroll_offsets;
-}
-
-// Hands what was drawn back to input dispatch: hit regions, scroll regions and the clamped
-// scroll offsets.
-void publish_regions(SurfaceState& s) {
-  const Rect& c = s.frame.close_button;
-  s.close_x = saturate_cast<std::int32_t>(c.x);
-  s.close_y = saturate_cast<std::int32_t>(c.y);
-  s.close_w = saturate_cast<std::int32_t>(c.width);
-  s.close_h = saturate_cast<std::int32_t>(c.height);
-  s.hit_regions = s.frame.hit_regions;
-  s.scroll_regions = s.frame.scroll_regions;
-  s.scroll_offsets = s.frame.caches.scroll_offsets;
-}
-
 void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear,
               bool wants_callback, bool swap, bool is_main) {
   sync_interaction(s);
@@ -253,6 +228,40 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
 }
 
 }  // namespace
+
+// Input dispatch keeps the hovered, pressed and focused widgets, the carets and selections of
+// text fields and the scroll offsets in the surface record; the frame record is what drawing
+// reads.
+void sync_interaction(SurfaceState& s) {
+  s.frame.hovered = s.hovered_key;
+  s.frame.pressed = s.press.pressed;
+  s.frame.focused = s.text_edit.focused;
+  s.frame.caches.carets = s.text_edit.carets;
+  s.frame.caches.anchors = s.text_edit.anchors;
+  s.frame.caches.scroll_offsets = s.scroll_offsets;
+}
+
+// Hands what was drawn back to input dispatch: hit regions, scroll regions and the clamped
+// scroll offsets.
+void publish_regions(SurfaceState& s) {
+  const Rect& c = s.frame.close_button;
+  s.close_x = saturate_cast<std::int32_t>(c.x);
+  s.close_y = saturate_cast<std::int32_t>(c.y);
+  s.close_w = saturate_cast<std::int32_t>(c.width);
+  s.close_h = saturate_cast<std::int32_t>(c.height);
+  s.hit_regions = s.frame.hit_regions;
+  s.scroll_regions = s.frame.scroll_regions;
+  s.scroll_offsets = s.frame.caches.scroll_offsets;
+  s.masked_fields = s.frame.caches.masked_fields;
+  // The rows of each list as drawn, below the fold too: what Up and Down walk through.
+  s.scroll_items.clear();
+  for (const auto& area : s.scroll_regions) {
+    auto rows = s.frame.caches.list_rows.find(area.widget_index);
+    if (rows == s.frame.caches.list_rows.end()) continue;
+    auto& items = s.scroll_items[area.widget_index];
+    for (const auto& row : rows->second) items.push_back({row.widget_index, row.top, row.height});
+  }
+}
 
 void render_frame(AppData& app) {
   // Presses on text fields place the caret with the same geometry the fields are drawn with.

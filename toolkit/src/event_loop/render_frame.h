@@ -16,6 +16,13 @@ namespace fenra {
 
 void render_frame(AppData& app);
 
+// Lends the surface's interaction state (hover, press, focus, carets, scroll offsets) to the
+// next frame.
+void sync_interaction(SurfaceState& s);
+// Hands what a frame drew back to input dispatch: hit regions, scroll regions with their list
+// rows, the clamped scroll offsets and which fields hide their text.
+void publish_regions(SurfaceState& s);
+
 // The shared-memory format for the advertised wl_shm formats: ABGR8888 when offered (pixels
 // copied as they are), else ARGB8888 with red and blue exchanged.
 inline constexpr std::uint32_t kShmFormatArgb8888 = 0;

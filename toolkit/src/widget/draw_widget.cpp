@@ -114,7 +114,7 @@ void fill_token(Canvas& canvas, Rect r, const SurfaceStyle& st, float radius) {
 }
 
 void draw_slider(const Element::Slider& s, Canvas& canvas, Rect r, const WidgetFlags&) {
-  float D = canvas.responsive_size(24), T = canvas.responsive_size(10);
+  float D = slider_knob_size(canvas), T = canvas.responsive_size(10);
   Rect track{r.x + D / 2, r.y + (r.height - T) / 2, r.width - D, T};
   std::optional<SurfaceStyle> fill_tok = s.fill_token ? surface_style(*s.fill_token) : std::nullopt;
   if (!s.track_token && !s.fill_token && s.paint) {
@@ -358,6 +358,10 @@ void draw_widget(const Element& element, Canvas& canvas, Rect r, const WidgetFla
         }
       },
       element.kind);
+}
+
+float slider_knob_size(const Canvas& canvas) {
+  return canvas.responsive_size(24);
 }
 
 }  // namespace fenra

@@ -20,6 +20,10 @@ struct WidgetFlags {
 
 void draw_widget(const Element& element, Canvas& canvas, Rect rect, const WidgetFlags& flags);
 
+// The slider knob's side: the track runs between the knob's centres at both ends, so input
+// must map a pointer position with the same size the drawing used.
+float slider_knob_size(const Canvas& canvas);
+
 // Fills with a paint; the software canvas draws a gradient as its first stop's colour.
 void fill_paint_rect(Canvas& canvas, Rect rect, const Paint& paint, float radius);
 void fill_paint_rect_radii(Canvas& canvas, Rect rect, const Paint& paint, CornerRadii radii);
