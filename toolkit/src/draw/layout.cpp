@@ -156,9 +156,11 @@ struct Walker {
     std::optional<SurfaceStyle> token = c.surface ? surface_style(*c.surface) : std::nullopt;
     // Token shadows need the GLES canvas; the software canvas draws the fill only.
     if (shows(box)) {
-      if (token)
+      if (token) {
+        draw_outer_shadows(canvas, box, token->shadows, c.radii);
         fill_paint_rect_radii(canvas, box, token->fill, c.radii);
-      else if (c.background)
+        draw_inset_shadows(canvas, box, token->inset_shadows, c.radii);
+      } else if (c.background)
         fill_paint_rect_radii(canvas, box, *c.background, c.radii);
       if (c.border) canvas.stroke_rounded_rect(box, c.border->color, c.radii, c.border->width);
     }
