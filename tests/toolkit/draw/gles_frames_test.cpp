@@ -1,4 +1,5 @@
-// The theme's gradients and shadows as the GLES canvas draws them.
+// The theme's gradients and shadows as the GLES canvas draws them, and frames on both canvases:
+// a partial frame must leave exactly the pixels a full frame of the same state leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "draw/layout.h"
 #include "draw/software.h"
+#include "draw/surface.h"
 #include "fenra/theme.h"
 #include "gles_render/gles_canvas.h"
 #include "gles_render/surfaceless_gl.h"
@@ -141,6 +143,150 @@ TEST_F(DefaultTheme, CardTokenCastsItsShadowOnGles) {
     else
       EXPECT_EQ(below.r, away.r);
   }
+}
+
+// ---- frames ----
+
+class SurfacelessSink final : public FramePresenter, public GlesFrameSink {
+ public:
+  std::vector<std::vector<Rect>> swapped;
+  std::optional<Buffer> acquire(std::uint32_t, std::uint32_t) override { return std::nullopt; }
+  void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
+  GlesFrameSink* gles() override { return this; }
+  bool begin(std::uint32_t, std::uint32_t) override { return true; }
+  std::shared_ptr<Canvas> new_canvas(std::uint32_t w, std::uint32_t h) override {
+    const auto* ctx = gl_context();
+    return std::make_shared<GlesCanvas>(ctx->gl, ctx->is_gles3, w, h);
+  }
+  void finish(Canvas&, const std::vector<Rect>& damage, std::uint32_t, std::uint32_t) override {
+    swapped.push_back(damage);
+  }
+};
+
+class MemorySink final : public FramePresenter {
+ public:
+  std::vector<std::uint8_t> bytes;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    bytes.assign(std::size_t{w} * h * 4, 0);
+    return Buffer{std::span<std::uint8_t>(bytes), nullptr};
+  }
+  void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
+};
+
+Element label(std::string t) {
+  Element::Text e;
+  e.text = std::move(t);
+  e.color = Color{0.1f, 0.1f, 0.1f, 1};
+  return Element(std::move(e));
+}
+
+Element labelled_button(std::string t) {
+  Element::Button b;
+  b.content = std::move(t);
+  b.style = ButtonStyle::Secondary;
+  b.message = Message::of(1);
+  return Element(std::move(b));
+}
+
+// Widgets 0 and 2 are buttons on a card with a label between them; widget 4 is a button over
+// the overflow of a label whose box is much narrower than its text.
+Element hover_scene() {
+  Element::Row row;
+  row.stretch = true;
+  // Far enough from both buttons that the label is not drawn as their neighbour.
+  row.spacing = Length::px(40);
+  row.children.push_back(labelled_button("One"));
+  row.children.push_back(label("between the two"));
+  row.children.push_back(labelled_button("Two"));
+  Element::Container card;
+  card.surface = "card";
+  card.radii = CornerRadii::all(12);
+  card.padding_left = card.padding_right = card.padding_top = card.padding_bottom = Length::px(8);
+  card.child = Element(std::move(row));
+
+  Element::Stack stack;
+  auto add = [&](Element e, Element::SlotFrame f) {
+    Element::StackSlot s;
+    s.child = std::move(e);
+    s.frame = f;
+    stack.children.push_back(std::move(s));
+  };
+  add(std::move(card), {10, 10, 380, 64});
+  add(label("An overflowing label that runs on"), {10, 110, 40, 24});
+  add(labelled_button("Over"), {150, 104, 80, 36});
+  return Element(std::move(stack));
+}
+
+std::vector<std::uint8_t> pixels_of(Canvas& c) {
+  if (c.kind() == CanvasKind::Gles) return static_cast<GlesCanvas&>(c).read_pixels();
+  auto s = static_cast<SoftwareCanvas&>(c).pixels();
+  return {s.begin(), s.end()};
+}
+
+// Hover feedback drawn as partial frames leaves the same pixels as full frames of the same
+// state: nothing between two changed widgets, nor text overflowing its box, is lost.
+TEST_F(DefaultTheme, PartialFramesEqualFullFramesOverHoverSequencesOnBothCanvases) {
+  REQUIRE_GL();
+  const Element scene = hover_scene();
+  const std::vector<std::vector<std::optional<std::uint64_t>>> sequences = {
+      {0, 2, 0, std::nullopt}, {4, std::nullopt, 2, 4, 0}, {2, 4, 2}};
+  for (const bool gles : {true, false}) {
+    for (const auto& sequence : sequences) {
+      SurfacelessSink gles_sink;
+      MemorySink memory;
+      FramePresenter& presenter = gles ? static_cast<FramePresenter&>(gles_sink) : memory;
+      SurfaceFrameInput in;
+      in.width = 400;
+      in.height = 160;
+      in.clear = Color{0.93f, 0.94f, 0.95f, 1};
+      in.fallback_theme = false;
+      in.force_full = true;
+      std::shared_ptr<Canvas> partial_canvas, full_canvas;
+      FrameRecord partial, full;
+      draw_surface(in, partial_canvas, partial, scene, presenter);
+      for (auto hovered : sequence) {
+        partial.hovered = hovered;
+        in.force_full = false;
+        EXPECT_EQ(draw_surface(in, partial_canvas, partial, scene, presenter).outcome,
+                  FrameOutcome::Partial);
+        full.hovered = hovered;
+        in.force_full = true;
+        draw_surface(in, full_canvas, full, scene, presenter);
+        const auto a = pixels_of(*partial_canvas), b = pixels_of(*full_canvas);
+        std::size_t diff = 0, first = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+          if (std::abs(int(a[i]) - int(b[i])) > 1 && diff++ == 0) first = i;
+        ASSERT_EQ(diff, 0u) << (gles ? "GLES" : "software") << ", hovering "
+                            << (hovered ? std::to_string(*hovered) : "nothing") << ": first at "
+                            << (first / 4) % 400 << "," << (first / 4) / 400;
+      }
+    }
+  }
+}
+
+// The GLES canvas copies its whole frame onto the window, so a full frame damages all of it
+// even when only hover feedback changed.
+TEST_F(DefaultTheme, GlesFullFramesDamageTheWholeSurface) {
+  REQUIRE_GL();
+  SurfacelessSink sink;
+  SurfaceFrameInput in;
+  in.width = 400;
+  in.height = 160;
+  in.clear = Color{1, 1, 1, 1};
+  in.fallback_theme = false;
+  in.force_full = true;
+  std::shared_ptr<Canvas> canvas;
+  FrameRecord record;
+  const Element scene = hover_scene();
+  record.hovered = 0;
+  draw_surface(in, canvas, record, scene, sink);
+  // Redrawn without any change of hover, press or focus: a full frame that is not forced.
+  in.force_full = false;
+  auto r = draw_surface(in, canvas, record, scene, sink);
+  EXPECT_EQ(r.outcome, FrameOutcome::Full);
+  EXPECT_TRUE(r.damage.empty());
+  ASSERT_EQ(sink.swapped.size(), 2u);
+  EXPECT_TRUE(sink.swapped.back().empty());
 }
 
 }  // namespace

@@ -516,7 +516,10 @@ struct Walker {
     fl.anchor = ai != st.anchors.end() ? ai->second : fl.caret;
     const bool disabled = st.disabled_depth > 0;
 
-    const bool draw = shows(rect);
+    bool draw = shows(rect);
+    // Text may overflow its box; a repaint that touches only the overflow still redraws it.
+    if (!draw)
+      if (const auto* t = e.as<Element::Text>()) draw = shows(text_element_ink(*t, canvas, rect));
     if (auto rt = e.as<Element::RichText>()) {
       if (draw) draw_rich_text(*rt, canvas, rect);
       return index + rich_links(*rt, rect, index);
