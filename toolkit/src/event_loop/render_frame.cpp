@@ -48,6 +48,19 @@ FrameDoneAction main_frame_done(FrameClock& clock, bool animating, bool software
                                                                     : FrameDoneAction::WaitAgain;
 }
 
+void keep_unshown_frame_due(SurfaceState& s, bool& reported, std::string_view error,
+                            std::FILE* log) {
+  if (!reported) {
+    std::fprintf(log, "[fenra] frame not shown: %.*s\n", static_cast<int>(error.size()),
+                 error.data());
+    reported = true;
+  }
+  s.frame_callback.reset();
+  s.frame_pending = false;
+  s.needs_redraw = true;
+  s.full_damage = true;
+}
+
 namespace {
 
 // Presents through the surface's shared-memory pool. A surface that has an EGL window but is
@@ -163,18 +176,23 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
     (void)w;
     auto swapped = rects.empty() ? app_.egl->swap_buffers(*s_.egl_surface)
                                  : app_.egl->swap_buffers_with_damage(*s_.egl_surface, rects);
-    if (!swapped.ok())
-      std::fprintf(stderr, "[fenra] frame not shown: %s\n", swapped.error().c_str());
+    if (!swapped.ok()) {
+      swap_error_ = swapped.error();
+      return;
+    }
     ++app_.frames_presented;
   }
 
   const std::string& error() const { return error_; }
+  // The error of a buffer swap that failed in this frame.
+  const std::optional<std::string>& swap_error() const { return swap_error_; }
 
  private:
   AppData& app_;
   SurfaceState& s_;
   bool wants_callback_;
   std::string error_;
+  std::optional<std::string> swap_error_;
 };
 
 // Whether surfaces with an EGL window draw with OpenGL ES; otherwise they draw in software
@@ -221,10 +239,14 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
     default:
       break;
   }
+  publish_regions(s);
+  if (use_gles && egl.swap_error()) {
+    keep_unshown_frame_due(s, app.swap_failure_reported, *egl.swap_error(), stderr);
+    return;
+  }
   s.full_damage = false;
   s.needs_redraw = false;
   s.last_drawn = MonoClock::now();
-  publish_regions(s);
 }
 
 }  // namespace
