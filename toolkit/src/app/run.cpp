@@ -3,8 +3,8 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +22,13 @@
 #include "event_loop/overlays_reconcile.h"
 #include "event_loop/signal_pipe.h"
 #include "event_loop/text_scale.h"
-#include "session/session.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/app.h"
 #include "fenra/utf8.h"
 #include "input/field_geometry.h"
 #include "input/seat/listeners.h"
 #include "input/seat/seats.h"
+#include "session/session.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "text_scale/watcher.h"
 #include "xdg-activation-v1-client-protocol.h"
@@ -234,8 +234,15 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
     return make_err(
         InitError{InitError::EventLoopSetup{"data offer insert_source: " + offer_src.error()}});
 
-  // 19.
+  // 19. Requests from assistive technologies wake the loop; the turn carries them out.
   app.a11y = start_accessibility();
+  auto a11y_src = loop->add_fd(app.a11y.actions.fd(), [&app]() -> SourceResult {
+    app.a11y.actions.clear_wake();
+    return Unit{};
+  });
+  if (!a11y_src)
+    return make_err(
+        InitError{InitError::EventLoopSetup{"accessibility insert_source: " + a11y_src.error()}});
 
   // 20-21. Activation token, captured and removed from the environment by main.
   app.globals.activation =

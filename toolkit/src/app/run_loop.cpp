@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "a11y/runtime.h"
-#include "a11y/runtime.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/input_region.h"
 #include "event_loop/overlays_reconcile.h"
@@ -115,6 +114,7 @@ void after_dispatch(AppData& app) {
     }
     render_frame(app);
     update_accessibility(app);
+    start_accessibility_bridge_when_drawn(app);
   }
   carry_out_accessibility_actions(app);
 

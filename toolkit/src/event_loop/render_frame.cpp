@@ -263,8 +263,8 @@ void sync_interaction(SurfaceState& s) {
   s.frame.caches.scroll_offsets = s.scroll_offsets;
 }
 
-// Hands what was drawn back to input dispatch: hit regions, scroll regions and the clamped
-// scroll offsets.
+// Hands what was drawn back to input dispatch and the accessibility tree: hit regions,
+// accessible items, scroll regions and the clamped scroll offsets.
 void publish_regions(SurfaceState& s) {
   const Rect& c = s.frame.close_button;
   s.close_x = saturate_cast<std::int32_t>(c.x);
@@ -272,6 +272,7 @@ void publish_regions(SurfaceState& s) {
   s.close_w = saturate_cast<std::int32_t>(c.width);
   s.close_h = saturate_cast<std::int32_t>(c.height);
   s.hit_regions = s.frame.hit_regions;
+  s.accessible_items = s.frame.accessible_nodes;
   s.scroll_regions = s.frame.scroll_regions;
   s.scroll_offsets = s.frame.caches.scroll_offsets;
   s.masked_fields = s.frame.caches.masked_fields;
