@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "a11y/runtime.h"
-#include "a11y/runtime.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/input_region.h"
 #include "event_loop/overlays_reconcile.h"
@@ -125,11 +124,17 @@ void after_dispatch(AppData& app) {
 DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_error,
                                           std::optional<std::string> protocol_interface,
                                           std::uint32_t protocol_id, std::uint32_t protocol_code) {
+  const auto lost = [](int err) { return err == EPIPE || err == ECONNRESET; };
+  if (e.from_callback) {
+    // A source's callback failed because something it wrote to or read from hung up.
+    if (lost(e.os_errno)) return {"fenra: wayland connection lost; exiting", true};
+    return {"dispatch: " + e.text, false};
+  }
   if (display_error == EPROTO && protocol_interface) {
     return {fmt_protocol_line(*protocol_interface, protocol_id, protocol_code, e.text), true};
   }
   int err = e.os_errno ? e.os_errno : display_error;
-  if (err == EPIPE || err == ECONNRESET)
+  if (lost(err))
     return {"fenra: wayland connection lost (" + std::string(std::strerror(err)) + "); exiting",
             true};
   return {"dispatch: " + e.text, false};
