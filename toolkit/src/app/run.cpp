@@ -168,6 +168,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   auto shm = registry->bind(&wl_shm_interface, 1, 1);
   if (!shm) return make_err(protocol_error("wl_shm", shm.error()));
   app.globals.shm = static_cast<wl_shm*>(shm.value());
+  attach_shm_listener(app);
 
   // 9.
   app.globals.subcompositor =

@@ -57,6 +57,8 @@ struct Globals {
   wl_compositor* compositor = nullptr;
   std::uint32_t compositor_version = 0;
   wl_shm* shm = nullptr;
+  // The pixel formats wl_shm advertised, in the order they came.
+  std::vector<std::uint32_t> shm_formats;
   wl_subcompositor* subcompositor = nullptr;
   zwlr_layer_shell_v1* layer_shell = nullptr;
   xdg_wm_base* wm_base = nullptr;

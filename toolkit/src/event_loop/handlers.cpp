@@ -273,6 +273,15 @@ void request_frame(AppData& app, SurfaceState& surface) {
   surface.frame_pending = true;
 }
 
+void attach_shm_listener(AppData& app) {
+  static const wl_shm_listener listener = {[](void* data, wl_shm*, std::uint32_t format) {
+    auto& formats = static_cast<AppData*>(data)->globals.shm_formats;
+    if (std::find(formats.begin(), formats.end(), format) == formats.end())
+      formats.push_back(format);
+  }};
+  if (app.globals.shm) wl_shm_add_listener(app.globals.shm, &listener, &app);
+}
+
 void attach_wm_base(AppData& app) {
   if (app.globals.wm_base) xdg_wm_base_add_listener(app.globals.wm_base, &kWmBase, &app);
 }

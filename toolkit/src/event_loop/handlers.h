@@ -12,6 +12,8 @@ void create_main_window(AppData& app, const std::string& title);
 // Routes the role events of an overlay or per-output surface (window, popup, layer surface or
 // session-lock surface) created elsewhere to the configure handling.
 void attach_role_listeners(AppData& app, SurfaceRole& role);
+// Records the pixel formats the shared-memory global advertises.
+void attach_shm_listener(AppData& app);
 // Listens for pings on the shell binding.
 void attach_wm_base(AppData& app);
 // Binds the seats' pointers and the outputs' scale events.

@@ -24,6 +24,7 @@ struct ShmSlot {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t stride = 0;
+  std::uint32_t format = 0;  // wl_shm format code
   bool busy = false;
 };
 
@@ -37,9 +38,11 @@ class SlotPool {
 
   std::size_t len() const { return len_; }
 
-  // A free slot holding a width x height ARGB8888 buffer (stride width * 4), marked busy until
-  // the compositor releases it or release() is called. The pool grows when no free slot fits.
-  Result<ShmSlot*, std::string> acquire(std::int32_t width, std::int32_t height);
+  // A free slot holding a width x height buffer of 32-bit pixels in `format` (a wl_shm format
+  // code; ARGB8888 unless told otherwise) with stride width * 4, marked busy until the
+  // compositor releases it or release() is called. The pool grows when no free slot fits.
+  Result<ShmSlot*, std::string> acquire(std::int32_t width, std::int32_t height,
+                                        std::uint32_t format = 0);
   // Gives a slot back that was not attached after all.
   void release(ShmSlot* slot) { slot->busy = false; }
 
