@@ -1,10 +1,12 @@
 // Shared-memory buffers against a compositor the test scripts: the formats it advertises are
-// recorded and ABGR8888 is used when offered.
+// recorded and ABGR8888 is used when offered; buffers not on screen give their memory back.
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "event_loop/app_data.h"
 #include "event_loop/handlers.h"
@@ -18,6 +20,15 @@ namespace {
 using test_support::ScriptedCompositor;
 
 constexpr std::uint32_t kShmFormatEvent = 0;
+
+// Shared memory this process has mapped and touched, in bytes.
+std::size_t resident_shared_memory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssShmem:", 0) == 0) return std::stoul(line.substr(9)) * 1024;
+  return 0;
+}
 
 TEST(ShmBuffers, AdvertisedFormatsAreRecordedAndAbgrIsUsedWhenOffered) {
   struct Case {
@@ -55,6 +66,46 @@ TEST(ShmBuffers, AdvertisedFormatsAreRecordedAndAbgrIsUsedWhenOffered) {
     app.globals.shm = nullptr;
     comp.pump();
   }
+}
+
+TEST(ShmBuffers, IdleBuffersGiveTheirMemoryBackAndTheShownOneKeepsItsFrame) {
+  ScriptedCompositor comp;
+  comp.advertise(&wl_shm_interface, 1);
+  auto* shm = static_cast<wl_shm*>(comp.bind(&wl_shm_interface, 1));
+  constexpr std::int32_t W = 512, H = 512;
+  constexpr std::size_t kBytes = std::size_t{W} * H * 4;
+  auto pool = SlotPool::create(shm, 2 * kBytes);
+  ASSERT_TRUE(pool.ok());
+  SlotPool& p = **pool;
+  auto shown = p.acquire(W, H, kShmFormatAbgr8888);
+  auto spare = p.acquire(W, H, kShmFormatAbgr8888);
+  ASSERT_TRUE(shown.ok() && spare.ok());
+  std::memset(p.pixels(**shown), 0x7F, kBytes);
+  std::memset(p.pixels(**spare), 0x3C, kBytes);
+  p.release(*spare);  // the compositor let go of it; the other one is on screen
+
+  const std::size_t before = resident_shared_memory();
+  auto emptied = p.release_idle_memory(*shown);
+  const std::size_t after = resident_shared_memory();
+  ASSERT_EQ(emptied, std::vector<const ShmSlot*>{*spare});
+  EXPECT_GE(before - after, kBytes * 9 / 10);
+
+  auto kept = p.bytes_of(*shown);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(std::all_of(kept->begin(), kept->end(), [](auto b) { return b == 0x7F; }));
+  auto gone = p.bytes_of(*spare);
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(std::all_of(gone->begin(), gone->end(), [](auto b) { return b == 0; }));
+  // A busy buffer is never emptied, and the emptied one is handed out again as it was.
+  (*shown)->busy = true;
+  EXPECT_TRUE(p.release_idle_memory(nullptr).size() == 1u);
+  auto again = p.acquire(W, H, kShmFormatAbgr8888);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, *spare);
+  EXPECT_EQ(p.slot_count(), 2u);
+  pool.value().reset();
+  wl_shm_destroy(shm);
+  comp.pump();
 }
 
 }  // namespace

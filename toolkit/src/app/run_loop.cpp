@@ -58,6 +58,48 @@ std::string fmt_protocol_line(const std::string& iface, std::uint32_t id, std::u
          " code=" + std::to_string(code) + ": " + message;
 }
 
+// Once a surface has not drawn for this long, the buffers it is not showing give their memory
+// back (the one on screen stays, so an idle window holds one buffer).
+constexpr auto kBufferTrimDelay = std::chrono::seconds(1);
+
+void trim_idle_buffers(AppData& app, Clock::time_point now,
+                       std::optional<Clock::time_point>& next) {
+  auto trim = [&](SurfaceState& s) {
+    if (!s.pool && s.frame.caches.scroll_layers.empty()) return;
+    if (now - s.last_drawn < kBufferTrimDelay) {
+      const auto due = s.last_drawn + kBufferTrimDelay;
+      if (!next || due < *next) next = due;
+      return;
+    }
+    const void* shown = nullptr;
+    for (const auto& [key, frame] : s.frame.buffer_frames)
+      if (frame == s.frame.frame_number) shown = key;
+    if (s.pool)
+      for (const auto* emptied : s.pool->release_idle_memory(shown))
+        s.frame.buffer_frames.erase(emptied);
+    // Scroll areas keep a layer of their visible size so that hover feedback repaints little;
+    // at rest they give it back, and the next frame is drawn whole.
+    if (!s.frame.caches.scroll_layers.empty()) {
+      s.frame.caches.scroll_layers.clear();
+      s.full_damage = true;
+    }
+  };
+  trim(app.main);
+  for (auto& [id, s] : app.overlays) trim(s);
+  for (auto& s : app.per_output) trim(s);
+}
+
+void schedule_buffer_trim(AppData& app) {
+  if (!app.loop || app.buffer_trim_timer) return;
+  auto token = app.loop->add_timer(Clock::now() + kBufferTrimDelay, [&app] {
+    std::optional<Clock::time_point> next;
+    trim_idle_buffers(app, Clock::now(), next);
+    if (!next) app.buffer_trim_timer.reset();
+    return next;
+  });
+  if (token) app.buffer_trim_timer = *token;
+}
+
 }  // namespace
 
 void after_dispatch(AppData& app) {
@@ -113,6 +155,7 @@ void after_dispatch(AppData& app) {
       app.overlays_dirty = false;
     }
     render_frame(app);
+    schedule_buffer_trim(app);
     update_accessibility(app);
   }
   carry_out_accessibility_actions(app);

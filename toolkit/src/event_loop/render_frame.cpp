@@ -78,6 +78,7 @@ class ShmPresenter final : public FramePresenter {
         return std::nullopt;
       }
       s_.pool = std::move(pool.value());
+      s_.frame.buffer_frames.clear();
     }
     if (!s_.pool) {
       error_ = "no shared-memory pool";
@@ -93,6 +94,13 @@ class ShmPresenter final : public FramePresenter {
     return Buffer{std::span<std::uint8_t>(s_.pool->pixels(*slot_),
                                           static_cast<std::size_t>(slot_->stride) * h),
                   slot_};
+  }
+
+  std::optional<std::span<const std::uint8_t>> bytes_of(const void* key) override {
+    if (!s_.pool) return std::nullopt;
+    auto b = s_.pool->bytes_of(key);
+    if (!b) return std::nullopt;
+    return std::span<const std::uint8_t>(*b);
   }
 
   void present(const std::vector<Rect>& damage, std::uint32_t w, std::uint32_t h) override {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <linux/falloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -96,6 +97,27 @@ Result<ShmSlot*, std::string> SlotPool::acquire(std::int32_t width, std::int32_t
   slot->format = format;
   slot->busy = true;
   return slot;
+}
+
+std::optional<std::span<std::uint8_t>> SlotPool::bytes_of(const void* slot) const {
+  for (const auto& s : slots_)
+    if (s.get() == slot && s->stride > 0)
+      return std::span<std::uint8_t>(base_ + s->offset,
+                                     static_cast<std::size_t>(s->stride) * s->height);
+  return std::nullopt;
+}
+
+std::vector<const ShmSlot*> SlotPool::release_idle_memory(const void* keep) {
+  std::vector<const ShmSlot*> emptied;
+  for (const auto& s : slots_) {
+    if (s->busy || s.get() == keep || s->size == 0) continue;
+    // Freeing the file's pages drops them from every mapping, the compositor's included; the
+    // range reads as zero and is filled again on the next write.
+    if (fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(s->offset),
+                  static_cast<off_t>(s->size)) == 0)
+      emptied.push_back(s.get());
+  }
+  return emptied;
 }
 
 }  // namespace fenra

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,12 @@ class SlotPool {
   std::uint8_t* pixels(const ShmSlot& slot) const { return base_ + slot.offset; }
 
   std::size_t slot_count() const { return slots_.size(); }
+
+  // The pixels of the slot with this address, when it is one of this pool's.
+  std::optional<std::span<std::uint8_t>> bytes_of(const void* slot) const;
+  // Hands the memory of every slot that the compositor does not hold back to the system,
+  // except `keep`'s; the slots stay usable (they read as zero afterwards). The slots emptied.
+  std::vector<const ShmSlot*> release_idle_memory(const void* keep);
 
  private:
   SlotPool() = default;
