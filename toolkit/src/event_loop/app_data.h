@@ -57,6 +57,8 @@ struct Globals {
   wl_compositor* compositor = nullptr;
   std::uint32_t compositor_version = 0;
   wl_shm* shm = nullptr;
+  // The pixel formats wl_shm advertised, in the order they came.
+  std::vector<std::uint32_t> shm_formats;
   wl_subcompositor* subcompositor = nullptr;
   zwlr_layer_shell_v1* layer_shell = nullptr;
   xdg_wm_base* wm_base = nullptr;
@@ -154,6 +156,8 @@ struct AppData {
   InputSerials serials;
   LastClick last_click;
   std::optional<std::uint64_t> repeat_timer;  // event-loop token of the button-repeat timer
+  // Event-loop token of the timer that gives idle buffers' memory back.
+  std::optional<std::uint64_t> buffer_trim_timer;
   std::uint32_t repeat_delay = 0;             // ms from the keyboard; 0 = 500 ms
   InputDevices devices;
   // Pointer and touch events of the frame being collected (owned by the seat listeners).
