@@ -3,8 +3,8 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +22,13 @@
 #include "event_loop/overlays_reconcile.h"
 #include "event_loop/signal_pipe.h"
 #include "event_loop/text_scale.h"
-#include "session/session.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/app.h"
 #include "fenra/utf8.h"
 #include "input/field_geometry.h"
 #include "input/seat/listeners.h"
 #include "input/seat/seats.h"
+#include "session/session.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "text_scale/watcher.h"
 #include "xdg-activation-v1-client-protocol.h"
@@ -289,7 +289,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   if (!msg_src)
     return make_err(
         InitError{InitError::EventLoopSetup{"channel insert_source: " + msg_src.error()}});
-  app.app->set_sender(MessageSender([tx = msg_tx](Message m) { return tx.send(std::move(m)); }));
+  app.app->set_sender(MessageSender([tx = msg_tx](Message m) { return tx.send(std::move(m)); },
+                                    [tx = msg_tx] { tx.wake(); }));
   msg_tx = Sender<Message>();
 
   // 29. Text-scale channel and watcher.
@@ -314,7 +315,10 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   if (!ts_src)
     return make_err(
         InitError{InitError::EventLoopSetup{"text-scale insert_source: " + ts_src.error()}});
-  spawn_text_scale_watcher([tx = std::move(ts_tx)](float v) { return tx.send(v); });
+  // The watcher starts a child process; the first frame does not need its answer.
+  after_first_frame(app, [tx = std::move(ts_tx)]() mutable {
+    spawn_text_scale_watcher([tx = std::move(tx)](float v) { return tx.send(v); });
+  });
   perf_warn_enabled();
 
   // 30. Poll timer.
@@ -362,6 +366,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // Shutdown: the last save marks the exit clean. The record goes first, then the loop with
   // its sources, the registry and the connection.
   save_session_state(app.session, *app.app);
+  if (app.first_frame.sync) wl_callback_destroy(app.first_frame.sync);
+  app.first_frame.sync = nullptr;
   registry->on_global_added = nullptr;
   registry->on_global_removed = nullptr;
   data.reset();

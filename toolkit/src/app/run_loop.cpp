@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "a11y/runtime.h"
-#include "a11y/runtime.h"
 #include "event_loop/cursor_shape.h"
+#include "event_loop/first_frame.h"
 #include "event_loop/input_region.h"
 #include "event_loop/overlays_reconcile.h"
 #include "event_loop/render_frame.h"
@@ -64,6 +64,7 @@ std::string fmt_protocol_line(const std::string& iface, std::uint32_t id, std::u
 void after_dispatch(AppData& app) {
   drag_promote_on_hold(app);
   promote_pending_tooltip(app);
+  release_after_first_frame(app);
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
 
@@ -114,6 +115,7 @@ void after_dispatch(AppData& app) {
       app.overlays_dirty = false;
     }
     render_frame(app);
+    watch_first_frame(app);
     update_accessibility(app);
   }
   carry_out_accessibility_actions(app);
