@@ -14,9 +14,21 @@ std::optional<fenra::WindowConfig> State::window_config() const {
 }
 
 void State::set_sender(fenra::MessageSender sender) {
+  wake_loop = [sender] { sender.wake(); };
+  wake_on_results();
   std::lock_guard lock(open_requests->mutex);
   open_requests->sender.reset();
   open_requests->sender = std::move(sender);
+}
+
+void State::wake_on_results() {
+  snapshot_rx.set_waker(wake_loop);
+  update_rx.set_waker(wake_loop);
+  result_rx.set_waker(wake_loop);
+}
+
+void State::first_frame_presented() {
+  startup_jobs.release(*this);
 }
 
 bool State::is_animating() const {

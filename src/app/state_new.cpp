@@ -106,15 +106,17 @@ std::string read_usb_mode(const SystemRoot& root) {
 State state_new(const SystemRoot& root) {
   State state;
 
+  // The first sweep and the update check run tools: they start once the first frame is up.
   auto [snapshot_tx, snapshot_rx] = channel<SystemSnapshot>();
-  spawn_snapshot_worker(snapshot_tx);
   state.snapshot_running = true;
   state.snapshot_tx = std::move(snapshot_tx);
   state.snapshot_rx = std::move(snapshot_rx);
+  state.startup_jobs.add(state, [](State& s) { spawn_snapshot_worker(s.snapshot_tx); });
 
   auto [update_tx, update_rx] = channel<UpdateCount>();
-  spawn_update_check(std::move(update_tx));
   state.update_rx = std::move(update_rx);
+  state.startup_jobs.add(
+      state, [tx = std::move(update_tx)](State&) mutable { spawn_update_check(std::move(tx)); });
 
   auto [result_tx, result_rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   state.result_tx = std::move(result_tx);

@@ -81,6 +81,7 @@ void handle(State& state, Msg::CheckUpdates, const Clock&) {
   // A new channel per check: an earlier check still running can no longer deliver.
   auto [tx, rx] = channel<UpdateCount>();
   state.update_rx = std::move(rx);
+  state.wake_on_results();
   spawn_update_check(std::move(tx));
 }
 

@@ -100,7 +100,7 @@ TEST(StartFacts, UsbModeAndNfc) {
   }
 }
 
-TEST(StateNew, BuildsTheInitialStateFromFixturesAndStartsTheFirstJobs) {
+TEST(StateNew, BuildsTheInitialStateFromFixturesAndQueuesTheFirstJobsForTheFirstFrame) {
   test::TempHome home;
   test::FakeTools tools;  // no package tools: the update check cannot count anything
   auto path = tools.only_on_path();
@@ -153,7 +153,12 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndStartsTheFirstJobs) {
     EXPECT_TRUE(state.open_requests->screens.empty());
   }
 
-  // The first snapshot and the update check report over their channels.
+  // The first snapshot and the update check wait for the first frame, then report over their
+  // channels.
+  EXPECT_EQ(state.startup_jobs.pending(), 2u);
+  EXPECT_FALSE(state.startup_jobs.released());
+  state.first_frame_presented();
+  EXPECT_EQ(state.startup_jobs.pending(), 0u);
   auto snapshot = state.snapshot_rx.recv();
   ASSERT_TRUE(snapshot.has_value());
   auto count = state.update_rx.recv();
@@ -182,6 +187,7 @@ TEST(StateNew, SystemLocaleIsLangWhenSet) {
   EXPECT_EQ(state.hostname, "talvio");
   EXPECT_EQ(state.cpu_model, "Unknown CPU");
   EXPECT_EQ(state.cpu_cores, 1u);
+  state.first_frame_presented();
   state.snapshot_rx.recv();
   state.update_rx.recv();
 }

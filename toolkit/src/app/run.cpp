@@ -299,7 +299,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   if (!msg_src)
     return make_err(
         InitError{InitError::EventLoopSetup{"channel insert_source: " + msg_src.error()}});
-  app.app->set_sender(MessageSender([tx = msg_tx](Message m) { return tx.send(std::move(m)); }));
+  app.app->set_sender(MessageSender([tx = msg_tx](Message m) { return tx.send(std::move(m)); },
+                                    [tx = msg_tx] { tx.wake(); }));
   msg_tx = Sender<Message>();
 
   // 29. Text-scale channel and watcher.
@@ -324,7 +325,10 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   if (!ts_src)
     return make_err(
         InitError{InitError::EventLoopSetup{"text-scale insert_source: " + ts_src.error()}});
-  spawn_text_scale_watcher([tx = std::move(ts_tx)](float v) { return tx.send(v); });
+  // The watcher starts a child process; the first frame does not need its answer.
+  after_first_frame(app, [tx = std::move(ts_tx)]() mutable {
+    spawn_text_scale_watcher([tx = std::move(tx)](float v) { return tx.send(v); });
+  });
   perf_warn_enabled();
 
   // 30. Poll timer.
@@ -372,6 +376,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // Shutdown: the last save marks the exit clean. The record goes first, then the loop with
   // its sources, the registry and the connection.
   save_session_state(app.session, *app.app);
+  if (app.first_frame.sync) wl_callback_destroy(app.first_frame.sync);
+  app.first_frame.sync = nullptr;
   registry->on_global_added = nullptr;
   registry->on_global_removed = nullptr;
   data.reset();

@@ -9,6 +9,7 @@
 
 #include "a11y/runtime.h"
 #include "event_loop/cursor_shape.h"
+#include "event_loop/first_frame.h"
 #include "event_loop/input_region.h"
 #include "event_loop/overlays_reconcile.h"
 #include "event_loop/render_frame.h"
@@ -105,6 +106,7 @@ void schedule_buffer_trim(AppData& app) {
 void after_dispatch(AppData& app) {
   drag_promote_on_hold(app);
   promote_pending_tooltip(app);
+  release_after_first_frame(app);
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
 
@@ -156,6 +158,7 @@ void after_dispatch(AppData& app) {
     }
     render_frame(app);
     schedule_buffer_trim(app);
+    watch_first_frame(app);
     update_accessibility(app);
     start_accessibility_bridge_when_drawn(app);
   }

@@ -14,6 +14,7 @@
 #include "egl_context/egl_context.h"
 #include "event_loop/channel.h"
 #include "event_loop/data_device_state.h"
+#include "event_loop/first_frame.h"
 #include "event_loop/frame.h"
 #include "event_loop/overlay.h"
 #include "event_loop/surface_id.h"
@@ -196,6 +197,9 @@ struct AppData {
 
   // Counts presented frames, for tests and diagnostics.
   std::uint64_t frames_presented = 0;
+
+  // Start-up work held back until the compositor has taken the first frame (see first_frame.h).
+  FirstFrameGate first_frame;
 };
 
 }  // namespace fenra
