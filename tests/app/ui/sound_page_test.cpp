@@ -1,5 +1,7 @@
 #include "ui/sound_page.h"
 
+#include <limits>
+
 #include "page_shape.h"
 #include "ui/page_rows.h"
 
@@ -71,6 +73,9 @@ TEST_F(SoundPage, LevelsBeyondTheTrackKeepTheirPercentage) {
       {-0.1f, nullptr, 0.0f},
       {0.0f, "Volume: 0%", 0.0f},
       {1.0f, "Volume: 100%", 1.0f},
+      {std::numeric_limits<float>::quiet_NaN(), "Volume: 0%", 0.0f},
+      {std::numeric_limits<float>::infinity(), "Volume: 0%", 0.0f},
+      {1e30f, "Volume: 10000%", 1.0f},
   };
   for (const auto& c : cases) {
     state.volume = c.volume;
