@@ -12,6 +12,7 @@
 #include "app/jobs.h"
 #include "app/open_requests.h"
 #include "app/page.h"
+#include "app/system_calls.h"
 #include "app/theme_preference.h"
 #include "fenra/app.h"
 #include "fenra/combo_state.h"
@@ -72,6 +73,8 @@ class State : public fenra::App {
   Instant last_snapshot_start{};
   Instant started_at{};
   SharedOpenRequests open_requests = make_open_requests();
+  // Where the handlers send every call that waits on a tool, a bus service or the compositor.
+  SystemCalls system_calls;
 
   // Wi-Fi and connectivity.
   std::vector<WifiNetwork> networks;
