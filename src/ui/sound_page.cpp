@@ -70,7 +70,10 @@ Element sound_page(const State& state) {
                         state.mic_muted, Msg::ToggleMicMute{}));
   }
   page.children.emplace_back(flexible_spacer());
-  return page;
+  // With several devices the input controls reach below the window: the page scrolls.
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(page));
+  return scroll;
 }
 
 }  // namespace talvio
