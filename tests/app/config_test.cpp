@@ -66,11 +66,20 @@ TEST(PreferenceFile, WritesKeepUnknownKeysAndLaterDuplicatesInPlace) {
 }
 
 TEST(PreferenceFile, WithoutHomeReadsNothingAndWritesNothing) {
-  ScopedEnv no_home("HOME", std::nullopt);
-  EXPECT_EQ(config_path(), std::nullopt);
+  namespace fs = std::filesystem;
+  TempHome home;  // where a write would wrongly land: the configuration home, the last HOME
+  {
+    ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(config_path(), std::nullopt);
+    EXPECT_TRUE(read_config().empty());
+    write_config_key("theme_mode", "dark");
+    EXPECT_EQ(config_get("theme_mode"), std::nullopt);
+  }
+  EXPECT_FALSE(fs::exists(home.config_home() / "talvio"));
+  EXPECT_FALSE(fs::exists(home.home() / ".config"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "settings.toml"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / ".config/talvio"));
   EXPECT_TRUE(read_config().empty());
-  write_config_key("theme_mode", "dark");  // must not crash or write anywhere
-  EXPECT_EQ(config_get("theme_mode"), std::nullopt);
 }
 
 TEST(PreferenceFile, FileThatIsNotTextIsNeverOverwritten) {

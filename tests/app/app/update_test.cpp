@@ -229,14 +229,16 @@ TEST(Update, RepeatedUpdateCheckLeavesOneReceivingEnd) {
 
 TEST(Update, LaunchStartsTheCommandWithoutAShell) {
   FakeTools tools;
-  tools.install("fake-launched");
+  tools.install_script("fake-launched", R"(: > "$FAKE_DIR/fake-launched.done")");
   auto path = tools.first_on_path();
   State s = test::make_state();
   update(s, Msg::LaunchApp{"fake-launched --new-window 'a b'"});
-  // The program is not waited for: wait here until it has recorded its call.
-  for (int i = 0; i < 1000 && tools.calls("fake-launched").empty(); ++i) {
+  // The program is not waited for by the update: wait here until it has ended.
+  const auto done = tools.bin_dir() / "fake-launched.done";
+  for (int i = 0; i < 1000 && !std::filesystem::exists(done); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_TRUE(std::filesystem::exists(done));
   EXPECT_EQ(tools.calls("fake-launched"),
             (std::vector<std::vector<std::string>>{{"--new-window", "'a", "b'"}}));
   EXPECT_EQ(s.page, Page::Home);
