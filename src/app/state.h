@@ -14,6 +14,7 @@
 #include "app/open_requests.h"
 #include "app/page.h"
 #include "app/startup_jobs.h"
+#include "app/system_calls.h"
 #include "app/theme_preference.h"
 #include "fenra/app.h"
 #include "fenra/combo_state.h"
@@ -78,6 +79,8 @@ class State : public fenra::App {
   StartupJobs startup_jobs;
   // Wakes the toolkit's loop; set with the sender.
   std::function<void()> wake_loop;
+  // Where the handlers send every call that waits on a tool, a bus service or the compositor.
+  SystemCalls system_calls;
 
   // Wi-Fi and connectivity.
   std::vector<WifiNetwork> networks;

@@ -122,9 +122,15 @@ State state_new(const SystemRoot& root) {
   state.result_tx = std::move(result_tx);
   state.result_rx = std::move(result_rx);
 
-  auto [warn, suspend] = read_power_policy();
-  state.battery_warn_percent = warn;
-  state.battery_suspend_percent = suspend;
+  // The power manager and the compositor are asked on lanes: a silent peer must not hold back
+  // the first window. Until they answer, the levels read 0 and the scale automatic.
+  state.system_calls.post(Lane::Power, [tx = state.result_tx] {
+    const auto [warn, suspend] = read_power_policy();
+    (void)tx.send(WorkerResult::PowerPolicy{warn, suspend});
+  });
+  state.system_calls.post(Lane::Compositor, [tx = state.result_tx] {
+    (void)tx.send(WorkerResult::DisplayScale{read_output_scale().first});
+  });
 
   CpuFacts cpu = parse_cpuinfo(read_text_file(root / "/proc/cpuinfo").value_or(""));
   state.cpu_model = std::move(cpu.model);
@@ -142,7 +148,6 @@ State state_new(const SystemRoot& root) {
   state.ac_online = read_ac_online(root);
 
   state.power_profile = "balanced";
-  state.display_scale = read_output_scale().first;
 
   state.hostname = read_hostname(root);
   state.kernel_release = read_kernel_release(root);
