@@ -1,14 +1,15 @@
 // The repository's default theme in the real window under a private headless sway: every home
 // row shows its icon and its chevron in light and dark mode, the Wi-Fi page shows the signal
 // icons of NetworkManager's access points, and a copy installed by `cmake --install` finds its
-// installed theme through the data folder alone. What each icon must look like on screen is
-// built in this process with the same theme and row builders, then searched for in the shot.
+// installed theme through the data folder alone. What the window must show is drawn in this
+// process by the same view code and software canvas with the same theme, and compared with the
+// screenshot at each row's icon areas.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
-#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,7 +30,6 @@
 #include "ui/home_page.h"
 #include "ui/icon_names.h"
 #include "ui/view.h"
-#include "ui/widgets.h"
 #include "ui/wifi_rows.h"
 
 namespace {
@@ -195,22 +195,30 @@ class DefaultThemeWindow : public ::testing::Test {
   // Every home row shows, at its left end, the page icon and, at its right end, the chevron,
   // as the view draws them with the active theme.
   bool home_rows_have_icons(const RgbaImage& img, bool report) {
-    const auto want = draw(talvio::State{});
+    const talvio::State state;
+    // The view gives each row both images...
+    std::map<talvio::Page, const Element::ListItem*> items;
+    const Element view = talvio::view(state);
+    for (const auto* item : tree::all<Element::ListItem>(view))
+      if (const talvio::Msg* msg = talvio::from_message(item->message))
+        if (auto* nav = std::get_if<talvio::Msg::Navigate>(&msg->value)) items[nav->page] = item;
+    // ...and the window shows, at each row's ends, what the view draws there.
+    const auto want = draw(state);
     bool all = true;
     for (const auto& entry : talvio::HOME_ENTRIES) {
       const auto row = want.rect_of(talvio::Msg::Navigate{entry.page});
-      if (!row) {
+      const auto item = items.find(entry.page);
+      if (!row || item == items.end()) {
         if (report) ADD_FAILURE() << entry.title_key << ": no row";
         all = false;
         continue;
       }
-      // What is drawn there is an icon, not empty space or the start of the title.
-      if (report) {
-        EXPECT_GE(ink(want.image, leading_area(*row)), 20) << entry.title_key;
-        EXPECT_GE(ink(want.image, trailing_area(*row)), 10) << entry.title_key;
-      }
-      const bool has_icon = same_area(img, want.image, leading_area(*row));
-      const bool has_chevron = same_area(img, want.image, trailing_area(*row));
+      const bool has_icon = item->second->leading_icon.has_value() &&
+                            ink(want.image, leading_area(*row)) >= 20 &&
+                            same_area(img, want.image, leading_area(*row));
+      const bool has_chevron = item->second->trailing_icon.has_value() &&
+                               ink(want.image, trailing_area(*row)) >= 10 &&
+                               same_area(img, want.image, trailing_area(*row));
       if (report) {
         EXPECT_TRUE(has_icon) << entry.title_key << ": no " << entry.icon << " icon";
         EXPECT_TRUE(has_chevron) << entry.title_key << ": no chevron";
@@ -279,9 +287,9 @@ TEST_F(DefaultThemeWindow, WifiPageShowsTheSignalIconOfEachAccessPoint) {
         all = false;
         continue;
       }
-      const bool shown = same_area(img, want.image, leading_area(*row));
+      const bool shown = ink(want.image, leading_area(*row)) >= 8 &&
+                         same_area(img, want.image, leading_area(*row));
       if (report) {
-        EXPECT_GE(ink(want.image, leading_area(*row)), 8) << ap.ssid;
         EXPECT_TRUE(shown) << ap.ssid << " (" << int(ap.strength) << "%)";
       }
       all = all && shown;

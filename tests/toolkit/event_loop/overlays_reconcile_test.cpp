@@ -109,8 +109,8 @@ TEST(OverlayReconcile, UnwantedRecordGoesAndReferencesReturnToMain) {
   OverlayId stale{42};
   SurfaceState rec;
   rec.press.drag_active = true;
-  rec.press.drag_x = 7;
-  rec.press.drag_y = 8;
+  rec.press.tap_origin = Point{7, 8};
+  rec.primary_touch = 3;
   app.overlays.emplace(stale, std::move(rec));
   app.pointer_focus = SurfaceId::overlay(stale);
   app.keyboard_focus = SurfaceId::overlay(stale);
@@ -123,8 +123,8 @@ TEST(OverlayReconcile, UnwantedRecordGoesAndReferencesReturnToMain) {
   EXPECT_EQ(app.keyboard_focus, SurfaceId::main());
   EXPECT_EQ(app.touch_points[3], SurfaceId::main());
   EXPECT_TRUE(app.main.press.drag_active);
-  EXPECT_EQ(app.main.press.drag_x, 7);
-  EXPECT_EQ(app.main.press.drag_y, 8);
+  EXPECT_EQ(app.main.press.tap_origin, (Point{7, 8}));
+  EXPECT_EQ(app.main.primary_touch, 3);
 }
 
 TEST(OverlayReconcile, TooltipWithoutLayerShellIsReportedEveryTurnAndNotMade) {

@@ -28,6 +28,7 @@ DrawState begin_draw_context(FrameRecord& r, bool debug) {
   st.hit_regions.clear();
   st.scroll_regions.clear();
   st.accessible_nodes.clear();
+  st.masked_fields.clear();
   st.disabled_depth = 0;
   return st;
 }
@@ -59,6 +60,18 @@ void compose(const SurfaceFrameInput& in, Canvas& canvas, FrameRecord& record,
     draw_fallback_notice_if(canvas, W, scale, *in.fallback_theme);
   else
     draw_fallback_notice(canvas, W, scale);
+}
+
+Rect bounding_box(const std::vector<Rect>& rects) {
+  float x0 = rects.front().x, y0 = rects.front().y;
+  float x1 = x0 + rects.front().width, y1 = y0 + rects.front().height;
+  for (const auto& r : rects) {
+    x0 = std::min(x0, r.x);
+    y0 = std::min(y0, r.y);
+    x1 = std::max(x1, r.x + r.width);
+    y1 = std::max(y1, r.y + r.height);
+  }
+  return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 // The areas to copy into a buffer that holds frame `held`, to bring it to the current frame
@@ -159,13 +172,16 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
         buffer = presenter.acquire(W, H);
         if (!buffer) return {FrameOutcome::Dropped, {}};
       }
-      canvas->set_clip_rects(*damage);
+      // The GLES clip is one scissor box, the bounding box of the damage: everything inside
+      // it is cleared and so everything inside it is drawn again, not only the damage.
+      std::vector<Rect> repaint = gles ? std::vector<Rect>{bounding_box(*damage)} : *damage;
+      canvas->set_clip_rects(repaint);
       if (in.clear.a <= 0)
-        canvas->clear_rects(*damage);
+        canvas->clear_rects(repaint);
       else
         canvas->clear(in.clear);
       auto st = begin_draw_context(record, false);
-      st.repaint = *damage;
+      st.repaint = std::move(repaint);
       compose(in, *canvas, record, element, st, W, H, scale, false);
       canvas->clear_clip();
       commit_draw_context(record, std::move(st));
@@ -214,8 +230,9 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   // At a new size no buffer holds anything of use.
   if (resized) record.buffer_frames.clear();
   if (gles) {
-    finish_gles_frame(record, *gles, *canvas, damage, W, H);
-    return {FrameOutcome::Full, std::move(damage)};
+    // The whole canvas is copied onto the window, so the whole window is damaged.
+    finish_gles_frame(record, *gles, *canvas, {}, W, H);
+    return {FrameOutcome::Full, {}};
   }
   finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue, damage,
                presenter, W, H);

@@ -144,6 +144,8 @@ struct AppData {
   bool main_dirty = true;
   bool overlays_dirty = true;
   bool debug_layout = false;
+  // A failed EGL buffer swap has been reported; later ones are not repeated.
+  bool swap_failure_reported = false;
   std::uint8_t cursor_shape = 34;
   std::uint32_t enter_serial = 0;
   // Serial of the latest pointer or touch press: [0] pointer button, [1] pointer or touch

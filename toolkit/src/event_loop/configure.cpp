@@ -132,11 +132,12 @@ void remove_overlay(AppData& app, OverlayId id) {
   if (it != app.overlays.end()) {
     SurfaceState removed = std::move(it->second);
     app.overlays.erase(it);
+    // A drag that started on the overlay goes on in the main window, from the same tap origin
+    // and driven by the same finger.
     if (removed.press.drag_active) {
       app.main.press.drag_active = true;
-      app.main.press.drag_x = removed.press.drag_x;
-      app.main.press.drag_y = removed.press.drag_y;
-      if (!app.main.press.touch_id) app.main.press.touch_id = removed.press.touch_id;
+      app.main.press.tap_origin = removed.press.tap_origin;
+      if (!app.main.primary_touch) app.main.primary_touch = removed.primary_touch;
     }
   }
   SurfaceId gone = SurfaceId::overlay(id);

@@ -28,7 +28,7 @@ EventLoop::~EventLoop() {
 Result<SourceToken, std::string> EventLoop::add_source(Source s) {
   SourceToken token = next_++;
   epoll_event ev{};
-  ev.events = EPOLLIN;
+  ev.events = s.events ? s.events : EPOLLIN;
   ev.data.u64 = token;
   if (epoll_ctl(epfd_, EPOLL_CTL_ADD, s.fd, &ev) != 0) {
     std::string e = std::strerror(errno);
@@ -46,6 +46,15 @@ Result<SourceToken, std::string> EventLoop::add_fd(int fd, Callback on_ready, Pr
   s.on_ready = std::move(on_ready);
   s.prepare = std::move(prepare);
   s.cancel = std::move(cancel);
+  return add_source(std::move(s));
+}
+
+Result<SourceToken, std::string> EventLoop::add_writable_fd(int fd, Callback on_ready) {
+  Source s;
+  s.fd = fd;
+  s.owns_fd = true;
+  s.events = EPOLLOUT;
+  s.on_ready = std::move(on_ready);
   return add_source(std::move(s));
 }
 

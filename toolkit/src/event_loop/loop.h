@@ -42,6 +42,9 @@ class EventLoop {
   // Level-triggered read readiness on fd (not owned).
   Result<SourceToken, std::string> add_fd(int fd, Callback on_ready, Prepare prepare = nullptr,
                                           Cancel cancel = nullptr);
+  // Level-triggered write readiness on fd, which the loop owns from now on (closed on removal,
+  // also when adding fails).
+  Result<SourceToken, std::string> add_writable_fd(int fd, Callback on_ready);
   Result<SourceToken, std::string> add_timer(std::chrono::steady_clock::time_point first,
                                              TimerCallback on_fire);
   void remove(SourceToken token);
@@ -57,6 +60,7 @@ class EventLoop {
   struct Source {
     int fd = -1;
     bool owns_fd = false;
+    std::uint32_t events = 0;  // epoll events; 0 = readable
     Callback on_ready;
     Prepare prepare;
     Cancel cancel;

@@ -48,6 +48,19 @@ FrameDoneAction main_frame_done(FrameClock& clock, bool animating, bool software
                                                                     : FrameDoneAction::WaitAgain;
 }
 
+void keep_unshown_frame_due(SurfaceState& s, bool& reported, std::string_view error,
+                            std::FILE* log) {
+  if (!reported) {
+    std::fprintf(log, "[fenra] frame not shown: %.*s\n", static_cast<int>(error.size()),
+                 error.data());
+    reported = true;
+  }
+  s.frame_callback.reset();
+  s.frame_pending = false;
+  s.needs_redraw = true;
+  s.full_damage = true;
+}
+
 namespace {
 
 // Presents through the surface's shared-memory pool. A surface that has an EGL window but is
@@ -163,18 +176,23 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
     (void)w;
     auto swapped = rects.empty() ? app_.egl->swap_buffers(*s_.egl_surface)
                                  : app_.egl->swap_buffers_with_damage(*s_.egl_surface, rects);
-    if (!swapped.ok())
-      std::fprintf(stderr, "[fenra] frame not shown: %s\n", swapped.error().c_str());
+    if (!swapped.ok()) {
+      swap_error_ = swapped.error();
+      return;
+    }
     ++app_.frames_presented;
   }
 
   const std::string& error() const { return error_; }
+  // The error of a buffer swap that failed in this frame.
+  const std::optional<std::string>& swap_error() const { return swap_error_; }
 
  private:
   AppData& app_;
   SurfaceState& s_;
   bool wants_callback_;
   std::string error_;
+  std::optional<std::string> swap_error_;
 };
 
 // Whether surfaces with an EGL window draw with OpenGL ES; otherwise they draw in software
@@ -185,31 +203,6 @@ constexpr bool kGlesFrames =
 #else
     false;
 #endif
-
-// Input dispatch keeps the hovered, pressed and focused widgets, the carets and selections of
-// text fields and the scroll offsets in the surface record; the frame record is what drawing
-// reads.
-void sync_interaction(SurfaceState& s) {
-  s.frame.hovered = s.hovered_key;
-  s.frame.pressed = s.press.pressed;
-  s.frame.focused = s.text_edit.focused;
-  s.frame.caches.carets = s.text_edit.carets;
-  s.frame.caches.anchors = s.text_edit.anchors;
-  s.frame.caches.scroll_offsets = s.scroll_offsets;
-}
-
-// Hands what was drawn back to input dispatch: hit regions, scroll regions and the clamped
-// scroll offsets.
-void publish_regions(SurfaceState& s) {
-  const Rect& c = s.frame.close_button;
-  s.close_x = saturate_cast<std::int32_t>(c.x);
-  s.close_y = saturate_cast<std::int32_t>(c.y);
-  s.close_w = saturate_cast<std::int32_t>(c.width);
-  s.close_h = saturate_cast<std::int32_t>(c.height);
-  s.hit_regions = s.frame.hit_regions;
-  s.scroll_regions = s.frame.scroll_regions;
-  s.scroll_offsets = s.frame.caches.scroll_offsets;
-}
 
 void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear,
               bool wants_callback, bool swap, bool is_main) {
@@ -246,13 +239,51 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
     default:
       break;
   }
+  publish_regions(s);
+  if (use_gles && egl.swap_error()) {
+    keep_unshown_frame_due(s, app.swap_failure_reported, *egl.swap_error(), stderr);
+    return;
+  }
   s.full_damage = false;
   s.needs_redraw = false;
   s.last_drawn = MonoClock::now();
-  publish_regions(s);
 }
 
 }  // namespace
+
+// Input dispatch keeps the hovered, pressed and focused widgets, the carets and selections of
+// text fields and the scroll offsets in the surface record; the frame record is what drawing
+// reads.
+void sync_interaction(SurfaceState& s) {
+  s.frame.hovered = s.hovered_key;
+  s.frame.pressed = s.press.pressed;
+  s.frame.focused = s.text_edit.focused;
+  s.frame.caches.carets = s.text_edit.carets;
+  s.frame.caches.anchors = s.text_edit.anchors;
+  s.frame.caches.scroll_offsets = s.scroll_offsets;
+}
+
+// Hands what was drawn back to input dispatch: hit regions, scroll regions and the clamped
+// scroll offsets.
+void publish_regions(SurfaceState& s) {
+  const Rect& c = s.frame.close_button;
+  s.close_x = saturate_cast<std::int32_t>(c.x);
+  s.close_y = saturate_cast<std::int32_t>(c.y);
+  s.close_w = saturate_cast<std::int32_t>(c.width);
+  s.close_h = saturate_cast<std::int32_t>(c.height);
+  s.hit_regions = s.frame.hit_regions;
+  s.scroll_regions = s.frame.scroll_regions;
+  s.scroll_offsets = s.frame.caches.scroll_offsets;
+  s.masked_fields = s.frame.caches.masked_fields;
+  // The rows of each list as drawn, below the fold too: what Up and Down walk through.
+  s.scroll_items.clear();
+  for (const auto& area : s.scroll_regions) {
+    auto rows = s.frame.caches.list_rows.find(area.widget_index);
+    if (rows == s.frame.caches.list_rows.end()) continue;
+    auto& items = s.scroll_items[area.widget_index];
+    for (const auto& row : rows->second) items.push_back({row.widget_index, row.top, row.height});
+  }
+}
 
 void render_frame(AppData& app) {
   // Presses on text fields place the caret with the same geometry the fields are drawn with.
