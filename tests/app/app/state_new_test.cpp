@@ -211,6 +211,8 @@ TEST(StateNew, ASilentCompositorNeverHoldsBackTheStateAndItsScaleComesLater) {
   State second = state_new(SystemRoot{f.root()});
   test::settle(second);
   EXPECT_FLOAT_EQ(second.display_scale, 1.5f);
+  state.first_frame_presented();
+  second.first_frame_presented();
   state.snapshot_rx.recv();
   state.update_rx.recv();
   second.snapshot_rx.recv();
