@@ -61,7 +61,7 @@ void set_power_policy(const std::string& key, std::uint32_t value) {
 }
 
 void set_power_profile(const std::string& profile) {
-  (void)run_command("powerprofilesctl", {"set", profile});
+  (void)run_command("powerprofilesctl", {"set", profile}, Stdio::Capture, tool_limit::kChange);
 }
 
 }  // namespace talvio

@@ -25,6 +25,7 @@
 #include "session/session.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/app.h"
+#include "fenra/child_process.h"
 #include "fenra/utf8.h"
 #include "input/field_geometry.h"
 #include "input/seat/listeners.h"
@@ -280,7 +281,11 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   app.cursor_shape = 34;
 
   // 28. Message channel.
-  auto [msg_tx, msg_rx] = make_channel<Message>();
+  // Named ends rather than a structured binding: lambdas capture them (clang 14 cannot capture
+  // structured bindings).
+  auto msg_channel = make_channel<Message>();
+  auto& msg_tx = msg_channel.first;
+  auto& msg_rx = msg_channel.second;
   auto msg_src = loop->add_fd(msg_rx.fd(), [&app, &msg_rx]() -> SourceResult {
     msg_rx.clear_wake();
     while (auto m = msg_rx.try_recv()) app.pending.push_back(std::move(*m));
@@ -293,7 +298,9 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   msg_tx = Sender<Message>();
 
   // 29. Text-scale channel and watcher.
-  auto [ts_tx, ts_rx] = make_channel<float>();
+  auto ts_channel = make_channel<float>();
+  auto& ts_tx = ts_channel.first;
+  auto& ts_rx = ts_channel.second;
   auto ts_src = loop->add_fd(ts_rx.fd(), [&app, &ts_rx]() -> SourceResult {
     ts_rx.clear_wake();
     while (auto v = ts_rx.try_recv()) {
@@ -376,6 +383,9 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
 
 RunOutcome run(std::unique_ptr<App> app, StartupRecord startup) {
   auto r = run_inner(std::move(app), std::move(startup));
+  // However the loop ended (also on SIGTERM): no tool of ours, the text-scale monitor among
+  // them, outlives the run.
+  end_tool_children();
   if (!r) return RunOutcome{false, r.error().display()};
   return RunOutcome{};
 }
