@@ -61,11 +61,13 @@ TEST(HelperCensus, NoProcessOfTheProgramsSessionOutlivesItAfterSigterm) {
   rig->subscribe_windows();
 
   talvio::test::FakeTools tools;
-  // The text-scale monitor runs until it is ended; every tool notes its signal state.
+  // The text-scale monitor runs until it is ended; every tool notes its signal state (whole:
+  // a tool killed while noting leaves the previous note).
   const std::string note =
-      "grep -E '^Sig(Ign|Blk)' /proc/$$/status > \"$FAKE_DIR/signals.$n\"\n";
+      "grep -E '^Sig(Ign|Blk)' /proc/self/status > \"$FAKE_DIR/.sig.$$\" && "
+      "mv \"$FAKE_DIR/.sig.$$\" \"$FAKE_DIR/signals.$n\"\n";
   tools.install_script("gsettings", note +
-                                        "if [ \"$1\" = monitor ]; then exec sleep 300; fi\n"
+                                        "if [ \"$1\" = monitor ]; then exec sleep 301; fi\n"
                                         "echo 1.0\n");
   // A modem query that never answers: the snapshot may be inside it when the program ends.
   tools.install_script("mmcli", note + "exec sleep 300\n");
@@ -83,8 +85,10 @@ TEST(HelperCensus, NoProcessOfTheProgramsSessionOutlivesItAfterSigterm) {
   const auto running_end = std::chrono::steady_clock::now() + 10s;
   bool monitor_seen = false;
   while (!monitor_seen && std::chrono::steady_clock::now() < running_end) {
-    for (const auto& m : session_members(win.pid))
-      if (m.find("(sleep)") != std::string::npos) monitor_seen = true;
+    for (const auto& m : session_members(win.pid)) {
+      const auto cmdline = talvio::test::read_file("/proc/" + m.substr(0, m.find(' ')) + "/cmdline");
+      if (cmdline && cmdline->find("301") != std::string::npos) monitor_seen = true;
+    }
     if (!monitor_seen) std::this_thread::sleep_for(50ms);
   }
   EXPECT_TRUE(monitor_seen);

@@ -77,7 +77,7 @@ TEST(ToolLimits, ToolsRunAtALoweredPriorityWithDefaultSignals) {
   FakeTools tools;
   tools.install_script("probe",
                        "cut -d' ' -f19 /proc/$$/stat\n"
-                       "grep -E '^Sig(Ign|Blk)' /proc/$$/status\n");
+                       "grep -E '^Sig(Ign|Blk)' /proc/self/status\n");
   auto path = tools.first_on_path();
   const auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
   const std::string out = run_capture("probe", {"x"});

@@ -29,9 +29,10 @@ struct ToolList {
   std::mutex mutex;
   std::vector<pid_t> pids;
 
+  // Never destroyed: worker threads may still start and reap tools while the process exits.
   static ToolList& get() {
-    static ToolList list;
-    return list;
+    static ToolList* list = new ToolList;
+    return *list;
   }
   // Under the lock: removes pid and tells whether it was there.
   bool take(pid_t pid) {
