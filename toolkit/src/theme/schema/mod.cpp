@@ -132,7 +132,9 @@ Result<Theme, ThemeError> build_theme_from_text(const std::filesystem::path& fol
       if (depth > kThemeNestingLimit) too_deep = true;
       return true;
     });
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Syntax errors, and also numbers too large to hold (out_of_range), which would otherwise
+    // end the program.
     return parse_error(e.what());
   }
   if (too_deep) {
