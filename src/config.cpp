@@ -1,6 +1,7 @@
 #include "config.h"
 
 #include <fcntl.h>
+#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "fenra/regular_file.h"
 #include "system/command.h"
 #include "system/tool_text.h"
 
@@ -20,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* FILE_NAME = "settings.toml";
+// A preference file holds three short keys; anything this large is not ours.
+constexpr std::size_t kPreferenceFileLimit = 1u << 20;
 
 std::string_view strip_quotes(std::string_view s) {
   while (!s.empty() && s.front() == '"') s.remove_prefix(1);
@@ -39,13 +43,18 @@ FileRead read_text(const fs::path& file, std::string& text) {
     if (fs::is_symlink(fs::symlink_status(file, ec))) return FileRead::Unusable;
     return FileRead::Missing;
   }
-  if (!fs::is_regular_file(status)) return FileRead::Unusable;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return FileRead::Unusable;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return FileRead::Unusable;
-  text = ss.str();
+  if (!fs::is_regular_file(status)) {
+    spdlog::warn("skipping preference file {}: not a regular file", file.string());
+    return FileRead::Unusable;
+  }
+  // Checked again on the opened file: a FIFO or device swapped in is never read.
+  auto bytes = fenra::read_regular_file(file, kPreferenceFileLimit);
+  if (!bytes) {
+    if (bytes.error().not_regular)
+      spdlog::warn("skipping preference file {}: not a regular file", file.string());
+    return FileRead::Unusable;
+  }
+  text = std::move(bytes).value();
   if (!valid_utf8(text)) return FileRead::Unusable;
   return FileRead::Text;
 }
@@ -62,10 +71,14 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// Writes the content to a temporary file beside the target and renames it over the target.
+// Writes the content to a temporary file beside the target and renames it over the target, so
+// a writer killed at any moment leaves the old file or the new one, whole. The temporary name
+// is fixed (one instance writes at a time), so what a killed writer left is removed by the next
+// write instead of piling up; the file is made anew, never opened through a link or a FIFO.
 void replace_file(const fs::path& file, std::string_view content) {
-  std::string tmpl = file.string() + ".XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  std::string tmpl = file.string() + ".new";
+  if (::unlink(tmpl.c_str()) != 0 && errno != ENOENT) return;
+  int fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   struct stat old {};
   mode_t mode = (::stat(file.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;

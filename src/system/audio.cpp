@@ -37,7 +37,7 @@ std::string_view strip_tree_prefix(std::string_view line) {
 }
 
 void run_wpctl(std::vector<std::string> args) {
-  (void)run_command("wpctl", args);
+  (void)run_command("wpctl", args, Stdio::Capture, tool_limit::kChange);
 }
 
 }  // namespace

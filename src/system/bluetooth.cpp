@@ -1,23 +1,23 @@
 #include "system/bluetooth.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "app/jobs.h"
+#include "fenra/child_process.h"
 #include "system/command.h"
 #include "system/tool_text.h"
-
-extern char** environ;
 
 namespace talvio {
 namespace {
@@ -34,8 +34,9 @@ void pause(const Sleeper& sleep, std::chrono::milliseconds length) {
 }
 
 // Runs the tool and drops its answer.
-void run_quietly(const std::vector<std::string>& args) {
-  (void)run_command(kTool, args, Stdio::Capture);
+void run_quietly(const std::vector<std::string>& args,
+                 std::chrono::milliseconds limit = tool_limit::kChange) {
+  (void)run_command(kTool, args, Stdio::Capture, limit);
 }
 
 // Address and the rest of a "Device <address> <name>" line; nothing without the blank.
@@ -86,6 +87,7 @@ class OutputCollector {
  public:
   explicit OutputCollector(int fd) : thread_([this, fd] { run(fd); }) {}
   ~OutputCollector() {
+    stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
   // Waits until the output ends or the time is up.
@@ -93,17 +95,40 @@ class OutputCollector {
     std::unique_lock lock(mutex_);
     ended_cv_.wait_for(lock, limit, [&] { return ended_; });
   }
-  // The whole output, once it has ended; false when reading failed.
+  // Waits up to `limit` for the output to end; true when it did.
+  bool ended_within(std::chrono::milliseconds limit) {
+    wait_for_end(limit);
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+  // The whole output, once it has ended (or reading was given up); false when reading failed.
   bool finish(std::string& out) {
+    stop_ = true;
     thread_.join();
     out = std::move(bytes_);
-    return ok_;
+    return ok_ && ended_;
   }
 
  private:
   void run(int fd) {
     std::array<char, 4096> buf{};
     for (;;) {
+      // Polled with a short timeout: a descendant of the tool that keeps the pipe open must not
+      // keep us reading once we have given up on the tool.
+      pollfd p{fd, POLLIN, 0};
+      const int ready = ::poll(&p, 1, 100);
+      if (ready == 0) {
+        if (stop_) {
+          ok_ = false;
+          return;
+        }
+        continue;
+      }
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        ok_ = false;
+        break;
+      }
       const ssize_t n = ::read(fd, buf.data(), buf.size());
       if (n > 0) {
         bytes_.append(buf.data(), static_cast<size_t>(n));
@@ -120,6 +145,7 @@ class OutputCollector {
 
   std::string bytes_;
   bool ok_ = true;
+  std::atomic<bool> stop_ = false;
   std::mutex mutex_;
   std::condition_variable ended_cv_;
   bool ended_ = false;
@@ -137,23 +163,14 @@ std::optional<std::string> pairing_dialogue(const std::string& address, const Sl
   if (::pipe2(output, O_CLOEXEC) != 0) return std::nullopt;
   Fd output_ours(output[0]), output_theirs(output[1]);
 
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
-  struct ActionsGuard {
-    posix_spawn_file_actions_t* a;
-    ~ActionsGuard() { posix_spawn_file_actions_destroy(a); }
-  } guard{&actions};
-  if (posix_spawn_file_actions_adddup2(&actions, input_theirs.get(), STDIN_FILENO) != 0 ||
-      posix_spawn_file_actions_adddup2(&actions, output_theirs.get(), STDOUT_FILENO) != 0 ||
-      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0) {
-    return std::nullopt;
-  }
-  std::string program(kTool);
-  std::array<char*, 2> argv{program.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-    return std::nullopt;
-  }
+  fenra::ChildSpec spec;
+  spec.argv = {std::string(kTool)};
+  spec.in = input_theirs.get();
+  spec.out = output_theirs.get();
+  spec.err = fenra::kNullDevice;
+  const auto started = fenra::start_child(spec);
+  if (!started) return std::nullopt;
+  const pid_t pid = *started;
   input_theirs.reset();
   output_theirs.reset();
 
@@ -171,21 +188,21 @@ std::optional<std::string> pairing_dialogue(const std::string& address, const Sl
     }
     write_all(input_ours.get(), "scan off\nquit\n");
     input_ours.reset();
+    // A tool that does not quit when told is ended; its answer then counts as not seen.
+    if (!collector.ended_within(kPairDialogueQuitLimit)) fenra::kill_tool(pid);
     read_ok = collector.finish(out);
   }
 
-  int status = 0;
-  pid_t waited = 0;
-  do {
-    waited = ::waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited != pid || !read_ok) return std::string();
+  const fenra::ChildEnd end =
+      fenra::wait_tool(pid, std::chrono::steady_clock::now() + kPairDialogueQuitLimit);
+  if (!end.ended || !read_ok) return std::string();
   return tool_text::decode_utf8_lossy(out);
 }
 
 // "connect" succeeded: exit status 0 and the tool said so.
 bool connect_once(const std::string& address) {
-  const auto r = run_command(kTool, {"connect", address}, Stdio::Capture);
+  const auto r =
+      run_command(kTool, {"connect", address}, Stdio::Capture, tool_limit::kBluetoothConnect);
   return r.started && r.waited && r.exit_code == 0 && r.out.find("successful") != std::string::npos;
 }
 
@@ -280,7 +297,7 @@ void bt_scan_worker(Sender<WorkerResult> sender) {
   // The known devices at once, then a fresh list after each short discovery.
   sender.send(WorkerResult::BtScan{list_bt_devices(), false});
   for (int pass = 1; pass <= kBtScanPasses; ++pass) {
-    run_quietly({"--timeout", "3", "scan", "on"});
+    run_quietly({"--timeout", "3", "scan", "on"}, tool_limit::kBluetoothScan);
     sender.send(WorkerResult::BtScan{list_bt_devices(), pass == kBtScanPasses});
   }
 }

@@ -43,6 +43,8 @@ using Sleeper = std::function<void(std::chrono::milliseconds)>;
 inline constexpr int kBtScanPasses = 4;
 inline constexpr std::chrono::milliseconds kPairDialogueWait{12000};
 inline constexpr std::chrono::milliseconds kConnectRetryPause{2000};
+// How long the pairing dialogue may take to end after it was told to quit.
+inline constexpr std::chrono::milliseconds kPairDialogueQuitLimit{3000};
 
 // Six pairs of hex digits separated by ':' (either case), nothing else.
 bool valid_bt_address(std::string_view address);

@@ -2,15 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 
-extern char** environ;
+#include "fenra/child_process.h"
 
 namespace talvio {
 
@@ -40,22 +39,11 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
   return true;
 }
 
-// Waits for the child; false when waiting failed. exit_code stays empty for a signal.
-bool wait_for(pid_t pid, std::optional<int>& exit_code) {
-  int status = 0;
-  for (;;) {
-    pid_t r = ::waitpid(pid, &status, 0);
-    if (r == pid) break;
-    if (r < 0 && errno == EINTR) continue;
-    return false;
-  }
-  if (WIFEXITED(status)) exit_code = WEXITSTATUS(status);
-  return true;
-}
+using Clock = std::chrono::steady_clock;
 
-// Reads both pipes at once until both end, so a tool that writes much to one of them never
-// stalls on the other. Returns false when reading failed.
-bool drain(Fd& out, Fd& err, std::string& out_bytes) {
+// Reads both pipes at once until both end or the deadline passes, so a tool that writes much to
+// one of them never stalls on the other. Returns false when reading failed or time ran out.
+bool drain(Fd& out, Fd& err, std::string& out_bytes, Clock::time_point deadline) {
   std::array<char, 8192> buf{};
   bool ok = true;
   while (out.fd >= 0 || err.fd >= 0) {
@@ -70,7 +58,10 @@ bool drain(Fd& out, Fd& err, std::string& out_bytes) {
       err_index = n;
       fds[n++] = pollfd{err.fd, POLLIN, 0};
     }
-    int r = ::poll(fds, n, -1);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    int r = ::poll(fds, n, static_cast<int>(std::min<long long>(left, 60000)));
     if (r < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -102,43 +93,38 @@ std::optional<std::string> env_text(const char* name) {
 }
 
 CommandOutcome run_command(std::string_view program, const std::vector<std::string>& args,
-                           Stdio stdio) {
+                           Stdio stdio, std::chrono::milliseconds limit) {
   CommandOutcome outcome;
-  std::string prog(program);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
-  argv.push_back(prog.data());
-  std::vector<std::string> owned(args);
-  for (auto& a : owned) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const auto deadline = Clock::now() + limit;
+  fenra::ChildSpec spec;
+  spec.argv.reserve(args.size() + 1);
+  spec.argv.emplace_back(program);
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.in = fenra::kNullDevice;
 
   Fd out_r, out_w, err_r, err_w;
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return outcome;
-  struct ActionsGuard {
-    posix_spawn_file_actions_t* a;
-    ~ActionsGuard() { posix_spawn_file_actions_destroy(a); }
-  } guard{&actions};
-
-  if (posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0)
-    return outcome;
   if (stdio == Stdio::Capture) {
     if (!make_pipe(out_r, out_w) || !make_pipe(err_r, err_w)) return outcome;
-    if (posix_spawn_file_actions_adddup2(&actions, out_w.fd, STDOUT_FILENO) != 0 ||
-        posix_spawn_file_actions_adddup2(&actions, err_w.fd, STDERR_FILENO) != 0)
-      return outcome;
+    spec.out = out_w.fd;
+    spec.err = err_w.fd;
   }
 
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, prog.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-    return outcome;
+  const auto pid = fenra::start_child(spec);
+  if (!pid) return outcome;
   outcome.started = true;
   out_w.reset();
   err_w.reset();
 
   bool read_ok = true;
-  if (stdio == Stdio::Capture) read_ok = drain(out_r, err_r, outcome.out);
-  outcome.waited = wait_for(pid, outcome.exit_code) && read_ok;
+  if (stdio == Stdio::Capture) read_ok = drain(out_r, err_r, outcome.out, deadline);
+  if (!read_ok) {
+    fenra::kill_tool(*pid);
+    outcome.out.clear();
+    return outcome;
+  }
+  const fenra::ChildEnd end = fenra::wait_tool(*pid, deadline);
+  outcome.waited = end.ended;
+  outcome.exit_code = end.exit_code;
   if (!outcome.waited) {
     outcome.exit_code.reset();
     outcome.out.clear();
@@ -146,8 +132,9 @@ CommandOutcome run_command(std::string_view program, const std::vector<std::stri
   return outcome;
 }
 
-std::string run_capture(std::string_view program, const std::vector<std::string>& args) {
-  CommandOutcome r = run_command(program, args, Stdio::Capture);
+std::string run_capture(std::string_view program, const std::vector<std::string>& args,
+                        std::chrono::milliseconds limit) {
+  CommandOutcome r = run_command(program, args, Stdio::Capture, limit);
   if (!r.started || !r.waited || !valid_utf8(r.out)) return {};
   return std::move(r.out);
 }

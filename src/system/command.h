@@ -2,6 +2,7 @@
 // The one way the settings program starts a system tool: by bare name through PATH, each
 // argument passed as it is (no shell), standard input from the null device.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,18 @@ enum class Stdio {
   Inherit,  // both shared with this program (the tool's answer is only its exit status)
 };
 
+// How long each kind of tool run may last. Past its limit the tool is killed and the call
+// gives what a missing tool gives (the empty text, started but not waited).
+namespace tool_limit {
+using std::chrono::milliseconds;
+inline constexpr milliseconds kRead{2000};         // a query: gsettings get, wpctl, mmcli, ip
+inline constexpr milliseconds kChange{5000};       // a setting: gsettings set, rfkill, wpctl set
+inline constexpr milliseconds kAuthorised{60000};  // a change that may ask for a password
+inline constexpr milliseconds kBluetoothScan{5000};     // "--timeout 3 scan on" plus 2 s
+inline constexpr milliseconds kBluetoothConnect{15000};  // BlueZ gives up on its own before
+inline constexpr milliseconds kUpdateCheck{120000};  // dnf may fetch repository metadata
+}  // namespace tool_limit
+
 struct CommandOutcome {
   bool started = false;          // the process could be created
   bool waited = false;           // its end was seen and its output read without error
@@ -24,14 +37,17 @@ struct CommandOutcome {
   std::string out;               // standard output bytes as read (Stdio::Capture only)
 };
 
-// Runs the tool and waits for it. Never throws; a tool that cannot be started gives an outcome
-// with started == false.
+// Runs the tool and waits for it, at most `limit`. Never throws; a tool that cannot be started
+// gives an outcome with started == false, one that overran its limit waited == false. The tool
+// never outlives the program and runs at a lowered CPU priority (fenra/child_process.h).
 CommandOutcome run_command(std::string_view program, const std::vector<std::string>& args,
-                           Stdio stdio = Stdio::Capture);
+                           Stdio stdio = Stdio::Capture,
+                           std::chrono::milliseconds limit = tool_limit::kRead);
 
 // The tool's whole standard output when it is valid UTF-8, else the empty text. The exit status
 // is not looked at; every failure gives the empty text.
-std::string run_capture(std::string_view program, const std::vector<std::string>& args);
+std::string run_capture(std::string_view program, const std::vector<std::string>& args,
+                        std::chrono::milliseconds limit = tool_limit::kRead);
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 using fenra::valid_utf8;

@@ -1,17 +1,20 @@
 #include "system/compositor_socket.h"
 
 #include <fmt/format.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "system/command.h"
 
@@ -28,8 +31,30 @@ std::optional<std::string> socket_path() {
   return fmt::format("{}/kolm-{}.sock", *runtime, *display);
 }
 
-// A connected stream socket, or -1.
-int connect_socket() {
+using Clock = std::chrono::steady_clock;
+
+// Every exchange, connection included, ends by this time after it began.
+constexpr std::chrono::milliseconds kRequestLimit{2000};
+// A reply line longer than this is no reply of the compositor's.
+constexpr std::size_t kReplyLimit = 1u << 20;
+
+// Waits until fd is ready for `events` or the deadline passes; false on time-out or error.
+bool wait_ready(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, events, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r > 0) return true;
+    if (r == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+// A connected, non-blocking stream socket, or -1. A compositor whose queue of connections is
+// full is asked again until the deadline.
+int connect_socket(Clock::time_point deadline) {
   auto path = socket_path();
   if (!path) return -1;
   sockaddr_un addr{};
@@ -37,25 +62,33 @@ int connect_socket() {
   if (path->size() > sizeof(addr.sun_path) - 1) return -1;
   if (path->find('\0') != std::string::npos) return -1;
   std::memcpy(addr.sun_path, path->data(), path->size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  int rc;
-  do {
-    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) {
-    ::close(fd);
-    return -1;
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno == EINPROGRESS) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      if (wait_ready(fd, POLLOUT, deadline) &&
+          ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+        return fd;
+      break;
+    }
+    if (errno != EAGAIN || Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return fd;
+  ::close(fd);
+  return -1;
 }
 
 // MSG_NOSIGNAL: a compositor that hangs up early must not kill us with SIGPIPE.
-bool write_all(int fd, std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes, Clock::time_point deadline) {
   while (!bytes.empty()) {
     ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN && wait_ready(fd, POLLOUT, deadline)) continue;
       return false;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
@@ -64,13 +97,15 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 // One line: the bytes up to and including the first line feed, or up to the end of the stream.
-std::optional<std::string> read_line(int fd) {
+// Nothing when the line does not come whole before the deadline.
+std::optional<std::string> read_line(int fd, Clock::time_point deadline) {
   std::string line;
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof(buf));
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN && wait_ready(fd, POLLIN, deadline)) continue;
       return std::nullopt;
     }
     if (n == 0) break;
@@ -81,6 +116,7 @@ std::optional<std::string> read_line(int fd) {
       break;
     }
     line.append(chunk);
+    if (line.size() > kReplyLimit) return std::nullopt;
   }
   return line;
 }
@@ -172,11 +208,12 @@ std::string display_mode_request(bool extend) {
 }
 
 std::optional<std::string> compositor_request(std::string_view request) {
-  int fd = connect_socket();
+  const auto deadline = Clock::now() + kRequestLimit;
+  int fd = connect_socket(deadline);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> reply;
-  if (write_all(fd, request) && write_all(fd, "\n")) {
-    reply = read_line(fd);
+  if (write_all(fd, request, deadline) && write_all(fd, "\n", deadline)) {
+    reply = read_line(fd, deadline);
     if (reply && !valid_utf8(*reply)) reply.reset();
   }
   ::close(fd);
@@ -184,9 +221,10 @@ std::optional<std::string> compositor_request(std::string_view request) {
 }
 
 void compositor_activate_app_id(std::string_view app_id) {
-  int fd = connect_socket();
+  const auto deadline = Clock::now() + kRequestLimit;
+  int fd = connect_socket(deadline);
   if (fd < 0) return;
-  write_all(fd, activate_app_id_request(app_id));
+  write_all(fd, activate_app_id_request(app_id), deadline);
   ::close(fd);
 }
 

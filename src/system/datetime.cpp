@@ -15,11 +15,13 @@ bool ntp_enabled() {
 }
 
 void set_ntp(bool on) {
-  (void)run_command("timedatectl", {"set-ntp", on ? "true" : "false"}, Stdio::Inherit);
+  (void)run_command("timedatectl", {"set-ntp", on ? "true" : "false"}, Stdio::Inherit,
+                    tool_limit::kAuthorised);
 }
 
 bool set_system_time(const std::string& text) {
-  const CommandOutcome outcome = run_command("timedatectl", {"set-time", text}, Stdio::Inherit);
+  const CommandOutcome outcome = run_command(
+      "timedatectl", {"set-time", text}, Stdio::Inherit, tool_limit::kAuthorised);
   return outcome.started && outcome.exit_code == 0;
 }
 

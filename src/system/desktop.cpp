@@ -46,7 +46,8 @@ const char* bool_text(bool value) {
 }
 
 void gsettings_set(const char* schema, const char* key, std::string value) {
-  (void)run_command("gsettings", {"set", schema, key, std::move(value)});
+  (void)run_command("gsettings", {"set", schema, key, std::move(value)}, Stdio::Capture,
+                    tool_limit::kChange);
 }
 
 constexpr const char* kColor = "org.gnome.settings-daemon.plugins.color";
@@ -100,15 +101,18 @@ void set_location_enabled(bool on) {
 
 void lock_rotation(Orientation orientation) {
   (void)run_command("kolm",
-                    {"msg", "orientation", "--lock", std::string(orientation_name(orientation))});
+                    {"msg", "orientation", "--lock", std::string(orientation_name(orientation))},
+                    Stdio::Capture, tool_limit::kChange);
 }
 
 void unlock_rotation() {
-  (void)run_command("kolm", {"msg", "orientation", "--unlock"});
+  (void)run_command("kolm", {"msg", "orientation", "--unlock"}, Stdio::Capture,
+                    tool_limit::kChange);
 }
 
 void set_airplane_mode(bool on) {
-  (void)run_command("rfkill", {on ? "block" : "unblock", "all"});
+  (void)run_command("rfkill", {on ? "block" : "unblock", "all"}, Stdio::Capture,
+                    tool_limit::kChange);
 }
 
 }  // namespace talvio

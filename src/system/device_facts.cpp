@@ -90,7 +90,8 @@ void set_brightness(float fraction) {
   double n = std::round(static_cast<double>(lowest_safe_brightness(fraction)) * 100.0);
   if (!(n >= 1.0)) n = 1.0;
   if (n > 100.0) n = 100.0;
-  run_command("brightnessctl", {"set", fmt::format("{}%", static_cast<std::uint64_t>(n))});
+  run_command("brightnessctl", {"set", fmt::format("{}%", static_cast<std::uint64_t>(n))},
+              Stdio::Capture, tool_limit::kChange);
 }
 
 std::optional<std::uint64_t> read_battery_energy(std::string_view suffix, const SystemRoot& root) {

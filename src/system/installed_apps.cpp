@@ -1,5 +1,6 @@
 #include "system/installed_apps.h"
 
+#include <spdlog/spdlog.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "fenra/regular_file.h"
 #include "system/command.h"
 #include "system/start_program.h"
 #include "system/tool_text.h"
@@ -36,13 +38,17 @@ bool has_desktop_extension(const std::string& file_name) {
   return file_name.compare(dot + 1, std::string::npos, "desktop") == 0;
 }
 
+// Desktop entries are small; a larger file is no entry of ours.
+constexpr std::size_t kDesktopEntryLimit = 1u << 20;
+
 std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return buf.str();
+  auto bytes = fenra::read_regular_file(path, kDesktopEntryLimit);
+  if (!bytes) {
+    if (bytes.error().not_regular)
+      spdlog::warn("skipping desktop entry {}: not a regular file", path.string());
+    return std::nullopt;
+  }
+  return std::move(bytes).value();
 }
 
 std::string lower_key(const std::string& name) {

@@ -61,7 +61,8 @@ void set_power_policy(const std::string& key, std::uint32_t value) {
 }
 
 bool set_power_profile(const std::string& profile) {
-  const auto outcome = run_command("powerprofilesctl", {"set", profile});
+  const auto outcome =
+      run_command("powerprofilesctl", {"set", profile}, Stdio::Capture, tool_limit::kChange);
   return outcome.started && outcome.exit_code == 0;
 }
 

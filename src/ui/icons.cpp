@@ -1,5 +1,7 @@
 #include "ui/icons.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "fenra/icons.h"
+#include "fenra/regular_file.h"
 #include "fenra/theme.h"
 #include "ui/icon_names.h"
 
@@ -89,11 +92,13 @@ std::optional<std::pair<float, float>> svg_view_box_size(const std::string& svg)
 std::optional<std::pair<float, float>> icon_svg_size(std::string_view name) {
   const auto path = fenra::icon_path(name);
   if (!path) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return svg_view_box_size(svg);
+  auto svg = fenra::read_regular_file(*path);
+  if (!svg) {
+    if (svg.error().not_regular)
+      spdlog::warn("skipping icon {}: not a regular file", path->string());
+    return std::nullopt;
+  }
+  return svg_view_box_size(*svg);
 }
 
 std::optional<WifiIconSizes> wifi_icon_sizes_from(

@@ -24,6 +24,7 @@
 #include "event_loop/text_scale.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/app.h"
+#include "fenra/child_process.h"
 #include "fenra/utf8.h"
 #include "input/field_geometry.h"
 #include "input/seat/listeners.h"
@@ -86,6 +87,8 @@ T* bind_optional(Registry& reg, const wl_interface* iface, std::uint32_t min, st
 }
 
 // Start-up and loop; success only after the loop has ended and the session was saved.
+void release_wayland_objects(AppData& app);
+
 Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord startup) {
   // 1. Connection.
   std::unique_ptr<wl_display, DisplayCloser> display;
@@ -290,7 +293,11 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   app.cursor_shape = 34;
 
   // 28. Message channel.
-  auto [msg_tx, msg_rx] = make_channel<Message>();
+  // Named ends rather than a structured binding: lambdas capture them (clang 14 cannot capture
+  // structured bindings).
+  auto msg_channel = make_channel<Message>();
+  auto& msg_tx = msg_channel.first;
+  auto& msg_rx = msg_channel.second;
   auto msg_src = loop->add_fd(msg_rx.fd(), [&app, &msg_rx]() -> SourceResult {
     msg_rx.clear_wake();
     while (auto m = msg_rx.try_recv()) app.pending.push_back(std::move(*m));
@@ -304,7 +311,9 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   msg_tx = Sender<Message>();
 
   // 29. Text-scale channel and watcher.
-  auto [ts_tx, ts_rx] = make_channel<float>();
+  auto ts_channel = make_channel<float>();
+  auto& ts_tx = ts_channel.first;
+  auto& ts_rx = ts_channel.second;
   auto ts_src = loop->add_fd(ts_rx.fd(), [&app, &ts_rx]() -> SourceResult {
     ts_rx.clear_wake();
     while (auto v = ts_rx.try_recv()) {
@@ -380,6 +389,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   app.first_frame.sync = nullptr;
   registry->on_global_added = nullptr;
   registry->on_global_removed = nullptr;
+  release_wayland_objects(app);
   data.reset();
   loop.reset();
   registry.reset();
@@ -388,10 +398,55 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   return Unit{};
 }
 
+// Frees, on our side only, every Wayland object the run bound or made outside the surface
+// records (which destroy their own objects): the globals, seats, outputs and the devices of the
+// seats. No request is sent for them; the connection closes right after, and the compositor
+// drops what a client leaves behind.
+void release_wayland_objects(AppData& app) {
+  auto drop = [](auto*& object) {
+    if (object) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(object));
+    object = nullptr;
+  };
+  if (app.data_device.source) wl_data_source_destroy(app.data_device.source);
+  app.data_device.source = nullptr;
+  drop(app.data_device.selection_offer);
+  if (app.data_device.drag_offer == app.data_device.selection_offer)
+    app.data_device.drag_offer = nullptr;
+  drop(app.data_device.drag_offer);
+  drop(app.keyboard.text_input);
+  drop(app.devices.keyboard);
+  drop(app.devices.pointer);
+  drop(app.devices.touch);
+  drop(app.devices.cursor_shape_device);
+  drop(app.devices.data_device);
+  for (auto* handle : app.foreign_toplevels) drop(handle);
+  app.foreign_toplevels.clear();
+  for (auto& seat : app.seats) drop(seat.seat);
+  app.seats.clear();
+  for (auto& output : app.outputs) drop(output.output);
+  app.outputs.clear();
+  Globals& g = app.globals;
+  drop(g.compositor);
+  drop(g.shm);
+  drop(g.subcompositor);
+  drop(g.layer_shell);
+  drop(g.wm_base);
+  drop(g.decoration_manager);
+  drop(g.text_input_manager);
+  drop(g.data_device_manager);
+  drop(g.activation);
+  drop(g.foreign_toplevel_list);
+  drop(g.output_manager);
+  drop(g.cursor_shape_manager);
+}
+
 }  // namespace
 
 RunOutcome run(std::unique_ptr<App> app, StartupRecord startup) {
   auto r = run_inner(std::move(app), std::move(startup));
+  // However the loop ended (also on SIGTERM): no tool of ours, the text-scale monitor among
+  // them, outlives the run.
+  end_tool_children();
   if (!r) return RunOutcome{false, r.error().display()};
   return RunOutcome{};
 }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "fenra/regular_file.h"
+
 namespace fenra {
 
 namespace fs = std::filesystem;
@@ -47,11 +49,13 @@ int create_private_dirs(const fs::path& dir) {
 }
 
 std::optional<std::string> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return s;
+  auto bytes = read_regular_file(p);
+  if (!bytes) {
+    if (bytes.error().not_regular)
+      std::fprintf(stderr, "fenra: session state: skipping %s: not a regular file\n", p.c_str());
+    return std::nullopt;
+  }
+  return std::move(bytes).value();
 }
 
 bool valid_utf8(std::string_view s) {
@@ -528,12 +532,18 @@ void write_session_file(const SessionStore& store, bool clean_exit) {
 
 Result<Unit, OsError> write_atomically(const fs::path& path,
                                        const std::vector<std::uint8_t>& bytes) {
+  // The new content goes to a file of its own that then replaces the old one in one rename, so
+  // a writer killed at any moment leaves the old file or the new one, whole. Whatever a killed
+  // writer left under the temporary name goes first; the file is made anew (never through a
+  // link, a FIFO or a device someone put there).
   fs::path tmp = path;
   tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return make_err(os_error(errno));
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return make_err(os_error(errno));
-  auto fail = [fd](OsError e) -> Result<Unit, OsError> {
+  auto fail = [fd, &tmp](OsError e) -> Result<Unit, OsError> {
     ::close(fd);
+    ::unlink(tmp.c_str());
     return make_err(std::move(e));
   };
   std::size_t done = 0;
@@ -549,8 +559,11 @@ Result<Unit, OsError> write_atomically(const fs::path& path,
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return fail(os_error(errno));
   }
-  if (::close(fd) != 0) return make_err(os_error(errno));
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return make_err(os_error(errno));
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    return make_err(os_error(e));
+  }
   return Unit{};
 }
 

@@ -1,58 +1,49 @@
 #include "text_scale/watcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fenra/child_process.h"
 #include "fenra/utf8.h"
-
-extern char** environ;
 
 namespace fenra {
 
 namespace {
 
-// Spawns argv with stdout piped, stderr to /dev/null and every signal unblocked in the child.
-// stdin_null: stdin from /dev/null (else inherited). Returns the pid and the read end, or -1.
+// Starts a tool with stdout piped and stderr to /dev/null; stdin from /dev/null when stdin_null,
+// else inherited. Returns the pid and the read end, or -1.
 pid_t spawn_piped(const std::vector<std::string>& args, bool stdin_null, int* out_fd) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  if (stdin_null) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawnattr_t at;
-  posix_spawnattr_init(&at);
-  sigset_t empty;
-  sigemptyset(&empty);
-  posix_spawnattr_setsigmask(&at, &empty);
-  posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0], &fa, &at, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&at);
+  ChildSpec spec;
+  spec.argv = args;
+  spec.in = stdin_null ? kNullDevice : kInheritStream;
+  spec.out = p[1];
+  spec.err = kNullDevice;
+  const auto pid = start_child(spec);
   close(p[1]);
-  if (rc != 0) {
+  if (!pid) {
     close(p[0]);
     return -1;
   }
   *out_fd = p[0];
-  return pid;
+  return *pid;
 }
+
+// The "get" answers at once; one that does not is given up.
+constexpr std::chrono::milliseconds kGetLimit{2000};
 
 ssize_t read_retry(int fd, char* buf, std::size_t n) {
   for (;;) {
@@ -67,16 +58,24 @@ void initial_value(const std::function<bool(float)>& send) {
   pid_t pid = spawn_piped(
       {"gsettings", "get", "org.gnome.desktop.interface", "text-scaling-factor"}, true, &fd);
   if (pid < 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + kGetLimit;
   std::string out;
   char buf[4096];
+  bool complete = false;
   for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) break;
     ssize_t r = read_retry(fd, buf, sizeof buf);
-    if (r <= 0) break;
+    if (r <= 0) {
+      complete = r == 0;
+      break;
+    }
     out.append(buf, static_cast<std::size_t>(r));
   }
   close(fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (!wait_tool(pid, deadline).ended || !complete) return;
   if (!valid_utf8(out)) return;
   if (auto v = parse_text_scale(out)) send(*v);
 }
@@ -114,9 +113,8 @@ void watch(const std::function<bool(float)>& send) {
     }
   }
   close(fd);
-  kill(pid, SIGKILL);
-  // Reaped without waiting so that no zombie outlives the watcher when it has already died.
-  waitpid(pid, nullptr, WNOHANG);
+  // Killed and reaped here; when the program ends first, end_tool_children() has done both.
+  kill_tool(pid);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 #include <mutex>
 #include <string>
 
-#include "fenra/utf8.h"
+#include "fenra/regular_file.h"
 #include "fenra/theme.h"
+#include "fenra/utf8.h"
 #include "theme/rsvg_library.h"
 #include "util/saturate.h"
 
@@ -311,11 +312,13 @@ std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px) {
     if (it != cache.entries.end()) return it->second;
   }
   // Reading and rasterising happen outside the lock; two callers may both render a miss.
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  auto file = read_regular_file(*path);
+  if (!file) {
+    if (file.error().not_regular)
+      std::fprintf(stderr, "fenra: skipping icon %s: not a regular file\n", path->c_str());
+    return std::nullopt;
+  }
+  const std::vector<std::uint8_t> bytes(file->begin(), file->end());
   auto bitmap = rasterise_icon(bytes, px);
   if (!bitmap) return std::nullopt;
   {

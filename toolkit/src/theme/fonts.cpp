@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fenra/regular_file.h"
 #include "fenra/theme.h"
 #include "system_fonts.h"
 
@@ -21,12 +22,12 @@ void skip(const FontSource& s, const std::string& why) {
 
 // The whole file, or the system's reason why not.
 std::shared_ptr<const FontBytes> read_font_file(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
+  auto fd = open_regular_file(path);
+  if (!fd) {
+    error = fd.error().text();
     return nullptr;
   }
-  ::close(fd);
+  ::close(*fd);
   auto bytes = FontBytes::map_file(path);
   if (!bytes) error = "the file is empty or cannot be mapped";
   return bytes;

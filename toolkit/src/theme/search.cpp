@@ -1,5 +1,6 @@
 #include "theme/search.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -19,7 +20,9 @@ std::filesystem::path join(const std::string& dir, const char* sub) {
 
 std::vector<std::filesystem::path> theme_search_path() {
   std::vector<std::filesystem::path> dirs;
-  if (const char* v = std::getenv("FENRA_THEMES_DIR")) dirs.emplace_back(v);
+  // An empty value names no folder (it would otherwise mean the working directory).
+  if (const char* v = std::getenv("FENRA_THEMES_DIR"); v != nullptr && *v != '\0')
+    dirs.emplace_back(v);
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg != nullptr && *xdg != '\0') {
     dirs.push_back(join(xdg, "fenra/themes"));
@@ -35,7 +38,12 @@ Result<Theme, ThemeError> load_theme(std::string_view name) {
     const auto folder = dir / std::string(name);
     std::error_code ec;
     // Follows symbolic links: a link to a regular file counts as one.
-    if (std::filesystem::is_regular_file(folder / "theme.json", ec)) return build_theme(folder);
+    const auto file = folder / "theme.json";
+    const auto status = std::filesystem::status(file, ec);
+    if (std::filesystem::is_regular_file(status)) return build_theme(folder);
+    // A FIFO, device or socket in its place is never opened: it could block us for good.
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+      std::fprintf(stderr, "fenra: skipping theme file %s: not a regular file\n", file.c_str());
   }
   return make_err(ThemeError{ThemeError::NotFound{std::string(name)}});
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fenra/regular_file.h"
 #include "fenra/utf8.h"
 #include "theme/schema/raw.h"
 #include "theme/schema/refs.h"
@@ -19,16 +20,9 @@ using nlohmann::json;
 namespace {
 
 Result<std::string, ThemeError> read_text(const std::filesystem::path& file) {
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    const int err = errno != 0 ? errno : ENOENT;
-    return make_err(ThemeError{ThemeError::Io{file, std::strerror(err)}});
-  }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return make_err(ThemeError{ThemeError::Io{file, std::strerror(EIO)}});
-  std::string text = std::move(buf).str();
+  auto bytes = read_regular_file(file, kThemeFileLimit);
+  if (!bytes) return make_err(ThemeError{ThemeError::Io{file, bytes.error().text()}});
+  std::string text = std::move(bytes).value();
   if (!valid_utf8(text)) {
     return make_err(ThemeError{ThemeError::Io{file, "stream did not contain valid UTF-8"}});
   }
@@ -123,18 +117,24 @@ Result<Theme, ThemeError> build_theme(const std::filesystem::path& folder) {
   const auto file = folder / "theme.json";
   auto text = read_text(file);
   if (!text) return make_err(text.error());
+  return build_theme_from_text(folder, *text);
+}
 
+Result<Theme, ThemeError> build_theme_from_text(const std::filesystem::path& folder,
+                                                const std::string& text) {
   auto parse_error = [&](std::string message) {
     return make_err(ThemeError{ThemeError::Parse{folder, std::move(message)}});
   };
   json doc;
   bool too_deep = false;
   try {
-    doc = json::parse(*text, [&](int depth, json::parse_event_t, json&) {
+    doc = json::parse(text, [&](int depth, json::parse_event_t, json&) {
       if (depth > kThemeNestingLimit) too_deep = true;
       return true;
     });
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Syntax errors, and also numbers too large to hold (out_of_range), which would otherwise
+    // end the program.
     return parse_error(e.what());
   }
   if (too_deep) {
@@ -147,6 +147,14 @@ Result<Theme, ThemeError> build_theme(const std::filesystem::path& folder) {
     doc.erase("colors");
     doc.erase("gradients");
     doc.erase("inset_stacks");
+  }
+  // Every reference to a gradient or inset stack becomes a copy of it: a small file that names
+  // a large definition many times would otherwise grow without bound in memory.
+  if (const auto expanded = expanded_reference_size(doc, tables->paints);
+      expanded > kThemeExpansionLimit) {
+    return parse_error(fmt::format(
+        "references to gradients and inset stacks expand to more than {} values",
+        kThemeExpansionLimit));
   }
   if (auto r = resolve_refs(doc, tables->colours, tables->paints); !r) return make_err(r.error());
 

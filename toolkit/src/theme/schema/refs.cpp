@@ -186,6 +186,49 @@ Result<NamedTables, ThemeError> read_named_tables(const json& doc) {
   return t;
 }
 
+namespace {
+
+std::size_t value_count(const json& value) {
+  std::size_t n = 0;
+  std::vector<const json*> todo{&value};
+  while (!todo.empty()) {
+    const json* v = todo.back();
+    todo.pop_back();
+    ++n;
+    if (v->is_object() || v->is_array()) {
+      for (const auto& child : *v) todo.push_back(&child);
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+std::size_t expanded_reference_size(const json& value, const std::map<std::string, json>& paints) {
+  std::map<std::string, std::size_t> sizes;
+  for (const auto& [name, paint] : paints) sizes.emplace(name, value_count(paint));
+  std::size_t total = 0;
+  std::vector<const json*> todo{&value};
+  while (!todo.empty()) {
+    const json* v = todo.back();
+    todo.pop_back();
+    if (v->is_object() || v->is_array()) {
+      for (const auto& child : *v) todo.push_back(&child);
+      continue;
+    }
+    if (!v->is_string()) continue;
+    const auto& s = v->get_ref<const std::string&>();
+    if (s.empty() || s.front() != '@') continue;
+    const std::string name = s.substr(1, s.find('/') == std::string::npos ? std::string::npos
+                                                                           : s.find('/') - 1);
+    if (auto it = sizes.find(name); it != sizes.end()) {
+      total += it->second;
+      if (total > kThemeExpansionLimit) return total;  // enough to refuse; no need to go on
+    }
+  }
+  return total;
+}
+
 Result<Unit, ThemeError> resolve_refs(json& value,
                                       const std::map<std::string, std::string>& colours,
                                       const std::map<std::string, json>& paints) {

@@ -1,0 +1,107 @@
+// The real program under a private headless sway with fake tools: once it has ended on
+// SIGTERM, no process of its session is left (the text-scale monitor and any tool still
+// running among them), and the tools it started saw default signal handling.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/bus_rig.h"
+#include "support/fake_tools.h"
+#include "support/sway_rig.h"
+#include "support/temp_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// "pid command" of every process whose session is `sid`.
+std::vector<std::string> session_members(pid_t sid) {
+  std::vector<std::string> members;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return members;
+  while (dirent* e = ::readdir(proc)) {
+    const std::string name = e->d_name;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in("/proc/" + name + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long ppid = 0, pgrp = 0, session = 0;
+    rest >> state >> ppid >> pgrp >> session;
+    if (session == sid) members.push_back(name + " " + stat.substr(0, close + 1));
+  }
+  ::closedir(proc);
+  return members;
+}
+
+// Members of the session, waiting up to `limit` for it to empty.
+std::vector<std::string> remaining_members(pid_t sid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  auto members = session_members(sid);
+  while (!members.empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+    members = session_members(sid);
+  }
+  return members;
+}
+
+TEST(HelperCensus, NoProcessOfTheProgramsSessionOutlivesItAfterSigterm) {
+  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
+  auto rig = test_support::SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+
+  talvio::test::FakeTools tools;
+  // The text-scale monitor runs until it is ended; every tool notes its signal state (whole:
+  // a tool killed while noting leaves the previous note).
+  const std::string note =
+      "grep -E '^Sig(Ign|Blk)' /proc/self/status > \"$FAKE_DIR/.sig.$$\" && "
+      "mv \"$FAKE_DIR/.sig.$$\" \"$FAKE_DIR/signals.$n\"\n";
+  tools.install_script("gsettings", note +
+                                        "if [ \"$1\" = monitor ]; then exec sleep 301; fi\n"
+                                        "echo 1.0\n");
+  // A modem query that never answers: the snapshot may be inside it when the program ends.
+  tools.install_script("mmcli", note + "exec sleep 300\n");
+  auto path = tools.first_on_path();
+
+  auto env = rig->client_env();
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
+  env.push_back("FENRA_FORCE_SOFTWARE=1");
+  // setsid: the program leads a session of its own, so its session id finds all it started.
+  auto win = test_support::spawn({"setsid", TALVIO_EXE, "--light"}, env, rig->dir(), "census");
+  ASSERT_GT(win.pid, 0);
+  ASSERT_TRUE(rig->next_new_window(20000ms)) << win.err();
+
+  // While it runs, the monitor is one of its session.
+  const auto running_end = std::chrono::steady_clock::now() + 10s;
+  bool monitor_seen = false;
+  while (!monitor_seen && std::chrono::steady_clock::now() < running_end) {
+    for (const auto& m : session_members(win.pid)) {
+      const auto cmdline = talvio::test::read_file("/proc/" + m.substr(0, m.find(' ')) + "/cmdline");
+      if (cmdline && cmdline->find("301") != std::string::npos) monitor_seen = true;
+    }
+    if (!monitor_seen) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(monitor_seen);
+
+  win.signal(SIGTERM);
+  ASSERT_EQ(win.wait(10000ms), 0) << win.err();
+  const auto left = remaining_members(win.pid, 5000ms);
+  EXPECT_TRUE(left.empty()) << "left behind: " << (left.empty() ? "" : left.front());
+
+  const auto signals = talvio::test::read_file(tools.bin_dir() / "signals.gsettings");
+  ASSERT_TRUE(signals) << "gsettings calls: " << tools.calls("gsettings").size() << "\n"
+                       << win.err();
+  EXPECT_EQ(*signals, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+}  // namespace

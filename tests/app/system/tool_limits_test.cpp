@@ -1,0 +1,90 @@
+// Tools that never answer: each run ends at its limit with the answer of a missing tool, and
+// nothing the tool started is left running.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "fenra/child_process.h"
+#include "support/fake_tools.h"
+#include "system/command.h"
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeTools;
+
+// No such process, or only its exit status is left (a killed grandchild waits for whoever
+// adopted it to collect that).
+bool dead(pid_t pid) {
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  const auto stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const auto close = stat->rfind(')');
+  return close != std::string::npos && stat->substr(close + 2, 1) == "Z";
+}
+
+// A killed process takes a moment to die; waits up to 5 s for it.
+bool gone(pid_t pid) {
+  for (int i = 0; i < 100 && !dead(pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return dead(pid);
+}
+
+TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {
+  struct Case {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"silent and never ending", "echo $$ > \"$FAKE_DIR/pids\"\nexec sleep 30\n"},
+      {"prints and never ends", "echo $$ > \"$FAKE_DIR/pids\"\nprintf partial\nexec sleep 30\n"},
+      {"ends while its own child keeps the output open",
+       "sleep 30 &\necho $! > \"$FAKE_DIR/pids\"\necho done\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTools tools;
+    tools.install_script("slowtool", c.body);
+    auto path = tools.first_on_path();
+    EXPECT_EQ(run_capture("slowtool", {"show"}, 300ms), "");
+    const CommandOutcome outcome = run_command("slowtool", {"show"}, Stdio::Capture, 300ms);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.waited);
+    EXPECT_FALSE(outcome.exit_code.has_value());
+    const auto pid_text = test::read_file(tools.bin_dir() / "pids");
+    ASSERT_TRUE(pid_text);
+    EXPECT_TRUE(gone(std::stoi(*pid_text))) << "the tool's process is still there";
+    EXPECT_EQ(fenra::running_tool_count(), 0u);
+  }
+}
+
+TEST(ToolLimits, ToolWithinItsLimitAnswersAsBefore) {
+  FakeTools tools;
+  tools.install_script("quick", "sleep 0.1\nprintf 'ok'\nexit 3\n");
+  auto path = tools.first_on_path();
+  const CommandOutcome outcome = run_command("quick", {"x"}, Stdio::Capture, 10s);
+  EXPECT_TRUE(outcome.waited);
+  EXPECT_EQ(outcome.exit_code, 3);
+  EXPECT_EQ(outcome.out, "ok");
+}
+
+TEST(ToolLimits, ToolsRunAtALoweredPriorityWithDefaultSignals) {
+  FakeTools tools;
+  tools.install_script("probe",
+                       "cut -d' ' -f19 /proc/$$/stat\n"
+                       "grep -E '^Sig(Ign|Blk)' /proc/self/status\n");
+  auto path = tools.first_on_path();
+  const auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
+  const std::string out = run_capture("probe", {"x"});
+  std::signal(SIGPIPE, old_pipe);
+  EXPECT_EQ(out, std::to_string(fenra::kToolNiceValue) +
+                     "\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+}  // namespace
+}  // namespace talvio

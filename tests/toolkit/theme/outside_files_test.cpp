@@ -1,0 +1,164 @@
+// Files that come from outside the program: a FIFO where a regular file belongs is skipped
+// with a log line and never opened in a way that blocks, a theme whose references would
+// multiply its size is refused, and an empty FENRA_THEMES_DIR names no folder.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fenra/theme.h"
+#include "session/session_store.h"
+#include "support/temp_env.h"
+#include "theme/fonts.h"
+#include "theme/schema/mod.h"
+#include "theme/search.h"
+
+namespace fenra {
+namespace {
+
+namespace fs = std::filesystem;
+using talvio::test::ScopedEnv;
+using talvio::test::TempDir;
+
+const fs::path kDefaultTheme = fs::path(TALVIO_SOURCE_DIR) / "themes/default/theme.json";
+
+void make_fifo(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+TEST(OutsideFiles, FifoThemeFileIsSkippedWithALogLineAndTheNextFolderUsed) {
+  TempDir first("fifo-theme"), second("real-theme");
+  make_fifo(first.path() / "default/theme.json");
+  fs::create_directories(second.path() / "fenra/themes/default");
+  fs::copy_file(kDefaultTheme, second.path() / "fenra/themes/default/theme.json");
+  ScopedEnv themes("FENRA_THEMES_DIR", first.path().string());
+  ScopedEnv data("XDG_DATA_HOME", second.path().string());
+
+  testing::internal::CaptureStderr();
+  const auto theme = load_theme("default");
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(theme.ok()) << theme.error().display();
+  EXPECT_EQ(theme->folder, second.path() / "fenra/themes/default");
+  EXPECT_NE(err.find("fenra: skipping theme file " +
+                     (first.path() / "default/theme.json").string() + ": not a regular file"),
+            std::string::npos)
+      << err;
+}
+
+TEST(OutsideFiles, FifoThemeFileReadDirectlyIsAReadingError) {
+  TempDir dir("fifo-theme-direct");
+  make_fifo(dir.path() / "t/theme.json");
+  const auto r = build_theme(dir.path() / "t");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().display(),
+            "reading " + (dir.path() / "t/theme.json").string() + ": not a regular file");
+}
+
+TEST(OutsideFiles, FifoFontIsSkippedWithALogLine) {
+  TempDir dir("fifo-font");
+  const auto fifo = dir.path() / "font.ttf";
+  make_fifo(fifo);
+  std::unordered_map<std::string, FontFamily> families;
+  families["body"] = FontFamily{"Body", {}, {{fifo, 400, FontStyle::Normal}}};
+  testing::internal::CaptureStderr();
+  const FontSet set = load_theme_fonts(families);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(set.fonts.empty());
+  EXPECT_NE(err.find("[fenra] skipping font " + fifo.string() +
+                     " (weight 400, Normal): not a regular file"),
+            std::string::npos)
+      << err;
+}
+
+TEST(OutsideFiles, FifoSessionFilesAreSkippedWithALogLine) {
+  TempDir dir("fifo-session");
+  auto store = SessionStore::open_with("fifo-test", dir.path().string(), std::nullopt);
+  ASSERT_TRUE(store);
+  make_fifo(store->dir / "session.json");
+  make_fifo(store->dir / "state.bin");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(read_session_file(store->dir).has_value());
+  EXPECT_FALSE(read_state(*store).has_value());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("skipping " + (store->dir / "session.json").string() +
+                     ": not a regular file"),
+            std::string::npos)
+      << err;
+  // A FIFO left under the temporary name never stalls the next write either.
+  make_fifo(store->dir / "x.tmp");
+  EXPECT_TRUE(write_atomically(store->dir / "x", {'o', 'k'}).ok());
+  EXPECT_EQ(talvio::test::read_file(store->dir / "x"), "ok");
+}
+
+TEST(OutsideFiles, EmptyThemesFolderVariableIsIgnored) {
+  ScopedEnv themes("FENRA_THEMES_DIR", std::string());
+  ScopedEnv data("XDG_DATA_HOME", std::string("/x"));
+  EXPECT_EQ(theme_search_path(),
+            (std::vector<fs::path>{"/x/fenra/themes", "/usr/share/fenra/themes"}));
+}
+
+// About 120 KB of JSON: one gradient of 1700 stops, named 12000 times. Expanded, that would be
+// tens of millions of values.
+std::string quadratic_theme() {
+  std::string stops;
+  for (int i = 0; i < 1700; ++i) {
+    if (i) stops += ',';
+    stops += R"({"color":"#102030","position":0.5})";
+  }
+  std::string refs;
+  for (int i = 0; i < 12000; ++i) {
+    if (i) refs += ',';
+    refs += R"("@g")";
+  }
+  return R"({"gradients":{"g":{"type":"linear","angle":90,"stops":[)" + stops +
+         R"(]}},"filler":[)" + refs + "]}";
+}
+
+TEST(OutsideFiles, ThemeWhoseReferencesMultiplyItsSizeIsRefusedWithinAMemoryLimit) {
+  TempDir dir("quadratic-theme");
+  const std::string text = quadratic_theme();
+  ASSERT_LT(text.size(), 130000u);
+  fs::create_directories(dir.path() / "t");
+  talvio::test::write_file(dir.path() / "t/theme.json", text);
+  const std::string expected =
+      "parsing " + (dir.path() / "t").string() +
+      ": references to gradients and inset stacks expand to more than 100000 values";
+
+  // Built in a child whose address space is capped: an expansion would fail there instead of
+  // taking the machine's memory.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+    rlimit cap{256u << 20, 256u << 20};
+    ::setrlimit(RLIMIT_AS, &cap);
+#elif defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+    rlimit cap{256u << 20, 256u << 20};
+    ::setrlimit(RLIMIT_AS, &cap);
+#endif
+#endif
+    try {
+      const auto r = build_theme(dir.path() / "t");
+      ::_exit(!r.ok() && r.error().display() == expected ? 0 : 1);
+    } catch (...) {
+      ::_exit(2);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the theme build died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another result, 2: ran out of memory";
+  // And in this process, the error itself.
+  const auto r = build_theme(dir.path() / "t");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().display(), expected);
+}
+
+}  // namespace
+}  // namespace fenra

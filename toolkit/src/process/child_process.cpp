@@ -1,0 +1,259 @@
+#include "fenra/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace fenra {
+
+namespace {
+
+// The tools started and not reaped yet. Reaping happens only under the lock, so a pid in the
+// list always names our own child (it cannot have been reused by another process).
+struct ToolList {
+  std::mutex mutex;
+  std::vector<pid_t> pids;
+
+  // Never destroyed: worker threads may still start and reap tools while the process exits.
+  static ToolList& get() {
+    static ToolList* list = new ToolList;
+    return *list;
+  }
+  // Under the lock: removes pid and tells whether it was there.
+  bool take(pid_t pid) {
+    auto it = std::find(pids.begin(), pids.end(), pid);
+    if (it == pids.end()) return false;
+    pids.erase(it);
+    return true;
+  }
+};
+
+bool executable_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The file execvp would run, looked up here so that the child only calls execve.
+std::optional<std::string> resolve_program(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/bin:/usr/bin";
+  for (;;) {
+    const auto colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (executable_file(candidate)) return candidate;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+// Only async-signal-safe calls from here on: other threads of ours may hold locks that the
+// copy of them in this child will never release.
+[[noreturn]] void child_main(const ChildSpec& spec, const char* file, char* const* argv,
+                             char* const* envp, pid_t parent, int report_fd) {
+  // Straight to the kernel: the C library's sigaction refuses the two real-time signals it
+  // keeps for itself, and an ignored one of those would be inherited too.
+  struct KernelSigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+  } dfl{SIG_DFL, 0, nullptr, 0};
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    (void)::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+  }
+  if (spec.kind == ChildKind::Tool) {
+    // A group of its own, so that ending the tool also ends whatever it started itself.
+    (void)::setpgid(0, 0);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, 0);
+    if (errno != 0 || current < kToolNiceValue)
+      (void)::setpriority(PRIO_PROCESS, 0, kToolNiceValue);
+  }
+  const int streams[3] = {spec.in, spec.out, spec.err};
+  for (int target = 0; target < 3; ++target) {
+    int source = streams[target];
+    if (source == kInheritStream) continue;
+    if (source == kNullDevice) {
+      source = ::open("/dev/null", target == 0 ? O_RDONLY : O_WRONLY);
+      if (source < 0) ::_exit(127);
+    }
+    if (source == target) {
+      (void)::fcntl(target, F_SETFD, 0);
+    } else if (::dup2(source, target) < 0) {
+      ::_exit(127);
+    }
+  }
+  sigset_t empty;
+  sigemptyset(&empty);
+  ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+  ::execve(file, argv, envp);
+  const int e = errno;
+  (void)!::write(report_fd, &e, sizeof e);
+  ::_exit(127);
+}
+
+// Reaps a child that has ended or been killed; its exit code when it exited.
+std::optional<int> reap_listed(pid_t pid) {
+  auto& list = ToolList::get();
+  std::lock_guard lock(list.mutex);
+  if (!list.take(pid)) return std::nullopt;  // already reaped by end_tool_children
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid && WIFEXITED(status)) return WEXITSTATUS(status);
+  return std::nullopt;
+}
+
+// The tool and everything it started: its process group (made in child_main), and the tool
+// itself in case it had not got that far.
+void kill_group(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+
+int pidfd_open(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+}  // namespace
+
+std::optional<pid_t> start_child(const ChildSpec& spec) {
+  if (spec.argv.empty()) return std::nullopt;
+  const auto file = resolve_program(spec.argv[0]);
+  if (!file) return std::nullopt;
+  std::vector<char*> argv;
+  argv.reserve(spec.argv.size() + 1);
+  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
+
+  // With every signal blocked across fork(), no handler of ours can run in the child before its
+  // dispositions are back to default.
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t parent = ::getpid();
+  auto& list = ToolList::get();
+  pid_t pid;
+  {
+    // Listed before end_tool_children can look, so no tool escapes it.
+    std::unique_lock lock(list.mutex, std::defer_lock);
+    if (spec.kind == ChildKind::Tool) lock.lock();
+    pid = ::fork();
+    if (pid == 0) child_main(spec, file->c_str(), argv.data(), environ, parent, report[1]);
+    if (pid > 0 && spec.kind == ChildKind::Tool) list.pids.push_back(pid);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return std::nullopt;
+  }
+  int exec_error = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &exec_error, sizeof exec_error);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n > 0) {
+    // The exec failed: the child has exited already.
+    if (spec.kind == ChildKind::Tool) {
+      (void)reap_listed(pid);
+    } else {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    return std::nullopt;
+  }
+  return pid;
+}
+
+ChildEnd wait_tool(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  const int pidfd = pidfd_open(pid);
+  ChildEnd end;
+  for (;;) {
+    siginfo_t info{};
+    const int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r == 0 && info.si_pid == pid) {
+      end.ended = true;
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;  // reaped elsewhere: the program is ending
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      (void)::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    } else {
+      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(5)));
+    }
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  if (!end.ended) {
+    kill_tool(pid);
+    return end;
+  }
+  end.exit_code = reap_listed(pid);
+  return end;
+}
+
+void kill_tool(pid_t pid) {
+  auto& list = ToolList::get();
+  std::lock_guard lock(list.mutex);
+  if (!list.take(pid)) return;
+  kill_group(pid);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void end_tool_children() {
+  auto& list = ToolList::get();
+  std::lock_guard lock(list.mutex);
+  for (pid_t pid : list.pids) kill_group(pid);
+  for (pid_t pid : list.pids) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  list.pids.clear();
+}
+
+std::size_t running_tool_count() {
+  auto& list = ToolList::get();
+  std::lock_guard lock(list.mutex);
+  return list.pids.size();
+}
+
+}  // namespace fenra

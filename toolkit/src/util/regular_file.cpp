@@ -1,0 +1,62 @@
+#include "fenra/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace fenra {
+
+std::string FileError::text() const {
+  if (not_regular) return "not a regular file";
+  return std::strerror(code);
+}
+
+Result<int, FileError> open_regular_file(const std::filesystem::path& path) {
+  // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one;
+  // O_NOCTTY: a terminal in the way never becomes ours.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return make_err(FileError{false, errno});
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return make_err(FileError{false, e});
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return make_err(FileError{true, 0});
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+Result<std::string, FileError> read_regular_file(const std::filesystem::path& path,
+                                                 std::size_t max_bytes) {
+  auto fd = open_regular_file(path);
+  if (!fd) return make_err(fd.error());
+  std::string bytes;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(*fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(*fd);
+      return make_err(FileError{false, e});
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
+      ::close(*fd);
+      return make_err(FileError{false, EFBIG});
+    }
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(*fd);
+  return bytes;
+}
+
+}  // namespace fenra
