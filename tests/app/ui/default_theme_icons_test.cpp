@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "app/state.h"
+#include "system/device_facts.h"
 #include "ui/icon_names.h"
 #include "ui/icons.h"
 
@@ -109,6 +111,21 @@ TEST_F(DefaultThemeIcons, SignalLevelsSizeToTheRowWithTheFullLevelAt24) {
     EXPECT_EQ(icon->width, static_cast<std::uint32_t>(drawn[k].first));
     EXPECT_EQ(icon->height, static_cast<std::uint32_t>(drawn[k].second));
   }
+}
+
+TEST_F(DefaultThemeIcons, WallpaperPageFindsTheWallpaperOfTheModeInForce) {
+  for (const bool dark : {false, true}) {
+    fenra::set_dark(dark);
+    State state;
+    find_theme_wallpaper(state);
+    const auto want = kThemeFolder / "branding" / (dark ? "dark" : "light") / "wallpaper.svg";
+    EXPECT_EQ(state.wallpaper_path, want.string()) << (dark ? "dark" : "light");
+    // Drawn for a 16:9 screen.
+    const auto svg = read_file(want);
+    EXPECT_NE(svg.find(R"(viewBox="0 0 1920 1080")"), std::string::npos);
+  }
+  fenra::set_dark(false);
+  EXPECT_TRUE(fs::is_regular_file(kThemeFolder / "branding/logo.svg"));
 }
 
 }  // namespace
