@@ -122,9 +122,12 @@ State state_new(const SystemRoot& root) {
   state.result_tx = std::move(result_tx);
   state.result_rx = std::move(result_rx);
 
-  auto [warn, suspend] = read_power_policy();
-  state.battery_warn_percent = warn;
-  state.battery_suspend_percent = suspend;
+  // A system-bus round trip: not needed for the first frame.
+  state.startup_jobs.add(state, [](State& s) {
+    auto [warn, suspend] = read_power_policy();
+    s.battery_warn_percent = warn;
+    s.battery_suspend_percent = suspend;
+  });
 
   CpuFacts cpu = parse_cpuinfo(read_text_file(root / "/proc/cpuinfo").value_or(""));
   state.cpu_model = std::move(cpu.model);
@@ -142,7 +145,8 @@ State state_new(const SystemRoot& root) {
   state.ac_online = read_ac_online(root);
 
   state.power_profile = "balanced";
-  state.display_scale = read_output_scale().first;
+  // A request to the compositor: not needed for the first frame either.
+  state.startup_jobs.add(state, [](State& s) { s.display_scale = read_output_scale().first; });
 
   state.hostname = read_hostname(root);
   state.kernel_release = read_kernel_release(root);

@@ -155,7 +155,7 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndQueuesTheFirstJobsForTheFirst
 
   // The first snapshot and the update check wait for the first frame, then report over their
   // channels.
-  EXPECT_EQ(state.startup_jobs.pending(), 2u);
+  EXPECT_EQ(state.startup_jobs.pending(), 4u);
   EXPECT_FALSE(state.startup_jobs.released());
   state.first_frame_presented();
   EXPECT_EQ(state.startup_jobs.pending(), 0u);
