@@ -12,8 +12,9 @@
 
 namespace talvio {
 
-// Queues the first system snapshot and update check for after the first frame, reads the power
-// scale, the device files under `root` and the preferences. Never fails.
+// Reads the device files under `root` and the preferences; queues for after the first frame the
+// first system snapshot, the update check and the reads of the power policy and of the
+// compositor's scale. Never fails.
 State state_new(const SystemRoot& root = {});
 
 struct CpuFacts {

@@ -127,25 +127,29 @@ TEST_F(FirstFrame, ToolsStartOnlyOnceTheWindowIsOnScreen) {
 TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
   talvio::test::UpowerMock upower(bus_);
   // The power profile answers late, so the first snapshot arrives well after start-up's turns.
-  tools_.install_script("powerprofilesctl", "sleep 1; echo balanced\n");
+  tools_.install_script("powerprofilesctl", "sleep 2; echo balanced\n");
 
   // The battery page as it looks without a battery.
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
   auto without = settled_shot(8000ms);
   ASSERT_TRUE(without);
   // Let the first sweep finish; the page stays as it is.
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(2500ms);
   stop();
 
   upower.setup_display_device({.state = 2, .percentage = 64.0, .time_to_empty = 5400});
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
-  // The snapshot comes about a second after start; the periodic poll would come at five.
-  const auto limit = std::chrono::steady_clock::now() + 3500ms;
+  // The snapshot comes about two seconds after start; the periodic poll would come at five.
+  // Two equal shots in a row that differ from the page without a battery: the data is drawn.
+  const auto limit = std::chrono::steady_clock::now() + 4200ms;
   bool shown = false;
+  std::optional<RgbaImage> last;
   while (!shown && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(100ms);
     auto img = shot();
-    shown = img && img->width == without->width && img->pixels != without->pixels;
+    shown = img && last && img->pixels == last->pixels && img->width == without->width &&
+            img->pixels != without->pixels;
+    last = std::move(img);
   }
   EXPECT_TRUE(shown) << "the battery page still looked as without a battery";
 }

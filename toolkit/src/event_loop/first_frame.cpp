@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include "event_loop/app_data.h"
+#include "event_loop/cursor_shape.h"
 #include "fenra/app.h"
 
 namespace fenra {
@@ -49,6 +50,8 @@ void release_after_first_frame(AppData& app) {
   held.swap(gate.held);
   for (auto& work : held) work();
   if (app.app) app.app->first_frame_presented();
+  // The application's start-up work changes its state without a message: draw it again.
+  apply_redraw_requests(app, std::nullopt);
 }
 
 }  // namespace fenra

@@ -28,7 +28,7 @@ void after_first_frame(AppData& app, std::function<void()> work);
 void watch_first_frame(AppData& app);
 
 // Call once per loop turn: when the round trip has come back, runs the held work and then the
-// application's first_frame_presented(), once.
+// application's first_frame_presented(), once, and asks for the window to be drawn again.
 void release_after_first_frame(AppData& app);
 
 }  // namespace fenra
