@@ -197,7 +197,7 @@ TEST_F(AccessibilityBridge, HomeRowsAreNamedNodesAndTheWifiRowOpensTheWifiPage) 
 
   ASSERT_TRUE(client({"act", kApp, "list item", "Wi-Fi", "click"}));
   // The Wi-Fi page: its switch and its title, and no home rows any more.
-  auto toggle = wait_node("toggle button", "", [](const json& n) { return !n.is_null(); });
+  auto toggle = wait_node("toggle button", "Wi-Fi", [](const json& n) { return !n.is_null(); });
   EXPECT_TRUE(toggle.contains("actions")) << toggle.dump();
   auto title = wait_node("label", "Wi-Fi", [](const json& n) { return !n.is_null(); });
   EXPECT_EQ(title["text"], "Wi-Fi");
