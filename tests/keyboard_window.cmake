@@ -6,7 +6,9 @@ target_link_libraries(fenra_typing_window PRIVATE fenra)
 file(GLOB KEYBOARD_WINDOW_TEST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/keyboard_window/*.cpp)
 add_executable(fenra_keyboard_window_tests ${KEYBOARD_WINDOW_TEST_SOURCES})
-target_link_libraries(fenra_keyboard_window_tests PRIVATE test_support GTest::gtest_main)
+# The tests lay the window's field out with the toolkit's drawing code to find its characters.
+target_include_directories(fenra_keyboard_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/toolkit/src)
+target_link_libraries(fenra_keyboard_window_tests PRIVATE fenra test_support GTest::gtest_main)
 add_dependencies(fenra_keyboard_window_tests fenra_typing_window)
 target_compile_definitions(fenra_keyboard_window_tests PRIVATE
   FENRA_TYPING_WINDOW="$<TARGET_FILE:fenra_typing_window>")
@@ -14,9 +16,7 @@ gtest_discover_tests(fenra_keyboard_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES
 
 # The input method of the tests speaks input-method-unstable-v2 as a client.
 pkg_get_variable(KB_WAYLAND_SCANNER wayland-scanner wayland_scanner)
-file(GLOB KB_IM_XML
-     "${TALVIO_THIRD_PARTY_DIR}/wayland-protocols-rs/root/usr/share/cargo/registry/wayland-protocols-*/misc/input-method-unstable-v2.xml")
-list(GET KB_IM_XML 0 KB_IM_XML)
+set(KB_IM_XML "${CMAKE_SOURCE_DIR}/protocols/input-method-unstable-v2.xml")
 set(KB_IM_DIR "${CMAKE_CURRENT_BINARY_DIR}/input_method_protocol")
 file(MAKE_DIRECTORY "${KB_IM_DIR}")
 add_custom_command(

@@ -1,10 +1,12 @@
 // A window with one text field that asks for keyboard focus at start. Every change message is
 // written to standard output as "change:" and the text; Escape with nothing to close ends the
-// run. --password makes the field a password field.
+// run. --password makes the field a password field, --revealed one that shows its text,
+// --multiline a multi-line field, --text=TEXT its first text.
 #include <cstdio>
 #include <cstring>
 
 #include "fenra/app.h"
+#include "typing_view.h"
 
 namespace {
 
@@ -14,7 +16,8 @@ struct Changed {
 
 class TypingWindow : public fenra::App {
  public:
-  explicit TypingWindow(bool password) : password_(password) {}
+  explicit TypingWindow(typing::Options options)
+      : options_(std::move(options)), text_(options_.text) {}
   std::string app_id() const override { return "fenra-typing-test"; }
   std::optional<fenra::WindowConfig> window_config() const override {
     return fenra::WindowConfig{"Typing", "fenra-typing-test"};
@@ -31,15 +34,9 @@ class TypingWindow : public fenra::App {
     }
   }
   fenra::Element view() const override {
-    fenra::Element::TextField field;
-    field.text = text_;
-    field.id = "test/field";
-    field.password = password_;
-    field.on_change =
-        fenra::make_text_callback([](std::string t) { return fenra::Message::of(Changed{t}); });
-    fenra::Element::Column column;
-    column.children.push_back(fenra::Element(field));
-    return fenra::Element(column);
+    return typing::view(options_, text_, fenra::make_text_callback([](std::string t) {
+                          return fenra::Message::of(Changed{t});
+                        }));
   }
   bool is_animating() const override { return false; }
   std::optional<std::string> take_focus_request() override {
@@ -54,7 +51,7 @@ class TypingWindow : public fenra::App {
   }
 
  private:
-  bool password_;
+  typing::Options options_;
   bool asked_ = false;
   std::string text_;
 };
@@ -62,8 +59,7 @@ class TypingWindow : public fenra::App {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool password = argc > 1 && std::strcmp(argv[1], "--password") == 0;
-  auto outcome = fenra::run(std::make_unique<TypingWindow>(password), {});
+  auto outcome = fenra::run(std::make_unique<TypingWindow>(typing::parse(argc, argv)), {});
   if (!outcome.ok) {
     std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());
     return 1;

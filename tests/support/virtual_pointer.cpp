@@ -58,6 +58,18 @@ void VirtualPointer::click() {
   sync();
 }
 
+void VirtualPointer::press() {
+  zwlr_virtual_pointer_v1_button(pointer_, time_++, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+  zwlr_virtual_pointer_v1_frame(pointer_);
+  sync();
+}
+
+void VirtualPointer::release() {
+  zwlr_virtual_pointer_v1_button(pointer_, time_++, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+  zwlr_virtual_pointer_v1_frame(pointer_);
+  sync();
+}
+
 void VirtualPointer::wheel(int notches) {
   // One notch of a mouse wheel: 15 units and one discrete step, as libinput reports it.
   zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);

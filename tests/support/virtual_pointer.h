@@ -24,6 +24,9 @@ class VirtualPointer {
   void move_to(std::uint32_t x, std::uint32_t y);
   // Presses and releases the left button where the pointer is.
   void click();
+  // The left button alone, for drags.
+  void press();
+  void release();
   // Turns the wheel by whole notches; positive scrolls the content down (the list moves up).
   void wheel(int notches);
   // Waits until the compositor has handled everything sent so far.

@@ -10,9 +10,8 @@ TEST(OverlayRemoval, FocusTouchesAndDragMoveToTheMainSurfaceAndTooltipsGo) {
   OverlayId id{5};
   SurfaceState overlay;
   overlay.press.drag_active = true;
-  overlay.press.drag_x = 12;
-  overlay.press.drag_y = 34;
-  overlay.press.touch_id = 9;
+  overlay.press.tap_origin = Point{12, 34};
+  overlay.primary_touch = 9;
   app.overlays.emplace(id, std::move(overlay));
   app.overlays.emplace(OverlayId{6}, SurfaceState{});
   app.pointer_focus = SurfaceId::overlay(id);
@@ -33,8 +32,20 @@ TEST(OverlayRemoval, FocusTouchesAndDragMoveToTheMainSurfaceAndTooltipsGo) {
   EXPECT_FALSE(app.current_tooltip);
   EXPECT_TRUE(app.overlays_dirty);
   EXPECT_TRUE(app.main.press.drag_active);
-  EXPECT_EQ(app.main.press.drag_x, 12);
-  EXPECT_EQ(app.main.press.touch_id, 9);
+  EXPECT_EQ(app.main.press.tap_origin, (Point{12, 34}));
+  EXPECT_EQ(app.main.primary_touch, 9);
+}
+
+TEST(OverlayRemoval, AMainWindowTouchKeepsItsOwnFingerWhenTakingTheDragOver) {
+  AppData app;
+  SurfaceState overlay;
+  overlay.press.drag_active = true;
+  overlay.primary_touch = 9;
+  app.overlays.emplace(OverlayId{5}, std::move(overlay));
+  app.main.primary_touch = 2;
+  remove_overlay(app, OverlayId{5});
+  EXPECT_TRUE(app.main.press.drag_active);
+  EXPECT_EQ(app.main.primary_touch, 2);
 }
 
 TEST(OverlayRemoval, UnknownIdChangesNothingButFocusOnIt) {

@@ -63,11 +63,13 @@ TEST(OverlaySizes, LayerWindowAndPopupRequests) {
   EXPECT_EQ(window_overlay_size({0, 0}, 2), (OverlaySize{480, 320}));
   EXPECT_EQ(window_overlay_size({600, 0}, 2), (OverlaySize{300, 320}));
 
+  // A popup is drawn at the window's scale: 200 buffer pixels at scale 2 are 100 surface units.
   auto p = popup_placement(Rect{101, 50, 1, 0}, {200, 0}, 2);
-  EXPECT_EQ(p, (PopupPlacement{200, 1, 51, 25, 1, 1}));
+  EXPECT_EQ(p, (PopupPlacement{100, 1, 51, 25, 1, 1}));
   auto from_anchor = popup_placement(Rect{0, 0, 300, 40}, {0, 80}, 2);
   EXPECT_EQ(from_anchor.width, 150);
-  EXPECT_EQ(from_anchor.height, 80);
+  EXPECT_EQ(from_anchor.height, 40);
+  EXPECT_EQ(popup_placement(Rect{0, 0, 300, 40}, {201, 81}, 1), (PopupPlacement{201, 81, 0, 0, 300, 40}));
 }
 
 TEST(OverlaySizes, ExclusiveZoneAndLengths) {
@@ -109,8 +111,8 @@ TEST(OverlayReconcile, UnwantedRecordGoesAndReferencesReturnToMain) {
   OverlayId stale{42};
   SurfaceState rec;
   rec.press.drag_active = true;
-  rec.press.drag_x = 7;
-  rec.press.drag_y = 8;
+  rec.press.tap_origin = Point{7, 8};
+  rec.primary_touch = 3;
   app.overlays.emplace(stale, std::move(rec));
   app.pointer_focus = SurfaceId::overlay(stale);
   app.keyboard_focus = SurfaceId::overlay(stale);
@@ -123,8 +125,8 @@ TEST(OverlayReconcile, UnwantedRecordGoesAndReferencesReturnToMain) {
   EXPECT_EQ(app.keyboard_focus, SurfaceId::main());
   EXPECT_EQ(app.touch_points[3], SurfaceId::main());
   EXPECT_TRUE(app.main.press.drag_active);
-  EXPECT_EQ(app.main.press.drag_x, 7);
-  EXPECT_EQ(app.main.press.drag_y, 8);
+  EXPECT_EQ(app.main.press.tap_origin, (Point{7, 8}));
+  EXPECT_EQ(app.main.primary_touch, 3);
 }
 
 TEST(OverlayReconcile, TooltipWithoutLayerShellIsReportedEveryTurnAndNotMade) {

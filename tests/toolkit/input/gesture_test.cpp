@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../keyboard/key_rig.h"
 #include "input_fixture.h"
 
 namespace fenra {
@@ -323,6 +324,39 @@ TEST(Gestures, ADragEndsWithDragEndedWhateverTheRegion) {
   auto effects = classify_release(s, regions, GestureParams{}, false, 50, 50);
   ASSERT_EQ(effects.size(), 1u);
   EXPECT_EQ(effects[0].v.index(), 0u);
+}
+
+TEST(Gestures, ASliderFollowsThePointerToTheValueItsDrawnKnobShows) {
+  // At 1280 x 800 the knob is drawn larger than its 24 px base; the track runs between the
+  // knob's centres at both ends.
+  SurfaceState s;
+  Element::Slider slider;
+  slider.value = 0.5f;
+  Element::Column column;
+  column.children.emplace_back(std::move(slider));
+  test::draw_frame(s, Element(std::move(column)), 1280, 800);
+  const HitRegion* drawn = nullptr;
+  for (const auto& r : s.hit_regions)
+    if (std::holds_alternative<Interaction::Slider>(r.interaction.kind)) drawn = &r;
+  ASSERT_TRUE(drawn);
+  const auto& input = std::get<Interaction::Slider>(drawn->interaction.kind);
+  const float knob = s.canvas->responsive_size(24);
+  ASSERT_GT(knob, 30.0f);
+  const Rect r = drawn->rect;
+  const float y = r.y + r.height / 2, track = r.width - knob;
+  struct Case {
+    const char* name;
+    float x;
+    float value;
+  } cases[] = {
+      {"left end of the drawn track", r.x + knob / 2, 0.0f},
+      {"a quarter along", r.x + knob / 2 + track / 4, 0.25f},
+      {"the middle", r.x + r.width / 2, 0.5f},
+      {"right end of the drawn track", r.x + r.width - knob / 2, 1.0f},
+      {"beyond the end", r.x + r.width, 1.0f},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(slider_position(*drawn, input, c.x, y), c.value, 1e-4) << c.name;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../keyboard/key_rig.h"
 #include "draw/software.h"
 #include "input/pointer/pointer.h"
 #include "input/touch/touch.h"
@@ -171,6 +172,47 @@ TEST(Hold, FieldsWithARevealToggleHitTestTheNarrowedLayout) {
   pointer_frame(f.app, {button(true), motion(80, 20), button(false)});
   ASSERT_EQ(f.geometry.reveal_flags.size(), 3u);
   for (bool flag : f.geometry.reveal_flags) EXPECT_TRUE(flag);
+}
+
+TEST(Hold, PasswordFieldsHitTestBulletsOnlyWhileTheirTextIsHidden) {
+  struct Case {
+    const char* name;
+    bool password, toggle, revealed, multiline;
+    bool masked;
+  } cases[] = {
+      {"plain", false, false, false, false, false},
+      {"password", true, false, false, false, true},
+      {"hidden behind its toggle", true, true, false, false, true},
+      {"revealed", true, true, true, false, false},
+      {"revealed multi-line", true, true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    HoldFixture f;
+    Element::TextField field;
+    field.text = "iiiiWWWW";
+    field.password = c.password;
+    field.multiline = c.multiline;
+    field.revealed = c.revealed;
+    if (c.toggle) field.reveal_message = Message::of(std::string("reveal"));
+    Element::Column column;
+    column.children.emplace_back(std::move(field));
+    test::draw_frame(f.app.main, Element(std::move(column)), 400, 300);
+    const HitRegion* drawn = nullptr;
+    for (const auto& r : f.app.main.hit_regions)
+      if (std::holds_alternative<Interaction::TextEdit>(r.interaction.kind)) drawn = &r;
+    ASSERT_TRUE(drawn) << c.name;
+    std::vector<bool> masked;
+    f.app.field_hit_test = [&](const FieldHitQuery& q) {
+      masked.push_back(q.masked);
+      return std::uint64_t{0};
+    };
+    const float x = drawn->rect.x + 10, y = drawn->rect.y + drawn->rect.height / 2;
+    // A press, a double press and a drag: each asks with the drawn look.
+    pointer_frame(f.app, {motion(x, y), button(true), button(false)});
+    pointer_frame(f.app, {button(true), motion(x + 12, y), button(false)});
+    ASSERT_GE(masked.size(), 3u) << c.name;
+    for (bool m : masked) EXPECT_EQ(m, c.masked) << c.name;
+  }
 }
 
 }  // namespace

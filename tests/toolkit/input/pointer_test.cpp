@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "event_loop/cursor_shape.h"
+#include "input/serials.h"
 #include "input_fixture.h"
 
 namespace fenra {
@@ -141,6 +143,49 @@ TEST(Pointer, OtherButtonsAreIgnored) {
                         {SurfaceId::main(), PointerEvent::Button{1, 0x112, false}}});
   EXPECT_TRUE(f.app.pending.empty());
   EXPECT_FALSE(f.app.main.press.pressed);
+}
+
+TEST(Pointer, EventsOfAnOverlayThatHasGoneGoToTheMainWindow) {
+  // The pointer was over an overlay that closed while its events were on their way.
+  Fixture f;
+  f.add_overlay(7, 200, 200);
+  f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("main"))};
+  const SurfaceId gone = SurfaceId::overlay(OverlayId{7});
+  f.app.overlays.erase(OverlayId{7});
+  pointer_frame(f.app, {{gone, PointerEvent::Motion{50, 50}},
+                        {gone, PointerEvent::Button{3, kButtonLeft, true}},
+                        {gone, PointerEvent::Button{3, kButtonLeft, false}}});
+  EXPECT_EQ(f.app.pointer_focus, SurfaceId::main());
+  EXPECT_EQ(f.drain(), std::vector<std::string>{"main"});
+}
+
+TEST(Pointer, SelectionsAreOfferedWithTheNewestInputSerialOfAnyKind) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<SerialKind, std::uint32_t>> inputs;
+    std::uint32_t serial;
+  } cases[] = {
+      {"no input yet", {}, 0},
+      {"a key alone", {{SerialKind::Key, 12}}, 12},
+      {"a key after a click", {{SerialKind::PointerButton, 5}, {SerialKind::Key, 12}}, 12},
+      {"a click after a key", {{SerialKind::Key, 12}, {SerialKind::PointerButton, 15}}, 15},
+      {"a touch last", {{SerialKind::Key, 12}, {SerialKind::Touch, 20}}, 20},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    for (auto [kind, serial] : c.inputs) record_serial(f.app, kind, serial);
+    EXPECT_EQ(selection_serial(f.app), c.serial) << c.name;
+  }
+}
+
+TEST(Pointer, TheCursorOfAnOverlayThatHasGoneIsTheMainWindows) {
+  Fixture f;
+  f.add_overlay(4, 200, 100);
+  const SurfaceId gone = SurfaceId::overlay(OverlayId{4});
+  f.app.overlays.erase(OverlayId{4});
+  f.app.pointer_focus = gone;
+  update_cursor_shape(f.app, gone);
+  EXPECT_EQ(f.app.pointer_focus, SurfaceId::main());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/software.h"
+#include "event_loop/configure.h"
 #include "input/hold/hold.h"
 #include "input_fixture.h"
 
@@ -90,6 +91,26 @@ TEST(Touch, CancelInTheMiddleOfADragClearsEverySurface) {
   EXPECT_FALSE(ov.primary_touch);
   EXPECT_TRUE(f.app.touch_points.empty());
   touch_frame(f.app, {up(5)});
+  EXPECT_TRUE(f.drain().empty());
+}
+
+TEST(Touch, ADragWhoseOverlayGoesContinuesInTheMainWindowWithItsFinger) {
+  Fixture f;
+  auto& ov = f.add_overlay(2, 200, 200);
+  ov.hit_regions = {region(1, {0, 0, 100, 100}, tap("t", "", "drag"))};
+  touch_frame(f.app, {down(5, 10, 10, SurfaceId::overlay(OverlayId{2}))});
+  f.advance(500);
+  drag_promote_on_hold(f.app);
+  ASSERT_EQ(f.drain(), std::vector<std::string>{"drag"});
+  remove_overlay(f.app, OverlayId{2});
+  EXPECT_EQ(f.app.main.press.tap_origin, (Point{10, 10}));
+  f.app.main_dirty = false;
+  touch_frame(f.app, {move(5, 300, 300)});
+  EXPECT_TRUE(f.app.main_dirty);  // the drag moved
+  EXPECT_FLOAT_EQ(f.app.pointer_x, 300);
+  touch_frame(f.app, {up(5)});
+  EXPECT_FALSE(f.app.main.press.drag_active);  // the finger's release ended it
+  EXPECT_FALSE(f.app.main.primary_touch);
   EXPECT_TRUE(f.drain().empty());
 }
 

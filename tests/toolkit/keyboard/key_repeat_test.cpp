@@ -174,6 +174,39 @@ TEST(KeyRepeat, LeaveAndRateZeroStopTheRepeat) {
   }
 }
 
+// A key as the keyboard decodes it: its evdev code and the keysym of the moment.
+KeyEvent physical(std::uint32_t code, std::uint32_t sym, std::optional<std::string> text = {}) {
+  KeyEvent e = test::key(sym, std::move(text));
+  e.raw_code = code;
+  return e;
+}
+
+TEST(KeyRepeat, ReleasingTheRepeatingKeyStopsItWhateverTheModifiersDid) {
+  constexpr std::uint32_t kKeyA = 30, kKeyB = 48;
+  struct Case {
+    const char* name;
+    KeyEvent release;
+    bool stops;
+  } cases[] = {
+      // Shift went up first: the same key now reads "a".
+      {"same key, keysym changed by Shift", physical(kKeyA, 'a'), true},
+      {"same key, same keysym", physical(kKeyA, 'A'), true},
+      {"another key with the repeating keysym", physical(kKeyB, 'A'), false},
+      {"another key", physical(kKeyB, 'b'), false},
+  };
+  for (const auto& c : cases) {
+    RepeatRig rig;
+    press_key(rig.app, physical(kKeyA, 'A', "A"));
+    release_key(rig.app, c.release);
+    rig.timers.advance(2s);
+    if (c.stops)
+      EXPECT_EQ(rig.typed(), 1u) << c.name;
+    else
+      EXPECT_GT(rig.typed(), 1u) << c.name;
+    EXPECT_EQ(rig.app.keyboard.key_repeat.has_value(), !c.stops) << c.name;
+  }
+}
+
 TEST(KeyRepeat, RepetitionsUseTheModifiersHeldAtEachTick) {
   RepeatRig rig;
   rig.add_field(2, {"abcdef"});

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "draw/surface.h"
 #include "event_loop/app_data.h"
+#include "event_loop/render_frame.h"
 #include "input/keyboard/key_event.h"
 
 namespace fenra::test {
@@ -106,6 +108,42 @@ struct KeyRig {
     return out;
   }
 };
+
+class DiscardingPresenter : public FramePresenter {
+ public:
+  std::vector<std::uint8_t> bytes;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    bytes.resize(std::size_t(w) * h * 4);
+    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
+  }
+  void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
+};
+
+// Draws `view` on the surface at w x h and hands the frame to input, as the frame pass does.
+inline void draw_frame(SurfaceState& s, const Element& view, std::uint32_t w, std::uint32_t h) {
+  sync_interaction(s);
+  SurfaceFrameInput in;
+  in.width = w;
+  in.height = h;
+  in.force_full = true;
+  DiscardingPresenter presenter;
+  draw_surface(in, s.canvas, s.frame, view, presenter);
+  publish_regions(s);
+}
+
+// A scrolling list of `rows` rows whose messages are "row 0", "row 1", ...
+inline Element row_list(int rows) {
+  Element::Column column;
+  for (int i = 0; i < rows; ++i) {
+    Element::ListItem item;
+    item.title = "Row " + std::to_string(i);
+    item.message = Message::of("row " + std::to_string(i));
+    column.children.emplace_back(std::move(item));
+  }
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(column));
+  return Element(std::move(scroll));
+}
 
 inline KeyEvent key(std::uint32_t sym, std::optional<std::string> text = std::nullopt) {
   KeyEvent e;

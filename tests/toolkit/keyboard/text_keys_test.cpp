@@ -683,25 +683,41 @@ TEST(TextFieldKeys, EscapeOnTheLastPageEndsTheRunThroughTheExitFlag) {
   EXPECT_TRUE(rig.take_messages().empty());
 }
 
-TEST(TextFieldKeys, ArrowsWalkTheListAndScrollTheItemIntoView) {
-  KeyRig rig;
-  ScrollRegion area;
-  area.rect = Rect{0, 0, 300, 100};
-  area.widget_index = 10;
-  rig.main().scroll_regions.push_back(area);
-  rig.main().scroll_items[10] = {{11, 0, 60}, {12, 60, 60}, {13, 120, 60}};
-  auto press = [&](std::uint32_t sym) {
-    handle_text_key(rig.app, SurfaceId::main(), test::key(sym));
-    return std::pair{rig.main().hovered_key, rig.main().scroll_offsets[10].second};
+TEST(TextFieldKeys, ArrowsWalkTheDrawnListScrollingTheRowIntoViewAndReturnOpensIt) {
+  constexpr std::uint32_t kW = 300, kH = 200;
+  const Element view = test::row_list(20);
+  struct Step {
+    std::uint32_t keysym;
+    int times;
+    const char* opens;  // what Return then opens
+  } steps[] = {
+      {0xFF54, 1, "row 0"},    // Down with nothing highlighted: the first row
+      {0xFF54, 5, "row 5"},    //
+      {0xFF54, 30, "row 19"},  // the last row, far below the fold; no wrap-around
+      {0xFF52, 2, "row 17"},   //
+      {0xFF52, 40, "row 0"},   // back to the top
   };
-  using P = std::pair<std::optional<std::uint64_t>, float>;
-  EXPECT_EQ(press(0xFF52), (P{13, 80}));  // up with nothing highlighted: the last item
-  EXPECT_EQ(press(0xFF54), (P{13, 80}));  // down on the last item stays
-  EXPECT_EQ(press(0xFF52), (P{12, 60}));
-  EXPECT_EQ(press(0xFF52), (P{11, 0}));
-  EXPECT_EQ(press(0xFF52), (P{11, 0}));  // no wrap-around
-  // Return activates nothing here (the items have no regions), but the highlight is set.
-  EXPECT_EQ(rig.main().hovered_key, 11u);
+  KeyRig rig;
+  test::draw_frame(rig.main(), view, kW, kH);
+  ASSERT_EQ(rig.main().scroll_regions.size(), 1u);
+  const auto area = rig.main().scroll_regions.front();
+  ASSERT_EQ(rig.main().scroll_items[area.widget_index].size(), 20u);
+  for (const auto& step : steps) {
+    for (int i = 0; i < step.times; ++i) {
+      handle_text_key(rig.app, SurfaceId::main(), test::key(step.keysym));
+      test::draw_frame(rig.main(), view, kW, kH);
+    }
+    // The highlighted row is drawn inside the list's viewport.
+    const HitRegion* row = nullptr;
+    for (const auto& r : rig.main().hit_regions)
+      if (rig.main().hovered_key == r.widget_index) row = &r;
+    ASSERT_TRUE(row) << step.opens;
+    EXPECT_GE(row->rect.y, area.rect.y - 0.01f) << step.opens;
+    EXPECT_LE(row->rect.y + row->rect.height, area.rect.y + area.rect.height + 0.01f)
+        << step.opens;
+    handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+    EXPECT_EQ(rig.take_messages(), Msgs{step.opens});
+  }
 }
 
 }  // namespace
@@ -717,33 +733,35 @@ TEST(TextFieldKeys, MultiLineFieldsMoveOverTheirWrappedLines) {
     std::uint32_t keysym;
     bool shift;
     std::uint64_t want_caret, want_anchor;
-    std::optional<std::uint64_t> hovered;  // the list's highlight afterwards
+    bool highlights_row;  // the list's only row is highlighted afterwards
   };
   // Five characters a line: "abcde" "fghij" "\n" "xy".
   const Case cases[] = {
-      {"down to the next wrapped line", 2, 0xFF54, false, 7, 7, std::nullopt},
-      {"shift down extends", 8, 0xFF54, true, 13, 8, std::nullopt},
-      {"home goes to the wrapped line's start", 8, 0xFF50, false, 5, 5, std::nullopt},
-      {"end goes to the wrapped line's end", 6, 0xFF57, false, 10, 10, std::nullopt},
-      {"up on the first line falls through to the list", 2, 0xFF52, false, 2, 2, 21},
+      {"down to the next wrapped line", 2, 0xFF54, false, 7, 7, false},
+      {"shift down extends", 8, 0xFF54, true, 13, 8, false},
+      {"home goes to the wrapped line's start", 8, 0xFF50, false, 5, 5, false},
+      {"end goes to the wrapped line's end", 6, 0xFF57, false, 10, 10, false},
+      {"up on the first line falls through to the list", 2, 0xFF52, false, 2, 2, true},
   };
   for (const auto& c : cases) {
     KeyRig rig;
     rig.add_field(1, {"abcdefghij\nxy", true});
     rig.main().hit_regions.back().rect = Rect{0, 0, 90, 200};
     rig.main().canvas = std::make_shared<FixedCanvas>();
-    ScrollRegion area;
-    area.rect = Rect{0, 0, 300, 400};
-    area.widget_index = 20;
-    rig.main().scroll_regions.push_back(area);
-    rig.main().scroll_items[20] = {{21, 0, 40}};
+    // The list a frame drew beside the field.
+    SurfaceState drawn;
+    test::draw_frame(drawn, test::row_list(1), 300, 400);
+    rig.main().scroll_regions = drawn.scroll_regions;
+    rig.main().scroll_items = drawn.scroll_items;
     rig.focus(1, c.caret, c.caret);
     rig.app.keyboard.shift = c.shift;
     handle_text_key(rig.app, SurfaceId::main(), test::key(c.keysym));
     const auto& te = rig.main().text_edit;
     EXPECT_EQ(caret_of(te, 1, "abcdefghij\nxy"), c.want_caret) << c.name;
     EXPECT_EQ(anchor_of(te, 1, "abcdefghij\nxy"), c.want_anchor) << c.name;
-    EXPECT_EQ(rig.main().hovered_key, c.hovered) << c.name;
+    const auto row = drawn.scroll_items.begin()->second.front().key;
+    EXPECT_EQ(rig.main().hovered_key, c.highlights_row ? std::optional(row) : std::nullopt)
+        << c.name;
   }
 }
 

@@ -2,29 +2,54 @@
 
 #include <string>
 
+#include "fenra/theme.h"
 #include "translations/toolkit_table.h"
-#include "widget/colors.h"
 
 namespace fenra {
 
+namespace {
+
+constexpr const char* kKeys[] = {"context_menu.copy", "context_menu.cut", "context_menu.paste",
+                                 "context_menu.delete"};
+constexpr float kRadius = 8;
+constexpr float kHighlightRadius = 6;
+constexpr float kLabelSize = 14;
+
+}  // namespace
+
+std::array<bool, 4> context_menu_entries_enabled(const ContextMenu& menu) {
+  // A hidden text never leaves its field, so copy and cut are not offered there; the keys
+  // refuse them too.
+  const bool may_copy = menu.has_selection && !menu.secret;
+  return {may_copy, may_copy, menu.can_paste, menu.has_selection};
+}
+
+int context_menu_highlighted_row(const ContextMenu& menu) {
+  return menu.has_selection ? 0 : 2;
+}
+
 void draw_context_menu(Canvas& canvas, const ContextMenu& menu) {
-  static constexpr const char* kKeys[] = {"context_menu.copy", "context_menu.cut",
-                                          "context_menu.paste", "context_menu.delete"};
-  const auto [left, top] = menu.position;
+  const Palette p = active_palette();
+  const auto [x, y] = menu.position;
   const auto [width, height] = menu.size;
-  const Rect box{left, top, width, height};
-  canvas.fill_rounded_rect(box, surface_alt_color(), CornerRadii::all(12));
-  canvas.stroke_rounded_rect(box, divider_color(), CornerRadii::all(12), 1);
-  const float entry = height / 4;
-  const float size = 16;
+  const Rect box{x, y, width, height};
+  canvas.fill_rounded_rect(box, p.surface, CornerRadii::all(kRadius));
+  canvas.stroke_rounded_rect(box, p.divider, CornerRadii::all(kRadius), 1);
+  const float rh = height * 0.25f;
+  const float lit_top = y + rh * static_cast<float>(context_menu_highlighted_row(menu));
+  canvas.fill_rounded_rect(Rect{x + 4, lit_top + 2, width - 8, rh - 4}, p.surface_alt,
+                           CornerRadii::all(kHighlightRadius));
+  const auto enabled = context_menu_entries_enabled(menu);
   for (int i = 0; i < 4; ++i) {
     auto text = toolkit_translate(kKeys[i]);
     std::string label = text ? std::string(*text) : std::string(kKeys[i]);
-    // Entries that would do nothing (no selection to copy, nothing to paste) are dimmed.
-    const bool active = i == 2 ? menu.can_paste : menu.has_selection;
-    const float y = top + entry * static_cast<float>(i);
-    canvas.draw_text(label, active ? text_primary_color() : text_secondary_color(), left + 16,
-                     y + (size * canvas.scale() + entry) / 2 - 2, size);
+    const float top = y + rh * static_cast<float>(i);
+    canvas.draw_text(label, enabled[i] ? p.text_primary : p.text_secondary, x + 16,
+                     top + rh * 0.5f + 5, kLabelSize);
+  }
+  for (int i = 1; i < 4; ++i) {
+    const float top = y + rh * static_cast<float>(i);
+    canvas.draw_line(p.divider, x + 8, top, x + width - 8, top, 1);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct DrawState {
   std::map<std::uint64_t, std::pair<float, float>> scroll_offsets;
   std::map<std::uint64_t, ScrollLayer> scroll_layers;
   std::map<std::uint64_t, std::vector<ListRow>> list_rows;
+  // The text fields drawn as bullets (password fields not revealed), by widget index.
+  std::set<std::uint64_t> masked_fields;
   std::uint32_t disabled_depth = 0;
   bool debug = false;
   // The areas a partial frame repaints (surface coordinates); drawing wholly outside them is

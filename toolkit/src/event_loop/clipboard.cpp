@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "event_loop/clipboard_mime.h"
+#include "event_loop/clipboard_transfer.h"
+#include "input/serials.h"
 
 namespace fenra {
 
@@ -78,7 +80,8 @@ void source_send(void* data, wl_data_source* source, const char*, std::int32_t f
     ::close(fd);
     return;
   }
-  write_transfer(fd, app.clipboard_text);
+  // Through the loop: a peer that asks and never reads must not hold the program.
+  start_transfer(app.loop, fd, std::make_shared<const std::string>(app.clipboard_text));
 }
 void source_cancelled(void* data, wl_data_source* source) {
   auto& app = *static_cast<AppData*>(data);
@@ -188,17 +191,6 @@ void data_offer_reader(int fd, Sender<std::string> tx) {
   tx.send(read_transfer(fd));
 }
 
-void write_transfer(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-}
-
 void offer_clipboard(AppData& app) {
   auto* manager = app.globals.data_device_manager;
   auto* device = app.devices.data_device;
@@ -206,7 +198,9 @@ void offer_clipboard(AppData& app) {
   auto* source = wl_data_device_manager_create_data_source(manager);
   wl_data_source_add_listener(source, &kSource, &app);
   for (const char* t : kTextMimes) wl_data_source_offer(source, t);
-  wl_data_device_set_selection(device, source, app.press_serial[1]);
+  // The compositor grants the selection only in answer to input; a copy made with the keyboard
+  // carries the key's serial, so it reaches other applications without a click first.
+  wl_data_device_set_selection(device, source, selection_serial(app));
   if (app.data_device.source) wl_data_source_destroy(app.data_device.source);
   app.data_device.source = source;
 }

@@ -28,8 +28,6 @@ std::optional<std::string> preferred_drop_mime(const std::vector<std::string>& o
 std::string read_transfer(int fd);
 // Worker thread body: read_transfer, then send (dropped silently when the receiver is gone).
 void data_offer_reader(int fd, Sender<std::string> tx);
-// Writes all of `text` to `fd` (retrying on EINTR, stopping on any other error) and closes it.
-void write_transfer(int fd, const std::string& text);
 
 // Listens on the seat's data device: offers, selection and drag-and-drop.
 void attach_data_device(AppData& app, wl_data_device* device);

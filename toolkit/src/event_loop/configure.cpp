@@ -56,6 +56,7 @@ void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint
       return;
     }
     surface.pool = std::move(pool.value());
+    surface.frame.buffer_frames.clear();  // the buffers that held frames went with the pool
   } else {
     bool use_shm = true;
     if (egl) {
@@ -132,11 +133,12 @@ void remove_overlay(AppData& app, OverlayId id) {
   if (it != app.overlays.end()) {
     SurfaceState removed = std::move(it->second);
     app.overlays.erase(it);
+    // A drag that started on the overlay goes on in the main window, from the same tap origin
+    // and driven by the same finger.
     if (removed.press.drag_active) {
       app.main.press.drag_active = true;
-      app.main.press.drag_x = removed.press.drag_x;
-      app.main.press.drag_y = removed.press.drag_y;
-      if (!app.main.press.touch_id) app.main.press.touch_id = removed.press.touch_id;
+      app.main.press.tap_origin = removed.press.tap_origin;
+      if (!app.main.primary_touch) app.main.primary_touch = removed.primary_touch;
     }
   }
   SurfaceId gone = SurfaceId::overlay(id);
@@ -192,6 +194,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> apply_buffer_scale(Surfac
                                 static_cast<std::int32_t>(std::max(size->height, 1u)));
   } else {
     surface.pool = std::move(fresh);
+    surface.frame.buffer_frames.clear();
     if (surface.canvas) canvas_resize(*surface.canvas, size->width, size->height);
   }
   surface.needs_redraw = true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "draw/context_menu.h"
 #include "event_loop/text_editing/insert_delete.h"
 #include "event_loop/text_editing/selection.h"
 #include "input/dispatch/outcomes.h"
@@ -29,8 +30,7 @@ bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y) 
   bool inside = left <= x && x <= left + width && top <= y && y <= top + height;
   int entry = inside ? static_cast<int>(std::floor((y - top) / (height * 0.25f))) : 4;
   if (entry >= 0 && entry < 4) {
-    bool responds = entry == 2 ? menu.can_paste : menu.has_selection;
-    if (!responds) return true;
+    if (!context_menu_entries_enabled(menu)[static_cast<std::size_t>(entry)]) return true;
     switch (entry) {
       case 0:
         // The same copy and cut as the keys: a password field's text never leaves it.

@@ -28,7 +28,7 @@ EventLoop::~EventLoop() {
 Result<SourceToken, std::string> EventLoop::add_source(Source s) {
   SourceToken token = next_++;
   epoll_event ev{};
-  ev.events = EPOLLIN;
+  ev.events = s.events ? s.events : EPOLLIN;
   ev.data.u64 = token;
   if (epoll_ctl(epfd_, EPOLL_CTL_ADD, s.fd, &ev) != 0) {
     std::string e = std::strerror(errno);
@@ -39,13 +39,30 @@ Result<SourceToken, std::string> EventLoop::add_source(Source s) {
   return token;
 }
 
-Result<SourceToken, std::string> EventLoop::add_fd(int fd, Callback on_ready, Prepare prepare,
-                                                   Cancel cancel) {
+Result<SourceToken, std::string> EventLoop::add_fd(int fd, Callback on_ready) {
+  Source s;
+  s.fd = fd;
+  s.on_ready = std::move(on_ready);
+  return add_source(std::move(s));
+}
+
+Result<SourceToken, std::string> EventLoop::add_connection(int fd, Callback on_ready,
+                                                           Prepare prepare, Cancel cancel) {
   Source s;
   s.fd = fd;
   s.on_ready = std::move(on_ready);
   s.prepare = std::move(prepare);
   s.cancel = std::move(cancel);
+  s.connection = true;
+  return add_source(std::move(s));
+}
+
+Result<SourceToken, std::string> EventLoop::add_writable_fd(int fd, Callback on_ready) {
+  Source s;
+  s.fd = fd;
+  s.owns_fd = true;
+  s.events = EPOLLOUT;
+  s.on_ready = std::move(on_ready);
   return add_source(std::move(s));
 }
 
@@ -138,8 +155,14 @@ SourceResult EventLoop::dispatch(std::optional<std::chrono::nanoseconds> timeout
       }
       continue;
     }
+    const bool connection = s.connection;
     auto r = s.on_ready();
-    if (!r) return r;
+    if (!r) {
+      if (connection) return r;
+      DispatchError e = r.error();
+      e.from_callback = true;
+      return make_err(std::move(e));
+    }
   }
   return Unit{};
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,17 @@ struct SurfaceState {
   bool full_damage = true;
   bool frame_pending = false;
   std::unique_ptr<wl_callback, CallbackDeleter> frame_callback;
+  // What follows the outputs the surface is shown on, for its scale (overlays; the main
+  // surface's lives in AppData).
+  std::shared_ptr<void> scale_tracker;
   std::optional<std::uint64_t> hovered_key;
   std::vector<HitRegion> hit_regions;
   std::vector<ScrollRegion> scroll_regions;
   std::map<std::uint64_t, std::pair<float, float>> scroll_offsets;
-  std::map<std::uint64_t, std::vector<ScrollItem>> scroll_items;  // by scroll-area key
+  // The list rows of each scroll area as last drawn, by area key (the drawing fills them).
+  std::map<std::uint64_t, std::vector<ScrollItem>> scroll_items;
+  // The text fields of the last frame drawn as bullets; the others show their characters.
+  std::set<std::uint64_t> masked_fields;
   PressState press;
   TextEditState text_edit;
   std::optional<ContextMenu> context_menu;
@@ -119,8 +126,6 @@ struct SurfaceState {
       std::chrono::steady_clock::now() - std::chrono::milliseconds(100);
   // Visible content without a hit region (texts, images, dividers, progress) of the last frame.
   std::vector<AccessibleNode> accessible_items;
-  // Items of list areas for keyboard navigation, by area key.
-  std::map<std::uint64_t, std::vector<std::uint64_t>> area_items;
   // Popups: the anchor widget's rectangle the popup was last placed against (buffer pixels).
   std::optional<Rect> popup_anchor;
   std::int32_t exclusive_zone = 0;     // layer-shell overlays: the zone last sent

@@ -50,10 +50,7 @@ struct PressState {
   bool from_pointer = false;
   std::uint8_t axis_lock = kAxisUndecided;
 
-  // Kept by the runtime: where a drag stood and which touch drove it when its overlay went
-  // away, and whether a press is in progress (non-zero) so the view is rebuilt while it lasts.
-  float drag_x = 0, drag_y = 0;
-  std::optional<std::int32_t> touch_id;
+  // Whether a press is in progress (non-zero), so the view is rebuilt while it lasts.
   std::uint64_t target = 0;
 };
 
@@ -71,6 +68,9 @@ struct ContextMenu {
   Point size{180, 176};
   bool has_selection = false;
   bool can_paste = false;
+  // The field hides its text (a password field, revealed or not): its text never leaves it,
+  // so copy and cut are shown unavailable and refused.
+  bool secret = false;
 };
 
 // What a press on a text field asks of the field's geometry: the offset under the point. The

@@ -23,4 +23,8 @@ std::optional<std::uint32_t> latest_input_serial(const AppData& app) {
   return app.serials.latest;
 }
 
+std::uint32_t selection_serial(const AppData& app) {
+  return latest_input_serial(app).value_or(0);
+}
+
 }  // namespace fenra

@@ -15,5 +15,7 @@ enum class SerialKind { PointerButton, Key, Touch };
 void record_serial(AppData& app, SerialKind kind, std::uint32_t serial);
 // The serial of the most recent pointer button, key or touch event; none before any input.
 std::optional<std::uint32_t> latest_input_serial(const AppData& app);
+// The serial a selection is offered with: the latest input serial, 0 before any input.
+std::uint32_t selection_serial(const AppData& app);
 
 }  // namespace fenra

@@ -35,6 +35,7 @@ std::optional<TextFieldInfo> text_field_info(AppData& app, SurfaceId surface, st
   info.rect = r->rect;
   info.multiline = te->multiline;
   info.password = te->secret;
+  info.masked = s.masked_fields.count(key) > 0;
   info.revealed_toggle = te->reveal_message.has_value();
   info.align = te->align;
   info.text_size = te->text_size;

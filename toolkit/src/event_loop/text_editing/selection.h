@@ -16,6 +16,7 @@ struct TextFieldInfo {
   Rect rect;
   bool multiline = false;
   bool password = false;
+  bool masked = false;           // drawn as bullets (a password field not revealed)
   bool revealed_toggle = false;  // the field draws a reveal toggle (it has a reveal message)
   TextAlign align = TextAlign::Left;
   std::optional<Length> text_size;

@@ -53,7 +53,7 @@ std::uint64_t field_offset_at(AppData& app, SurfaceState& s, std::uint64_t key,
                   field.rect,
                   field.text,
                   field.multiline,
-                  field.password,
+                  field.masked,
                   field.revealed_toggle,
                   caret,
                   field.align,
@@ -157,6 +157,7 @@ void open_context_menu(AppData& app, SurfaceId surface, std::uint64_t key, float
   auto& s = surface_mut(app, surface);
   auto info = text_field_info(app, surface, key);
   if (info && s.canvas) menu.caret = field_offset_at(app, s, key, *info, x, y);
+  menu.secret = info && info->password;
   float scale = static_cast<float>(s.scale());
   float W = static_cast<float>(s.width) * scale, H = static_cast<float>(s.height) * scale;
   menu.position = {std::max(std::min(x, W - kMenuWidth - kMenuMargin), kMenuMargin),

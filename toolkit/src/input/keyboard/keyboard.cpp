@@ -133,7 +133,9 @@ void press_key(AppData& app, const KeyEvent& e) {
 }
 
 void release_key(AppData& app, const KeyEvent& e) {
-  if (app.keyboard.key_repeat && app.keyboard.key_repeat->event.keysym == e.keysym)
+  // The physical key decides: Shift released before the letter turns the letter's keysym from
+  // "A" into "a", and comparing keysyms would leave the capital repeating for ever.
+  if (app.keyboard.key_repeat && releases_repeat(app.keyboard.key_repeat->event, e))
     cancel_key_repeat(app);
 }
 

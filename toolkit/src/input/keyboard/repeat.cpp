@@ -19,6 +19,12 @@ std::chrono::milliseconds repeat_delay(std::uint32_t delay) {
   return std::chrono::milliseconds(delay == 0 ? 500 : delay);
 }
 
+bool releases_repeat(const KeyEvent& repeating, const KeyEvent& released) {
+  if (repeating.raw_code != 0 || released.raw_code != 0)
+    return repeating.raw_code == released.raw_code;
+  return repeating.keysym == released.keysym;
+}
+
 std::optional<SourceToken> LoopTimerHost::add(RepeatClock::time_point first,
                                               EventLoop::TimerCallback on_fire) {
   auto r = loop_.add_timer(first, std::move(on_fire));

@@ -20,6 +20,12 @@ std::chrono::milliseconds repeat_interval(std::uint32_t rate);
 // The compositor's delay, or 500 ms when it gave none.
 std::chrono::milliseconds repeat_delay(std::uint32_t delay);
 
+struct KeyEvent;
+// Whether releasing `released` ends the repeat of `repeating`: the same physical key, whatever
+// the modifiers did in between. Events without a key code (made up by tests or helpers) fall
+// back to the keysym.
+bool releases_repeat(const KeyEvent& repeating, const KeyEvent& released);
+
 // Where repeat timers live: the event loop in a run, a fake clock in tests.
 class TimerHost {
  public:

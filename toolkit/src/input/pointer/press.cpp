@@ -1,5 +1,6 @@
 #include <wayland-client.h>
 
+#include "event_loop/configure.h"
 #include "event_loop/context_menu.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/text_editing/cursor.h"
@@ -169,7 +170,8 @@ void right_press(AppData& app, SurfaceId id, float x, float y) {
 
 void pointer_frame(AppData& app, std::vector<PointerEvent> events) {
   for (auto& ev : events) {
-    SurfaceId id = ev.surface;
+    // An overlay closed while this frame was collected: its events go to the main window.
+    SurfaceId id = surface_state(app, ev.surface) ? ev.surface : SurfaceId::main();
     app.pointer_focus = id;
     float scale = static_cast<float>(surface_mut(app, id).scale());
     auto pos = [&](double x, double y) {

@@ -32,7 +32,12 @@ struct Frames {
 
 Frames& frames(AppData& app) {
   if (!app.input_frames) app.input_frames = std::make_shared<Frames>();
-  return *static_cast<Frames*>(app.input_frames.get());
+  auto& f = *static_cast<Frames*>(app.input_frames.get());
+  // The pointer may still be over an overlay that has just gone; its events belong to the
+  // main window from then on, never to a record that no longer exists.
+  if (auto id = f.pointer_surface.overlay_id(); id && !app.overlays.count(*id))
+    f.pointer_surface = SurfaceId::main();
+  return f;
 }
 
 bool is_per_output(const AppData& app, wl_surface* s) {
@@ -239,6 +244,10 @@ DeviceRequests wayland_device_requests(AppData& app) {
   // connection ends, which is what withdrawing a capability asks of the client.
   rq.drop = [](void* proxy) { wl_proxy_destroy(static_cast<wl_proxy*>(proxy)); };
   return rq;
+}
+
+SurfaceId pointer_listener_surface(AppData& app) {
+  return frames(app).pointer_surface;
 }
 
 void attach_seat_listener(AppData& app, wl_seat* seat) {

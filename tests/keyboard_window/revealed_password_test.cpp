@@ -1,0 +1,187 @@
+// A password field whose text is revealed, in a real window under a private headless sway:
+// a click, a double click and a drag select the characters under the pointer as they are
+// drawn, not as bullets would be. Where the characters are is learnt by laying the window's
+// field out with the toolkit's own drawing code at the output's size.
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "../programs/typing_view.h"
+#include "draw/surface.h"
+#include "support/sway_rig.h"
+#include "support/virtual_keyboard.h"
+#include "support/virtual_pointer.h"
+#include "widget/text_edit/model.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Child;
+
+constexpr std::uint32_t kWidth = 1280, kHeight = 800;
+
+class DiscardingPresenter : public fenra::FramePresenter {
+ public:
+  std::vector<std::uint8_t> bytes;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    bytes.resize(std::size_t(w) * h * 4);
+    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
+  }
+  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
+};
+
+// The window's field laid out as the window draws it, answering where a point lands.
+struct FieldLayout {
+  std::shared_ptr<fenra::Canvas> canvas;
+  fenra::Rect rect;
+  std::string text;
+  bool multiline = false;
+
+  std::uint64_t offset_at(float x, float y, bool masked) const {
+    return fenra::text_edit_hit_test(*canvas, rect, text, multiline && !masked, masked, text.size(),
+                                     fenra::TextAlign::Left, std::nullopt, x, y, true);
+  }
+
+  // A point whose drawn character boundary is `offset`, where bullets would put another one:
+  // in the middle of the rows that give it, well clear of the neighbouring boundaries.
+  std::optional<std::pair<float, float>> point_for(std::uint64_t offset) const {
+    auto fits = [&](float x, float y) {
+      return offset_at(x, y, false) == offset && offset_at(x + 2, y, false) == offset &&
+             offset_at(x - 2, y, false) == offset && offset_at(x, y, true) != offset;
+    };
+    std::optional<float> found_x;
+    float top = 0, bottom = 0;
+    for (float y = rect.y + 1; y < rect.y + rect.height - 1; y += 1) {
+      if (!found_x) {
+        for (float x = rect.x + 2; x < rect.x + rect.width - 40 && !found_x; x += 1)
+          if (fits(x, y)) found_x = x;
+        if (!found_x) continue;
+        float end = *found_x;
+        while (fits(end + 1, y)) end += 1;
+        found_x = (*found_x + end) / 2;
+        top = bottom = y;
+      } else if (fits(*found_x, y)) {
+        bottom = y;
+      } else {
+        break;
+      }
+    }
+    if (!found_x) return std::nullopt;
+    return std::pair{*found_x, (top + bottom) / 2};
+  }
+};
+
+std::optional<FieldLayout> layout_field(const typing::Options& o) {
+  fenra::SurfaceFrameInput in;
+  in.width = kWidth;
+  in.height = kHeight;
+  in.force_full = true;
+  FieldLayout f;
+  fenra::FrameRecord record;
+  DiscardingPresenter presenter;
+  fenra::draw_surface(in, f.canvas, record, typing::view(o, o.text, {}), presenter);
+  for (const auto& r : record.hit_regions)
+    if (std::holds_alternative<fenra::Interaction::TextEdit>(r.interaction.kind)) {
+      f.rect = r.rect;
+      f.text = o.text;
+      f.multiline = o.multiline;
+      return f;
+    }
+  return std::nullopt;
+}
+
+bool wait_for_output(const Child& win, const std::string& needle, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (win.out().find(needle) != std::string::npos) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+struct Case {
+  const char* name;
+  bool multiline;
+  std::string text;
+  enum { Click, DoubleClick, Drag } gesture;
+  std::uint64_t at;       // the boundary pressed on
+  std::uint64_t drag_to;  // drags: the boundary released on
+  std::string want;       // the text after typing "z"
+};
+
+class RevealedPassword : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RevealedPassword, PressesLandOnTheDrawnCharacters) {
+  const Case& c = GetParam();
+  typing::Options o;
+  o.password = o.revealed = true;
+  o.multiline = c.multiline;
+  o.text = c.text;
+  auto field = layout_field(o);
+  ASSERT_TRUE(field);
+  auto from = field->point_for(c.at);
+  ASSERT_TRUE(from) << "no point tells drawn characters from bullets";
+  auto to = c.gesture == Case::Drag ? field->point_for(c.drag_to) : from;
+  ASSERT_TRUE(to);
+
+  auto rig = test_support::SwayRig::start();
+  ASSERT_TRUE(rig);
+  auto keyboard = test_support::VirtualKeyboard::connect(rig->wayland_display());
+  ASSERT_TRUE(keyboard);
+  auto pointer = test_support::VirtualPointer::connect(rig->wayland_display(), kWidth, kHeight);
+  ASSERT_TRUE(pointer);
+  pointer->move_to(kWidth - 4, kHeight - 4);
+  rig->subscribe_windows();
+  std::vector<std::string> argv{FENRA_TYPING_WINDOW, "--revealed", "--text=" + c.text};
+  if (c.multiline) argv.push_back("--multiline");
+  auto env = rig->client_env();
+  env.push_back("FENRA_FORCE_SOFTWARE=1");
+  Child win = test_support::spawn(argv, env, rig->dir(), "typing");
+  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  // Typing proves the window is drawn and listening before the pointer acts.
+  keyboard->tap(KEY_END);
+  keyboard->tap(KEY_Y);
+  ASSERT_TRUE(wait_for_output(win, "change:" + c.text + "y\n", 10000ms)) << win.out() << win.err();
+  keyboard->tap(KEY_BACKSPACE);
+  ASSERT_TRUE(wait_for_output(win, "change:" + c.text + "\n", 10000ms)) << win.out();
+
+  const auto x = static_cast<std::uint32_t>(from->first),
+             y = static_cast<std::uint32_t>(from->second);
+  pointer->move_to(x, y);
+  switch (c.gesture) {
+    case Case::Click:
+      pointer->click();
+      break;
+    case Case::DoubleClick:
+      pointer->click();
+      pointer->click();
+      break;
+    case Case::Drag:
+      pointer->press();
+      pointer->move_to(static_cast<std::uint32_t>(to->first),
+                       static_cast<std::uint32_t>(to->second));
+      pointer->release();
+      break;
+  }
+  keyboard->tap(KEY_Z);
+  EXPECT_TRUE(wait_for_output(win, "change:" + c.want + "\n", 10000ms)) << win.out();
+  win.signal(SIGTERM);
+  win.wait(5000ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, RevealedPassword,
+                         ::testing::Values(Case{"click", false, "iiiiiiiiiiWWWWWWWWWW", Case::Click,
+                                                10, 0, "iiiiiiiiiizWWWWWWWWWW"},
+                                           Case{"double_click", false, "iiiiii WWWWWW iiiiii",
+                                                Case::DoubleClick, 10, 0, "iiiiii z iiiiii"},
+                                           Case{"drag", false, "iiiiiiiiiiWWWWWWWWWW", Case::Drag,
+                                                5, 13, "iiiiizWWWWWWW"},
+                                           Case{"multi_line_click", true, "iiiiiiiiii\nWWWWWWWWWW",
+                                                Case::Click, 14, 0, "iiiiiiiiii\nWWWzWWWWWWW"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
