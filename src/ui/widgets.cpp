@@ -125,6 +125,8 @@ Element section_title(const std::string& label, bool on, Msg msg) {
   row.children.emplace_back(text(label, 16, fenra::active_palette().text_primary));
   row.children.emplace_back(flexible_spacer());
   Element::Switch toggle;
+  // Not drawn: the name a screen reader gives the switch.
+  toggle.label = label;
   toggle.message = message(std::move(msg));
   toggle.on = on;
   row.children.emplace_back(std::move(toggle));

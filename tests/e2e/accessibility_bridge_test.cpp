@@ -123,7 +123,8 @@ class AccessibilityBridge : public ::testing::Test {
     auto r = talvio::test::run_process(
         "/usr/bin/python3",
         [&] {
-          std::vector<std::string> a{kClient};
+          // Generous: the whole suite shares the machine.
+          std::vector<std::string> a{kClient, "--timeout", "20"};
           a.insert(a.end(), args.begin(), args.end());
           return a;
         }(),
@@ -138,7 +139,7 @@ class AccessibilityBridge : public ::testing::Test {
   // Waits until the node with that role and name satisfies `ok`; its last record.
   json wait_node(const std::string& role, const std::string& name,
                  const std::function<bool(const json&)>& ok,
-                 std::chrono::milliseconds limit = 10s) {
+                 std::chrono::milliseconds limit = 20s) {
     json last;
     const auto end = std::chrono::steady_clock::now() + limit;
     do {
@@ -154,7 +155,9 @@ class AccessibilityBridge : public ::testing::Test {
   }
 
   int wtype(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"wtype", "-s", "200"};
+    // wtype's keyboard must reach the window before the first key (keys already down at the
+    // keyboard's enter are not acted on): a loaded machine needs the longer pause.
+    std::vector<std::string> argv{"wtype", "-s", "500"};
     argv.insert(argv.end(), args.begin(), args.end());
     auto env = rig_->client_env();
     env.push_back("LC_ALL=C.UTF-8");
@@ -194,7 +197,7 @@ TEST_F(AccessibilityBridge, HomeRowsAreNamedNodesAndTheWifiRowOpensTheWifiPage) 
 
   ASSERT_TRUE(client({"act", kApp, "list item", "Wi-Fi", "click"}));
   // The Wi-Fi page: its switch and its title, and no home rows any more.
-  auto toggle = wait_node("toggle button", "", [](const json& n) { return !n.is_null(); });
+  auto toggle = wait_node("toggle button", "Wi-Fi", [](const json& n) { return !n.is_null(); });
   EXPECT_TRUE(toggle.contains("actions")) << toggle.dump();
   auto title = wait_node("label", "Wi-Fi", [](const json& n) { return !n.is_null(); });
   EXPECT_EQ(title["text"], "Wi-Fi");
@@ -226,7 +229,7 @@ TEST_F(AccessibilityBridge, WifiPasswordFieldPublishesNoText) {
   nm.complete_scans(device);
   nm.add_access_point(device, {"home", talvio::test::NmMock::bytes("HomeNet"), 70, 0x1, 0, 0x100});
   launch({"--screen", "wifi"});
-  ASSERT_TRUE(client({"--timeout", "20", "act", kApp, "list item", "HomeNet", "click"}));
+  ASSERT_TRUE(client({"act", kApp, "list item", "HomeNet", "click"}));
   auto field = wait_node("entry", "password", [](const json& n) { return !n.is_null(); });
   ASSERT_FALSE(field.is_null());
   EXPECT_EQ(field["text"], "");
@@ -265,7 +268,7 @@ TEST_F(AccessibilityBridge, TabMovesFocusAndAFocusEventArrives) {
   launch();
   ASSERT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
   auto listener = test_support::spawn(
-      {"/usr/bin/python3", kClient, "listen", kApp, "8"},
+      {"/usr/bin/python3", kClient, "listen", kApp, "12"},
       {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session), "HOME=" + rig_->dir()},
       rig_->dir(), "listener");
   const auto end = std::chrono::steady_clock::now() + 10s;
@@ -274,7 +277,7 @@ TEST_F(AccessibilityBridge, TabMovesFocusAndAFocusEventArrives) {
     std::this_thread::sleep_for(50ms);
   ASSERT_NE(listener.out().find("ready"), std::string::npos) << listener.err();
   ASSERT_EQ(wtype({"-k", "Tab"}), 0);
-  EXPECT_EQ(listener.wait(15000ms), 0) << listener.err();
+  EXPECT_EQ(listener.wait(25000ms), 0) << listener.err();
   bool focus_event = false, focused_state = false;
   std::istringstream lines(listener.out());
   for (std::string line; std::getline(lines, line);) {

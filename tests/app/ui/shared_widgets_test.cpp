@@ -55,13 +55,13 @@ TEST_F(SharedWidgets, RescanButtonCarriesItsMessageOnlyWhileIdle) {
   EXPECT_TRUE(std::holds_alternative<Element::IconContent>(busy.as<Element::Button>()->content));
 }
 
-TEST_F(SharedWidgets, SectionTitleIsALabelAndASwitch) {
+TEST_F(SharedWidgets, SectionTitleIsALabelAndASwitchNamedByIt) {
   const auto row = section_title("Wi-Fi", true, Msg::ToggleWifi{});
   EXPECT_EQ(tree::texts(row), std::vector<std::string>{"Wi-Fi"});
   const auto* toggle = tree::first<Element::Switch>(row);
   ASSERT_NE(toggle, nullptr);
   EXPECT_TRUE(toggle->on);
-  EXPECT_FALSE(toggle->label);
+  EXPECT_EQ(toggle->label, "Wi-Fi");  // what a screen reader calls the switch
   EXPECT_EQ(msg_of(toggle->message), Msg(Msg::ToggleWifi{}));
 }
 

@@ -25,7 +25,7 @@ A11yRuntime start_accessibility() {
 
 void start_accessibility_bridge_when_drawn(AppData& app) {
   auto& rt = app.a11y;
-  if (rt.bridge_started || app.main.last_drawn == MonoClock::time_point{}) return;
+  if (rt.bridge_started) return;
   rt.bridge_started = true;
   if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0) return;
   // The bridge asks for a tree when a client first needs one, frame or no frame.

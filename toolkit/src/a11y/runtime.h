@@ -41,8 +41,9 @@ struct A11yRuntime {
 // Makes the action channel; the bridge starts only after the first frame.
 A11yRuntime start_accessibility();
 
-// Once the main window has drawn its first frame: starts the AT-SPI bridge on its own thread
-// (unless NO_AT_BRIDGE=1), and lets it ask the loop for a tree.
+// Once the main window's first frame is on screen (held back until then by start-up): starts
+// the AT-SPI bridge on its own thread (unless NO_AT_BRIDGE=1), and lets it ask the loop for a
+// tree. Does nothing when the bridge has started already.
 void start_accessibility_bridge_when_drawn(AppData& app);
 
 // Keyboard enter and leave: the window's focus as the bridge reports it.

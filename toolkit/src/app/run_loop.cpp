@@ -160,7 +160,6 @@ void after_dispatch(AppData& app) {
     schedule_buffer_trim(app);
     watch_first_frame(app);
     update_accessibility(app);
-    start_accessibility_bridge_when_drawn(app);
   }
   carry_out_accessibility_actions(app);
 
