@@ -8,5 +8,7 @@ file(GLOB INPUT_WLR_PROTOCOLS_DIR LIST_DIRECTORIES true
 list(GET INPUT_WLR_PROTOCOLS_DIR 0 INPUT_WLR_PROTOCOLS_DIR)
 fenra_wayland_protocol(test_support
   "${INPUT_WLR_PROTOCOLS_DIR}/wlr-protocols/unstable/wlr-virtual-pointer-unstable-v1.xml")
+fenra_wayland_protocol(test_support
+  "${INPUT_WLR_PROTOCOLS_DIR}/wlr-protocols/unstable/wlr-data-control-unstable-v1.xml")
 pkg_check_modules(TEST_XKB REQUIRED IMPORTED_TARGET xkbcommon)
 target_link_libraries(test_support PUBLIC PkgConfig::TEST_WL_CLIENT PkgConfig::TEST_XKB)
