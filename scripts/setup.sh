@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-sora fonts-liberation fonts-dejavu-core fonts-freefont-ttf fonts-noto-core fonts-noto-cjk
   sway grim wtype xkb-data wl-clipboard
-  dbus dbus-daemon python3-dbusmock python3-gi at-spi2-core python3-pyatspi
+  dbus dbus-daemon python3-dbusmock python3-gi at-spi2-core python3-pyatspi libatspi2.0-dev
   libwayland-server0 libpng-dev
   util-linux
 )
@@ -33,15 +33,4 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-# wlr protocol XML (layer-shell, virtual-pointer, input-method) ships only inside a Rust
-# package whose dependencies we do not want: unpack it without installing it.
-wlr_dir="$here/build/third_party/wayland-protocols-rs"
-if [ ! -f "$wlr_dir/.done" ]; then
-  rm -rf "$wlr_dir"; mkdir -p "$wlr_dir"
-  ( cd "$wlr_dir" && apt-get download librust-wayland-protocols-dev >/dev/null 2>&1 || { apt-get update -qq && apt-get download librust-wayland-protocols-dev >/dev/null; } )
-  dpkg-deb -x "$wlr_dir"/librust-wayland-protocols-dev_*.deb "$wlr_dir/root"
-  rm -f "$wlr_dir"/*.deb
-  touch "$wlr_dir/.done"
 fi

@@ -1,57 +1,118 @@
 #!/usr/bin/env bash
-# Start-up figures of the built program under a private headless sway with private buses and a
-# temporary home: time from exec to the compositor's first "new" window event (median of N runs,
-# drawn in software and with llvmpipe), and the resident set size 5 s after start (software).
-# Usage: scripts/startup-figures.sh [RUNS]
+# Start-up and idle figures of the built program beside a bare wl_shm client of our own
+# (bench/bare_client), both under one private headless sway with private buses and a temporary
+# home, the repository's theme and the tools of this machine on PATH:
+#   - exec to the compositor's first "new" window event, median of RUNS runs each, for the bare
+#     client, the program drawn in software and the program drawn with llvmpipe, and the ratios;
+#   - the program's resident set 3 s and 60 s after start (software; llvmpipe at 3 s);
+#   - CPU time over one idle minute (from 4 s to 64 s after start): the program's own, and that
+#     of the tools it ran in that minute, as a share of one core;
+#   - the machine's load average before and after, since every figure depends on it.
+# Usage: scripts/startup-figures.sh [RUNS]     (TALVIO_EXE=path measures another build)
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-exe="$here/build/src/talvio-settings"
-runs="${1:-5}"
+exe="${TALVIO_EXE:-$here/build/src/talvio-settings}"
+runs="${1:-11}"
 rig="$(mktemp -d /tmp/startup-figures.XXXXXX)"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The bare client, built from its one C file with the machine's xdg-shell description.
+bare="$rig/bare-shm-client"
+xml="$(pkg-config --variable=pkgdatadir wayland-protocols)/stable/xdg-shell/xdg-shell.xml"
+wayland-scanner client-header "$xml" "$rig/xdg-shell-client-protocol.h"
+wayland-scanner private-code "$xml" "$rig/xdg-shell-protocol.c"
+cc -O2 -I"$rig" -o "$bare" "$here/bench/bare_client/bare_shm_client.c" "$rig/xdg-shell-protocol.c" \
+  $(pkg-config --cflags --libs wayland-client) || { echo "bare client did not build" >&2; exit 1; }
+
 eval "$(bash "$here/tests/rig/sway-up.sh" "$rig" | sed 's/^/export /')"
 eval "$(bash "$here/tests/rig/dbus-up.sh" "$rig/bus" | sed 's/^/export /')"
 mkdir -p "$rig/xdg-runtime" "$rig/home"; chmod 700 "$rig/xdg-runtime"
 export HOME="$rig/home" XDG_RUNTIME_DIR="$rig/xdg-runtime" XDG_CONFIG_HOME="$rig/home/.config"
 export XDG_DATA_HOME="$rig/home/.local/share" XDG_CACHE_HOME="$rig/home/.cache" LANG=C.UTF-8
+# The repository's own theme, as scripts/run.sh runs the program.
+export FENRA_THEMES_DIR="${FENRA_THEMES_DIR:-$here/themes}"
 
-# Every "new" window event, stamped on arrival.
+# Every "new" window event, stamped on arrival (one raw JSON line per event).
 events="$rig/events"
 : >"$events"
-swaymsg -s "$SWAYSOCK" -t subscribe -m '["window"]' 2>/dev/null | while IFS= read -r line; do
-  case "$line" in *'"change": "new"'*) date +%s%N >>"$events" ;; esac
+swaymsg -s "$SWAYSOCK" -r -m -t subscribe '["window"]' 2>/dev/null | while IFS= read -r line; do
+  case "$line" in *'"change":"new"'* | *'"change": "new"'*) date +%s%N >>"$events" ;; esac
 done &
 watcher=$!
 sleep 0.3
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ticks=$(getconf CLK_TCK)
+# Fields 14-17 of /proc/PID/stat: own user and system time, then that of waited-for children.
+cpu_own() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+cpu_children() { awk '{print $16 + $17}' "/proc/$1/stat"; }
+rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
-one_run() {  # $1: extra environment assignment; prints milliseconds to the first new window
-  local before after t0 t1 app
-  before=$(wc -l <"$events")
+app=""
+start() {  # $1: extra environment assignment, then the command; sets $app and $t0
+  local extra="$1"; shift
   t0=$(date +%s%N)
-  env $1 "$exe" --light >"$rig/run.log" 2>&1 &
+  env $extra "$@" >"$rig/run.log" 2>&1 &
   app=$!
-  for _ in $(seq 1 400); do
+}
+stop() { kill -TERM "$app" 2>/dev/null; wait "$app" 2>/dev/null; app=""; }
+first_window_ms() {  # waits for the next "new" event after $before; prints ms since $t0
+  local after t1
+  for _ in $(seq 1 1000); do
     after=$(wc -l <"$events")
     [ "$after" -gt "$before" ] && break
-    sleep 0.005
+    sleep 0.002
   done
   t1=$(sed -n "$((before + 1))p" "$events")
-  if [ -n "${2:-}" ]; then sleep 5; grep VmRSS "/proc/$app/status" >&2; fi
-  kill -TERM "$app"; wait "$app"
-  echo $(((t1 - t0) / 1000000))
+  [ -n "$t1" ] && echo $(((t1 - t0) / 1000000)) || echo 99999
+}
+one_run() {  # $1: extra environment; rest: command. Prints ms to the first new window.
+  before=$(wc -l <"$events")
+  start "$@"
+  first_window_ms
+  sleep 0.3
+  stop
 }
 
-for mode in software llvmpipe; do
-  extra="FENRA_FORCE_SOFTWARE=1"
-  [ "$mode" = llvmpipe ] && extra="LIBGL_ALWAYS_SOFTWARE=1"
-  times=()
-  for _ in $(seq 1 "$runs"); do times+=("$(one_run "$extra")"); done
-  echo "exec to first mapped window, $mode: runs ${times[*]} ms, median $(printf '%s\n' "${times[@]}" | median) ms"
+# Interleaved, so that a change in the machine's load touches every kind alike.
+bare_t=(); soft_t=(); gl_t=()
+for _ in $(seq 1 "$runs"); do
+  bare_t+=("$(one_run "X=1" "$bare")")
+  soft_t+=("$(one_run "FENRA_FORCE_SOFTWARE=1" "$exe" --light)")
+  gl_t+=("$(one_run "LIBGL_ALWAYS_SOFTWARE=1" "$exe" --light)")
 done
-echo -n "resident set 5 s after start, software: "
-one_run FENRA_FORCE_SOFTWARE=1 rss 2>&1 >/dev/null | tr -s ' \t' ' '
+mb=$(printf '%s\n' "${bare_t[@]}" | median)
+ms=$(printf '%s\n' "${soft_t[@]}" | median)
+mg=$(printf '%s\n' "${gl_t[@]}" | median)
+echo "first mapped window, bare wl_shm client: runs ${bare_t[*]} ms, median $mb ms"
+echo "first mapped window, software:           runs ${soft_t[*]} ms, median $ms ms"
+echo "first mapped window, llvmpipe:           runs ${gl_t[*]} ms, median $mg ms"
+awk -v s="$ms" -v g="$mg" -v b="$mb" \
+  'BEGIN {printf "ratio to the bare client: software %.2fx, llvmpipe %.2fx\n", s / b, g / b}'
 
+# Resident memory of the bare client and of llvmpipe at 3 s.
+before=$(wc -l <"$events"); start "X=1" "$bare"; sleep 3
+echo "resident set 3 s after start, bare client: $(rss_kb "$app") kB"; stop
+before=$(wc -l <"$events"); start "LIBGL_ALWAYS_SOFTWARE=1" "$exe" --light; sleep 3
+echo "resident set 3 s after start, llvmpipe: $(rss_kb "$app") kB"; stop
+
+# One software run for memory and the idle minute.
+before=$(wc -l <"$events"); start "FENRA_FORCE_SOFTWARE=1" "$exe" --light
+sleep 3
+echo "resident set 3 s after start, software: $(rss_kb "$app") kB"
+sleep 1
+own0=$(cpu_own "$app"); kids0=$(cpu_children "$app"); w0=$(date +%s%N)
+sleep 56
+echo "resident set 60 s after start, software: $(rss_kb "$app") kB"
+sleep 4
+own1=$(cpu_own "$app"); kids1=$(cpu_children "$app"); w1=$(date +%s%N)
+awk -v o=$((own1 - own0)) -v k=$((kids1 - kids0)) -v t="$ticks" -v ns=$((w1 - w0)) 'BEGIN {
+  s = ns / 1e9
+  printf "idle CPU over %.0f s, software: own %.3f %% of a core, tools %.3f %% of a core\n",
+    s, 100 * o / t / s, 100 * k / t / s }'
+stop
+
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 kill "$watcher" 2>/dev/null
 bash "$here/tests/rig/dbus-down.sh" "$rig/bus"
 bash "$here/tests/rig/sway-down.sh" "$rig"

@@ -151,7 +151,14 @@ void write_config_key(std::string_view key, std::string_view value) {
     }
   }
   if (!found) pairs.emplace_back(std::string(key), std::string(value));
-  replace_file(file, render_config(pairs));
+  // A settings file that is a symbolic link (kept in a dotfiles folder, say) stays a link: the
+  // new content replaces the file it points to, beside which the temporary file is made.
+  fs::path target = file;
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    target = fs::canonical(file, ec);
+    if (ec) return;
+  }
+  replace_file(target, render_config(pairs));
 }
 
 void set_wallpaper_variant(bool dark) {

@@ -16,9 +16,7 @@ gtest_discover_tests(fenra_keyboard_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES
 
 # The input method of the tests speaks input-method-unstable-v2 as a client.
 pkg_get_variable(KB_WAYLAND_SCANNER wayland-scanner wayland_scanner)
-file(GLOB KB_IM_XML
-     "${TALVIO_THIRD_PARTY_DIR}/wayland-protocols-rs/root/usr/share/cargo/registry/wayland-protocols-*/misc/input-method-unstable-v2.xml")
-list(GET KB_IM_XML 0 KB_IM_XML)
+set(KB_IM_XML "${CMAKE_SOURCE_DIR}/protocols/input-method-unstable-v2.xml")
 set(KB_IM_DIR "${CMAKE_CURRENT_BINARY_DIR}/input_method_protocol")
 file(MAKE_DIRECTORY "${KB_IM_DIR}")
 add_custom_command(

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,7 @@ struct Core {
   std::size_t senders = 0;
   std::size_t waiting_senders = 0;
   bool receiver_alive = true;
+  std::function<void()> waker;  // told after each send, outside the lock
 };
 
 }  // namespace channel_detail
@@ -59,6 +61,9 @@ class Sender {
     if (!core_->receiver_alive) return false;
     core_->queue.push_back(std::move(value));
     core_->not_empty.notify_one();
+    std::function<void()> waker = core_->waker;
+    lock.unlock();
+    if (waker) waker();
     return true;
   }
 
@@ -130,6 +135,14 @@ class Receiver {
     if (!core_) return 0;
     std::lock_guard lock(core_->mutex);
     return core_->waiting_senders;
+  }
+
+  // Called after every later send, on the sender's thread: lets a loop that drains this
+  // receiver only when it wakes learn that a value is waiting.
+  void set_waker(std::function<void()> waker) {
+    if (!core_) return;
+    std::lock_guard lock(core_->mutex);
+    core_->waker = std::move(waker);
   }
 
   explicit operator bool() const { return static_cast<bool>(core_); }

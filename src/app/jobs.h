@@ -16,6 +16,8 @@
 #include "system/audio.h"
 #include "system/bluetooth.h"
 #include "system/compositor_socket.h"
+#include "system/device_facts.h"
+#include "system/installed_apps.h"
 #include "system/snapshot.h"
 #include "system/wifi_jobs.h"
 
@@ -65,9 +67,54 @@ struct WorkerResult {
     std::optional<OutputList> list;  // nothing when the listing failed
     bool operator==(const Outputs&) const = default;
   };
+  // The device lists and one side's volume after a new default device was chosen.
+  struct AudioDefault {
+    std::vector<AudioDevice> sinks;
+    std::vector<AudioDevice> sources;
+    bool output = true;  // the volume is the output's; false: the input's
+    float volume = 0.5f;
+    bool muted = false;
+    bool operator==(const AudioDefault&) const = default;
+  };
+  // The outcome of `powerprofilesctl set`: the profile is in force only when ok.
+  struct PowerProfile {
+    std::string profile;
+    bool ok = false;
+    bool operator==(const PowerProfile&) const = default;
+  };
+  // The power manager's battery levels, read once at start.
+  struct PowerPolicy {
+    std::uint32_t warn_percent = 0;
+    std::uint32_t suspend_percent = 0;
+    bool operator==(const PowerPolicy&) const = default;
+  };
+  // The interface scale the compositor holds (0 automatic), read once at start.
+  struct DisplayScale {
+    float scale = 0.0f;
+    bool operator==(const DisplayScale&) const = default;
+  };
+  struct Storage {
+    std::vector<StorageEntry> entries;
+    bool operator==(const Storage&) const = default;
+  };
+  struct Apps {
+    std::vector<InstalledApp> apps;
+    bool operator==(const Apps&) const = default;
+  };
+  // The automatic-time flag as the time service reports it.
+  struct Ntp {
+    bool enabled = false;
+    bool load_editor = false;  // fill the manual editor even while automatic time is on
+    bool operator==(const Ntp&) const = default;
+  };
+  struct DateTimeSet {
+    bool ok = false;
+    bool operator==(const DateTimeSet&) const = default;
+  };
 
-  using Variant =
-      std::variant<WifiScan, WifiConnect, Connectivity, BtScan, BtPair, Audio, NotifApps, Outputs>;
+  using Variant = std::variant<WifiScan, WifiConnect, Connectivity, BtScan, BtPair, Audio,
+                               NotifApps, Outputs, AudioDefault, PowerProfile, PowerPolicy,
+                               DisplayScale, Storage, Apps, Ntp, DateTimeSet>;
 
   template <class V, class = std::enable_if_t<std::is_constructible_v<Variant, V&&> &&
                                               !std::is_same_v<std::decay_t<V>, WorkerResult>>>

@@ -3,6 +3,7 @@
 #include "app/job_bodies.h"
 #include "app/jobs.h"
 #include "app/state.h"
+#include "system/device_facts.h"
 #include "system/start_program.h"
 
 namespace talvio {
@@ -134,6 +135,37 @@ void apply_result(State& s, WorkerResult result) {
                      s.extend_displays = r.list->extend;
                    }
                    s.outputs_busy = false;
+                 },
+                 [&](WorkerResult::AudioDefault& r) {
+                   s.sinks = std::move(r.sinks);
+                   s.sources = std::move(r.sources);
+                   if (r.output) {
+                     s.volume = r.volume;
+                     s.muted = r.muted;
+                   } else {
+                     s.mic_volume = r.volume;
+                     s.mic_muted = r.muted;
+                   }
+                 },
+                 [&](WorkerResult::PowerProfile& r) {
+                   // A refused profile never shows: the page keeps the one in force.
+                   if (r.ok) s.power_profile = std::move(r.profile);
+                 },
+                 [&](WorkerResult::PowerPolicy& r) {
+                   s.battery_warn_percent = r.warn_percent;
+                   s.battery_suspend_percent = r.suspend_percent;
+                 },
+                 [&](WorkerResult::DisplayScale& r) { s.display_scale = r.scale; },
+                 [&](WorkerResult::Storage& r) { s.storage_entries = std::move(r.entries); },
+                 [&](WorkerResult::Apps& r) { s.installed_apps = std::move(r.apps); },
+                 [&](WorkerResult::Ntp& r) {
+                   s.ntp_enabled = r.enabled;
+                   if (r.load_editor || !r.enabled) load_datetime_editor(s);
+                   s.datetime_set_failed = false;
+                 },
+                 [&](WorkerResult::DateTimeSet& r) {
+                   s.datetime_set_failed = !r.ok;
+                   refresh_datetime_text(s);
                  },
              },
              result.value);

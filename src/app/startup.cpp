@@ -132,7 +132,12 @@ void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOp
 }
 
 void apply_initial_page(State& state, Page page) {
-  state.update(to_message(Msg::Navigate{page}));
+  // The page is in the first frame; its entry work (scans, device reads, tools) waits for that
+  // frame and is skipped when another page has been chosen by then.
+  state.page = page;
+  state.startup_jobs.add(state, [page](State& s) {
+    if (s.page == page) s.update(to_message(Msg::Navigate{page}));
+  });
 }
 
 }  // namespace talvio

@@ -73,7 +73,8 @@ struct ThemeOps {
 void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOps& ops,
                  spdlog::logger& log);
 
-// Opens the page asked for on the command line before the window exists.
+// Opens the page asked for on the command line before the window exists; the page's entry
+// work is queued for after the first frame.
 void apply_initial_page(State& state, Page page);
 
 }  // namespace talvio

@@ -1,6 +1,7 @@
 #include "app/state.h"
 
 #include "app/msg.h"
+#include "app/update.h"
 #include "system/command.h"
 
 namespace talvio {
@@ -14,9 +15,23 @@ std::optional<fenra::WindowConfig> State::window_config() const {
 }
 
 void State::set_sender(fenra::MessageSender sender) {
+  wake_loop = [sender] { sender.wake(); };
+  wake_on_results();
   std::lock_guard lock(open_requests->mutex);
   open_requests->sender.reset();
   open_requests->sender = std::move(sender);
+}
+
+void State::wake_on_results() {
+  snapshot_rx.set_waker(wake_loop);
+  update_rx.set_waker(wake_loop);
+  result_rx.set_waker(wake_loop);
+  // A finished system call wakes the loop, whose poll hook then takes its result.
+  system_calls.set_waker(wake_loop);
+}
+
+void State::first_frame_presented() {
+  startup_jobs.release(*this);
 }
 
 bool State::is_animating() const {
@@ -32,7 +47,9 @@ std::vector<std::uint8_t> State::save_state() const {
 void State::restore_state(const std::vector<std::uint8_t>& bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!valid_utf8(text)) return;
-  if (auto p = page_from_id(text)) page = *p;
+  // A restored page gets the same entry work as one navigated to, or it would show its empty
+  // or loading state for good.
+  if (auto p = page_from_id(text)) talvio::update(*this, Msg::Navigate{*p});
 }
 
 std::optional<std::string> State::take_focus_request() {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "app/jobs.h"
 #include "app/open_requests.h"
 #include "app/page.h"
+#include "app/startup_jobs.h"
+#include "app/system_calls.h"
 #include "app/theme_preference.h"
 #include "fenra/app.h"
 #include "fenra/combo_state.h"
@@ -72,6 +75,12 @@ class State : public fenra::App {
   Instant last_snapshot_start{};
   Instant started_at{};
   SharedOpenRequests open_requests = make_open_requests();
+  // Work held back until the first frame is on screen.
+  StartupJobs startup_jobs;
+  // Wakes the toolkit's loop; set with the sender.
+  std::function<void()> wake_loop;
+  // Where the handlers send every call that waits on a tool, a bus service or the compositor.
+  SystemCalls system_calls;
 
   // Wi-Fi and connectivity.
   std::vector<WifiNetwork> networks;
@@ -194,6 +203,12 @@ class State : public fenra::App {
   std::optional<std::string> take_focus_request() override;
   // Escape with nothing left to close: back to the home page, or the end of the run there.
   fenra::EscapeOutcome on_escape() override;
+  // Releases the start-up jobs.
+  void first_frame_presented() override;
+
+  // A value arriving on any of the job channels wakes the loop, as a sent message does, so
+  // that it is drawn in the next frame. Call again after replacing a receiver.
+  void wake_on_results();
 
   // The rotation drop-down starts with the first entry chosen.
   static fenra::ComboState initial_rotation_combo();

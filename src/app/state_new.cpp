@@ -106,23 +106,31 @@ std::string read_usb_mode(const SystemRoot& root) {
 State state_new(const SystemRoot& root) {
   State state;
 
+  // The first sweep and the update check run tools: they start once the first frame is up.
   auto [snapshot_tx, snapshot_rx] = channel<SystemSnapshot>();
-  spawn_snapshot_worker(snapshot_tx);
   state.snapshot_running = true;
   state.snapshot_tx = std::move(snapshot_tx);
   state.snapshot_rx = std::move(snapshot_rx);
+  state.startup_jobs.add(state, [](State& s) { spawn_snapshot_worker(s.snapshot_tx); });
 
   auto [update_tx, update_rx] = channel<UpdateCount>();
-  spawn_update_check(std::move(update_tx));
   state.update_rx = std::move(update_rx);
+  state.startup_jobs.add(
+      state, [tx = std::move(update_tx)](State&) mutable { spawn_update_check(std::move(tx)); });
 
   auto [result_tx, result_rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   state.result_tx = std::move(result_tx);
   state.result_rx = std::move(result_rx);
 
-  auto [warn, suspend] = read_power_policy();
-  state.battery_warn_percent = warn;
-  state.battery_suspend_percent = suspend;
+  // The power manager and the compositor are asked on lanes: a silent peer must not hold back
+  // the first window. Until they answer, the levels read 0 and the scale automatic.
+  state.system_calls.post(Lane::Power, [tx = state.result_tx] {
+    const auto [warn, suspend] = read_power_policy();
+    (void)tx.send(WorkerResult::PowerPolicy{warn, suspend});
+  });
+  state.system_calls.post(Lane::Compositor, [tx = state.result_tx] {
+    (void)tx.send(WorkerResult::DisplayScale{read_output_scale().first});
+  });
 
   CpuFacts cpu = parse_cpuinfo(read_text_file(root / "/proc/cpuinfo").value_or(""));
   state.cpu_model = std::move(cpu.model);
@@ -140,7 +148,6 @@ State state_new(const SystemRoot& root) {
   state.ac_online = read_ac_online(root);
 
   state.power_profile = "balanced";
-  state.display_scale = read_output_scale().first;
 
   state.hostname = read_hostname(root);
   state.kernel_release = read_kernel_release(root);

@@ -12,7 +12,7 @@
 
 namespace talvio {
 
-// Starts the first system snapshot and update check, reads the power policy, the compositor's
+// Queues the first system snapshot and update check for after the first frame, reads the power
 // scale, the device files under `root` and the preferences. Never fails.
 State state_new(const SystemRoot& root = {});
 

@@ -7,6 +7,7 @@
 #include "app/jobs.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
+#include "system/output_rules.h"
 
 namespace talvio {
 namespace {
@@ -90,28 +91,16 @@ void handle(State& s, Msg::PlaceOutput m, const Clock&) {
   const Output* o = selected(s);
   if (!o || !o->logical_size) return;
   // Placed against a primary monitor taken to stand at the origin.
-  const auto [pw, ph] = *primary->logical_size;
-  const auto [sw, sh] = *o->logical_size;
-  std::int32_t x = 0, y = 0;
-  switch (m.side) {
-    case 0:
-      x = -sw;
-      break;
-    case 1:
-      x = pw;
-      break;
-    case 2:
-      y = -sh;
-      break;
-    default:
-      y = ph;
-      break;
-  }
+  const auto place = placement_beside(*primary->logical_size, *o->logical_size, m.side);
+  if (!place) return;
+  const auto [x, y] = *place;
   spawn_output_position_job(s, o->connector, x, y);
 }
 
 void handle(State& s, Msg::SetOutputEnabled m, const Clock&) {
   if (!s.selected_output) return;
+  // The last lit screen stays on, whether or not it is the primary one.
+  if (!m.enabled && !another_output_enabled(s.outputs, *s.selected_output)) return;
   spawn_output_enabled_job(s, *s.selected_output, m.enabled);
 }
 

@@ -1,12 +1,14 @@
 // Navigation with each page's entry work, the home search, the refresh tick, the update check
-// and application launch.
+// and application launch. Entry work that asks a tool or service is posted to a lane and comes
+// back as a worker result: the loop never waits for it.
 
 #include "app/channel.h"
 #include "app/job_bodies.h"
 #include "app/jobs.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
-#include "system/audio.h"
+#include "system/audio_job.h"
+#include "system/datetime.h"
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
 
@@ -32,26 +34,32 @@ void enter_page(State& state, Page page) {
     case Page::Monitors:
       spawn_outputs_refresh(state);
       break;
-    case Page::Sound: {
-      auto lists = list_audio_devices();
-      state.sinks = std::move(lists.sinks);
-      state.sources = std::move(lists.sources);
-      std::tie(state.volume, state.muted) = sink_volume();
-      std::tie(state.mic_volume, state.mic_muted) = source_volume();
+    case Page::Sound:
+      // The page shows the values it holds until the audio server's answer arrives.
+      state.system_calls.post(Lane::Audio,
+                              [tx = state.result_tx]() mutable { send_audio_state(tx); });
       break;
-    }
     case Page::Wallpaper:
       find_theme_wallpaper(state);
       break;
     case Page::Apps:
       // Read once per run; an empty list is read again on the next visit.
-      if (state.installed_apps.empty()) state.installed_apps = list_installed_apps();
+      if (state.installed_apps.empty()) {
+        state.system_calls.post(Lane::Apps, [tx = state.result_tx] {
+          (void)tx.send(WorkerResult::Apps{list_installed_apps()});
+        });
+      }
       break;
     case Page::Storage:
-      state.storage_entries = query_storage();
+      state.system_calls.post(Lane::Storage, [tx = state.result_tx] {
+        (void)tx.send(WorkerResult::Storage{query_storage()});
+      });
       break;
     case Page::DateTime:
-      refresh_ntp_state(state);
+      refresh_datetime_text(state);
+      state.system_calls.post(Lane::Clock, [tx = state.result_tx] {
+        (void)tx.send(WorkerResult::Ntp{ntp_enabled(), true});
+      });
       break;
     default:
       break;
@@ -81,6 +89,7 @@ void handle(State& state, Msg::CheckUpdates, const Clock&) {
   // A new channel per check: an earlier check still running can no longer deliver.
   auto [tx, rx] = channel<UpdateCount>();
   state.update_rx = std::move(rx);
+  state.wake_on_results();
   spawn_update_check(std::move(tx));
 }
 

@@ -51,11 +51,20 @@ void toggle_selection(std::optional<T>& selected, const T& value) {
 
 void handle(State& state, Msg::ToggleWifi, const Clock&) {
   state.wifi_enabled = !state.wifi_enabled;
-  set_wireless_enabled(state.wifi_enabled);
-  if (state.wifi_enabled) {
-    spawn_wifi_scan(state);
-    return;
+  // The switch goes to NetworkManager on the radio lane; a scan starts from there once it has
+  // been sent, so it never runs before the radio is on.
+  const bool on = state.wifi_enabled;
+  const bool scan = on && !state.wifi_scanning;
+  if (scan) {
+    state.wifi_scanning = true;
+    std::erase_if(state.networks, [](const WifiNetwork& n) { return !n.active; });
   }
+  state.system_calls.post(Lane::Radio, [tx = state.result_tx, on, scan] {
+    set_wireless_enabled(on);
+    // The scan takes seconds: on a thread of its own, so the lane is free for the next switch.
+    if (scan) spawn_detached([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
+  });
+  if (on) return;
   // A connection job under way still reports; its marks stay until then.
   state.networks.clear();
   state.selected_ssid.reset();
@@ -117,11 +126,17 @@ void handle(State&, Msg::OpenCaptivePortal, const Clock&) {
 
 void handle(State& state, Msg::ToggleBluetooth, const Clock&) {
   state.bluetooth_powered = !state.bluetooth_powered;
-  set_bluetooth_power(state.bluetooth_powered);
-  if (state.bluetooth_powered) {
-    spawn_bt_scan(state);
-    return;
+  const bool on = state.bluetooth_powered;
+  const bool scan = on && !state.bt_scanning;
+  if (scan) {
+    state.bt_scanning = true;
+    std::erase_if(state.bt_devices, [](const BtDevice& d) { return !d.paired; });
   }
+  state.system_calls.post(Lane::Radio, [tx = state.result_tx, on, scan] {
+    set_bluetooth_power(on);
+    if (scan) spawn_detached([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
+  });
+  if (on) return;
   // A pairing job under way still reports; its mark stays until then.
   state.bt_devices.clear();
   state.selected_bt_address.reset();

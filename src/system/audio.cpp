@@ -45,7 +45,12 @@ void run_wpctl(std::vector<std::string> args) {
 std::pair<float, bool> volume_from_wpctl(std::string_view output) {
   const auto words = tool_text::words(output);
   float volume = 0.5f;
-  if (words.size() >= 2) volume = tool_text::parse_f32(words[1]).value_or(0.5f);
+  // "nan", "inf" and negative figures parse as floats but are no volume a device can have:
+  // they count as no figure at all.
+  if (words.size() >= 2) {
+    const auto figure = tool_text::parse_f32(words[1]);
+    if (figure && std::isfinite(*figure) && *figure >= 0.0f) volume = *figure;
+  }
   const bool muted = output.find("[MUTED]") != std::string_view::npos;
   return {volume, muted};
 }

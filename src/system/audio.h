@@ -26,7 +26,8 @@ struct AudioDeviceLists {
 };
 
 // (volume, muted) from a `wpctl get-volume` line such as "Volume: 0.40 [MUTED]": the second
-// word as a fraction (0.5 when there is none or it is not a number, not clamped), muted when
+// word as a fraction (0.5 when there is none or it is not a finite, non-negative number; not
+// clamped above), muted when
 // "[MUTED]" occurs anywhere.
 std::pair<float, bool> volume_from_wpctl(std::string_view output);
 

@@ -80,10 +80,16 @@ float backlight_level(const SystemRoot& root) {
   return max > 0.0f ? current / max : 0.5f;
 }
 
+float lowest_safe_brightness(float fraction) {
+  // NaN fails every comparison and lands on the floor too.
+  return fraction >= MIN_BRIGHTNESS ? fraction : MIN_BRIGHTNESS;
+}
+
 void set_brightness(float fraction) {
-  double n = std::round(static_cast<double>(fraction) * 100.0);
-  if (!(n > 0.0)) n = 0.0;
-  if (n > 4294967295.0) n = 4294967295.0;
+  // Many panels go fully dark at 0 %, leaving no way to see the slider again.
+  double n = std::round(static_cast<double>(lowest_safe_brightness(fraction)) * 100.0);
+  if (!(n >= 1.0)) n = 1.0;
+  if (n > 100.0) n = 100.0;
   run_command("brightnessctl", {"set", fmt::format("{}%", static_cast<std::uint64_t>(n))});
 }
 

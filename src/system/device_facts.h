@@ -30,6 +30,11 @@ struct StorageEntry {
 std::optional<float> read_backlight(std::string_view file_name, const SystemRoot& root = {});
 // Backlight fraction from the two files: current / maximum, 0.5 when the maximum is not above 0.
 float backlight_level(const SystemRoot& root = {});
+// The lowest backlight level ever written: 1 %. A black panel cannot be turned up again.
+inline constexpr float MIN_BRIGHTNESS = 0.01f;
+// The fraction raised to MIN_BRIGHTNESS when below it (NaN included).
+float lowest_safe_brightness(float fraction);
+// brightnessctl set N%, N the fraction in whole percent from 1 to 100.
 void set_brightness(float fraction);
 
 std::optional<std::uint64_t> read_battery_energy(std::string_view suffix,

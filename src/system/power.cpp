@@ -60,8 +60,9 @@ void set_power_policy(const std::string& key, std::uint32_t value) {
   }
 }
 
-void set_power_profile(const std::string& profile) {
-  (void)run_command("powerprofilesctl", {"set", profile});
+bool set_power_profile(const std::string& profile) {
+  const auto outcome = run_command("powerprofilesctl", {"set", profile});
+  return outcome.started && outcome.exit_code == 0;
 }
 
 }  // namespace talvio

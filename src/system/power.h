@@ -29,7 +29,7 @@ std::pair<std::uint32_t, std::uint32_t> read_power_policy();
 // Sends SetPolicy with exactly this one entry (an unsigned 32-bit value); the reply is not read.
 void set_power_policy(const std::string& key, std::uint32_t value);
 
-// Runs `powerprofilesctl set PROFILE`; its output and exit status are not looked at.
-void set_power_profile(const std::string& profile);
+// Runs `powerprofilesctl set PROFILE`; true only when the tool ran and ended with status 0.
+bool set_power_profile(const std::string& profile);
 
 }  // namespace talvio

@@ -3,6 +3,9 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "network.h"
@@ -48,10 +51,20 @@ std::optional<T> read_upower(sdbus::IConnection& connection, const char* name) {
 }
 
 // The battery's system-bus connection, opened by the first sweep that needs it and kept for
-// the life of the process; a first opening that fails is not tried again. Deliberately never
-// closed: detached sweeps may still use it while the process exits.
+// the life of the process; a first opening that fails is not tried again. It belongs to the
+// system bus it was opened for: should the bus address change (only a test rig does that), the
+// next sweep opens one to the new bus. Deliberately never closed: detached sweeps may still
+// use it while the process exits.
 sdbus::IConnection* battery_connection() {
-  static sdbus::IConnection* const connection = open_system_bus().release();
+  static std::mutex mutex;
+  static std::optional<std::string> address;
+  static sdbus::IConnection* connection = nullptr;
+  const auto current = env_text("DBUS_SYSTEM_BUS_ADDRESS").value_or("");
+  std::lock_guard lock(mutex);
+  if (!address || *address != current) {
+    address = current;
+    connection = open_system_bus().release();
+  }
   return connection;
 }
 

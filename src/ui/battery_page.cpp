@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "fenra/theme.h"
 #include "i18n.h"
@@ -99,6 +100,14 @@ fenra::Color battery_level_colour(bool charging, std::uint32_t pct) {
   return rgb(255, 59, 48);
 }
 
+std::uint32_t battery_health_percent(std::uint64_t full, std::uint64_t design) {
+  if (design == 0) return 100;
+  // Kernel files can hold any 64-bit figure: full × 100 is taken in 128 bits so that it
+  // cannot wrap, and the share saturates instead of being cut to 32 bits.
+  const unsigned __int128 pct = static_cast<unsigned __int128>(full) * 100u / design;
+  return pct > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(pct);
+}
+
 fenra::Element battery_page(const State& state) {
   if (!state.battery_present) return no_battery_page();
   const auto palette = fenra::active_palette();
@@ -154,9 +163,8 @@ fenra::Element battery_page(const State& state) {
   page.children.emplace_back(page_divider());
   page.children.emplace_back(section_label(tr("battery.health")));
   if (state.battery_design_capacity && state.battery_full_capacity) {
-    const std::uint64_t design = *state.battery_design_capacity;
-    const auto cap = static_cast<std::uint32_t>(
-        design == 0 ? 100 : (*state.battery_full_capacity * 100) / design);
+    const std::uint32_t cap =
+        battery_health_percent(*state.battery_full_capacity, *state.battery_design_capacity);
     page.children.emplace_back(
         section_label(tr("battery.max_capacity", {{"pct", std::to_string(cap)}})));
     Element::ProgressBar health;

@@ -24,6 +24,10 @@ std::string battery_duration(std::int64_t seconds);
 // Blue while charging, else green from 50 %, orange from 20 %, red below.
 fenra::Color battery_level_colour(bool charging, std::uint32_t pct);
 
+// Full capacity as a whole percent of the design capacity, rounded down; 100 for a design of 0;
+// exact for every pair of 64-bit figures, saturated at the largest 32-bit value.
+std::uint32_t battery_health_percent(std::uint64_t full, std::uint64_t design);
+
 fenra::Element battery_page(const State& state);
 
 }  // namespace talvio

@@ -6,29 +6,30 @@
 
 #include "fenra/theme.h"
 #include "i18n.h"
+#include "ui/icon_names.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
 
 namespace talvio {
 
-std::string bt_device_icon(const std::string& device_class) {
+std::string_view bt_device_icon(const std::string& device_class) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kIcons = {{
-      {"audio-card", "hardware/speaker-high"},
-      {"audio-headphones", "hardware/headphones-bluetooth"},
-      {"audio-headset", "hardware/headphones-bluetooth"},
-      {"audio-speakers", "hardware/speaker-high"},
-      {"camera-photo", "features/camera-app"},
-      {"camera-video", "features/camera-app"},
-      {"input-keyboard", "hardware/keyboard"},
-      {"input-mouse", "hardware/mouse"},
-      {"phone", "communication/phone"},
-      {"printer", "hardware/printer"},
-      {"video-display", "hardware/external-monitor"},
+      {"audio-card", icon::kSpeaker},
+      {"audio-headphones", icon::kHeadphones},
+      {"audio-headset", icon::kHeadphones},
+      {"audio-speakers", icon::kSpeaker},
+      {"camera-photo", icon::kCamera},
+      {"camera-video", icon::kCamera},
+      {"input-keyboard", icon::kKeyboard},
+      {"input-mouse", icon::kMouse},
+      {"phone", icon::kPhone},
+      {"printer", icon::kPrinter},
+      {"video-display", icon::kMonitor},
   }};
   for (const auto& [cls, icon] : kIcons) {
-    if (cls == device_class) return std::string(icon);
+    if (cls == device_class) return icon;
   }
-  return "system/bluetooth-connected";
+  return icon::kBluetooth;
 }
 
 namespace {

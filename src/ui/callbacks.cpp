@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fenra/time_entry.h"
+#include "system/device_facts.h"
 
 namespace talvio {
 
@@ -20,7 +21,8 @@ Msg mic_volume_msg(float position) {
   return Msg::SetMicVolume{position};
 }
 Msg brightness_msg(float position) {
-  return Msg::SetBrightness{position};
+  // The slider's left end is the lowest level the backlight is ever set to, never off.
+  return Msg::SetBrightness{lowest_safe_brightness(position)};
 }
 Msg rotation_msg(std::uint64_t index) {
   return Msg::SelectRotation{static_cast<std::size_t>(index)};

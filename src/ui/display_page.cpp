@@ -7,6 +7,7 @@
 #include "fenra/combo_state.h"
 #include "fenra/theme.h"
 #include "i18n.h"
+#include "ui/icon_names.h"
 #include "ui/callbacks.h"
 #include "ui/slider_mappings.h"
 #include "ui/widgets.h"
@@ -84,7 +85,7 @@ fenra::Element display_page(const State& state) {
 
   auto link =
       inline_row(tr("display.scale_link"), std::nullopt, Msg::Navigate{Page::Accessibility});
-  link = with_chevron(with_icon(std::move(link), "accessibility/magnifier"));
+  link = with_chevron(with_icon(std::move(link), icon::kMagnifier));
   page.children.emplace_back(std::move(link));
   page.children.emplace_back(page_divider());
 

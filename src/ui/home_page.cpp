@@ -8,38 +8,39 @@
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/callbacks.h"
+#include "ui/icon_names.h"
 #include "ui/search_text.h"
 #include "ui/widgets.h"
 
 namespace talvio {
 
 const std::array<HomeEntry, 26> HOME_ENTRIES = {{
-    {Page::About, "home.about", "feedback/information"},
-    {Page::SystemAppUpdater, "home.updater", "hardware/chip"},
-    {Page::SecurityStatus, "home.security_status", "safety/administrator-shield"},
-    {Page::Wifi, "home.wifi", "system/wifi-signal-full"},
-    {Page::Bluetooth, "home.bluetooth", "system/bluetooth-connected"},
-    {Page::Cellular, "home.cellular", "system/sim-card"},
-    {Page::Interconnectivity, "home.interconnectivity", "system/ethernet"},
-    {Page::PortableHotspot, "home.hotspot", "system/hotspot-access-point"},
-    {Page::MoreConnectivity, "home.more_connectivity", "general/right-circle"},
-    {Page::LockScreen, "home.lock_screen", "safety/lock-screen"},
-    {Page::Notifications, "home.notifications", "communication/notifications-status"},
-    {Page::Display, "home.display", "hardware/brightness-maximum"},
-    {Page::Monitors, "home.monitors", "hardware/brightness-maximum"},
-    {Page::Sound, "home.sound", "hardware/speaker-high"},
-    {Page::Wallpaper, "home.wallpaper", "customisation/wallpaper"},
-    {Page::Themes, "home.themes", "customisation/colour-palette"},
-    {Page::FingerprintAndLock, "home.fingerprint", "safety/fingerprint"},
-    {Page::PrivacyProtection, "home.privacy_protection", "safety/padlock"},
-    {Page::Apps, "home.apps", "features/app-store"},
-    {Page::Battery, "home.battery", "energy/battery-full"},
-    {Page::Privacy, "home.privacy", "safety/face-id"},
-    {Page::Location, "home.location", "features/maps-gps"},
-    {Page::Storage, "home.storage", "hardware/harddrive"},
-    {Page::Language, "home.language", "accessibility/languages"},
-    {Page::DateTime, "home.datetime", "features/clock"},
-    {Page::Accessibility, "home.accessibility", "accessibility/magnifier"},
+    {Page::About, "home.about", icon::kAbout},
+    {Page::SystemAppUpdater, "home.updater", icon::kUpdater},
+    {Page::SecurityStatus, "home.security_status", icon::kSecurityStatus},
+    {Page::Wifi, "home.wifi", icon::kWifiFull},
+    {Page::Bluetooth, "home.bluetooth", icon::kBluetooth},
+    {Page::Cellular, "home.cellular", icon::kCellular},
+    {Page::Interconnectivity, "home.interconnectivity", icon::kInterconnectivity},
+    {Page::PortableHotspot, "home.hotspot", icon::kHotspot},
+    {Page::MoreConnectivity, "home.more_connectivity", icon::kMoreConnectivity},
+    {Page::LockScreen, "home.lock_screen", icon::kLockScreen},
+    {Page::Notifications, "home.notifications", icon::kNotifications},
+    {Page::Display, "home.display", icon::kBrightness},
+    {Page::Monitors, "home.monitors", icon::kBrightness},
+    {Page::Sound, "home.sound", icon::kSpeaker},
+    {Page::Wallpaper, "home.wallpaper", icon::kWallpaper},
+    {Page::Themes, "home.themes", icon::kThemes},
+    {Page::FingerprintAndLock, "home.fingerprint", icon::kFingerprint},
+    {Page::PrivacyProtection, "home.privacy_protection", icon::kPadlock},
+    {Page::Apps, "home.apps", icon::kApps},
+    {Page::Battery, "home.battery", icon::kBattery},
+    {Page::Privacy, "home.privacy", icon::kPrivacy},
+    {Page::Location, "home.location", icon::kLocation},
+    {Page::Storage, "home.storage", icon::kStorage},
+    {Page::Language, "home.language", icon::kLanguage},
+    {Page::DateTime, "home.datetime", icon::kClock},
+    {Page::Accessibility, "home.accessibility", icon::kMagnifier},
 }};
 
 namespace {
@@ -52,7 +53,7 @@ bool ends_group(Page p) {
 
 Element::ListItem page_row(std::string title, const HomeEntry& entry) {
   auto item = inline_row(std::move(title), std::nullopt, Msg::Navigate{entry.page});
-  item = with_icon(std::move(item), std::string(entry.icon));
+  item = with_icon(std::move(item), entry.icon);
   return with_chevron(std::move(item));
 }
 

@@ -11,6 +11,7 @@
 
 #include "fenra/icons.h"
 #include "fenra/theme.h"
+#include "ui/icon_names.h"
 
 namespace talvio {
 
@@ -85,7 +86,7 @@ std::optional<std::pair<float, float>> svg_view_box_size(const std::string& svg)
   return std::make_pair(*w, *h);
 }
 
-std::optional<std::pair<float, float>> icon_svg_size(const std::string& name) {
+std::optional<std::pair<float, float>> icon_svg_size(std::string_view name) {
   const auto path = fenra::icon_path(name);
   if (!path) return std::nullopt;
   std::ifstream in(*path, std::ios::binary);
@@ -95,12 +96,19 @@ std::optional<std::pair<float, float>> icon_svg_size(const std::string& name) {
   return svg_view_box_size(svg);
 }
 
-WifiIconSizes wifi_icon_sizes_from(const std::array<std::pair<float, float>, 4>& drawn) {
+std::optional<WifiIconSizes> wifi_icon_sizes_from(
+    const std::array<std::pair<float, float>, 4>& drawn) {
+  constexpr float kSide = 24.0f;
+  const auto usable = [](float v) { return std::isfinite(v) && v > 0.0f; };
+  for (const auto& [w, h] : drawn)
+    if (!usable(w) || !usable(h)) return std::nullopt;
   const auto longer = [](const std::pair<float, float>& s) { return std::max(s.first, s.second); };
-  const float scale = 24.0f / longer(drawn[3]);
+  const float scale = kSide / longer(drawn[3]);
+  if (!usable(scale)) return std::nullopt;
   WifiIconSizes out{};
   for (std::size_t k = 0; k < 4; ++k) {
     const float v = std::round(scale * longer(drawn[k]));
+    if (!(v <= kSide)) return std::nullopt;
     out[k] = v >= 1.0f ? static_cast<std::uint32_t>(v) : 1u;
   }
   return out;
@@ -110,7 +118,7 @@ const std::optional<WifiIconSizes>& wifi_icon_sizes() {
   static const std::optional<WifiIconSizes> sizes = []() -> std::optional<WifiIconSizes> {
     std::array<std::pair<float, float>, 4> drawn;
     for (std::size_t k = 0; k < 4; ++k) {
-      auto s = icon_svg_size(WIFI_SIGNAL_ICONS[k]);
+      auto s = icon_svg_size(icon::kWifiLevels[k]);
       if (!s) return std::nullopt;
       drawn[k] = *s;
     }

@@ -9,6 +9,7 @@
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "system/device_facts.h"
+#include "system/output_rules.h"
 #include "ui/callbacks.h"
 #include "ui/display_page.h"
 #include "ui/slider_mappings.h"
@@ -72,7 +73,9 @@ Element output_settings(const State& state, const Output& output, const fenra::C
     Element::Switch enabled;
     enabled.label = tr("monitors.enabled");
     enabled.on = output.enabled;
-    enabled.message = message(Msg::SetOutputEnabled{!output.enabled});
+    // The last lit screen cannot be switched off: its switch takes no tap.
+    if (!output.enabled || another_output_enabled(state.outputs, output.connector))
+      enabled.message = message(Msg::SetOutputEnabled{!output.enabled});
     column.children.emplace_back(std::move(enabled));
   }
   return column;

@@ -5,6 +5,7 @@
 
 #include "fenra/theme.h"
 #include "i18n.h"
+#include "ui/icon_names.h"
 #include "ui/bt_rows.h"
 #include "ui/widgets.h"
 #include "ui/wifi_rows.h"
@@ -68,7 +69,7 @@ fenra::Element wifi_page(const State& state, Instant now) {
       auto row = inline_row(*state.connected_ssid, tr("common.connected"), std::nullopt);
       const auto dot = status_dot_content(0);
       row.trailing_icon = dot;
-      page.children.emplace_back(with_icon(std::move(row), "system/wifi-signal-full"));
+      page.children.emplace_back(with_icon(std::move(row), icon::kWifiFull));
     }
     page.children.emplace_back(
         heading_with_rescan(tr("wifi.available"), state.wifi_scanning, Msg::RescanWifi{}));

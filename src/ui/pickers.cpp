@@ -6,6 +6,7 @@
 
 #include "fenra/theme.h"
 #include "fenra/time_entry.h"
+#include "ui/icon_names.h"
 #include "ui/widgets.h"
 
 namespace talvio {
@@ -112,9 +113,9 @@ fenra::Element date_picker(EditDate selected, std::pair<std::int32_t, std::uint8
 
   const auto [py, pm] = previous_month(y, m);
   const auto [ny, nm] = next_month(y, m);
-  auto prev = fenra::icon_or_glyph_button("multimedia/previous", "\u2039");
+  auto prev = fenra::icon_or_glyph_button(icon::kPreviousMonth, "\u2039");
   prev.message = (*on_month)(py, pm);
-  auto next = fenra::icon_or_glyph_button("multimedia/next", "\u203a");
+  auto next = fenra::icon_or_glyph_button(icon::kNextMonth, "\u203a");
   next.message = (*on_month)(ny, nm);
   auto title = text(fmt::format("{} {}", fenra::month_label(m), y), 16, palette.text_primary);
   Element::Stack nav;

@@ -23,7 +23,7 @@ Element::Slider level_slider(float level, fenra::ValueCallback on_change) {
   Element::Slider s;
   s.track_token = "surface-slider-track";
   s.fill_token = "surface-slider-fill";
-  s.value = std::clamp(level, 0.0f, 1.0f);
+  s.value = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
   s.on_change = std::move(on_change);
   return s;
 }
@@ -38,7 +38,10 @@ void add_devices(Element::Column& page, const std::vector<AudioDevice>& devices)
 }  // namespace
 
 long volume_percent(float level) {
-  return std::lround(static_cast<double>(level) * 100.0);
+  // A level no tool could mean (not finite, or past any amplification) never reaches lround,
+  // whose result would be undefined.
+  if (!std::isfinite(level)) return 0;
+  return std::lround(std::clamp(static_cast<double>(level), -100.0, 100.0) * 100.0);
 }
 
 Element sound_page(const State& state) {
@@ -67,7 +70,10 @@ Element sound_page(const State& state) {
                         state.mic_muted, Msg::ToggleMicMute{}));
   }
   page.children.emplace_back(flexible_spacer());
-  return page;
+  // With several devices the input controls reach below the window: the page scrolls.
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(page));
+  return scroll;
 }
 
 }  // namespace talvio

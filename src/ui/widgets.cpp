@@ -5,6 +5,7 @@
 #include "fenra/icons.h"
 #include "fenra/theme.h"
 #include "i18n.h"
+#include "ui/icon_names.h"
 #include "ui/icons.h"
 
 namespace talvio {
@@ -14,7 +15,7 @@ namespace {
 constexpr float kReferenceSide = 412.0f;
 
 // 1 (focusable), the variant, the default cursor: every button of the application has them.
-Element::Button icon_or_text_button(const std::string& icon, std::uint32_t nominal,
+Element::Button icon_or_text_button(std::string_view icon, std::uint32_t nominal,
                                     const char* glyph, std::optional<Msg> tap) {
   Element::Button b;
   if (auto img = themed_icon(icon)) {
@@ -106,7 +107,7 @@ Element::ListItem inline_row(std::string title, std::optional<std::string> subti
 Element page_header(const std::string& title) {
   const auto palette = fenra::active_palette();
   auto row = page_row(8);
-  row.children.emplace_back(icon_or_text_button("general/left", 21, "\u2190", Msg::GoHome{}));
+  row.children.emplace_back(icon_or_text_button(icon::kBack, 21, "\u2190", Msg::GoHome{}));
   auto t = text(title, 20, palette.text_primary);
   t.family = "sora";
   t.weight = 700;
@@ -137,7 +138,7 @@ Element toggle_row(const std::string& label, bool on, Msg msg) {
 Element rescan_button(bool scanning, Msg msg) {
   std::optional<Msg> tap;
   if (!scanning) tap = std::move(msg);
-  return icon_or_text_button("session/restart", 18, "\u21bb", std::move(tap));
+  return icon_or_text_button(icon::kRescan, 18, "\u21bb", std::move(tap));
 }
 
 Element scanning_indicator(float phase) {
@@ -165,7 +166,7 @@ Element key_value_row(const std::string& label, const std::string& value, fenra:
 
 namespace {
 
-std::optional<Element::IconContent> tinted(const std::string& name, std::uint32_t px,
+std::optional<Element::IconContent> tinted(std::string_view name, std::uint32_t px,
                                            fenra::Color colour) {
   auto icon = fenra::load_icon(name, px);
   if (!icon || !icon->pixels) return std::nullopt;
@@ -177,17 +178,17 @@ std::optional<Element::IconContent> tinted(const std::string& name, std::uint32_
 
 }  // namespace
 
-std::optional<Element::IconContent> themed_icon(const std::string& name) {
+std::optional<Element::IconContent> themed_icon(std::string_view name) {
   return tinted(name, 24, fenra::active_palette().icon);
 }
 
-Element::ListItem with_icon(Element::ListItem item, const std::string& name) {
+Element::ListItem with_icon(Element::ListItem item, std::string_view name) {
   if (auto img = themed_icon(name)) item.leading_icon = std::move(*img);
   return item;
 }
 
 Element::ListItem with_chevron(Element::ListItem item) {
-  if (auto img = tinted("general/right", 21, fenra::active_palette().text_secondary)) {
+  if (auto img = tinted(icon::kChevron, 21, fenra::active_palette().text_secondary)) {
     item.trailing_icon = std::move(*img);
   }
   return item;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/msg.h"
 #include "fenra/element.h"
@@ -53,8 +54,8 @@ Element scanning_indicator(float phase);
 Element key_value_row(const std::string& label, const std::string& value, fenra::Color colour);
 
 // The theme icon tinted for the current palette; none when the theme lacks it.
-std::optional<Element::IconContent> themed_icon(const std::string& name);
-Element::ListItem with_icon(Element::ListItem item, const std::string& name);
+std::optional<Element::IconContent> themed_icon(std::string_view name);
+Element::ListItem with_icon(Element::ListItem item, std::string_view name);
 Element::ListItem with_chevron(Element::ListItem item);
 // The status dot of a row (see status_dot) as a row image.
 Element::IconContent status_dot_content(std::uint8_t look);

@@ -10,6 +10,7 @@
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/callbacks.h"
+#include "ui/icon_names.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
 
@@ -74,7 +75,7 @@ fenra::Element wifi_network_row(const State& state, const WifiNetwork& network) 
 
   const auto level = wifi_signal_level(network.strength);
   if (const auto& sizes = wifi_icon_sizes()) {
-    if (auto icon = fenra::load_icon(WIFI_SIGNAL_ICONS[level], (*sizes)[level])) {
+    if (auto icon = fenra::load_icon(icon::kWifiLevels[level], (*sizes)[level])) {
       if (auto placed = place_signal_icon(*icon, fenra::active_palette().icon)) {
         item.leading_icon = Element::IconContent{*placed, placed->width, placed->height};
       }

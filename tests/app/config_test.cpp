@@ -66,11 +66,20 @@ TEST(PreferenceFile, WritesKeepUnknownKeysAndLaterDuplicatesInPlace) {
 }
 
 TEST(PreferenceFile, WithoutHomeReadsNothingAndWritesNothing) {
-  ScopedEnv no_home("HOME", std::nullopt);
-  EXPECT_EQ(config_path(), std::nullopt);
+  namespace fs = std::filesystem;
+  TempHome home;  // where a write would wrongly land: the configuration home, the last HOME
+  {
+    ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(config_path(), std::nullopt);
+    EXPECT_TRUE(read_config().empty());
+    write_config_key("theme_mode", "dark");
+    EXPECT_EQ(config_get("theme_mode"), std::nullopt);
+  }
+  EXPECT_FALSE(fs::exists(home.config_home() / "talvio"));
+  EXPECT_FALSE(fs::exists(home.home() / ".config"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "settings.toml"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / ".config/talvio"));
   EXPECT_TRUE(read_config().empty());
-  write_config_key("theme_mode", "dark");  // must not crash or write anywhere
-  EXPECT_EQ(config_get("theme_mode"), std::nullopt);
 }
 
 TEST(PreferenceFile, FileThatIsNotTextIsNeverOverwritten) {
@@ -117,6 +126,69 @@ TEST(PreferenceFile, FailedWriteLeavesTheOldFileWhole) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+TEST(PreferenceFile, LinkedFileStaysALinkAndItsTargetTakesTheChange) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    bool relative;  // the link names its target relative to its own folder
+    bool chained;   // a link to a link
+  };
+  const Case cases[] = {
+      {"absolute link", false, false},
+      {"relative link", true, false},
+      {"link to a link", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    const fs::path file = settings_file(home);
+    fs::create_directories(file.parent_path());
+    const fs::path dotfiles = home.home() / "dotfiles";
+    fs::create_directories(dotfiles);
+    const fs::path target = dotfiles / "talvio.toml";
+    test::write_file(target, "theme_mode=light\nlanguage=de\n");
+    fs::permissions(target, fs::perms(0600));
+    fs::path link_to = target;
+    if (c.chained) {
+      link_to = dotfiles / "current.toml";
+      fs::create_symlink(target, link_to);
+    }
+    fs::create_symlink(c.relative ? fs::relative(link_to, file.parent_path()) : link_to, file);
+
+    write_config_key("theme_mode", "dark");
+
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    if (c.chained) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link_to)));
+    EXPECT_EQ(read_file(target), std::optional<std::string>("theme_mode=dark\nlanguage=de\n"));
+    EXPECT_EQ(config_get("theme_mode"), std::optional<std::string>("dark"));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0600));
+    // Written through a temporary file that is gone again: nothing else in either folder.
+    std::size_t entries = 0;
+    for (auto& e : fs::directory_iterator(dotfiles)) {
+      (void)e;
+      ++entries;
+    }
+    EXPECT_EQ(entries, c.chained ? 2u : 1u);
+    entries = 0;
+    for (auto& e : fs::directory_iterator(file.parent_path())) {
+      (void)e;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+  }
+}
+
+TEST(PreferenceFile, DanglingLinkIsNeverReplaced) {
+  namespace fs = std::filesystem;
+  TempHome home;
+  const fs::path file = settings_file(home);
+  fs::create_directories(file.parent_path());
+  fs::create_symlink(home.home() / "gone.toml", file);
+  write_config_key("theme_mode", "dark");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+  EXPECT_FALSE(fs::exists(home.home() / "gone.toml"));
 }
 
 }  // namespace

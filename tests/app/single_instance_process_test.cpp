@@ -1,5 +1,5 @@
 // Two starts of the built program on one private session bus: the second hands its page to the
-// window of the first, asks the compositor to raise it and ends with status 0.
+// window of the first, which shows it, asks the compositor to raise it and ends with status 0.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include "support/bus_rig.h"
 #include "support/compositor_peer.h"
 #include "support/sway_rig.h"
+#include "support/temp_env.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ TEST(SingleInstanceProgram, SecondStartHandsOverItsPageAndEnds) {
   rig->subscribe_windows();
   const std::string bus_env = "DBUS_SESSION_BUS_ADDRESS=" + bus.address(Bus::Session);
 
+  talvio::test::TempDir state_home("single-instance-state");
   auto env = rig->client_env();
   env.push_back(bus_env);
+  env.push_back("XDG_STATE_HOME=" + state_home.path().string());
   env.push_back("SPDLOG_LEVEL=warn");
   env.push_back("FENRA_FORCE_SOFTWARE=1");
   auto first = test_support::spawn({TALVIO_EXE, "--light"}, env, rig->dir(), "first");
@@ -51,6 +54,10 @@ TEST(SingleInstanceProgram, SecondStartHandsOverItsPageAndEnds) {
   first.signal(SIGTERM);
   EXPECT_EQ(first.wait(10000ms), 0) << first.err();
   EXPECT_FALSE(bus.name_has_owner(Bus::Session, "org.talvio.Settings"));
+  // The first window went to the page the second start asked for (the third asked for none)
+  // and kept it to its end, as the page it saves on exit says.
+  EXPECT_EQ(talvio::test::read_file(state_home.path() / "talvio-settings/state.bin"),
+            std::optional<std::string>("wifi"));
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ void shapes(SoftwareCanvas& c) {
   c.set_opacity(1);
 }
 
-// Gradients reach the software canvas as image data: small ramps scaled with bilinear
+// Colour ramps reach the software canvas as image data: small images scaled with bilinear
 // filtering.
-void gradients(SoftwareCanvas& c) {
+void image_ramps(SoftwareCanvas& c) {
   c.clear({1, 1, 1, 1});
   const std::vector<std::uint8_t> red_blue{255, 0, 0, 255, 0, 0, 255, 255};
   c.draw_image_data(red_blue, 2, 1, {8, 8, 112, 24}, 1);
@@ -135,7 +135,7 @@ void widgets(SoftwareCanvas& c) {
 
 const std::vector<Scene>& scenes() {
   static const std::vector<Scene> all{
-      {"shapes", 128, 128, shapes}, {"gradients", 128, 128, gradients},
+      {"shapes", 128, 128, shapes}, {"image_ramps", 128, 128, image_ramps},
       {"clips", 128, 128, clips},   {"layers", 128, 128, layers},
       {"icons", 128, 128, icons},   {"widgets", 128, 128, widgets},
   };

@@ -123,4 +123,42 @@ TEST(MainWindowLifecycle, WithoutWindowConfigurationTheTitleIsFenra) {
   EXPECT_EQ(win.wait(10000ms), 0);
 }
 
+// The order of start-up as the compositor sees it: the main window is made right after the
+// shell is bound, before the input, clipboard, activation, seat and output globals are.
+TEST(MainWindowStartup, TheWindowIsMadeBeforeSeatsOutputsAndInputGlobalsAreBound) {
+  auto rig = SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  auto env = window_env(*rig, true);
+  env.push_back("WAYLAND_DEBUG=client");
+  Child win = test_support::spawn({FENRA_TEST_WINDOW}, env, rig->dir(), "window");
+  ASSERT_GT(win.pid, 0);
+  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err().substr(0, 3000);
+  win.signal(SIGTERM);
+  EXPECT_EQ(win.wait(10000ms), 0);
+  const std::string log = win.err();
+  // Where in the request log the first bind of `iface` is.
+  auto bound = [&](const std::string& iface) {
+    for (std::size_t at = log.find("-> wl_registry@"); at != std::string::npos;
+         at = log.find("-> wl_registry@", at + 1)) {
+      const auto end = log.find('\n', at);
+      const std::string line = log.substr(at, end - at);
+      if (line.find(".bind(") != std::string::npos &&
+          line.find("\"" + iface + "\"") != std::string::npos)
+        return at;
+    }
+    return std::string::npos;
+  };
+  const auto window = log.find(".get_toplevel(new id xdg_toplevel@");
+  ASSERT_NE(window, std::string::npos) << log.substr(0, 3000);
+  ASSERT_NE(bound("xdg_wm_base"), std::string::npos);
+  EXPECT_LT(bound("xdg_wm_base"), window);
+  EXPECT_LT(bound("wl_shm"), window);
+  for (const char* later : {"wl_seat", "wl_output", "wl_data_device_manager", "xdg_activation_v1"}) {
+    const auto at = bound(later);
+    ASSERT_NE(at, std::string::npos) << later;
+    EXPECT_GT(at, window) << later << " is bound before the main window is made";
+  }
+}
+
 }  // namespace

@@ -3,12 +3,8 @@
 
 pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
-file(GLOB WLR_PROTOCOLS_DIR LIST_DIRECTORIES true
-     "${TALVIO_THIRD_PARTY_DIR}/wayland-protocols-rs/root/usr/share/cargo/registry/wayland-protocols-*")
-list(GET WLR_PROTOCOLS_DIR 0 WLR_PROTOCOLS_DIR)
-if(NOT EXISTS "${WLR_PROTOCOLS_DIR}/wlr-protocols/unstable/wlr-layer-shell-unstable-v1.xml")
-  message(FATAL_ERROR "wlr protocol XML missing under ${TALVIO_THIRD_PARTY_DIR}: run scripts/setup.sh")
-endif()
+# Protocols wayland-protocols does not ship live in the repository's protocols/ folder.
+set(FENRA_OWN_PROTOCOLS_DIR "${CMAKE_SOURCE_DIR}/protocols")
 
 set(FENRA_PROTOCOL_DIR "${CMAKE_BINARY_DIR}/protocols")
 file(MAKE_DIRECTORY "${FENRA_PROTOCOL_DIR}")
@@ -35,10 +31,10 @@ set(FENRA_PROTOCOL_XML
   "${WAYLAND_PROTOCOLS_DIR}/unstable/text-input/text-input-unstable-v3.xml"
   "${WAYLAND_PROTOCOLS_DIR}/staging/ext-session-lock/ext-session-lock-v1.xml"
   "${WAYLAND_PROTOCOLS_DIR}/unstable/tablet/tablet-unstable-v2.xml"
-  "${WLR_PROTOCOLS_DIR}/wlr-protocols/unstable/wlr-layer-shell-unstable-v1.xml"
-  "${CMAKE_SOURCE_DIR}/protocols/cursor-shape-v1.xml"
-  "${CMAKE_SOURCE_DIR}/protocols/ext-foreign-toplevel-list-v1.xml"
-  "${CMAKE_SOURCE_DIR}/protocols/xdg-session-management-v1.xml")
+  "${FENRA_OWN_PROTOCOLS_DIR}/wlr-layer-shell-unstable-v1.xml"
+  "${FENRA_OWN_PROTOCOLS_DIR}/cursor-shape-v1.xml"
+  "${FENRA_OWN_PROTOCOLS_DIR}/ext-foreign-toplevel-list-v1.xml"
+  "${FENRA_OWN_PROTOCOLS_DIR}/xdg-session-management-v1.xml")
 foreach(xml ${FENRA_PROTOCOL_XML})
   fenra_wayland_protocol(fenra "${xml}")
 endforeach()
@@ -47,5 +43,5 @@ target_include_directories(fenra PUBLIC "$<BUILD_INTERFACE:${FENRA_PROTOCOL_DIR}
 
 # Protocols only the tests speak as a client (synthetic pointer, input method).
 set(FENRA_TEST_PROTOCOL_XML
-  "${WLR_PROTOCOLS_DIR}/wlr-protocols/unstable/wlr-virtual-pointer-unstable-v1.xml"
-  "${WLR_PROTOCOLS_DIR}/misc/input-method-unstable-v2.xml")
+  "${FENRA_OWN_PROTOCOLS_DIR}/wlr-virtual-pointer-unstable-v1.xml"
+  "${FENRA_OWN_PROTOCOLS_DIR}/input-method-unstable-v2.xml")

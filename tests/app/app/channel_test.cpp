@@ -66,5 +66,15 @@ TEST(UnboundedChannel, SendFailsOnceTheReceiverIsGone) {
   EXPECT_FALSE(clone.send(2));
 }
 
+TEST(ChannelWaker, EverySendTellsTheWakerAfterTheValueIsInPlace) {
+  auto [tx, rx] = channel<int>();
+  ASSERT_TRUE(tx.send(0));  // before a waker is set: nobody to tell
+  std::vector<std::size_t> pending_when_woken;
+  rx.set_waker([&rx = rx, &pending_when_woken] { pending_when_woken.push_back(rx.pending()); });
+  ASSERT_TRUE(tx.send(1));
+  ASSERT_TRUE(tx.send(2));
+  EXPECT_EQ(pending_when_woken, (std::vector<std::size_t>{2, 3}));
+}
+
 }  // namespace
 }  // namespace talvio

@@ -46,9 +46,9 @@ TEST(SessionState, SavesThePageIdentifierAndRestoresOnlyExactIdentifiers) {
   EXPECT_EQ(state.save_state(), bytes("portable_hotspot"));
 
   const std::vector<std::pair<std::vector<std::uint8_t>, Page>> cases = {
-      {bytes("date_time"), Page::DateTime},
-      {bytes("DATE_TIME"), Page::PortableHotspot},
-      {bytes("date_time\n"), Page::PortableHotspot},
+      {bytes("battery"), Page::Battery},
+      {bytes("BATTERY"), Page::PortableHotspot},
+      {bytes("battery\n"), Page::PortableHotspot},
       {{0xff, 0xfe}, Page::PortableHotspot},
       {{}, Page::PortableHotspot},
   };

@@ -46,6 +46,7 @@ TEST(SoundMessages, VolumeAndMuteAreStoredThenWritten) {
   update(s, Msg::SetMicVolume{1.0f});
   update(s, Msg::ToggleMicMute{});
   update(s, Msg::ToggleMute{});
+  test::settle(s);
 
   EXPECT_FLOAT_EQ(s.volume, 0.456f);
   EXPECT_FALSE(s.muted);
@@ -70,6 +71,7 @@ TEST(SoundMessages, ChoosingDefaultDeviceRereadsListsAndOnlyItsOwnVolume) {
   s.mic_volume = 0.9f;
   s.mic_muted = true;
   update(s, Msg::SetDefaultSink{52});
+  test::settle(s);
   EXPECT_EQ(s.sinks.size(), 4u);
   EXPECT_EQ(s.sources.size(), 3u);
   EXPECT_FLOAT_EQ(s.volume, 0.40f);
@@ -82,6 +84,7 @@ TEST(SoundMessages, ChoosingDefaultDeviceRereadsListsAndOnlyItsOwnVolume) {
   State t = test::make_state();
   t.volume = 0.2f;
   update(t, Msg::SetDefaultSource{48});
+  test::settle(t);
   EXPECT_EQ(t.sources.at(1), (AudioDevice{"Built-in Audio Primary Microphone", 50, true}));
   EXPECT_FLOAT_EQ(t.mic_volume, 0.55f);
   EXPECT_FALSE(t.mic_muted);
@@ -98,6 +101,7 @@ TEST(SoundMessages, EnteringTheSoundPageReadsListsAndBothVolumes) {
   State s = test::make_state();
   update(s, Msg::Navigate{Page::Sound});
   EXPECT_EQ(s.page, Page::Sound);
+  test::settle(s);
   EXPECT_EQ(s.sinks.at(1), (AudioDevice{"Built-in Audio Speaker", 49, true}));
   EXPECT_EQ(s.sources.size(), 3u);
   EXPECT_TRUE(s.muted);
@@ -120,9 +124,11 @@ TEST(DisplayMessages, DesktopSettingsAreStoredThenWritten) {
   update(s, Msg::SetNightLightTemperature{3500});
   update(s, Msg::PreviewTextScale{1.3f});
   EXPECT_FLOAT_EQ(s.text_scale, 1.3f);
+  test::settle(s);
   EXPECT_EQ(tools.calls("gsettings").size(), 2u);  // a preview writes nothing
   update(s, Msg::SetTextScale{1.25f});
   update(s, Msg::SetScreenSleep{300});
+  test::settle(s);
 
   EXPECT_FLOAT_EQ(s.brightness, 0.42f);
   EXPECT_TRUE(s.night_light_enabled);
@@ -161,6 +167,7 @@ TEST(DisplayMessages, RotationChoiceLocksOrUnlocks) {
     update(s, Msg::ToggleRotationMenu{});
     EXPECT_TRUE(s.rotation_menu_open);
     update(s, Msg::SelectRotation{c.index});
+    test::settle(s);
     EXPECT_FALSE(s.rotation_menu_open);
     EXPECT_EQ(s.rotation_combo.selected, std::vector<std::uint64_t>{c.index});
     EXPECT_EQ(tools.calls("kolm"), Calls{c.args}) << c.index;
@@ -194,6 +201,7 @@ TEST(DisplayMessages, InterfaceScaleGoesToTheCompositor) {
     s.display_scale = c.display_scale;
     s.applied_output_scale = c.applied;
     update(s, c.msg);
+    test::settle(s);
     EXPECT_FLOAT_EQ(s.display_scale, c.after) << c.what;
     EXPECT_EQ(peer.finish(),
               std::vector<std::string>{R"({"action":"set_output_scale","scale":)" + c.sent + "}\n"})
@@ -204,19 +212,38 @@ TEST(DisplayMessages, InterfaceScaleGoesToTheCompositor) {
   quiet.export_env();
   State s = test::make_state();
   update(s, Msg::PreviewDisplayScale{2.0f});
+  test::settle(s);
   EXPECT_FLOAT_EQ(s.display_scale, 2.0f);
   EXPECT_TRUE(quiet.finish().empty());
 }
 
-TEST(PowerMessages, ProfileIsWrittenBeforeItIsStored) {
+TEST(PowerMessages, ProfileIsStoredOnlyOnceTheToolTookIt) {
+  struct Case {
+    const char* what;
+    bool installed;
+    int exit_code;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"taken", true, 0, "power-saver"},
+      {"refused", true, 1, "balanced"},
+      {"tool missing", false, 0, "balanced"},
+  };
   TempHome home;
-  FakeTools tools;
-  tools.install("powerprofilesctl", "", 1, "Failed to activate\n");
-  const auto path = tools.only_on_path();
-  State s = test::make_state();
-  update(s, Msg::SetPowerProfile{"power-saver"});
-  EXPECT_EQ(s.power_profile, "power-saver");  // kept although the tool refused
-  EXPECT_EQ(tools.calls("powerprofilesctl"), (Calls{{"set", "power-saver"}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTools tools;
+    if (c.installed) tools.install("powerprofilesctl", "", c.exit_code, "Failed to activate\n");
+    const auto path = tools.only_on_path();
+    State s = test::make_state();
+    s.power_profile = "balanced";
+    update(s, Msg::SetPowerProfile{"power-saver"});
+    // Until the tool has answered, the page shows the profile in force.
+    EXPECT_EQ(s.power_profile, "balanced");
+    test::settle(s);
+    EXPECT_EQ(s.power_profile, c.shown);
+    if (c.installed) EXPECT_EQ(tools.calls("powerprofilesctl"), (Calls{{"set", "power-saver"}}));
+  }
 }
 
 TEST(PowerMessages, CommittedBatteryLevelsGoToThePowerManager) {
@@ -232,6 +259,7 @@ TEST(PowerMessages, CommittedBatteryLevelsGoToThePowerManager) {
   update(s, Msg::SetBatteryWarn{15});
   update(s, Msg::PreviewBatterySuspend{8});
   update(s, Msg::SetBatterySuspend{5});
+  test::settle(s);
   EXPECT_EQ(s.battery_warn_percent, 15u);
   EXPECT_EQ(s.battery_suspend_percent, 5u);
 

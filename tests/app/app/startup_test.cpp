@@ -179,7 +179,7 @@ TEST(StartupEnvironment, OnlyATakenTokenOrSocketLeavesTheEnvironment) {
   ::close(pair[1]);
 }
 
-TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWork) {
+TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWorkAfterTheFirstFrame) {
   test::TempHome home;  // keeps the scan away from the real system bus
   State state;
   auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
@@ -187,6 +187,9 @@ TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWork) {
   state.result_rx = std::move(rx);
   apply_initial_page(state, Page::Wifi);
   EXPECT_EQ(state.page, Page::Wifi);
+  // The scan waits for the first frame.
+  EXPECT_FALSE(state.wifi_scanning);
+  state.first_frame_presented();
   EXPECT_TRUE(state.wifi_scanning);
   auto result = state.result_rx.recv();  // the scan reports before the test ends
   ASSERT_TRUE(result);

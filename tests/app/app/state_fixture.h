@@ -2,9 +2,12 @@
 // A state for update and poll tests: the defaults of the record with live channels, and no
 // job started.
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
+#include "app/poll.h"
 #include "app/state.h"
 #include "support/temp_env.h"
 
@@ -21,6 +24,20 @@ inline State make_state() {
   s.result_tx = std::move(result_tx);
   s.result_rx = std::move(result_rx);
   return s;
+}
+
+// Lets every call the handlers posted run to its end and applies what the calls reported, as
+// the poll hook does, without starting a snapshot. Results are taken while the calls run, so
+// a call never waits on a full result channel.
+inline void settle(State& s) {
+  const bool snapshot_running = s.snapshot_running;
+  s.snapshot_running = true;
+  while (!s.system_calls.idle()) {
+    (void)poll(s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  (void)poll(s);
+  s.snapshot_running = snapshot_running;
 }
 
 // Writes a file, making its parent folders first.

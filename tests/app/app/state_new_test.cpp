@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fenra/translations.h"
+#include "state_fixture.h"
 #include "support/fake_tools.h"
+#include "support/socket_server.h"
 #include "support/temp_env.h"
 
 namespace talvio {
@@ -100,7 +104,7 @@ TEST(StartFacts, UsbModeAndNfc) {
   }
 }
 
-TEST(StateNew, BuildsTheInitialStateFromFixturesAndStartsTheFirstJobs) {
+TEST(StateNew, BuildsTheInitialStateFromFixturesAndQueuesTheFirstJobsForTheFirstFrame) {
   test::TempHome home;
   test::FakeTools tools;  // no package tools: the update check cannot count anything
   auto path = tools.only_on_path();
@@ -153,7 +157,12 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndStartsTheFirstJobs) {
     EXPECT_TRUE(state.open_requests->screens.empty());
   }
 
-  // The first snapshot and the update check report over their channels.
+  // The first snapshot and the update check wait for the first frame, then report over their
+  // channels.
+  EXPECT_EQ(state.startup_jobs.pending(), 2u);
+  EXPECT_FALSE(state.startup_jobs.released());
+  state.first_frame_presented();
+  EXPECT_EQ(state.startup_jobs.pending(), 0u);
   auto snapshot = state.snapshot_rx.recv();
   ASSERT_TRUE(snapshot.has_value());
   auto count = state.update_rx.recv();
@@ -163,10 +172,49 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndStartsTheFirstJobs) {
   EXPECT_FALSE(state.update_rx.recv().has_value());
   EXPECT_TRUE(state.update_rx.closed());
 
+  // The power manager's levels and the compositor's scale arrive as results (no peers here).
+  test::settle(state);
+  EXPECT_EQ(state.battery_warn_percent, 0u);
+  EXPECT_FLOAT_EQ(state.display_scale, 0.0f);
+
   // The worker-result channel takes four results without waiting.
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(state.result_tx.send(WorkerResult::Connectivity{1}));
   EXPECT_EQ(state.result_rx.pending(), 4u);
   fenra::set_current_locale("en");
+}
+
+TEST(StateNew, ASilentCompositorNeverHoldsBackTheStateAndItsScaleComesLater) {
+  test::TempHome home;
+  test::FakeTools tools;
+  auto path = tools.only_on_path();
+  const std::string display = "wayland-quiet";
+  test::ScopedEnv wayland("WAYLAND_DISPLAY", display);
+  auto answer = std::make_shared<std::optional<std::string>>();
+  auto server = std::make_unique<test::SocketServer>(
+      test::compositor_socket_path(home.runtime_dir().string(), display),
+      [answer](const std::string&) { return *answer; });
+  FixtureRoot f;
+  State state = state_new(SystemRoot{f.root()});
+  // Built while the compositor still has not answered.
+  EXPECT_FALSE(state.system_calls.idle());
+  EXPECT_FLOAT_EQ(state.display_scale, 0.0f);
+  // Once the silent connection closes, the call ends with the absent peer's value.
+  server.reset();
+  test::settle(state);
+  EXPECT_FLOAT_EQ(state.display_scale, 0.0f);
+
+  // A compositor that answers gives its configured scale as a result.
+  *answer = std::string(R"({"scale":1.5,"automatic":1.0})") + "\n";
+  server = std::make_unique<test::SocketServer>(
+      test::compositor_socket_path(home.runtime_dir().string(), display),
+      [answer](const std::string&) { return *answer; });
+  State second = state_new(SystemRoot{f.root()});
+  test::settle(second);
+  EXPECT_FLOAT_EQ(second.display_scale, 1.5f);
+  state.snapshot_rx.recv();
+  state.update_rx.recv();
+  second.snapshot_rx.recv();
+  second.update_rx.recv();
 }
 
 TEST(StateNew, SystemLocaleIsLangWhenSet) {
@@ -182,8 +230,10 @@ TEST(StateNew, SystemLocaleIsLangWhenSet) {
   EXPECT_EQ(state.hostname, "talvio");
   EXPECT_EQ(state.cpu_model, "Unknown CPU");
   EXPECT_EQ(state.cpu_cores, 1u);
+  state.first_frame_presented();
   state.snapshot_rx.recv();
   state.update_rx.recv();
+  test::settle(state);
 }
 
 }  // namespace

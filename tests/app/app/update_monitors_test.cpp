@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "app/state.h"
@@ -9,6 +10,7 @@
 #include "state_fixture.h"
 #include "support/compositor_peer.h"
 #include "support/temp_env.h"
+#include "system/output_rules.h"
 
 namespace talvio {
 namespace {
@@ -24,6 +26,7 @@ Output output(std::string connector, bool primary, std::optional<std::pair<int, 
   Output o;
   o.connector = std::move(connector);
   o.primary = primary;
+  o.enabled = true;
   o.logical_size = size;
   o.current_mode = "1920x1080@60.000";
   o.modes = {"2560x1440@60.000", "1920x1080@60.000", "1920x1080@60.000"};
@@ -168,14 +171,48 @@ TEST(MonitorMessages, PlacingNeedsAPrimaryAndBothSizes) {
       {"primary without size", [](State& s) { s.outputs[0].logical_size.reset(); }},
       {"selected without size", [](State& s) { s.outputs[1].logical_size.reset(); }},
       {"selected not listed", [](State& s) { s.selected_output = "DP-9"; }},
+      {"selected width INT32_MIN",
+       [](State& s) { s.outputs[1].logical_size = std::make_pair(INT32_MIN, 1080); }},
+      {"selected height INT32_MIN",
+       [](State& s) { s.outputs[1].logical_size = std::make_pair(1920, INT32_MIN); }},
+      {"primary width negative",
+       [](State& s) { s.outputs[0].logical_size = std::make_pair(-1280, 800); }},
+      {"selected height zero",
+       [](State& s) { s.outputs[1].logical_size = std::make_pair(1920, 0); }},
   };
   for (const auto& [what, change] : cases) {
     SCOPED_TRACE(what);
     State s = two_monitors();
     s.selected_output = "HDMI-A-1";
     change(s);
-    update(s, Msg::PlaceOutput{0});
+    for (std::uint8_t side : {0, 1, 2, 3}) update(s, Msg::PlaceOutput{side});
     EXPECT_FALSE(s.outputs_busy);
+  }
+}
+
+TEST(MonitorPlacement, PositionBesideThePrimaryOnlyForRealSizes) {
+  struct Case {
+    OutputSize primary, size;
+    std::uint8_t side;
+    std::optional<OutputPosition> want;
+  };
+  const Case cases[] = {
+      {{1280, 800}, {1920, 1080}, 0, OutputPosition{-1920, 0}},
+      {{1280, 800}, {1920, 1080}, 1, OutputPosition{1280, 0}},
+      {{1280, 800}, {1920, 1080}, 2, OutputPosition{0, -1080}},
+      {{1280, 800}, {1920, 1080}, 3, OutputPosition{0, 800}},
+      {{INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX}, 0, OutputPosition{-INT32_MAX, 0}},
+      {{1280, 800}, {INT32_MIN, 1080}, 0, std::nullopt},
+      {{1280, 800}, {1920, INT32_MIN}, 2, std::nullopt},
+      {{INT32_MIN, 800}, {1920, 1080}, 1, std::nullopt},
+      {{1280, INT32_MIN}, {1920, 1080}, 3, std::nullopt},
+      {{0, 800}, {1920, 1080}, 1, std::nullopt},
+      {{1280, 800}, {-5, 1080}, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(placement_beside(c.primary, c.size, c.side), c.want)
+        << c.primary.first << "x" << c.primary.second << " " << c.size.first << "x" << c.size.second
+        << " side " << int(c.side);
   }
 }
 
@@ -186,6 +223,49 @@ TEST(MonitorMessages, SwitchingOffLeavesTheListToTheCompositorsAnswer) {
   const auto sent = exchange(s, {Msg::SetOutputEnabled{false}});
   EXPECT_EQ(s.outputs, before);
   EXPECT_EQ(sent, (std::vector<std::string>{config(R"("HDMI-A-1","enabled":false)"), kList}));
+}
+
+TEST(MonitorMessages, TheLastLitScreenIsNeverSwitchedOff) {
+  test::TempHome home;
+  const std::vector<std::pair<const char*, std::function<void(State&)>>> cases = {
+      {"only the external one lit",
+       [](State& s) {
+         s.outputs[0].enabled = false;
+         s.selected_output = "HDMI-A-1";
+       }},
+      {"only the primary lit",
+       [](State& s) {
+         s.outputs[1].enabled = false;
+         s.selected_output = "eDP-1";
+       }},
+      {"a single monitor",
+       [](State& s) {
+         s.outputs.pop_back();
+         s.selected_output = "eDP-1";
+       }},
+      {"nothing listed",
+       [](State& s) {
+         s.outputs.clear();
+         s.selected_output = "eDP-1";
+       }},
+  };
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    State s = two_monitors();
+    change(s);
+    const auto before = s.outputs;
+    update(s, Msg::SetOutputEnabled{false});
+    EXPECT_FALSE(s.outputs_busy);
+    EXPECT_EQ(s.outputs, before);
+  }
+}
+
+TEST(MonitorMessages, ADarkScreenCanBeSwitchedOnBesideTheLastLitOne) {
+  State s = two_monitors();
+  s.outputs[1].enabled = false;
+  s.selected_output = "HDMI-A-1";
+  const auto sent = exchange(s, {Msg::SetOutputEnabled{true}});
+  EXPECT_EQ(sent, (std::vector<std::string>{config(R"("HDMI-A-1","enabled":true)"), kList}));
 }
 
 TEST(MonitorMessages, DisplayModeIsKeptAndSent) {

@@ -251,6 +251,7 @@ TEST_F(WifiRoad, RadioSwitchWritesTheSettingAndScansWhenOn) {
 
   update(s, Msg::ToggleWifi{});
   EXPECT_FALSE(s.wifi_enabled);
+  s.system_calls.wait_idle();
   EXPECT_FALSE(nm.get_property(test::kNmManagerPath, test::kNmManagerInterface, "WirelessEnabled")
                    .get<bool>());
   EXPECT_TRUE(s.networks.empty());
@@ -262,6 +263,7 @@ TEST_F(WifiRoad, RadioSwitchWritesTheSettingAndScansWhenOn) {
 
   update(s, Msg::ToggleWifi{});
   EXPECT_TRUE(s.wifi_enabled);
+  s.system_calls.wait_idle();
   EXPECT_TRUE(nm.get_property(test::kNmManagerPath, test::kNmManagerInterface, "WirelessEnabled")
                   .get<bool>());
   EXPECT_TRUE(s.wifi_scanning);
@@ -423,6 +425,7 @@ TEST_F(BluetoothRoad, PowerSwitchScansWhenOnAndForgetsTheListWhenOff) {
   update(s, Msg::ToggleBluetooth{});
   EXPECT_TRUE(s.bluetooth_powered);
   EXPECT_EQ(s.bt_devices.size(), 1u);
+  s.system_calls.wait_idle();
   EXPECT_EQ(commands(), (Calls{{"power", "off"}, {"power", "on"}}));
   EXPECT_EQ(s.result_rx.pending(), 0u);
 

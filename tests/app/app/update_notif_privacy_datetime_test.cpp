@@ -69,6 +69,8 @@ TEST(PrivacyMessages, SwitchesFlipThenTellTheDesktop) {
     EXPECT_TRUE(c.field(s));
     update(s, c.msg);
     EXPECT_FALSE(c.field(s));
+    test::settle(s);
+    EXPECT_FALSE(c.field(s));
     EXPECT_EQ(tools.calls(c.tool), (std::vector<Argv>{c.when_on, c.when_off}));
   }
 }
@@ -77,6 +79,8 @@ TEST(PrivacyMessages, HotspotSwitchFlipsEvenWithoutNetworkManager) {
   test::TempHome home;  // no system bus: the switch shows the wish until the next snapshot
   State s = test::make_state();
   update(s, Msg::ToggleHotspot{});
+  EXPECT_TRUE(s.hotspot_active);
+  test::settle(s);
   EXPECT_TRUE(s.hotspot_active);
 }
 
@@ -105,6 +109,7 @@ TEST_F(ChannelMessages, TogglingAListedChannelFlipsItAndTellsTheDaemon) {
   EXPECT_FALSE(s.notif_channels[0].blocked);
   update(s, Msg::ToggleChannelBlocked{"org.mail", "news"});
   EXPECT_TRUE(s.notif_channels[0].blocked);
+  test::settle(s);
 
   const auto calls = importance_calls();
   ASSERT_EQ(calls.size(), 2u);
@@ -120,6 +125,7 @@ TEST_F(ChannelMessages, AnUnlistedPairCallsNothing) {
   s.notif_channels = {{"org.mail", "news", "News", false}};
   update(s, Msg::ToggleChannelBlocked{"org.mail", "alerts"});
   update(s, Msg::ToggleChannelBlocked{"org.chat", "news"});
+  test::settle(s);
   EXPECT_FALSE(s.notif_channels[0].blocked);
   EXPECT_TRUE(importance_calls().empty());
 }
@@ -158,6 +164,8 @@ TEST(DateTimeMessages, NtpSwitchKeepsWhatTheSystemReportsAndLoadsTheEditorWhenMa
     s.date_picker_open = true;
     const EditDate day_before = today();
     update(s, Msg::ToggleNtp{});
+    EXPECT_EQ(s.ntp_enabled, c.before);  // until the time service has answered
+    test::settle(s);
     const bool on = std::string(c.reported) == "yes\n";
     EXPECT_EQ(s.ntp_enabled, on);
     EXPECT_FALSE(s.datetime_set_failed);
@@ -214,6 +222,7 @@ TEST(DateTimeMessages, ApplyingSendsThePaddedTextAndRecordsTheOutcome) {
     s.edit_date = EditDate{987, 3, 7};
     s.edit_time = EditTime{7, 5, 3};
     update(s, Msg::ApplyDateTime{});
+    test::settle(s);
     EXPECT_EQ(tools.calls("timedatectl"), (std::vector<Argv>{{"set-time", "0987-03-07 07:05:03"}}));
     EXPECT_EQ(s.datetime_set_failed, failed);
     EXPECT_EQ(s.date_text.size(), 10u);  // the clock texts were read again

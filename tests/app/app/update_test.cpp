@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "app/state.h"
@@ -61,6 +64,7 @@ TEST(Update, NavigationRunsEntryWorkOnlyWhenNotBusy) {
   // Apps are listed once; a later visit keeps the list.
   s.installed_apps = {InstalledApp{"Kept", "kept"}};
   update(s, Msg::Navigate{Page::Apps});
+  EXPECT_TRUE(s.system_calls.idle());
   EXPECT_EQ(s.installed_apps, (std::vector<InstalledApp>{{"Kept", "kept"}}));
 
   // A channel listing under way starts no second one.
@@ -85,6 +89,8 @@ TEST(Update, NavigationRunsEntryWorkOnlyWhenNotBusy) {
   auto path = tools.only_on_path();
   s.volume = 0.9f;
   update(s, Msg::Navigate{Page::Sound});
+  EXPECT_EQ(s.volume, 0.9f);  // the page shows what it holds until wpctl has answered
+  test::settle(s);
   EXPECT_EQ(s.volume, 0.4f);
   EXPECT_TRUE(s.muted);
 
@@ -98,9 +104,62 @@ TEST(Update, FirstVisitOfAppsReadsTheUserFolder) {
                                 "[Desktop Entry]\nName=Mine Only Here\nExec=mine %u\n");
   State s = test::make_state();
   update(s, Msg::Navigate{Page::Apps});
+  test::settle(s);
   EXPECT_NE(std::find(s.installed_apps.begin(), s.installed_apps.end(),
                       InstalledApp{"Mine Only Here", "mine"}),
             s.installed_apps.end());
+}
+
+TEST(Update, EveryPageEntryThatAsksAToolLeavesTheLoopAtOnce) {
+  // Tools that never answer in time: entering their pages must not wait for them.
+  TempHome home;
+  FakeTools tools;
+  for (const char* tool : {"wpctl", "df", "timedatectl"})
+    tools.install_script(tool, "exec sleep 2");
+  auto path = tools.only_on_path();
+  State s = test::make_state();
+  for (Page p : {Page::Sound, Page::Storage, Page::DateTime}) {
+    update(s, Msg::Navigate{p});
+    EXPECT_EQ(s.page, p);
+    EXPECT_FALSE(s.system_calls.idle()) << page_id(p) << ": the tool's answer was waited for";
+  }
+  test::settle(s);
+}
+
+TEST(Update, ARestoredPageRunsItsEntryWork) {
+  TempHome home;
+  FakeTools tools;
+  tools.install("df",
+                "Filesystem 1-blocks Used Available Capacity Mounted on\n"
+                "/dev/root 1000 400 600 40% /\n");
+  tools.respond("wpctl", {"get-volume", "@DEFAULT_AUDIO_SINK@"}, "Volume: 0.40 [MUTED]\n");
+  test::write_file_with_parents(home.home() / ".local/share/applications/mine.desktop",
+                                "[Desktop Entry]\nName=Mine\nExec=mine\n");
+  auto path = tools.only_on_path();
+  // Pages whose data comes from a posted call show it once the call is done; the others show
+  // their busy state while their job runs.
+  struct Case {
+    const char* id;
+    bool posted;
+    std::function<bool(const State&)> shows_data;
+  };
+  const Case cases[] = {
+      {"storage", true, [](const State& s) { return s.storage_entries.size() == 1; }},
+      {"sound", true, [](const State& s) { return s.volume == 0.4f && s.muted; }},
+      {"apps", true, [](const State& s) { return !s.installed_apps.empty(); }},
+      {"notifications", false, [](const State& s) { return s.notif_loading; }},
+      {"wifi", false, [](const State& s) { return s.wifi_scanning; }},
+      {"bluetooth", false, [](const State& s) { return s.bt_scanning; }},
+      {"monitors", false, [](const State& s) { return s.outputs_busy; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    State s = test::make_state();
+    s.restore_state(std::vector<std::uint8_t>(c.id, c.id + std::strlen(c.id)));
+    EXPECT_EQ(page_id(s.page), c.id);
+    if (c.posted) test::settle(s);
+    EXPECT_TRUE(c.shows_data(s));
+  }
 }
 
 TEST(Update, SearchTextIsReplacedAndCleared) {
@@ -170,14 +229,16 @@ TEST(Update, RepeatedUpdateCheckLeavesOneReceivingEnd) {
 
 TEST(Update, LaunchStartsTheCommandWithoutAShell) {
   FakeTools tools;
-  tools.install("fake-launched");
+  tools.install_script("fake-launched", R"(: > "$FAKE_DIR/fake-launched.done")");
   auto path = tools.first_on_path();
   State s = test::make_state();
   update(s, Msg::LaunchApp{"fake-launched --new-window 'a b'"});
-  // The program is not waited for: wait here until it has recorded its call.
-  for (int i = 0; i < 1000 && tools.calls("fake-launched").empty(); ++i) {
+  // The program is not waited for by the update: wait here until it has ended.
+  const auto done = tools.bin_dir() / "fake-launched.done";
+  for (int i = 0; i < 1000 && !std::filesystem::exists(done); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_TRUE(std::filesystem::exists(done));
   EXPECT_EQ(tools.calls("fake-launched"),
             (std::vector<std::vector<std::string>>{{"--new-window", "'a", "b'"}}));
   EXPECT_EQ(s.page, Page::Home);

@@ -136,12 +136,17 @@ TEST(AudioRefreshJob, SendsListsAndBothVolumes) {
                                          {"get-volume", "@DEFAULT_AUDIO_SOURCE@"}}));
 }
 
-TEST(AudioRefreshJob, GoneReceiverEndsQuietly) {
+TEST(AudioRefreshJob, AGoneReceiverStillLetsTheReadsRunAndTheJobEnd) {
   FakeTools tools;
+  tools.install("wpctl", "Volume: 0.30\n");
   const auto path = tools.only_on_path();
   auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   { auto gone = std::move(rx); }
-  send_audio_state(tx);
+  send_audio_state(tx);  // returns although nobody takes its result
+  EXPECT_EQ(tools.calls("wpctl"),
+            (std::vector<std::vector<std::string>>{{"status"},
+                                                   {"get-volume", "@DEFAULT_AUDIO_SINK@"},
+                                                   {"get-volume", "@DEFAULT_AUDIO_SOURCE@"}}));
 }
 
 }  // namespace

@@ -83,6 +83,13 @@ TEST(SinkVolume, ParsesWpctlVolumeLine) {
       {"", 0.5f, false},
       {"Volume:\n", 0.5f, false},
       {"Volume: loud [MUTED]\n", 0.5f, true},
+      {"Volume: nan\n", 0.5f, false},
+      {"Volume: NaN [MUTED]\n", 0.5f, true},
+      {"Volume: inf\n", 0.5f, false},
+      {"Volume: -inf\n", 0.5f, false},
+      {"Volume: infinity\n", 0.5f, false},
+      {"Volume: -0.30\n", 0.5f, false},
+      {"Volume: 1e39\n", 0.5f, false},
   };
   for (const Case& c : cases) {
     const auto [volume, muted] = volume_from_wpctl(c.out);

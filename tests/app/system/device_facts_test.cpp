@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 
 #include "app/state.h"
@@ -147,14 +148,20 @@ TEST(DeviceFacts, NtpStateFollowsTimedatectl) {
   }
 }
 
-TEST(DeviceFacts, BrightnessIsSetInWholePercent) {
+TEST(DeviceFacts, BrightnessIsSetInWholePercentNeverBelowOne) {
   FakeTools tools;
   tools.install("brightnessctl", "", 1);
   auto path = tools.first_on_path();
-  for (float f : {0.4f, 1.0f, -0.2f, 0.0f}) set_brightness(f);
-  EXPECT_EQ(tools.calls("brightnessctl"),
-            (std::vector<std::vector<std::string>>{
-                {"set", "40%"}, {"set", "100%"}, {"set", "0%"}, {"set", "0%"}}));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float f : {0.4f, 1.0f, -0.2f, 0.0f, 0.004f, 0.016f, nan, 7.0f}) set_brightness(f);
+  EXPECT_EQ(tools.calls("brightnessctl"), (std::vector<std::vector<std::string>>{{"set", "40%"},
+                                                                                 {"set", "100%"},
+                                                                                 {"set", "1%"},
+                                                                                 {"set", "1%"},
+                                                                                 {"set", "1%"},
+                                                                                 {"set", "2%"},
+                                                                                 {"set", "1%"},
+                                                                                 {"set", "100%"}}));
 }
 
 TEST(DeviceFacts, StorageFromDf) {

@@ -14,6 +14,7 @@
 
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
+#include "system/start_program.h"
 
 namespace talvio {
 namespace {
@@ -119,18 +120,28 @@ TEST(InstalledApps, MissingFoldersGiveAnEmptyList) {
 
 TEST(InstalledApps, LaunchPassesWordsAsArgumentsWithoutAShell) {
   FakeTools tools;
-  tools.install("fake-app");
+  // The fake application marks its own end, so the test waits for the child to be done with
+  // its folder before the folder goes.
+  tools.install_script("fake-app", R"(: > "$FAKE_DIR/fake-app.done")");
   auto path = tools.first_on_path();
+  const auto done = tools.bin_dir() / "fake-app.done";
   launch_app("fake-app --bar \"two words\" $HOME;x");
-  // The program is not waited for: wait here until it has recorded its call.
-  for (int i = 0; i < 1000 && tools.calls("fake-app").empty(); ++i) {
+  // The program is not waited for by the launcher: wait here until it has ended.
+  for (int i = 0; i < 1000 && !fs::exists(done); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_TRUE(fs::exists(done));
   EXPECT_EQ(tools.calls("fake-app"),
             (std::vector<std::vector<std::string>>{{"--bar", "\"two", "words\"", "$HOME;x"}}));
 
-  launch_app("   ");                // nothing to start
-  launch_app("no-such-program-x");  // a failed start is silent
+  // Blank commands and programs that cannot be found start nothing.
+  fs::remove(done);
+  launch_app("   ");
+  launch_app("no-such-program-x");
+  EXPECT_FALSE(start_program({"no-such-program-x"}));
+  EXPECT_FALSE(start_program({}));
+  EXPECT_EQ(tools.calls("fake-app").size(), 1u);
+  EXPECT_FALSE(fs::exists(done));
 }
 
 }  // namespace

@@ -129,12 +129,14 @@ TEST(OutputJobs, ASilentCompositorAfterTheChangeGivesNoList) {
   EXPECT_EQ(rx.try_recv(), std::optional<WorkerResult>(WorkerResult::Outputs{std::nullopt}));
 }
 
-TEST(OutputJobs, AGoneReceiverDropsTheResultQuietly) {
+TEST(OutputJobs, AGoneReceiverStillGetsTheListingAskedForAndTheJobEnds) {
   test::TempHome home;
+  CompositorPeer peer({kListingReply});
+  peer.export_env();
   auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   { auto dropped = std::move(rx); }
-  outputs_refresh_worker(std::move(tx));
-  SUCCEED();
+  outputs_refresh_worker(std::move(tx));  // returns although nobody takes its result
+  EXPECT_EQ(peer.finish(), std::vector<std::string>{kList});
 }
 
 }  // namespace

@@ -92,15 +92,25 @@ TEST_F(PowerManagerPolicy, SetPolicySendsExactlyOneUnsignedEntry) {
   EXPECT_EQ(calls[1].at("battery_suspend_percent").get<std::uint32_t>(), 3u);
 }
 
-TEST(PowerProfile, SetRunsPowerprofilesctlWithTheName) {
+TEST(PowerProfile, SetRunsPowerprofilesctlWithTheNameAndTellsWhetherItWasTaken) {
   test::FakeTools tools;
   tools.install("powerprofilesctl", "", 1, "Failed\n");
-  const auto path = tools.only_on_path();
-  set_power_profile("power-saver");
-  set_power_profile("performance; reboot");  // one argument, never a shell
+  {
+    const auto path = tools.only_on_path();
+    EXPECT_FALSE(set_power_profile("power-saver"));
+    EXPECT_FALSE(set_power_profile("performance; reboot"));  // one argument, never a shell
+  }
   EXPECT_EQ(tools.calls("powerprofilesctl"),
             (std::vector<std::vector<std::string>>{{"set", "power-saver"},
                                                    {"set", "performance; reboot"}}));
+  tools.install("powerprofilesctl", "", 0);
+  {
+    const auto path = tools.only_on_path();
+    EXPECT_TRUE(set_power_profile("balanced"));
+  }
+  test::FakeTools none;
+  const auto path = none.only_on_path();
+  EXPECT_FALSE(set_power_profile("balanced"));  // no tool at all
 }
 
 }  // namespace

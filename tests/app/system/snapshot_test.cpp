@@ -1,6 +1,6 @@
 // The system snapshot against fake tools first on PATH and stand-ins for NetworkManager and
-// UPower on a private system bus. The battery connection is shared for the life of a process,
-// so each test relies on running in a process of its own (as CTest runs them).
+// UPower on a private system bus. The battery connection is kept per system bus, so the tests
+// pass together in one process, in any order.
 #include "system/snapshot.h"
 
 #include <gtest/gtest.h>
@@ -95,13 +95,15 @@ TEST(SystemSnapshot, NothingInstalledAndNoBusGivesTheFallbackRecord) {
   EXPECT_TRUE(s.vpn_connections.empty());
 }
 
-TEST(SystemSnapshot, ADroppedReceiverEndsTheJobQuietly) {
+TEST(SystemSnapshot, ADroppedReceiverStillLetsTheSweepRunToItsEnd) {
   BusRig rig(BusRig::Options{.system_bus = false});
   FakeTools tools;
+  tools.install("wpctl", "Volume: 0.30\n");
   const auto path = tools.only_on_path();
   auto [tx, rx] = channel<SystemSnapshot>();
   { auto gone = std::move(rx); }
-  snapshot_system(std::move(tx));
+  snapshot_system(std::move(tx));  // returns although nobody takes its record
+  EXPECT_EQ(tools.calls("wpctl"), (std::vector<Args>{{"get-volume", "@DEFAULT_AUDIO_SINK@"}}));
 }
 
 class FullSnapshot : public testing::Test {

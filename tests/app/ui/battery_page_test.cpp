@@ -132,6 +132,27 @@ TEST_F(BatteryPage, ZeroDesignCapacityCountsAsFull) {
   EXPECT_EQ(tree::first<Element::ProgressBar>(root)->fraction, 1.0f);
 }
 
+TEST(BatteryHealth, PercentOfDesignNeverWraps) {
+  struct Case {
+    std::uint64_t full, design;
+    std::uint32_t pct;
+  };
+  const Case cases[] = {
+      {3600, 4000, 90},
+      {4000, 4000, 100},
+      {4100, 4000, 102},
+      {1, 3, 33},
+      {5, 0, 100},
+      // A corrupt full figure whose × 100 wraps in 64 bits to 300084, which read as 75 %.
+      {184467440737101517ull, 4000, UINT32_MAX},
+      {0x0290000000000000ull, 0x4000000000000000ull, 4},
+      {UINT64_MAX, 1, UINT32_MAX},
+      {UINT64_MAX, UINT64_MAX, 100},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(battery_health_percent(c.full, c.design), c.pct) << c.full << "/" << c.design;
+}
+
 TEST_F(BatteryPage, TheViewShowsIt) {
   state.page = Page::Battery;
   EXPECT_EQ(tree::texts(view(state)), tree::texts(battery_page(state)));

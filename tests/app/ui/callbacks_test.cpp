@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace talvio {
 namespace {
 
@@ -20,12 +22,18 @@ TEST(WidgetCallbacks, CarryTheValueUnchanged) {
   EXPECT_EQ(call(volume_callback(), 0.5f), Msg(Msg::SetVolume{0.5f}));
   EXPECT_EQ(call(mic_volume_callback(), 0.25f), Msg(Msg::SetMicVolume{0.25f}));
   EXPECT_EQ(call(brightness_callback(), 0.7f), Msg(Msg::SetBrightness{0.7f}));
+  EXPECT_EQ(call(brightness_callback(), 0.01f), Msg(Msg::SetBrightness{0.01f}));
   EXPECT_EQ(*from_message((*rotation_callback())(2)), Msg(Msg::SelectRotation{2}));
   EXPECT_EQ(*from_message((*output_mode_callback())(5)), Msg(Msg::SelectOutputMode{5}));
   EXPECT_EQ(*from_message((*date_callback())(2025, 3, 7)), Msg(Msg::SetDate{2025, 3, 7}));
   EXPECT_EQ(*from_message((*calendar_month_callback())(2024, 12)),
             Msg(Msg::ShowCalendarMonth{2024, 12}));
   EXPECT_EQ(*from_message((*time_callback())(9, 5, 0)), Msg(Msg::SetTime{9, 5, 0}));
+}
+
+TEST(WidgetCallbacks, BrightnessSliderLeftEndGivesTheLowestLitLevel) {
+  for (float x : {0.0f, -1.0f, 0.005f, std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_EQ(call(brightness_callback(), x), Msg(Msg::SetBrightness{0.01f})) << x;
 }
 
 TEST(WidgetCallbacks, OneCallbackServesManyCalls) {

@@ -86,6 +86,26 @@ TEST_F(MonitorsPage, ExtendShowsMonitorButtonsByPositionAndRowsInListOrder) {
   EXPECT_EQ(msg_of(switches[1]->message), Msg(Msg::SetOutputEnabled{false}));
 }
 
+TEST_F(MonitorsPage, TheLastLitScreensSwitchTakesNoTap) {
+  // Only the selected, non-primary monitor is lit: switching it off would leave no screen.
+  state.outputs = {monitor("eDP-1", "", true, std::pair{0, 0}),
+                   monitor("HDMI-A-1", "", false, std::pair{1920, 0})};
+  state.outputs[0].enabled = false;
+  state.extend_displays = true;
+  state.selected_output = "HDMI-A-1";
+  auto switches = tree::all<Element::Switch>(monitors_page(state));
+  ASSERT_EQ(switches.size(), 2u);
+  EXPECT_TRUE(switches[1]->on);
+  EXPECT_FALSE(switches[1]->message.has_value());
+
+  // A dark monitor beside it can still be switched on.
+  state.outputs[0].enabled = true;
+  state.outputs[1].enabled = false;
+  switches = tree::all<Element::Switch>(monitors_page(state));
+  ASSERT_EQ(switches.size(), 2u);
+  EXPECT_EQ(msg_of(switches[1]->message), Msg(Msg::SetOutputEnabled{true}));
+}
+
 TEST_F(MonitorsPage, MirrorHidesButtonsAndPlacement) {
   state.outputs = {monitor("eDP-1", "", true, std::pair{0, 0}),
                    monitor("HDMI-A-1", "", false, std::pair{1920, 0})};

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "page_fixture.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -124,6 +126,34 @@ TEST(WifiIconSizes, KeepTheSignalIconsInProportionToTheFullOne) {
   // A tiny drawing still gets one pixel; halves round away from zero.
   EXPECT_EQ(wifi_icon_sizes_from({{{0.5f, 0.5f}, {1, 1}, {25, 2}, {48, 48}}}),
             (WifiIconSizes{1, 1, 13, 24}));
+}
+
+TEST(WifiIconSizes, AreNoneForDrawingsThatCannotBeSizedWithinTheRow) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  using Drawn = std::array<std::pair<float, float>, 4>;
+  struct Case {
+    const char* what;
+    Drawn drawn;
+  };
+  const Case cases[] = {
+      {"full icon of zero size", {{{8, 9}, {12, 12}, {18, 17}, {0, 0}}}},
+      {"low icon of zero height", {{{8, 9}, {12, 0}, {18, 17}, {24, 24}}}},
+      {"negative full icon", {{{8, 9}, {12, 12}, {18, 17}, {-24, -24}}}},
+      {"negative width beside a positive height", {{{-8, 9}, {12, 12}, {18, 17}, {24, 24}}}},
+      {"not-a-number width", {{{8, 9}, {kNan, 12}, {18, 17}, {24, 24}}}},
+      {"infinite full icon", {{{8, 9}, {12, 12}, {18, 17}, {kInf, 24}}}},
+      {"infinite medium icon", {{{8, 9}, {12, 12}, {kInf, kInf}, {24, 24}}}},
+      {"tiny full icon beside normal ones", {{{8, 9}, {12, 12}, {18, 17}, {1e-30f, 1e-30f}}}},
+      {"subnormal full icon", {{{8, 9}, {12, 12}, {18, 17}, {1e-45f, 1e-45f}}}},
+      {"low icon larger than the full one", {{{8, 9}, {48, 48}, {18, 17}, {24, 24}}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wifi_icon_sizes_from(c.drawn), std::nullopt) << c.what;
+  // Drawings that are all tiny, or all huge, still scale as a set.
+  EXPECT_EQ(wifi_icon_sizes_from({{{1e-6f, 1e-6f}, {2e-6f, 2e-6f}, {3e-6f, 3e-6f}, {4e-6f, 4e-6f}}}),
+            (WifiIconSizes{6, 12, 18, 24}));
+  EXPECT_EQ(wifi_icon_sizes_from({{{1e30f, 1e30f}, {2e30f, 2e30f}, {3e30f, 3e30f}, {4e30f, 4e30f}}}),
+            (WifiIconSizes{6, 12, 18, 24}));
 }
 
 TEST_F(SharedWidgets, WifiIconSizesAreMeasuredFromTheTheme) {

@@ -1,5 +1,7 @@
 #include "ui/sound_page.h"
 
+#include <limits>
+
 #include "page_shape.h"
 #include "ui/page_rows.h"
 
@@ -60,6 +62,23 @@ TEST_F(SoundPage, DefaultDevicesShowTheCheckMarkAndSendNothing) {
   EXPECT_FALSE(msg_of(rows[2]->message));
 }
 
+TEST_F(SoundPage, ScrollsSoThatManyDevicesStayReachable) {
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    state.sinks.push_back({"Output " + std::to_string(i), 40 + i, i == 0});
+    state.sources.push_back({"Input " + std::to_string(i), 60 + i, i == 0});
+  }
+  const auto root = sound_page(state);
+  const auto* scroll = root.as<Element::Scroll>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->axis, fenra::ScrollAxis::Vertical);
+  // The microphone controls are inside the scrolled column.
+  const auto& page = page_column_of(root);
+  // Header, volume label, slider, mute; divider, label, 8 outputs; divider, label, 8 inputs;
+  // microphone label, slider, mute; spacer.
+  EXPECT_EQ(page.children.size(), 4u + 2u + 8u + 2u + 8u + 3u + 1u);
+  EXPECT_EQ(switch_labels(root), (std::vector<std::string>{"Unmuted", "Microphone unmuted"}));
+}
+
 TEST_F(SoundPage, LevelsBeyondTheTrackKeepTheirPercentage) {
   struct Case {
     float volume;
@@ -71,6 +90,9 @@ TEST_F(SoundPage, LevelsBeyondTheTrackKeepTheirPercentage) {
       {-0.1f, nullptr, 0.0f},
       {0.0f, "Volume: 0%", 0.0f},
       {1.0f, "Volume: 100%", 1.0f},
+      {std::numeric_limits<float>::quiet_NaN(), "Volume: 0%", 0.0f},
+      {std::numeric_limits<float>::infinity(), "Volume: 0%", 0.0f},
+      {1e30f, "Volume: 10000%", 1.0f},
   };
   for (const auto& c : cases) {
     state.volume = c.volume;

@@ -35,7 +35,6 @@ TEST_F(ViewDispatch, InlinePagesAreColumnsWithTheTranslatedTitleAndTheirSpacing)
       {Page::PortableHotspot, "home.hotspot", 8},
       {Page::MoreConnectivity, "home.more_connectivity", 8},
       {Page::LockScreen, "home.lock_screen", 8},
-      {Page::Sound, "home.sound", 8},
       {Page::Wallpaper, "home.wallpaper", 12},
       {Page::Themes, "home.themes", 12},
       {Page::FingerprintAndLock, "home.fingerprint", 4},
@@ -66,15 +65,22 @@ TEST_F(ViewDispatch, InlinePagesAreColumnsWithTheTranslatedTitleAndTheirSpacing)
   }
 }
 
-TEST_F(ViewDispatch, NotificationsPageScrollsAsAWhole) {
-  state.page = Page::Notifications;
-  const auto root = view(state);
-  const auto* scroll = root.as<Element::Scroll>();
-  ASSERT_NE(scroll, nullptr);
-  const auto* page = scroll->child->as<Element::Column>();
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(header_title(*page), "Notifications and Status bar");
-  EXPECT_EQ(page->spacing, fenra::Length::px(8));
+TEST_F(ViewDispatch, NotificationsAndSoundPagesScrollAsAWhole) {
+  const std::pair<Page, const char*> cases[] = {
+      {Page::Notifications, "Notifications and Status bar"},
+      {Page::Sound, "Sound and Vibration"},
+  };
+  for (const auto& [which, title] : cases) {
+    state.page = which;
+    const auto root = view(state);
+    const auto* scroll = root.as<Element::Scroll>();
+    ASSERT_NE(scroll, nullptr) << title;
+    const auto* page = scroll->child->as<Element::Column>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(header_title(*page), title);
+    EXPECT_EQ(page->spacing, fenra::Length::px(8));
+    EXPECT_EQ(page->padding, fenra::Length::px(24));
+  }
 }
 
 TEST_F(ViewDispatch, PagesWithTheirOwnBuildersAreReturnedUnwrapped) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "a11y/runtime.h"
@@ -60,6 +61,9 @@ TEST(AccessibilityActions, RequestsTurnIntoTheWidgetsMessagesOrFocus) {
       {"set slider", slider(0.1f), A11yAction::SetValue, 0.3, "float 0.300000"},
       {"set slider past the end", slider(0.1f), A11yAction::SetValue, 7.0, "float 1.000000"},
       {"set slider with text", slider(0.1f), A11yAction::SetValue, std::string("x"), "-"},
+      {"set slider to NaN", slider(0.1f), A11yAction::SetValue, std::nan(""), "-"},
+      {"set slider to infinity", slider(0.1f), A11yAction::SetValue, HUGE_VAL, "-"},
+      {"set slider to minus infinity", slider(0.1f), A11yAction::SetValue, -HUGE_VAL, "-"},
       {"set text", Interaction::TextEdit{.on_change = text_cb}, A11yAction::SetValue,
        std::string("abc"), "text abc"},
       {"set text without callback", Interaction::TextEdit{}, A11yAction::SetValue,
@@ -129,6 +133,86 @@ TEST(AccessibilityActions, FocusedSurfaceIndexIsTheListedOverlayWithKeyboardFocu
     app.keyboard_focus = c.focus;
     EXPECT_EQ(a11y_focused_surface_index(app, list), c.index);
   }
+}
+
+TEST(AccessibilityActions, ScrollRequestsMoveTheRightAreaAndStopAtZero) {
+  const ScrollRegion outer{{0, 0, 400, 300}, 1};
+  const ScrollRegion inner{{0, 100, 400, 100}, 2};
+  const std::vector<ScrollRegion> areas{outer, inner};
+  struct Case {
+    const char* name;
+    A11yAction action;
+    std::pair<float, float> offset;  // of the inner (last) area
+    std::optional<Rect> region;
+    float scale;
+    std::optional<A11yScroll> result;
+  };
+  std::vector<Case> cases{
+      {"down", A11yAction::ScrollDown, {0, 0}, std::nullopt, 1, A11yScroll{2, {0, 80}}},
+      {"down at scale 2", A11yAction::ScrollDown, {0, 0}, std::nullopt, 2, A11yScroll{2, {0, 160}}},
+      {"up stops at zero", A11yAction::ScrollUp, {0, 30}, std::nullopt, 1, A11yScroll{2, {0, 0}}},
+      {"left stops at zero",
+       A11yAction::ScrollLeft,
+       {40, 0},
+       std::nullopt,
+       1,
+       A11yScroll{2, {0, 0}}},
+      {"right", A11yAction::ScrollRight, {0, 5}, std::nullopt, 1, A11yScroll{2, {80, 5}}},
+      {"into view below",
+       A11yAction::ScrollIntoView,
+       {0, 10},
+       Rect{0, 180, 50, 40},
+       1,
+       A11yScroll{2, {0, 30}}},
+      {"into view above",
+       A11yAction::ScrollIntoView,
+       {0, 10},
+       Rect{0, 20, 50, 40},
+       1,
+       A11yScroll{1, {0, 0}}},
+      {"already inside",
+       A11yAction::ScrollIntoView,
+       {0, 10},
+       Rect{0, 120, 50, 40},
+       1,
+       A11yScroll{2, {0, 10}}},
+      {"into view without a region",
+       A11yAction::ScrollIntoView,
+       {0, 10},
+       std::nullopt,
+       1,
+       std::nullopt},
+      {"into view outside every area",
+       A11yAction::ScrollIntoView,
+       {0, 10},
+       Rect{500, 500, 10, 10},
+       1,
+       std::nullopt},
+      {"click is no scroll", A11yAction::Click, {0, 0}, std::nullopt, 1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::uint64_t, std::pair<float, float>> offsets{{2, c.offset}};
+    EXPECT_EQ(a11y_scroll(c.action, areas, offsets, c.region, c.scale), c.result);
+  }
+  EXPECT_EQ(a11y_scroll(A11yAction::ScrollDown, {}, {}, std::nullopt, 1), std::nullopt);
+}
+
+TEST(AccessibilityActions, ScrollAndFocusRequestsWorkWithoutAMatchingRegion) {
+  AppData app;
+  app.a11y = start_accessibility();
+  app.main.width = 400;
+  app.main.height = 300;
+  app.main.scroll_regions.push_back(ScrollRegion{{0, 0, 400, 300}, 5});
+  app.main.scroll_offsets[5] = {0, 40};
+  app.main.needs_redraw = false;
+  app.a11y.sink->send({A11yAction::ScrollDown, a11y_node_id(0, A11yNodeKind::Widget, 77)});
+  app.a11y.sink->send({A11yAction::Focus, a11y_node_id(0, A11yNodeKind::Widget, 78)});
+  carry_out_accessibility_actions(app);
+  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 120}));
+  EXPECT_TRUE(app.main.needs_redraw);
+  EXPECT_EQ(app.main.text_edit.focused, 78u);
+  EXPECT_TRUE(app.pending.empty());
 }
 
 }  // namespace

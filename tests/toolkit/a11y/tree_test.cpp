@@ -297,3 +297,62 @@ TEST(AccessibilityTree, InitialTreeIsOneWindowNode) {
 
 }  // namespace
 }  // namespace fenra
+
+namespace fenra {
+namespace {
+
+TEST(AccessibilityTree, BoundsAreLogicalPixelsOnEverySurface) {
+  struct Case {
+    const char* name;
+    float scale;
+    bool is_main;
+    float offset_x, offset_y;
+    A11yBounds widget, item;
+  };
+  // Regions and items come in buffer pixels: (20, 40, 60, 80) and (8, 8, 4, 2).
+  std::vector<Case> cases{
+      {"main at scale 1", 1, true, 0, 0, {20, 40, 80, 120}, {8, 8, 12, 10}},
+      {"main at scale 2", 2, true, 0, 0, {10, 20, 40, 60}, {4, 4, 6, 5}},
+      {"overlay at scale 2", 2, false, 100, 50, {110, 70, 140, 110}, {104, 54, 106, 55}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    A11ySurface main = main_surface({});
+    A11ySurface s = c.is_main ? main : A11ySurface{};
+    s.width = s.height = 200;
+    s.index = c.is_main ? 0 : 1;
+    s.is_main = c.is_main;
+    s.scale = c.scale;
+    s.offset_x = c.offset_x;
+    s.offset_y = c.offset_y;
+    s.hit_regions = {region(Interaction::Press{}, 3, {20, 40, 60, 80})};
+    s.items = {AccessibleNode{"x", AccessibleRole::Text, 0, {8, 8, 4, 2}}};
+    std::vector<A11ySurface> list{s};
+    if (!c.is_main) list.insert(list.begin(), main);
+    auto u = build_accessibility_tree(list, 0, "app");
+    const A11yNode* w = find(u, a11y_node_id(s.index, A11yNodeKind::Widget, 3));
+    const A11yNode* i = find(u, a11y_node_id(s.index, A11yNodeKind::Item, 0));
+    ASSERT_TRUE(w && i);
+    EXPECT_EQ(w->bounds, c.widget);
+    EXPECT_EQ(i->bounds, c.item);
+  }
+}
+
+TEST(AccessibilityTree, PasswordFieldNeverPublishesItsContent) {
+  A11ySurface s =
+      main_surface({region(Interaction::TextEdit{.text = "hunter2", .secret = true}, 4)});
+  s.edited_text[4] = "hunter22";
+  s.carets[4] = 8;
+  auto u = build_accessibility_tree({s}, 0, "app");
+  const A11yNode* field = find(u, a11y_node_id(0, A11yNodeKind::Widget, 4));
+  const A11yNode* run = find(u, a11y_node_id(0, A11yNodeKind::TextRun, 4));
+  ASSERT_TRUE(field && run);
+  EXPECT_EQ(field->label, "password");
+  EXPECT_EQ(field->value, "");
+  EXPECT_EQ(run->value, "");
+  EXPECT_TRUE(run->character_lengths.empty());
+  EXPECT_EQ(field->text_selection->first.character_index, 0u);
+}
+
+}  // namespace
+}  // namespace fenra

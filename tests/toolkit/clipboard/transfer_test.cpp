@@ -164,6 +164,7 @@ TEST(TransferWriting, StallRuleAndSingleSteps) {
   for (const auto& c : cases)
     EXPECT_EQ(fenra::transfer_stalled(t0, t0 + c.since), c.stalled) << c.since.count();
 
+  std::signal(SIGPIPE, SIG_IGN);  // the last write goes to a closed pipe
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
   std::size_t done = 0;

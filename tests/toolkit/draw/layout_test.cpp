@@ -106,6 +106,22 @@ TEST_F(Layout, HorizontalScrollOverAnUnboundedChildKeepsFiniteLayers) {
   EXPECT_EQ(layer_side(std::numeric_limits<float>::quiet_NaN()), 1u);
 }
 
+TEST_F(Layout, WrapGridInAHorizontalScrollLaysOutRealRows) {
+  Element::WrapGrid g;
+  g.min_cell_width = Length::px(150);
+  g.column_gap = Length::px(10);
+  g.max_columns = 2;
+  for (int i = 0; i < 5; ++i) g.children.push_back(box(10, 30));
+  Element::Scroll sc;
+  sc.axis = ScrollAxis::Horizontal;
+  sc.child = Element(g);
+  draw_layout(Element(sc), canvas, Rect{0, 0, 200, 300}, st, 0);
+  // Two columns of 150 with a gap of 10: three rows of 30, the last cell alone.
+  const std::vector<Rect> expected{
+      {0, 0, 150, 30}, {160, 0, 150, 30}, {0, 30, 150, 30}, {160, 30, 150, 30}, {0, 60, 150, 30}};
+  EXPECT_EQ(rects(st), expected);
+}
+
 TEST_F(Layout, ButtonInADisabledContainerIsRecordedAsDisabled) {
   Element::Button b;
   b.content = std::string("Go");
@@ -137,6 +153,8 @@ TEST_F(Layout, AnchoredElementWithoutItsAnchorStaysInItsOwnRectangle) {
   draw_layout(Element(a), canvas, Rect{5, 6, 20, 20}, st, 0);
   EXPECT_EQ(rects(st)[0], (Rect{5, 6, 20, 20}));
 }
+
+constexpr float kUnbounded = std::numeric_limits<float>::infinity();
 
 struct MeasureCase {
   const char* name;
@@ -170,8 +188,52 @@ Element grid(std::optional<std::uint64_t> max) {
   g.min_cell_width = Length::px(150);
   g.column_gap = Length::px(10);
   g.max_columns = max;
-  for (int i = 0; i < 4; ++i) g.children.push_back(box(10, 30));
+  for (int i = 0; i < 5; ++i) g.children.push_back(box(10, 30));
   return Element(g);
+}
+
+Element row_of(std::vector<Element> children, bool end) {
+  Element::Row r;
+  r.padding = Length::px(5);
+  r.spacing = Length::px(10);
+  r.align_end = end;
+  r.children = std::move(children);
+  return Element(std::move(r));
+}
+
+Element padded_container(Element child) {
+  Element::Container c;
+  c.padding_left = Length::px(4);
+  c.padding_right = Length::px(6);
+  c.padding_top = Length::px(2);
+  c.padding_bottom = Length::px(8);
+  c.max_width = 100;
+  c.child = std::move(child);
+  return Element(std::move(c));
+}
+
+Element stack_of(Element child, bool shrink) {
+  Element::StackSlot slot;
+  slot.child = std::move(child);
+  Element::Stack st;
+  st.shrink = shrink;
+  st.children.push_back(std::move(slot));
+  return Element(std::move(st));
+}
+
+Element labelled_switch(float height) {
+  Element::Switch sw;
+  sw.label = "abc";
+  sw.height = Length::px(height);
+  return Element(sw);
+}
+
+Element multi_line_field(bool password) {
+  Element::TextField f;
+  f.multiline = true;
+  f.rows = 3;
+  f.password = password;
+  return Element(f);
 }
 
 Element column_with_flexible_children() {
@@ -193,9 +255,38 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"WideButton", labelled_button(std::string(40, 'a')), 300, {300, 48}},
         MeasureCase{"ListItem", list_item(false), 300, {300, 56}},
         MeasureCase{"ListItemWithSubtitle", list_item(true), 300, {300, 68}},
-        // (10 + 500) / (10 + 150) = 3 columns; 4 children make two rows of 30.
+        // (10 + 500) / (10 + 150) = 3 columns; 5 children make two rows of 30, or three
+        // with at most 2 columns.
         MeasureCase{"Grid", grid(std::nullopt), 500, {500, 60}},
-        MeasureCase{"GridWithTwoColumns", grid(2), 500, {500, 60}},
+        MeasureCase{"GridWithTwoColumns", grid(2), 500, {500, 90}},
+        // Unbounded (a horizontal scroll): cells of the minimum width side by side.
+        MeasureCase{"GridAtUnboundedWidth", grid(std::nullopt), kUnbounded, {790, 30}},
+        MeasureCase{"GridWithTwoColumnsAtUnboundedWidth", grid(2), kUnbounded, {310, 90}},
+        // 2 x 5 padding + 10 spacing + 68 + 78; end alignment takes the whole width.
+        MeasureCase{"RowTakesItsContentWidth",
+                    row_of({labelled_button("ab"), labelled_button("abc")}, false),
+                    300,
+                    {166, 58}},
+        MeasureCase{"EndAlignedRowTakesAllWidth",
+                    row_of({labelled_button("ab"), labelled_button("abc")}, true),
+                    300,
+                    {300, 58}},
+        // The child gets min(300, 100) - 10 = 90 of its 148.
+        MeasureCase{"ContainerHoldsItsChildToTheMaximumWidth",
+                    padded_container(labelled_button(std::string(10, 'a'))),
+                    300,
+                    {100, 58}},
+        MeasureCase{"ShrinkingStackTakesItsWidestChild",
+                    stack_of(labelled_button("abcd"), true),
+                    300,
+                    {88, 48}},
+        MeasureCase{"StackTakesAllWidth", stack_of(labelled_button("abcd"), false), 300, {300, 48}},
+        // Half of the reference height: half a track (26) plus the label and its gap (30 + 12).
+        MeasureCase{"LowSwitchScalesItsTrack", labelled_switch(24), 300, {68, 24}},
+        MeasureCase{"FullSwitch", labelled_switch(48), 300, {94, 48}},
+        MeasureCase{
+            "MultiLineFieldIsRowsHigh", multi_line_field(false), 300, {300, 3 * 22.4f + 24.0f}},
+        MeasureCase{"MaskedMultiLineFieldIsOneLine", multi_line_field(true), 300, {300, 48}},
         MeasureCase{"VerticalScroll", Element(Element::Scroll{}), 300, {300, 0}},
         MeasureCase{
             "ColumnIgnoresFlexibleChildren", column_with_flexible_children(), 300, {300, 20}}),

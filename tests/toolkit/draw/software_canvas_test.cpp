@@ -126,7 +126,10 @@ TEST(SoftwareCanvas, HugeRectanglesCoverTheCanvasWithoutOverflow) {
   c.fill_rounded_rect({-1e30f, -1e30f, 2e30f, 2e30f}, kRed, {});
   EXPECT_EQ(at(c, 0, 0), (Px{255, 0, 0, 255}));
   EXPECT_EQ(at(c, 5, 5), (Px{255, 0, 0, 255}));
-  c.fill_rounded_rect({-1e9f, -1e9f, 2e9f, 2e9f}, kWhite, CornerRadii::all(1e9f));  // no crash
+  // Corners a billion pixels round: the canvas lies deep inside the shape and turns white.
+  c.fill_rounded_rect({-1e9f, -1e9f, 2e9f, 2e9f}, kWhite, CornerRadii::all(1e9f));
+  EXPECT_EQ(at(c, 0, 0), (Px{255, 255, 255, 255}));
+  EXPECT_EQ(at(c, 5, 5), (Px{255, 255, 255, 255}));
 }
 
 TEST(SoftwareCanvas, ClipLimitsEveryLaterDrawing) {

@@ -108,23 +108,64 @@ class AlternatingPresenter : public FramePresenter {
     if (b.size() != std::size_t(w) * h * 4) b.assign(std::size_t(w) * h * 4, 0x5A);
     return Buffer{std::span<std::uint8_t>(b), &b};
   }
+  std::optional<std::span<const std::uint8_t>> bytes_of(const void* key) override {
+    for (auto& b : buffers)
+      if (key == &b) return std::span<const std::uint8_t>(b);
+    return std::nullopt;
+  }
   void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
 };
 
+// The pixels of a full frame of `e` with `hovered`, drawn afresh with the same pixel format.
+std::vector<std::uint8_t> fresh_full_frame(SurfaceFrameInput in, const Element& e,
+                                           std::optional<std::uint64_t> hovered) {
+  std::shared_ptr<Canvas> c;
+  FrameRecord r;
+  r.hovered = hovered;
+  RecordingPresenter p;
+  in.force_full = true;
+  draw_surface(in, c, r, e, p);
+  return p.buffer;
+}
+
 TEST_F(SurfaceFrames, ReusedBuffersEndUpHoldingTheWholeCurrentFrame) {
-  AlternatingPresenter alt;
+  // Both pixel formats: ABGR8888 drawn straight into the buffers, ARGB8888 copied over.
+  for (bool swap : {false, true}) {
+    AlternatingPresenter alt;
+    canvas.reset();
+    record = FrameRecord{};
+    auto in = input(true);
+    in.swap_red_blue = swap;
+    auto e = two_buttons_and_slider();
+    draw_surface(in, canvas, record, e, alt);
+    EXPECT_EQ(static_cast<SoftwareCanvas&>(*canvas).owns_pixels(), swap);
+    in.force_full = false;
+    for (std::uint64_t h : {0, 1, 0, 1}) {
+      record.hovered = h;
+      EXPECT_EQ(draw_surface(in, canvas, record, e, alt).outcome, FrameOutcome::Partial);
+      ASSERT_EQ(alt.buffers[alt.last], fresh_full_frame(in, e, h))
+          << "after hovering " << h << (swap ? " (copied)" : " (drawn in place)");
+    }
+  }
+}
+
+TEST_F(SurfaceFrames, DrawnInPlaceAPartialFrameIntoABufferWithNoKnownFrameIsFull) {
+  // A presenter that cannot show the last frame's buffer: nothing to bring a new buffer up to
+  // date from, so the frame is drawn whole.
+  class Forgetful : public AlternatingPresenter {
+   public:
+    std::optional<std::span<const std::uint8_t>> bytes_of(const void*) override {
+      return std::nullopt;
+    }
+  } alt;
   auto in = input(true);
   in.swap_red_blue = false;
   auto e = two_buttons_and_slider();
   draw_surface(in, canvas, record, e, alt);
   in.force_full = false;
-  for (std::uint64_t h : {0, 1, 0, 1}) {
-    record.hovered = h;
-    EXPECT_EQ(draw_surface(in, canvas, record, e, alt).outcome, FrameOutcome::Partial);
-    const auto& px = static_cast<SoftwareCanvas&>(*canvas).pixels();
-    const auto& buf = alt.buffers[alt.last];
-    ASSERT_TRUE(std::equal(px.begin(), px.end(), buf.begin())) << "after hovering " << h;
-  }
+  record.hovered = 0;
+  EXPECT_EQ(draw_surface(in, canvas, record, e, alt).outcome, FrameOutcome::Full);
+  EXPECT_EQ(alt.buffers[alt.last], fresh_full_frame(in, e, 0));
 }
 
 TEST_F(SurfaceFrames, PartialFramesLeaveTheSamePixelsAsFullOnes) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -155,6 +158,46 @@ TEST(LoopTurn, DispatchFailuresEndCleanlyOnlyForALostOrBrokenConnection) {
   auto other = classify_dispatch_failure({EBADF, "Bad file descriptor"}, 0, std::nullopt, 0, 0);
   EXPECT_FALSE(other.clean_exit);
   EXPECT_EQ(other.line, "dispatch: Bad file descriptor");
+}
+
+TEST(LoopTurn, CallbackFailuresEndCleanlyOnlyWhenAHangUpIsAmongTheirCauses) {
+  struct Case {
+    int os_errno;
+    const char* line;
+    bool clean;
+  };
+  for (const auto& c : {Case{EPIPE, "fenra: wayland connection lost; exiting", true},
+                        Case{ECONNRESET, "fenra: wayland connection lost; exiting", true},
+                        Case{EBADF, "dispatch: writing the reply failed", false},
+                        Case{0, "dispatch: writing the reply failed", false}}) {
+    DispatchError e{c.os_errno, "writing the reply failed", true};
+    auto out = classify_dispatch_failure(e, 0, std::nullopt, 0, 0);
+    EXPECT_EQ(out.line, c.line) << c.os_errno;
+    EXPECT_EQ(out.clean_exit, c.clean) << c.os_errno;
+  }
+}
+
+TEST(LoopTurn, ASourceCallbackThatHitsABrokenPipeEndsTheLoopWithTheConnectionLostLine) {
+  auto loop = EventLoop::create();
+  ASSERT_TRUE(loop.ok());
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  auto src = (*loop)->add_fd(fds[0], []() -> SourceResult {
+    return make_err(DispatchError{EPIPE, "flush: Broken pipe"});
+  });
+  ASSERT_TRUE(src.ok());
+  std::vector<std::string> log;
+  AppData app;
+  app.app = std::make_unique<CountingApp>(&log);
+  testing::internal::CaptureStderr();
+  run_turns(app, **loop);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "fenra: wayland connection lost; exiting\n");
+  EXPECT_TRUE(app.exit);
+  EXPECT_TRUE(log.empty());  // the rest of that turn does not run
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

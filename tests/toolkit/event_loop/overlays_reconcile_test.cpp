@@ -63,11 +63,13 @@ TEST(OverlaySizes, LayerWindowAndPopupRequests) {
   EXPECT_EQ(window_overlay_size({0, 0}, 2), (OverlaySize{480, 320}));
   EXPECT_EQ(window_overlay_size({600, 0}, 2), (OverlaySize{300, 320}));
 
+  // A popup is drawn at the window's scale: 200 buffer pixels at scale 2 are 100 surface units.
   auto p = popup_placement(Rect{101, 50, 1, 0}, {200, 0}, 2);
-  EXPECT_EQ(p, (PopupPlacement{200, 1, 51, 25, 1, 1}));
+  EXPECT_EQ(p, (PopupPlacement{100, 1, 51, 25, 1, 1}));
   auto from_anchor = popup_placement(Rect{0, 0, 300, 40}, {0, 80}, 2);
   EXPECT_EQ(from_anchor.width, 150);
-  EXPECT_EQ(from_anchor.height, 80);
+  EXPECT_EQ(from_anchor.height, 40);
+  EXPECT_EQ(popup_placement(Rect{0, 0, 300, 40}, {201, 81}, 1), (PopupPlacement{201, 81, 0, 0, 300, 40}));
 }
 
 TEST(OverlaySizes, ExclusiveZoneAndLengths) {

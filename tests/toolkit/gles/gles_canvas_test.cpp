@@ -390,17 +390,46 @@ TEST(GlesCanvas, ScissorBoxFlipsToTheLowerLeftOrigin) {
   EXPECT_EQ(scissor_box({0.5f, 0.5f, 3.2f, 3.2f}, 10), (ScissorBox{0, 6, 4, 4}));
 }
 
-TEST(GlesCanvas, LargeImageDigestReadsOnlyItsSamples) {
-  std::vector<std::uint8_t> a(64 * 1024, 7);
-  auto b = a;
-  b[600] = 8;  // between the first and second 512-byte window
-  auto c = a;
-  c[10] = 8;  // inside the first window
-  EXPECT_EQ(image_digest(a), image_digest(b));
-  EXPECT_NE(image_digest(a), image_digest(c));
-  std::vector<std::uint8_t> small(100, 7), small2(100, 7);
-  small2[50] = 1;
-  EXPECT_NE(image_digest(small), image_digest(small2));
+TEST(GlesCanvas, ChangedPixelsOfALargeImageOfTheSameSizeShow) {
+  auto c = make_gles(128, 128);
+  REQUIRE_GL(c);
+  // 128 x 128 is 64 KiB: large enough that a sampled digest would miss the change.
+  std::vector<std::uint8_t> img(128 * 128 * 4, 255);
+  c->draw_image_data(img, 128, 128, {0, 0, 128, 128}, 1);
+  expect_near_px(at(c->read_pixels(), 128, 40, 1), {255, 255, 255, 255}, 0);
+  for (int x = 30; x < 50; ++x) {
+    auto* p = &img[(std::size_t{1} * 128 + x) * 4];
+    p[0] = 0;
+    p[1] = 0;
+  }
+  EXPECT_NE(image_digest(img), image_digest(std::vector<std::uint8_t>(128 * 128 * 4, 255)));
+  c->draw_image_data(img, 128, 128, {0, 0, 128, 128}, 1);
+  expect_near_px(at(c->read_pixels(), 128, 40, 1), {0, 0, 255, 255}, 0);
+  EXPECT_EQ(c->image_cache_size(), 2u);
+}
+
+// A scroll inside a translucent container shows its content as faint as the same content
+// drawn directly, on either canvas.
+TEST(GlesCanvas, LayerInsideATranslucentGroupIsFadedOnce) {
+  auto c = make_gles(32, 32);
+  REQUIRE_GL(c);
+  SoftwareCanvas sw(32, 32);
+  for (Canvas* canvas : {static_cast<Canvas*>(c.get()), static_cast<Canvas*>(&sw)}) {
+    canvas->set_opacity(0.5f);
+    auto layer = canvas->new_layer(16, 16);
+    Rect all{0, 0, 16, 16};
+    layer->clear_rects(std::span<const Rect>(&all, 1));
+    layer->fill_rounded_rect({0, 0, 16, 16}, {0, 0, 1, 1}, {});
+    canvas->blit_layer(*layer, 0, 0, 0);
+    canvas->fill_rounded_rect({16, 16, 16, 16}, {0, 0, 1, 1}, {});
+    canvas->set_opacity(1);
+  }
+  const auto g = c->read_pixels();
+  const auto s = sw.pixels();
+  const std::vector<std::uint8_t> spx(s.begin(), s.end());
+  EXPECT_NEAR(at(g, 32, 8, 8)[3], 128, 2);
+  EXPECT_NEAR(at(g, 32, 8, 8)[3], at(g, 32, 24, 24)[3], 1);
+  EXPECT_NEAR(at(spx, 32, 8, 8)[3], at(g, 32, 8, 8)[3], 1);
 }
 
 }  // namespace

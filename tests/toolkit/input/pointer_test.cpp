@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "event_loop/cursor_shape.h"
 #include "input/serials.h"
 #include "input_fixture.h"
 
@@ -175,6 +176,16 @@ TEST(Pointer, SelectionsAreOfferedWithTheNewestInputSerialOfAnyKind) {
     for (auto [kind, serial] : c.inputs) record_serial(f.app, kind, serial);
     EXPECT_EQ(selection_serial(f.app), c.serial) << c.name;
   }
+}
+
+TEST(Pointer, TheCursorOfAnOverlayThatHasGoneIsTheMainWindows) {
+  Fixture f;
+  f.add_overlay(4, 200, 100);
+  const SurfaceId gone = SurfaceId::overlay(OverlayId{4});
+  f.app.overlays.erase(OverlayId{4});
+  f.app.pointer_focus = gone;
+  update_cursor_shape(f.app, gone);
+  EXPECT_EQ(f.app.pointer_focus, SurfaceId::main());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -32,14 +33,26 @@ TEST(ShapedRuns, FirstParagraphOnlyAndCachedPerText) {
   EXPECT_EQ(shaped_run_cache_size(), 3u);
 }
 
-TEST(ShapedRuns, CacheEmptiesWhenFull) {
+TEST(ShapedRuns, CacheEmptiesBeforeItPassesItsEntryOrByteBound) {
   clear_shaped_run_cache();
+  EXPECT_EQ(shaped_run_cache_bytes(), 0u);
   const FontRef primary = primary_font();
-  for (std::size_t i = 0; i < kShapedRunCacheLimit; ++i)
+  std::size_t emptied = 0, before = 0;
+  for (std::size_t i = 0; i < 3 * kShapedRunCacheLimit; ++i) {
     shape_with_fallback(std::to_string(i), primary, primary, 12);
-  EXPECT_EQ(shaped_run_cache_size(), kShapedRunCacheLimit);
-  shape_with_fallback("one more", primary, primary, 12);
-  EXPECT_EQ(shaped_run_cache_size(), 1u);
+    const std::size_t n = shaped_run_cache_size();
+    if (n < before) {
+      EXPECT_EQ(n, 1u) << i;
+      ++emptied;
+    }
+    before = n;
+    ASSERT_LE(n, kShapedRunCacheLimit) << i;
+    ASSERT_LE(shaped_run_cache_bytes(), kShapedRunCacheBytes) << i;
+    ASSERT_GT(shaped_run_cache_bytes(), 0u) << i;
+  }
+  EXPECT_GT(emptied, 0u);
+  clear_shaped_run_cache();
+  EXPECT_EQ(shaped_run_cache_bytes(), 0u);
 }
 
 TEST(ShapedRuns, FontsChosenPerCharacterAndRunsInVisualOrder) {
@@ -109,6 +122,28 @@ TEST(GlyphCaches, HalvedWhenFull) {
   EXPECT_EQ(cache.size(), kGlyphCacheLimit);
   cache.get(font, 100, 2);
   EXPECT_EQ(cache.size(), kGlyphCacheLimit / 2 + 1);
+}
+
+TEST(GlyphCaches, LargeGlyphsAreBoundedByBytes) {
+  GlyphCache cache;
+  const FontHandle font = primary_font().font;
+  const std::uint32_t glyph = font->glyph_index(U'M');
+  std::size_t most = 0;
+  for (int i = 0; i < 600; ++i) {
+    cache.get(font, 48.0f + static_cast<float>(i) * 0.25f, glyph);
+    ASSERT_LE(cache.bytes(), kGlyphCacheBytes) << i;
+    most = std::max(most, cache.bytes());
+  }
+  // The bound is what limits here, not the entry count, and the measure counts the pixels.
+  EXPECT_LT(cache.size(), kGlyphCacheLimit);
+  EXPECT_GT(most, kGlyphCacheBytes / 2);
+  std::size_t sum = 0;
+  for (int i = 0; i < 600; ++i) {
+    const GlyphKey key{font.get(), 48.0f + static_cast<float>(i) * 0.25f,
+                       static_cast<std::uint16_t>(glyph)};
+    if (const RasterGlyph* g = cache.find(key)) sum += glyph_entry_bytes(*g);
+  }
+  EXPECT_EQ(sum, cache.bytes());
 }
 
 TEST(SoftwareText, MeasuresAtTheCanvasScale) {

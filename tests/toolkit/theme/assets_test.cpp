@@ -82,6 +82,31 @@ TEST_F(ThemeAssets, IconCacheSharesPixelsAndSkipsFailures) {
   EXPECT_EQ(icon_cache_size(), 1u);
 }
 
+TEST_F(ThemeAssets, IconCacheStaysWithinItsByteBoundDroppingTheOldestFirst) {
+  set_active_theme(theme_in(kThemes / "icons-a"));
+  EXPECT_EQ(icon_cache_bytes(), 0u);
+  std::size_t expected = 0;
+  // Eighty sizes of one icon hold several times the bound between them.
+  for (std::uint32_t px = 100; px < 180; ++px) {
+    const auto icon = load_icon("system/dual", px);
+    ASSERT_TRUE(icon) << px;
+    expected += icon->pixels->size();
+    ASSERT_LE(icon_cache_bytes(), kIconCacheBytes) << px;
+  }
+  EXPECT_GT(expected, kIconCacheBytes);
+  EXPECT_GT(icon_cache_bytes(), kIconCacheBytes / 2);
+  const std::size_t kept = icon_cache_size();
+  EXPECT_LT(kept, 80u);
+  // The newest is still cached (same pixels handed out), the oldest is not.
+  const auto newest = load_icon("system/dual", 179);
+  EXPECT_EQ(load_icon("system/dual", 179)->pixels.get(), newest->pixels.get());
+  EXPECT_EQ(icon_cache_size(), kept);
+  load_icon("system/dual", 100);
+  EXPECT_LE(icon_cache_bytes(), kIconCacheBytes);
+  clear_icon_cache();
+  EXPECT_EQ(icon_cache_bytes(), 0u);
+}
+
 TEST_F(ThemeAssets, InstallingAnotherThemeEmptiesTheCache) {
   set_active_theme(theme_in(kThemes / "icons-a"));
   ASSERT_EQ(load_icon("system/dual", 48)->width, 48u);

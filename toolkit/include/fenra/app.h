@@ -14,16 +14,22 @@
 namespace fenra {
 
 // The sending end of the loop's message channel; usable from any thread, cheap to copy.
-// send() wakes the loop and returns false once the loop is gone.
+// send() wakes the loop and returns false once the loop is gone. wake() wakes the loop with no
+// message: the loop then runs a turn, polling the application, as it does for a message.
 class MessageSender {
  public:
   MessageSender() = default;
-  explicit MessageSender(std::function<bool(Message)> send) : send_(std::move(send)) {}
+  explicit MessageSender(std::function<bool(Message)> send, std::function<void()> wake = nullptr)
+      : send_(std::move(send)), wake_(std::move(wake)) {}
   bool send(Message m) const { return send_ ? send_(std::move(m)) : false; }
+  void wake() const {
+    if (wake_) wake_();
+  }
   explicit operator bool() const { return static_cast<bool>(send_); }
 
  private:
   std::function<bool(Message)> send_;
+  std::function<void()> wake_;
 };
 
 struct WindowConfig {
@@ -52,6 +58,9 @@ class App {
   virtual bool is_animating() const = 0;
   virtual std::optional<std::string> take_focus_request() = 0;
   virtual EscapeOutcome on_escape() { return {}; }
+  // Called once, on the loop thread, after the compositor has taken the window's first frame:
+  // the place to start the work that the first frame does not need.
+  virtual void first_frame_presented() {}
 };
 
 // What main() captured from the environment before any thread started, so that the toolkit

@@ -3,11 +3,14 @@
 // a channel, and the loop carries them out once per turn on its own thread.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "a11y/tree.h"
 #include "event_loop/channel.h"
@@ -49,9 +52,26 @@ struct A11yEffect {
   std::variant<Nothing, Send, Focus> kind{};
 };
 
+// A scroll request's outcome: the scroll area (its widget index) and its new offset.
+struct A11yScroll {
+  std::uint64_t area = 0;
+  std::pair<float, float> offset{};
+  bool operator==(const A11yScroll&) const = default;
+};
+
+// Scroll up, down, left and right move the surface's last scroll area by 80 logical pixels;
+// scroll into view moves the last area holding the region's corner just enough to show the
+// region (its rectangle, absent when the target has none). Offsets never go below 0. Absent
+// for other actions and when no area fits. Areas, offsets and rectangles are in buffer pixels.
+std::optional<A11yScroll> a11y_scroll(
+    A11yAction action, const std::vector<ScrollRegion>& areas,
+    const std::map<std::uint64_t, std::pair<float, float>>& offsets,
+    const std::optional<Rect>& region, float scale);
+
 // Click → the region's tap message; focus → focusing the widget; increment and decrement of a
 // slider → its change message for value ± 0.05 kept within 0..1; set value → the text field's
-// or slider's change message. Anything else does nothing.
+// or slider's change message (a number that is not finite is refused). Anything else does
+// nothing.
 A11yEffect a11y_effect(const HitRegion& region, const A11yActionRequest& request);
 
 }  // namespace fenra

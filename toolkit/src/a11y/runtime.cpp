@@ -1,7 +1,15 @@
 #include "a11y/runtime.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "a11y/atspi_bridge.h"
 #include "event_loop/app_data.h"
 #include "event_loop/configure.h"
+#include "event_loop/loop.h"
 #include "input/dispatch/outcomes.h"
 #include "input/text_input/text_input.h"
 
@@ -12,8 +20,46 @@ A11yRuntime start_accessibility() {
   auto [tx, rx] = make_channel<A11yActionRequest>();
   rt.actions = std::move(rx);
   rt.sink = std::make_shared<A11yActionSink>(std::move(tx));
-  // No bridge is built into the toolkit yet, so no adapter runs and nothing is ever built.
   return rt;
+}
+
+void start_accessibility_bridge_when_drawn(AppData& app) {
+  auto& rt = app.a11y;
+  if (rt.bridge_started || app.main.last_drawn == MonoClock::time_point{}) return;
+  rt.bridge_started = true;
+  if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0) return;
+  // The bridge asks for a tree when a client first needs one, frame or no frame.
+  std::function<void()> request_tree;
+  int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd >= 0 && app.loop) {
+    rt.tree_request_fd = std::shared_ptr<int>(new int(fd), [](int* p) {
+      close(*p);
+      delete p;
+    });
+    auto holder = rt.tree_request_fd;
+    auto token = app.loop->add_fd(fd, [&app, holder]() -> SourceResult {
+      std::uint64_t n;
+      [[maybe_unused]] auto r = read(*holder, &n, sizeof n);
+      update_accessibility(app);
+      return Unit{};
+    });
+    if (token) {
+      rt.tree_request_source = token.value();
+      request_tree = [holder] {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto r = write(*holder, &one, sizeof one);
+      };
+    }
+  } else if (fd >= 0) {
+    close(fd);
+  }
+  rt.adapter =
+      start_atspi_bridge({app.app_id, rt.sink, std::move(request_tree)}, rt.window_focused);
+}
+
+void accessibility_window_focus(AppData& app, bool focused) {
+  app.a11y.window_focused = focused;
+  if (app.a11y.adapter) app.a11y.adapter->set_window_focus(focused);
 }
 
 namespace {
@@ -28,6 +74,7 @@ A11ySurface entry_of(const SurfaceState& s) {
   e.carets = s.text_edit.carets;
   e.width = static_cast<float>(s.width);
   e.height = static_cast<float>(s.height);
+  e.scale = static_cast<float>(s.scale());
   return e;
 }
 
@@ -79,16 +126,45 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
     return;
   for (const auto& [sid, e] : a11y_surfaces(app)) {
     if (e.index != decoded->surface_index) continue;
-    for (const auto& r : e.hit_regions) {
-      if ((r.widget_index & 0xffffffffu) != decoded->key) continue;
-      A11yEffect effect = a11y_effect(r, request);
-      if (auto* send = std::get_if<A11yEffect::Send>(&effect.kind)) {
-        app.pending.push_back(std::move(send->message));
-      } else if (auto* focus = std::get_if<A11yEffect::Focus>(&effect.kind)) {
-        move_keyboard_focus(app, sid, focus->key);
-        if (SurfaceState* s = surface_state(app, sid)) mark(*s);
+    SurfaceState* surface = surface_state(app, sid);
+    if (!surface) return;
+    const HitRegion* region = nullptr;
+    for (const auto& r : e.hit_regions)
+      if ((r.widget_index & 0xffffffffu) == decoded->key) {
+        region = &r;
+        break;
       }
-      return;
+    switch (request.action) {
+      case A11yAction::Focus:
+        // Focus needs no region: the widget may be one the next frame draws.
+        move_keyboard_focus(app, sid, region ? region->widget_index : decoded->key);
+        mark(*surface);
+        return;
+      case A11yAction::ScrollUp:
+      case A11yAction::ScrollDown:
+      case A11yAction::ScrollLeft:
+      case A11yAction::ScrollRight:
+      case A11yAction::ScrollIntoView: {
+        std::optional<Rect> rect;
+        if (region) rect = region->rect;
+        auto scroll = a11y_scroll(request.action, surface->scroll_regions, surface->scroll_offsets,
+                                  rect, e.scale);
+        if (!scroll) return;
+        surface->scroll_offsets[scroll->area] = scroll->offset;
+        surface->needs_redraw = true;
+        surface->full_damage = true;
+        return;
+      }
+      default:
+        break;
+    }
+    if (!region) return;
+    A11yEffect effect = a11y_effect(*region, request);
+    if (auto* send = std::get_if<A11yEffect::Send>(&effect.kind)) {
+      app.pending.push_back(std::move(send->message));
+    } else if (auto* focus = std::get_if<A11yEffect::Focus>(&effect.kind)) {
+      move_keyboard_focus(app, sid, focus->key);
+      mark(*surface);
     }
     return;
   }

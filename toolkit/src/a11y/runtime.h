@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,11 +30,23 @@ class A11yAdapter {
 struct A11yRuntime {
   Receiver<A11yActionRequest> actions;
   std::shared_ptr<A11yActionSink> sink;
-  std::unique_ptr<A11yAdapter> adapter;  // none without an accessibility bus
+  // Whether the window holds keyboard focus, kept for a bridge that starts later.
+  bool window_focused = false;
+  bool bridge_started = false;
+  std::optional<std::uint64_t> tree_request_source;  // event-loop token
+  std::shared_ptr<int> tree_request_fd;              // the bridge asks for a tree through it
+  std::unique_ptr<A11yAdapter> adapter;  // none until the first frame, or without a bridge
 };
 
-// Makes the action channel and starts the bridge adapter with its callbacks.
+// Makes the action channel; the bridge starts only after the first frame.
 A11yRuntime start_accessibility();
+
+// Once the main window has drawn its first frame: starts the AT-SPI bridge on its own thread
+// (unless NO_AT_BRIDGE=1), and lets it ask the loop for a tree.
+void start_accessibility_bridge_when_drawn(AppData& app);
+
+// Keyboard enter and leave: the window's focus as the bridge reports it.
+void accessibility_window_focus(AppData& app, bool focused);
 
 // The surfaces as the tree lists them (main window, then the visible overlays in map order),
 // with the surface each entry came from.

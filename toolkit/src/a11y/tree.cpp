@@ -11,10 +11,11 @@ namespace {
 constexpr std::uint64_t kSurfaceBit = std::uint64_t{1} << 48;
 
 A11yBounds bounds_of(const Rect& r, const A11ySurface& s) {
-  float dx = s.is_main ? 0.0f : s.offset_x;
-  float dy = s.is_main ? 0.0f : s.offset_y;
-  return {double(r.x + dx), double(r.y + dy), double(r.x + dx + r.width),
-          double(r.y + dy + r.height)};
+  double k = s.scale > 0 ? 1.0 / double(s.scale) : 1.0;
+  double dx = s.is_main ? 0.0 : s.offset_x;
+  double dy = s.is_main ? 0.0 : s.offset_y;
+  double x = r.x * k + dx, y = r.y * k + dy;
+  return {x, y, x + r.width * k, y + r.height * k};
 }
 
 std::uint64_t widget_key(const HitRegion& r) {
@@ -335,6 +336,16 @@ const char* a11y_action_name(A11yAction action) {
       return "increment";
     case A11yAction::SetValue:
       return "set value";
+    case A11yAction::ScrollUp:
+      return "scroll up";
+    case A11yAction::ScrollDown:
+      return "scroll down";
+    case A11yAction::ScrollLeft:
+      return "scroll left";
+    case A11yAction::ScrollRight:
+      return "scroll right";
+    case A11yAction::ScrollIntoView:
+      return "scroll into view";
   }
   return "";
 }

@@ -33,7 +33,18 @@ enum class A11yRole {
   TextRun,
 };
 
-enum class A11yAction { Click, Focus, Decrement, Increment, SetValue };
+enum class A11yAction {
+  Click,
+  Focus,
+  Decrement,
+  Increment,
+  SetValue,
+  ScrollUp,
+  ScrollDown,
+  ScrollLeft,
+  ScrollRight,
+  ScrollIntoView,
+};
 
 // Node kinds of the identity's bits 32..39.
 enum class A11yNodeKind : std::uint64_t { Widget = 0, Item = 1, TextRun = 2, Surface = 3 };
@@ -100,6 +111,8 @@ struct A11ySurface {
   float offset_x = 0, offset_y = 0;
   bool is_main = false;
   std::uint8_t index = 0;
+  // Hit regions and items are recorded in buffer pixels; the tree publishes logical pixels.
+  float scale = 1;
 };
 
 // The tree handed over when an assistive technology first asks: one window node "fenra".

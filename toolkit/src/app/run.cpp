@@ -3,8 +3,8 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +22,13 @@
 #include "event_loop/overlays_reconcile.h"
 #include "event_loop/signal_pipe.h"
 #include "event_loop/text_scale.h"
-#include "session/session.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/app.h"
 #include "fenra/utf8.h"
 #include "input/field_geometry.h"
 #include "input/seat/listeners.h"
 #include "input/seat/seats.h"
+#include "session/session.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "text_scale/watcher.h"
 #include "xdg-activation-v1-client-protocol.h"
@@ -133,7 +133,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
 
   // 4. Wayland source.
   wl_display* d = display.get();
-  auto wl_src = loop->add_fd(
+  auto wl_src = loop->add_connection(
       wl_display_get_fd(d), [d] { return wayland_ready(d); }, [d] { return wayland_prepare(d); },
       [d] { wl_display_cancel_read(d); });
   if (!wl_src)
@@ -168,6 +168,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   auto shm = registry->bind(&wl_shm_interface, 1, 1);
   if (!shm) return make_err(protocol_error("wl_shm", shm.error()));
   app.globals.shm = static_cast<wl_shm*>(shm.value());
+  attach_shm_listener(app);
 
   // 9.
   app.globals.subcompositor =
@@ -187,11 +188,14 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   app.globals.layer_shell =
       bind_optional<zwlr_layer_shell_v1>(*registry, &zwlr_layer_shell_v1_interface, 1, 4);
 
-  // 12. Session persistence; a saved state may come back into the application here.
+  // 12. Window configuration, then session persistence (a saved state may come back into the
+  // application here).
+  std::optional<WindowConfig> config = app_state->window_config();
   app.session = init_session_store(*app_state, startup.session_restore_requested);
 
-  // 13. Window configuration.
-  std::optional<WindowConfig> config = app_state->window_config();
+  // 13. The compositor side of the session, asked for before the main window exists so that
+  // the window can be registered with it before its first commit.
+  init_session_manager(app.session, *registry);
 
   // 14.
   app.app_id = app_state->app_id();
@@ -208,6 +212,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   app.globals.decoration_manager = bind_optional<zxdg_decoration_manager_v1>(
       *registry, &zxdg_decoration_manager_v1_interface, 1, 1);
   std::string title = config ? config->title : "fenra";
+  create_main_window(app, title);
 
   // 16-17.
   app.globals.text_input_manager = bind_optional<zwp_text_input_manager_v3>(
@@ -234,8 +239,15 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
     return make_err(
         InitError{InitError::EventLoopSetup{"data offer insert_source: " + offer_src.error()}});
 
-  // 19.
+  // 19. Requests from assistive technologies wake the loop; the turn carries them out.
   app.a11y = start_accessibility();
+  auto a11y_src = loop->add_fd(app.a11y.actions.fd(), [&app]() -> SourceResult {
+    app.a11y.actions.clear_wake();
+    return Unit{};
+  });
+  if (!a11y_src)
+    return make_err(
+        InitError{InitError::EventLoopSetup{"accessibility insert_source: " + a11y_src.error()}});
 
   // 20-21. Activation token, captured and removed from the environment by main.
   app.globals.activation =
@@ -270,10 +282,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   attach_seats_and_outputs(app);
   create_data_device(app);
 
-  // 27. Main surface record and frame clock.
-  app.main = SurfaceState(SurfaceRole{}, title, top_inset);
-  init_session_manager(app.session, *registry);
-  create_main_window(app, title);
+  // 27. Main surface record (its role made at step 15) and frame clock.
+  app.main = SurfaceState(std::move(app.main.role), title, top_inset);
   app.frame_clock = FrameClock::create();
   app.main_dirty = true;
   app.overlays_dirty = true;
@@ -289,7 +299,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   if (!msg_src)
     return make_err(
         InitError{InitError::EventLoopSetup{"channel insert_source: " + msg_src.error()}});
-  app.app->set_sender(MessageSender([tx = msg_tx](Message m) { return tx.send(std::move(m)); }));
+  app.app->set_sender(MessageSender([tx = msg_tx](Message m) { return tx.send(std::move(m)); },
+                                    [tx = msg_tx] { tx.wake(); }));
   msg_tx = Sender<Message>();
 
   // 29. Text-scale channel and watcher.
@@ -314,7 +325,10 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   if (!ts_src)
     return make_err(
         InitError{InitError::EventLoopSetup{"text-scale insert_source: " + ts_src.error()}});
-  spawn_text_scale_watcher([tx = std::move(ts_tx)](float v) { return tx.send(v); });
+  // The watcher starts a child process; the first frame does not need its answer.
+  after_first_frame(app, [tx = std::move(ts_tx)]() mutable {
+    spawn_text_scale_watcher([tx = std::move(tx)](float v) { return tx.send(v); });
+  });
   perf_warn_enabled();
 
   // 30. Poll timer.
@@ -362,6 +376,8 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // Shutdown: the last save marks the exit clean. The record goes first, then the loop with
   // its sources, the registry and the connection.
   save_session_state(app.session, *app.app);
+  if (app.first_frame.sync) wl_callback_destroy(app.first_frame.sync);
+  app.first_frame.sync = nullptr;
   registry->on_global_added = nullptr;
   registry->on_global_removed = nullptr;
   data.reset();

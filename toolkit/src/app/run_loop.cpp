@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "a11y/runtime.h"
-#include "a11y/runtime.h"
 #include "event_loop/clipboard.h"
 #include "event_loop/cursor_shape.h"
+#include "event_loop/first_frame.h"
 #include "event_loop/input_region.h"
 #include "event_loop/overlays_reconcile.h"
 #include "event_loop/render_frame.h"
@@ -60,11 +60,54 @@ std::string fmt_protocol_line(const std::string& iface, std::uint32_t id, std::u
          " code=" + std::to_string(code) + ": " + message;
 }
 
+// Once a surface has not drawn for this long, the buffers it is not showing give their memory
+// back (the one on screen stays, so an idle window holds one buffer).
+constexpr auto kBufferTrimDelay = std::chrono::seconds(1);
+
+void trim_idle_buffers(AppData& app, Clock::time_point now,
+                       std::optional<Clock::time_point>& next) {
+  auto trim = [&](SurfaceState& s) {
+    if (!s.pool && s.frame.caches.scroll_layers.empty()) return;
+    if (now - s.last_drawn < kBufferTrimDelay) {
+      const auto due = s.last_drawn + kBufferTrimDelay;
+      if (!next || due < *next) next = due;
+      return;
+    }
+    const void* shown = nullptr;
+    for (const auto& [key, frame] : s.frame.buffer_frames)
+      if (frame == s.frame.frame_number) shown = key;
+    if (s.pool)
+      for (const auto* emptied : s.pool->release_idle_memory(shown))
+        s.frame.buffer_frames.erase(emptied);
+    // Scroll areas keep a layer of their visible size so that hover feedback repaints little;
+    // at rest they give it back, and the next frame is drawn whole.
+    if (!s.frame.caches.scroll_layers.empty()) {
+      s.frame.caches.scroll_layers.clear();
+      s.full_damage = true;
+    }
+  };
+  trim(app.main);
+  for (auto& [id, s] : app.overlays) trim(s);
+  for (auto& s : app.per_output) trim(s);
+}
+
+void schedule_buffer_trim(AppData& app) {
+  if (!app.loop || app.buffer_trim_timer) return;
+  auto token = app.loop->add_timer(Clock::now() + kBufferTrimDelay, [&app] {
+    std::optional<Clock::time_point> next;
+    trim_idle_buffers(app, Clock::now(), next);
+    if (!next) app.buffer_trim_timer.reset();
+    return next;
+  });
+  if (token) app.buffer_trim_timer = *token;
+}
+
 }  // namespace
 
 void after_dispatch(AppData& app) {
   drag_promote_on_hold(app);
   promote_pending_tooltip(app);
+  release_after_first_frame(app);
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
 
@@ -115,7 +158,10 @@ void after_dispatch(AppData& app) {
       app.overlays_dirty = false;
     }
     render_frame(app);
+    schedule_buffer_trim(app);
+    watch_first_frame(app);
     update_accessibility(app);
+    start_accessibility_bridge_when_drawn(app);
   }
   carry_out_accessibility_actions(app);
 
@@ -126,11 +172,17 @@ void after_dispatch(AppData& app) {
 DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_error,
                                           std::optional<std::string> protocol_interface,
                                           std::uint32_t protocol_id, std::uint32_t protocol_code) {
+  const auto lost = [](int err) { return err == EPIPE || err == ECONNRESET; };
+  if (e.from_callback) {
+    // A source's callback failed because something it wrote to or read from hung up.
+    if (lost(e.os_errno)) return {"fenra: wayland connection lost; exiting", true};
+    return {"dispatch: " + e.text, false};
+  }
   if (display_error == EPROTO && protocol_interface) {
     return {fmt_protocol_line(*protocol_interface, protocol_id, protocol_code, e.text), true};
   }
   int err = e.os_errno ? e.os_errno : display_error;
-  if (err == EPIPE || err == ECONNRESET)
+  if (lost(err))
     return {"fenra: wayland connection lost (" + std::string(std::strerror(err)) + "); exiting",
             true};
   return {"dispatch: " + e.text, false};

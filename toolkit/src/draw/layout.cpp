@@ -156,9 +156,11 @@ struct Walker {
     std::optional<SurfaceStyle> token = c.surface ? surface_style(*c.surface) : std::nullopt;
     // Token shadows need the GLES canvas; the software canvas draws the fill only.
     if (shows(box)) {
-      if (token)
+      if (token) {
+        draw_outer_shadows(canvas, box, token->shadows, c.radii);
         fill_paint_rect_radii(canvas, box, token->fill, c.radii);
-      else if (c.background)
+        draw_inset_shadows(canvas, box, token->inset_shadows, c.radii);
+      } else if (c.background)
         fill_paint_rect_radii(canvas, box, *c.background, c.radii);
       if (c.border) canvas.stroke_rounded_rect(box, c.border->color, c.radii, c.border->width);
     }
@@ -355,17 +357,10 @@ struct Walker {
   }
 
   std::uint64_t wrap_grid(const Element::WrapGrid& g, Rect rect, std::uint64_t index) {
-    float gap = L(canvas, g.column_gap), r = L(canvas, g.row_gap), p = L(canvas, g.padding);
-    float w = std::max(rect.width - 2 * p, 0.0f);
-    std::uint64_t t = g.columns;
-    if (g.min_cell_width) {
-      float c = L(canvas, *g.min_cell_width);
-      t = static_cast<std::uint64_t>(
-          std::max(std::floor((gap + w) / (gap + std::max(c, 1.0f))), 1.0f));
-      if (g.max_columns) t = std::min(t, std::max<std::uint64_t>(*g.max_columns, 1));
-    }
+    const auto grid = wrap_grid_columns(g, canvas, rect.width);
+    const std::uint64_t t = grid.columns;
     if (t == 0 || g.children.empty()) return index;
-    float cw = std::max(w - gap * static_cast<float>(t - 1), 0.0f) / static_cast<float>(t);
+    const float gap = grid.gap, r = grid.row_gap, p = grid.padding, cw = grid.cell_width;
     float y = rect.y + p;
     for (std::size_t i = 0; i < g.children.size(); i += t) {
       std::size_t end = std::min<std::size_t>(i + t, g.children.size());
@@ -521,7 +516,10 @@ struct Walker {
     fl.anchor = ai != st.anchors.end() ? ai->second : fl.caret;
     const bool disabled = st.disabled_depth > 0;
 
-    const bool draw = shows(rect);
+    bool draw = shows(rect);
+    // Text may overflow its box; a repaint that touches only the overflow still redraws it.
+    if (!draw)
+      if (const auto* t = e.as<Element::Text>()) draw = shows(text_element_ink(*t, canvas, rect));
     if (auto rt = e.as<Element::RichText>()) {
       if (draw) draw_rich_text(*rt, canvas, rect);
       return index + rich_links(*rt, rect, index);

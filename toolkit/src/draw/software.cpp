@@ -161,16 +161,44 @@ struct SoftwareCanvas::Coverage {
 
 SoftwareCanvas::SoftwareCanvas(std::uint32_t width, std::uint32_t height) : Canvas(width, height) {
   check_size(width, height);
-  pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  own_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  px_ = own_;
+}
+
+SoftwareCanvas::SoftwareCanvas(std::uint32_t width, std::uint32_t height,
+                               std::span<std::uint8_t> target)
+    : Canvas(width, height) {
+  check_size(width, height);
+  draw_into(target);
 }
 
 SoftwareCanvas::~SoftwareCanvas() = default;
+
+void SoftwareCanvas::draw_into(std::span<std::uint8_t> target) {
+  if (target.empty()) {
+    if (!own_.empty()) return;
+    own_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+    px_ = own_;
+    return;
+  }
+  if (target.size() < static_cast<std::size_t>(width_) * height_ * 4)
+    programming_error("draw target smaller than the canvas");
+  px_ = target.first(static_cast<std::size_t>(width_) * height_ * 4);
+  // The canvas's own memory is no longer drawn into: give it back.
+  std::vector<std::uint8_t>().swap(own_);
+}
 
 void SoftwareCanvas::resize(std::uint32_t width, std::uint32_t height) {
   check_size(width, height);
   width_ = width;
   height_ = height;
-  pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  if (own_.empty()) {
+    // Drawing into outside memory: the owner hands a target of the new size before drawing.
+    px_ = {};
+  } else {
+    own_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    px_ = own_;
+  }
   // The old mask no longer fits the pixels; the clip list stays as set until the caller
   // replaces or clears it, but nothing is let through a mask of the wrong size.
   if (clip_mask_) set_clip_rects(clip_rects_);
@@ -241,7 +269,7 @@ void SoftwareCanvas::composite_coverage(const Coverage& cov, Color color) {
       PIXMAN_a8, w, h, reinterpret_cast<std::uint32_t*>(cov.data), cov.stride);
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
-      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
+      reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
   pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, cov.box.x0, cov.box.y0, w,
                            h);
   pixman_image_unref(dst);
@@ -255,7 +283,7 @@ void SoftwareCanvas::composite_box(PixelBox box, Color color) {
   if (!clip_mask_ && px[3] == 255) {
     std::uint32_t v;
     std::memcpy(&v, px.data(), 4);
-    pixman_fill(reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_), 32,
+    pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32,
                 box.x0, box.y0, w, h, v);
     return;
   }
@@ -306,7 +334,7 @@ void SoftwareCanvas::clear(Color color) {
   if (!clip_mask_) {
     std::uint32_t v;
     std::memcpy(&v, px.data(), 4);
-    pixman_fill(reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_), 32, 0,
+    pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32, 0,
                 0, static_cast<int>(width_), static_cast<int>(height_), v);
     return;
   }
@@ -320,7 +348,7 @@ void SoftwareCanvas::clear(Color color) {
       reinterpret_cast<std::uint32_t*>(clip_mask_.get()), static_cast<int>(clip_stride_));
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
-      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
+      reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
   if (clip_x0_ < clip_x1_ && clip_y0_ < clip_y1_) {
     const int cx = static_cast<int>(clip_x0_), cy = static_cast<int>(clip_y0_);
     pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, cx, cy, cx, cy,
@@ -342,7 +370,7 @@ void SoftwareCanvas::clear_rects(std::span<const Rect> rects) {
         std::min<std::int64_t>(saturate_ceil<std::int32_t>(r.y + r.height), height_);
     if (x0 >= x1 || y0 >= y1) continue;
     for (std::int64_t y = y0; y < y1; ++y) {
-      std::memset(pixels_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 4, 0,
+      std::memset(px_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 4, 0,
                   static_cast<std::size_t>(x1 - x0) * 4);
     }
   }
@@ -503,7 +531,7 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   }
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
-      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
+      reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
   pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, x0, y0, x0, y0,
                            static_cast<int>(bx1 - bx0), static_cast<int>(by1 - by0));
   pixman_image_unref(dst);
@@ -541,7 +569,7 @@ void SoftwareCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std:
       std::min<std::int64_t>(static_cast<std::int64_t>(y) + layer->height_, hi_y);
   if (bx0 >= bx1 || by0 >= by1) return;
   // pixman only reads the layer's pixels, so dropping const here is safe.
-  auto* src_bits = const_cast<std::uint8_t*>(layer->pixels_.data());
+  auto* src_bits = const_cast<std::uint8_t*>(layer->px_.data());
   pixman_image_t* src = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(layer->width_), static_cast<int>(layer->height_),
       reinterpret_cast<std::uint32_t*>(src_bits), static_cast<int>(layer->width_ * 4));
@@ -553,7 +581,7 @@ void SoftwareCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std:
   }
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
-      reinterpret_cast<std::uint32_t*>(pixels_.data()), static_cast<int>(width_ * 4));
+      reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
   const int x0 = static_cast<int>(bx0), y0 = static_cast<int>(by0);
   pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, static_cast<int>(bx0 - x),
                            static_cast<int>(by0 - y), x0, y0, x0, y0, static_cast<int>(bx1 - bx0),
@@ -564,15 +592,15 @@ void SoftwareCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std:
 }
 
 void SoftwareCanvas::copy_to_shm(std::span<std::uint8_t> destination, bool swap) const {
-  const std::size_t n = std::min(pixels_.size(), destination.size());
+  const std::size_t n = std::min(px_.size(), destination.size());
   if (!swap) {
-    std::memcpy(destination.data(), pixels_.data(), n);
+    std::memcpy(destination.data(), px_.data(), n);
     return;
   }
   // Whole pixels only, as 32-bit words (little-endian memory R, G, B, A): exchange the low and
   // the third byte. Written word by word so the compiler can vectorise it.
   const std::size_t count = n / 4;
-  const std::uint8_t* src = pixels_.data();
+  const std::uint8_t* src = px_.data();
   std::uint8_t* dst = destination.data();
   for (std::size_t i = 0; i < count; ++i) {
     std::uint32_t p;

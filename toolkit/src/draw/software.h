@@ -24,6 +24,8 @@ class SoftwareCanvas final : public Canvas {
  public:
   // width and height at least 1, width below 2^29; a violation is a programming error.
   SoftwareCanvas(std::uint32_t width, std::uint32_t height);
+  // A canvas that draws straight into `target` (see draw_into) and holds no pixels of its own.
+  SoftwareCanvas(std::uint32_t width, std::uint32_t height, std::span<std::uint8_t> target);
   ~SoftwareCanvas() override;
 
   CanvasKind kind() const override { return CanvasKind::Software; }
@@ -59,9 +61,18 @@ class SoftwareCanvas final : public Canvas {
   // R, G, B, A), or with red and blue exchanged per whole pixel for ARGB8888.
   void copy_to_shm(std::span<std::uint8_t> destination, bool swap) const;
 
+  // Draws into `target` from now on: at least width × height × 4 bytes in the canvas's own
+  // byte order (R, G, B, A; a shared-memory buffer of format ABGR8888), which the canvas takes
+  // as its content as it is. The memory of the canvas's own is released. An empty span goes
+  // back to memory of its own (zeroed) when the canvas has none. After a resize while drawing
+  // into outside memory, a target of the new size must be given before drawing.
+  void draw_into(std::span<std::uint8_t> target);
+  // Whether the pixels are memory of the canvas's own.
+  bool owns_pixels() const { return !own_.empty(); }
+
   // ---- direct access for the text drawing and tests ----
-  std::span<std::uint8_t> pixels() { return pixels_; }
-  std::span<const std::uint8_t> pixels() const { return pixels_; }
+  std::span<std::uint8_t> pixels() { return px_; }
+  std::span<const std::uint8_t> pixels() const { return px_; }
   bool has_clip_mask() const { return clip_mask_ != nullptr; }
   // 255 inside the clip, 0 outside; 255 everywhere without a clip.
   std::uint8_t clip_mask_at(std::uint32_t x, std::uint32_t y) const {
@@ -80,7 +91,8 @@ class SoftwareCanvas final : public Canvas {
   // and to the clip mask when one is set).
   void composite_coverage(const Coverage& cov, Color color);
 
-  std::vector<std::uint8_t> pixels_;
+  std::vector<std::uint8_t> own_;  // empty while drawing into outside memory
+  std::span<std::uint8_t> px_;      // what is drawn into: own_ or the outside target
   std::vector<Rect> clip_rects_;
   std::unique_ptr<std::uint8_t[]> clip_mask_;
   std::uint32_t clip_stride_ = 0;

@@ -35,6 +35,13 @@ DrawState begin_draw_context(FrameRecord& r, bool debug) {
 
 void commit_draw_context(FrameRecord& r, DrawState st) {
   st.repaint.reset();
+  // A scroll area that this frame did not draw is gone from the tree: its layer goes too.
+  for (auto it = st.scroll_layers.begin(); it != st.scroll_layers.end();) {
+    const bool drawn =
+        std::any_of(st.scroll_regions.begin(), st.scroll_regions.end(),
+                    [&](const ScrollRegion& sr) { return sr.widget_index == it->first; });
+    it = drawn ? std::next(it) : st.scroll_layers.erase(it);
+  }
   r.hit_regions = std::move(st.hit_regions);
   r.scroll_regions = std::move(st.scroll_regions);
   r.accessible_nodes = std::move(st.accessible_nodes);
@@ -60,6 +67,18 @@ void compose(const SurfaceFrameInput& in, Canvas& canvas, FrameRecord& record,
     draw_fallback_notice_if(canvas, W, scale, *in.fallback_theme);
   else
     draw_fallback_notice(canvas, W, scale);
+}
+
+Rect bounding_box(const std::vector<Rect>& rects) {
+  float x0 = rects.front().x, y0 = rects.front().y;
+  float x1 = x0 + rects.front().width, y1 = y0 + rects.front().height;
+  for (const auto& r : rects) {
+    x0 = std::min(x0, r.x);
+    y0 = std::min(y0, r.y);
+    x1 = std::max(x1, r.x + r.width);
+    y1 = std::max(y1, r.y + r.height);
+  }
+  return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 // The areas to copy into a buffer that holds frame `held`, to bring it to the current frame
@@ -113,6 +132,52 @@ void copy_pixels(const SoftwareCanvas& canvas, std::span<std::uint8_t> dest, boo
   }
 }
 
+// Drawing straight into the buffer: before a partial frame, the buffer must hold the last
+// frame outside the damage. A buffer that holds an older frame gets the areas changed since
+// copied from the buffer of the last frame. False when that cannot be done (the last frame's
+// buffer is gone): the caller draws a full frame.
+bool bring_up_to_date(const FrameRecord& r, const FramePresenter::Buffer& buf,
+                      const std::vector<Rect>& damage, FramePresenter& presenter, std::uint32_t W,
+                      std::uint32_t H) {
+  std::optional<std::uint64_t> held;
+  const void* last = nullptr;
+  for (const auto& [key, frame] : r.buffer_frames) {
+    if (key == buf.key) held = frame;
+    if (frame == r.frame_number) last = key;
+  }
+  if (held && *held == r.frame_number) return true;
+  if (!last) return false;
+  auto source = presenter.bytes_of(last);
+  if (!source || source->size() < buf.bytes.size()) return false;
+  auto areas = copy_areas(r, held, damage);
+  if (!areas) {
+    std::memcpy(buf.bytes.data(), source->data(), buf.bytes.size());
+    return true;
+  }
+  for (const auto& a : *areas) {
+    auto x0 = static_cast<std::uint32_t>(std::clamp(std::floor(a.x), 0.0f, float(W)));
+    auto y0 = static_cast<std::uint32_t>(std::clamp(std::floor(a.y), 0.0f, float(H)));
+    auto x1 = static_cast<std::uint32_t>(std::clamp(std::ceil(a.x + a.width), 0.0f, float(W)));
+    auto y1 = static_cast<std::uint32_t>(std::clamp(std::ceil(a.y + a.height), 0.0f, float(H)));
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      const std::size_t off = (std::size_t(y) * W + x0) * 4;
+      std::memcpy(buf.bytes.data() + off, source->data() + off, std::size_t(x1 - x0) * 4);
+    }
+  }
+  return true;
+}
+
+// Presents a frame drawn straight into its buffer and remembers what the buffer now holds.
+void finish_direct_frame(FrameRecord& r, const FramePresenter::Buffer& buf,
+                         const std::vector<Rect>& damage, FramePresenter& presenter,
+                         std::uint32_t W, std::uint32_t H) {
+  ++r.frame_number;
+  r.recent_damage.emplace_back(r.frame_number, damage);
+  while (r.recent_damage.size() > 8) r.recent_damage.pop_front();
+  if (buf.key) r.buffer_frames[buf.key] = r.frame_number;
+  presenter.present(damage, W, H);
+}
+
 // Copies the frame into the buffer, presents it and remembers what the buffer now holds.
 void finish_frame(FrameRecord& r, const SoftwareCanvas& canvas, const FramePresenter::Buffer& buf,
                   bool swap, const std::vector<Rect>& damage, FramePresenter& presenter,
@@ -152,26 +217,43 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   GlesFrameSink* gles = presenter.gles();
   const CanvasKind kind = gles ? CanvasKind::Gles : CanvasKind::Software;
   if (gles && !gles->begin(W, H)) return {FrameOutcome::Dropped, {}};
+  // ABGR8888 has the canvas's own byte order: the software canvas draws into the buffer itself.
+  const bool direct = !gles && !in.swap_red_blue;
+  std::optional<FramePresenter::Buffer> buffer;
   if (canvas && canvas->kind() == kind && canvas->width() == W && canvas->height() == H &&
       !in.force_full && !record.hit_regions.empty()) {
-    if (auto damage = interaction_damage(record.hit_regions, pairs_of(record), W, H)) {
-      std::optional<FramePresenter::Buffer> buffer;
-      if (!gles) {
-        buffer = presenter.acquire(W, H);
-        if (!buffer) return {FrameOutcome::Dropped, {}};
+    auto damage = interaction_damage(record.hit_regions, pairs_of(record), W, H);
+    if (damage && !gles) {
+      buffer = presenter.acquire(W, H);
+      if (!buffer) return {FrameOutcome::Dropped, {}};
+      auto& sw = static_cast<SoftwareCanvas&>(*canvas);
+      if (direct && !sw.owns_pixels()) {
+        if (bring_up_to_date(record, *buffer, *damage, presenter, W, H))
+          sw.draw_into(buffer->bytes);
+        else
+          damage.reset();  // nothing to build on: a full frame into this buffer
+      } else if (direct != !sw.owns_pixels()) {
+        damage.reset();  // the pixel format changed: start over with a full frame
       }
-      canvas->set_clip_rects(*damage);
+    }
+    if (damage) {
+      // The GLES clip is one scissor box, the bounding box of the damage: everything inside
+      // it is cleared and so everything inside it is drawn again, not only the damage.
+      std::vector<Rect> repaint = gles ? std::vector<Rect>{bounding_box(*damage)} : *damage;
+      canvas->set_clip_rects(repaint);
       if (in.clear.a <= 0)
-        canvas->clear_rects(*damage);
+        canvas->clear_rects(repaint);
       else
         canvas->clear(in.clear);
       auto st = begin_draw_context(record, false);
-      st.repaint = *damage;
+      st.repaint = std::move(repaint);
       compose(in, *canvas, record, element, st, W, H, scale, false);
       canvas->clear_clip();
       commit_draw_context(record, std::move(st));
       if (gles)
         finish_gles_frame(record, *gles, *canvas, *damage, W, H);
+      else if (direct)
+        finish_direct_frame(record, *buffer, *damage, presenter, W, H);
       else
         finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue,
                      *damage, presenter, W, H);
@@ -180,15 +262,21 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   }
 
   // Full frame on the software path.
-  std::optional<FramePresenter::Buffer> buffer;
-  if (!gles) {
+  if (!gles && !buffer) {
     buffer = presenter.acquire(W, H);
     if (!buffer) return {FrameOutcome::Dropped, {}};
   }
+  if (canvas && !gles && canvas->kind() == kind &&
+      direct == static_cast<SoftwareCanvas&>(*canvas).owns_pixels()) {
+    canvas.reset();  // drawn the other way before (the pixel format changed): a new canvas
+  }
+  // At a new size or format no buffer holds anything of use.
   const bool resized = !canvas || canvas->width() != W || canvas->height() != H;
   if (!canvas || canvas->kind() != kind) {
     if (gles)
       canvas = gles->new_canvas(W, H);
+    else if (direct)
+      canvas = std::make_shared<SoftwareCanvas>(W, H, buffer->bytes);
     else
       canvas = std::make_shared<SoftwareCanvas>(W, H);
     canvas->set_scale(scale);
@@ -200,6 +288,7 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
     canvas->resize(W, H);
     canvas->set_scale(scale);
   }
+  if (direct) static_cast<SoftwareCanvas&>(*canvas).draw_into(buffer->bytes);
   canvas->clear_clip();
   if (in.clear.a <= 0 && !gles) {
     auto px = static_cast<SoftwareCanvas&>(*canvas).pixels();
@@ -212,10 +301,14 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   auto damage =
       full_frame_damage(record.hit_regions, st.hit_regions, pairs_of(record), in.force_full, W, H);
   commit_draw_context(record, std::move(st));
-  // At a new size no buffer holds anything of use.
   if (resized) record.buffer_frames.clear();
   if (gles) {
-    finish_gles_frame(record, *gles, *canvas, damage, W, H);
+    // The whole canvas is copied onto the window, so the whole window is damaged.
+    finish_gles_frame(record, *gles, *canvas, {}, W, H);
+    return {FrameOutcome::Full, {}};
+  }
+  if (direct) {
+    finish_direct_frame(record, *buffer, damage, presenter, W, H);
     return {FrameOutcome::Full, std::move(damage)};
   }
   finish_frame(record, static_cast<SoftwareCanvas&>(*canvas), *buffer, in.swap_red_blue, damage,

@@ -48,6 +48,12 @@ class FramePresenter {
   // the input region, requests the next frame callback and commits.
   virtual void present(const std::vector<Rect>& damage, std::uint32_t width,
                        std::uint32_t height) = 0;
+  // The bytes of a buffer handed out earlier that still exists, to read from; none when it is
+  // gone or the presenter cannot tell.
+  virtual std::optional<std::span<const std::uint8_t>> bytes_of(const void* key) {
+    (void)key;
+    return std::nullopt;
+  }
   // The EGL window when this surface draws with OpenGL ES; none: shared memory.
   virtual GlesFrameSink* gles() { return nullptr; }
 };
@@ -61,7 +67,10 @@ struct SurfaceFrameInput {
   bool force_full = false;
   Color clear{0, 0, 0, 0};
   bool debug = false;
-  bool swap_red_blue = true;  // the buffer is ARGB8888
+  // The buffer is ARGB8888: the canvas draws into memory of its own and the frame is copied
+  // over with red and blue exchanged. Otherwise (ABGR8888) the canvas draws straight into the
+  // buffer.
+  bool swap_red_blue = true;
   // Whether the built-in black-and-white theme is in force (none: ask the active theme).
   std::optional<bool> fallback_theme;
   // The open text-field context menu, drawn over the widget tree.

@@ -14,6 +14,7 @@
 #include "egl_context/egl_context.h"
 #include "event_loop/channel.h"
 #include "event_loop/data_device_state.h"
+#include "event_loop/first_frame.h"
 #include "event_loop/frame.h"
 #include "event_loop/overlay.h"
 #include "event_loop/surface_id.h"
@@ -57,6 +58,8 @@ struct Globals {
   wl_compositor* compositor = nullptr;
   std::uint32_t compositor_version = 0;
   wl_shm* shm = nullptr;
+  // The pixel formats wl_shm advertised, in the order they came.
+  std::vector<std::uint32_t> shm_formats;
   wl_subcompositor* subcompositor = nullptr;
   zwlr_layer_shell_v1* layer_shell = nullptr;
   xdg_wm_base* wm_base = nullptr;
@@ -144,6 +147,8 @@ struct AppData {
   bool main_dirty = true;
   bool overlays_dirty = true;
   bool debug_layout = false;
+  // A failed EGL buffer swap has been reported; later ones are not repeated.
+  bool swap_failure_reported = false;
   std::uint8_t cursor_shape = 34;
   std::uint32_t enter_serial = 0;
   // Serial of the latest pointer or touch press: [0] pointer button, [1] pointer or touch
@@ -152,6 +157,8 @@ struct AppData {
   InputSerials serials;
   LastClick last_click;
   std::optional<std::uint64_t> repeat_timer;  // event-loop token of the button-repeat timer
+  // Event-loop token of the timer that gives idle buffers' memory back.
+  std::optional<std::uint64_t> buffer_trim_timer;
   std::uint32_t repeat_delay = 0;             // ms from the keyboard; 0 = 500 ms
   InputDevices devices;
   // Pointer and touch events of the frame being collected (owned by the seat listeners).
@@ -190,6 +197,9 @@ struct AppData {
 
   // Counts presented frames, for tests and diagnostics.
   std::uint64_t frames_presented = 0;
+
+  // Start-up work held back until the compositor has taken the first frame (see first_frame.h).
+  FirstFrameGate first_frame;
 };
 
 }  // namespace fenra

@@ -56,6 +56,11 @@ class Sender {
   }
   ~Sender() { detach(); }
 
+  // Wakes the receiving loop without an item, so that it looks at whatever else it watches.
+  void wake() const {
+    if (core_) core_->wake();
+  }
+
   // False once the receiving end has gone.
   bool send(T item) const {
     if (!core_) return false;

@@ -56,6 +56,7 @@ void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint
       return;
     }
     surface.pool = std::move(pool.value());
+    surface.frame.buffer_frames.clear();  // the buffers that held frames went with the pool
   } else {
     bool use_shm = true;
     if (egl) {
@@ -193,6 +194,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> apply_buffer_scale(Surfac
                                 static_cast<std::int32_t>(std::max(size->height, 1u)));
   } else {
     surface.pool = std::move(fresh);
+    surface.frame.buffer_frames.clear();
     if (surface.canvas) canvas_resize(*surface.canvas, size->width, size->height);
   }
   surface.needs_redraw = true;

@@ -50,8 +50,11 @@ std::uint8_t choose_cursor(const SurfaceState& surface, bool edges_apply, float 
 void update_cursor_shape(AppData& app, SurfaceId id) {
   SurfaceState* s = surface_state(app, id);
   if (!s) {
-    std::fprintf(stderr, "surface(): overlay not registered\n");
-    std::abort();
+    // The overlay under the pointer went away before its leave event arrived: the pointer is
+    // over the main window again, as removing an overlay says.
+    id = SurfaceId::main();
+    s = &app.main;
+    app.pointer_focus = id;
   }
   bool edges = id.is_main() && app.main.role.kind == SurfaceRole::Kind::Window;
   std::uint8_t shape = choose_cursor(*s, edges, app.pointer_x, app.pointer_y);

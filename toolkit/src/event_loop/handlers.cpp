@@ -200,14 +200,32 @@ void surface_preferred_transform(void*, wl_surface*, std::uint32_t) {}
 const SurfaceListenerV6 kSurface = {surface_enter, surface_leave, surface_preferred_scale,
                                     surface_preferred_transform};
 
+// An output changed its scale: every surface shown on it takes the scale of its outputs again.
+// Compositors that state a preferred scale per surface say so themselves.
+void rescale_surfaces_on(AppData& app, wl_output* o) {
+  auto refresh = [&](wl_surface* surface, void* tracker) {
+    auto* so = static_cast<SurfaceOutputs*>(tracker);
+    if (!surface || !so || so->preferred_scale_seen) return;
+    if (std::find(so->entered.begin(), so->entered.end(), o) == so->entered.end()) return;
+    handle_scale_change(app, surface, scale_of_outputs(app, so->entered));
+  };
+  if (app.main.role.created()) refresh(app.main.role.surface, app.main_surface_outputs.get());
+  for (auto& [id, s] : app.overlays)
+    if (s.role.created()) refresh(s.role.surface, s.scale_tracker.get());
+}
+
 void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                      std::int32_t, const char*, const char*, std::int32_t) {}
 void output_mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void output_done(void*, wl_output*) {}
+void output_done(void* data, wl_output* o) {
+  rescale_surfaces_on(*static_cast<AppData*>(data), o);
+}
 void output_scale(void* data, wl_output* o, std::int32_t factor) {
   auto& app = *static_cast<AppData*>(data);
   for (auto& out : app.outputs)
     if (out.output == o) out.scale = factor;
+  // Before version 2 there is no done event to wait for.
+  if (wl_output_get_version(o) < 2) rescale_surfaces_on(app, o);
 }
 void output_name(void*, wl_output*, const char*) {}
 void output_description(void*, wl_output*, const char*) {}
@@ -273,16 +291,30 @@ void request_frame(AppData& app, SurfaceState& surface) {
   surface.frame_pending = true;
 }
 
+void attach_shm_listener(AppData& app) {
+  static const wl_shm_listener listener = {[](void* data, wl_shm*, std::uint32_t format) {
+    auto& formats = static_cast<AppData*>(data)->globals.shm_formats;
+    if (std::find(formats.begin(), formats.end(), format) == formats.end())
+      formats.push_back(format);
+  }};
+  if (app.globals.shm) wl_shm_add_listener(app.globals.shm, &listener, &app);
+}
+
 void attach_wm_base(AppData& app) {
   if (app.globals.wm_base) xdg_wm_base_add_listener(app.globals.wm_base, &kWmBase, &app);
 }
 
+wl_surface* create_tracked_surface(AppData& app, std::shared_ptr<void>& tracker) {
+  wl_surface* surface = create_surface_v6(app.globals.compositor);
+  if (!surface) return nullptr;
+  tracker = std::make_shared<SurfaceOutputs>(SurfaceOutputs{&app, {}, false});
+  add_surface_listener_v6(surface, &kSurface, tracker.get());
+  return surface;
+}
+
 void create_main_window(AppData& app, const std::string& title) {
   auto& role = app.main.role;
-  role.surface = create_surface_v6(app.globals.compositor);
-  app.main_surface_outputs = std::make_shared<SurfaceOutputs>(SurfaceOutputs{&app, {}, false});
-  add_surface_listener_v6(role.surface, &kSurface,
-                          static_cast<SurfaceOutputs*>(app.main_surface_outputs.get()));
+  role.surface = create_tracked_surface(app, app.main_surface_outputs);
   role.xdg = xdg_wm_base_get_xdg_surface(app.globals.wm_base, role.surface);
   xdg_surface_add_listener(role.xdg, &kXdgSurface, &app);
   role.toplevel = xdg_surface_get_toplevel(role.xdg);

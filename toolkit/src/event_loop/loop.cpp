@@ -39,13 +39,21 @@ Result<SourceToken, std::string> EventLoop::add_source(Source s) {
   return token;
 }
 
-Result<SourceToken, std::string> EventLoop::add_fd(int fd, Callback on_ready, Prepare prepare,
-                                                   Cancel cancel) {
+Result<SourceToken, std::string> EventLoop::add_fd(int fd, Callback on_ready) {
+  Source s;
+  s.fd = fd;
+  s.on_ready = std::move(on_ready);
+  return add_source(std::move(s));
+}
+
+Result<SourceToken, std::string> EventLoop::add_connection(int fd, Callback on_ready,
+                                                           Prepare prepare, Cancel cancel) {
   Source s;
   s.fd = fd;
   s.on_ready = std::move(on_ready);
   s.prepare = std::move(prepare);
   s.cancel = std::move(cancel);
+  s.connection = true;
   return add_source(std::move(s));
 }
 
@@ -147,8 +155,14 @@ SourceResult EventLoop::dispatch(std::optional<std::chrono::nanoseconds> timeout
       }
       continue;
     }
+    const bool connection = s.connection;
     auto r = s.on_ready();
-    if (!r) return r;
+    if (!r) {
+      if (connection) return r;
+      DispatchError e = r.error();
+      e.from_callback = true;
+      return make_err(std::move(e));
+    }
   }
   return Unit{};
 }

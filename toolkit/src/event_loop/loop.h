@@ -15,10 +15,13 @@
 
 namespace fenra {
 
-// Why a dispatch failed: the OS error number (0 when none) and a text.
+// Why a dispatch failed: the OS error number (0 when none; for a callback's failure the
+// operating-system error among its causes) and a text. `from_callback` tells a failure that a
+// source's callback returned apart from the connection's and the wait's own I/O errors.
 struct DispatchError {
   int os_errno = 0;
   std::string text;
+  bool from_callback = false;
 };
 
 using SourceResult = Result<Unit, DispatchError>;
@@ -39,9 +42,13 @@ class EventLoop {
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
-  // Level-triggered read readiness on fd (not owned).
-  Result<SourceToken, std::string> add_fd(int fd, Callback on_ready, Prepare prepare = nullptr,
-                                          Cancel cancel = nullptr);
+  // Level-triggered read readiness on fd (not owned). A failure the callback returns reaches
+  // the caller of dispatch marked as the callback's.
+  Result<SourceToken, std::string> add_fd(int fd, Callback on_ready);
+  // The display connection: its read is prepared before each wait and cancelled when the
+  // connection did not become ready; its failures are the connection's own I/O errors.
+  Result<SourceToken, std::string> add_connection(int fd, Callback on_ready, Prepare prepare,
+                                                  Cancel cancel);
   // Level-triggered write readiness on fd, which the loop owns from now on (closed on removal,
   // also when adding fails).
   Result<SourceToken, std::string> add_writable_fd(int fd, Callback on_ready);
@@ -65,6 +72,7 @@ class EventLoop {
     Prepare prepare;
     Cancel cancel;
     TimerCallback on_timer;
+    bool connection = false;
   };
   Result<SourceToken, std::string> add_source(Source s);
   void arm_timer(int tfd, std::chrono::steady_clock::time_point at);

@@ -103,8 +103,10 @@ PopupPlacement popup_placement(const Rect& a, OverlaySize b, std::int32_t scale)
   p.anchor_y = round_half_away(a.y / s);
   p.anchor_width = std::max(round_half_away(a.width / s), 1);
   p.anchor_height = std::max(round_half_away(a.height / s), 1);
-  p.width = b.width != 0 ? b.width : p.anchor_width;
-  p.height = std::max(b.height, 1);
+  // The popup is drawn at the window's scale, so it asks for its size in surface units.
+  p.width = b.width != 0 ? std::max(round_half_away(static_cast<float>(b.width) / s), 1)
+                         : p.anchor_width;
+  p.height = std::max(round_half_away(static_cast<float>(b.height) / s), 1);
   return p;
 }
 
@@ -243,7 +245,8 @@ void create_popup(AppData& app, const Overlay& o, OverlaySize size, std::int32_t
     return;
   }
   SurfaceRole role;
-  role.surface = wl_compositor_create_surface(app.globals.compositor);
+  std::shared_ptr<void> tracker;
+  role.surface = create_tracked_surface(app, tracker);
   if (!role.surface) {
     report("fenra: Surface::new failed for popup overlay " + id + ": surface not created");
     xdg_positioner_destroy(pos);
@@ -262,9 +265,12 @@ void create_popup(AppData& app, const Overlay& o, OverlaySize size, std::int32_t
     xdg_popup_grab(role.popup, app.seats.front().seat, app.serials.latest);
   wl_surface_commit(role.surface);
   SurfaceState rec(std::move(role), std::string(), 0.0f);
+  rec.scale_tracker = std::move(tracker);
   rec.popup_anchor = a->rect;
   rec.requested_width = static_cast<std::uint32_t>(size.width);
   rec.requested_height = static_cast<std::uint32_t>(size.height);
+  // Drawn at the main window's scale from its first frame, as sharp as the window it opens on.
+  rec.buffer_scale = s;
   app.overlays.insert_or_assign(o.id, std::move(rec));
   xdg_positioner_destroy(pos);
 }
@@ -276,7 +282,8 @@ void create_window(AppData& app, const Overlay& o, OverlaySize size, std::int32_
   }
   auto ws = window_overlay_size(size, s);
   SurfaceRole role;
-  role.surface = wl_compositor_create_surface(app.globals.compositor);
+  std::shared_ptr<void> tracker;
+  role.surface = create_tracked_surface(app, tracker);
   role.xdg = xdg_wm_base_get_xdg_surface(app.globals.wm_base, role.surface);
   role.toplevel = xdg_surface_get_toplevel(role.xdg);
   role.kind = SurfaceRole::Kind::Window;
@@ -287,6 +294,7 @@ void create_window(AppData& app, const Overlay& o, OverlaySize size, std::int32_
   xdg_toplevel_set_max_size(role.toplevel, ws.width, ws.height);
   wl_surface_commit(role.surface);
   SurfaceState rec(std::move(role), std::string(), 0.0f);
+  rec.scale_tracker = std::move(tracker);
   rec.requested_width = static_cast<std::uint32_t>(size.width);
   rec.requested_height = static_cast<std::uint32_t>(size.height);
   rec.buffer_scale = s;
@@ -320,7 +328,8 @@ bool ensure_layer_surface(AppData& app, SurfaceState& rec, const Overlay& o, std
                                  static_cast<std::int32_t>(rec.requested_height)},
                                 s);
   SurfaceRole role;
-  role.surface = wl_compositor_create_surface(app.globals.compositor);
+  std::shared_ptr<void> tracker;
+  role.surface = create_tracked_surface(app, tracker);
   role.layer = zwlr_layer_shell_v1_get_layer_surface(
       app.globals.layer_shell, role.surface, app.outputs.front().output, *layer, "fenra-overlay");
   zwlr_layer_surface_v1_set_exclusive_zone(role.layer, layer_exclusive_zone(o.exclusive_zone, s));
@@ -332,6 +341,7 @@ bool ensure_layer_surface(AppData& app, SurfaceState& rec, const Overlay& o, std
   attach_role_listeners(app, role);
   wl_surface_commit(role.surface);
   rec.role = std::move(role);
+  rec.scale_tracker = std::move(tracker);
   rec.output = output;
   return true;
 }

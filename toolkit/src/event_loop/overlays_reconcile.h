@@ -47,7 +47,7 @@ OverlaySize window_overlay_size(OverlaySize buffer, std::int32_t scale);
 
 // Positioner values of a popup against its anchor widget's rectangle (buffer pixels).
 struct PopupPlacement {
-  std::int32_t width = 0, height = 0;  // passed as they are, not divided by the scale
+  std::int32_t width = 0, height = 0;  // surface units: the buffer size divided by the scale
   std::int32_t anchor_x = 0, anchor_y = 0, anchor_width = 0, anchor_height = 0;  // logical
   bool operator==(const PopupPlacement&) const = default;
 };

@@ -48,14 +48,27 @@ FrameDoneAction main_frame_done(FrameClock& clock, bool animating, bool software
                                                                     : FrameDoneAction::WaitAgain;
 }
 
+void keep_unshown_frame_due(SurfaceState& s, bool& reported, std::string_view error,
+                            std::FILE* log) {
+  if (!reported) {
+    std::fprintf(log, "[fenra] frame not shown: %.*s\n", static_cast<int>(error.size()),
+                 error.data());
+    reported = true;
+  }
+  s.frame_callback.reset();
+  s.frame_pending = false;
+  s.needs_redraw = true;
+  s.full_damage = true;
+}
+
 namespace {
 
 // Presents through the surface's shared-memory pool. A surface that has an EGL window but is
 // drawn in software (there is no GLES canvas) gets a pool of its own on first use.
 class ShmPresenter final : public FramePresenter {
  public:
-  ShmPresenter(AppData& app, SurfaceState& s, bool wants_callback)
-      : app_(app), s_(s), wants_callback_(wants_callback) {}
+  ShmPresenter(AppData& app, SurfaceState& s, bool wants_callback, std::uint32_t format)
+      : app_(app), s_(s), wants_callback_(wants_callback), format_(format) {}
 
   std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
     if (!s_.pool && s_.egl_surface && app_.globals.shm) {
@@ -65,13 +78,14 @@ class ShmPresenter final : public FramePresenter {
         return std::nullopt;
       }
       s_.pool = std::move(pool.value());
+      s_.frame.buffer_frames.clear();
     }
     if (!s_.pool) {
       error_ = "no shared-memory pool";
       return std::nullopt;
     }
     auto slot = s_.pool->acquire(saturate_cast<std::int32_t>(static_cast<float>(w)),
-                                 saturate_cast<std::int32_t>(static_cast<float>(h)));
+                                 saturate_cast<std::int32_t>(static_cast<float>(h)), format_);
     if (!slot) {
       error_ = "SlotPool buffer failed: " + slot.error();
       return std::nullopt;
@@ -80,6 +94,13 @@ class ShmPresenter final : public FramePresenter {
     return Buffer{std::span<std::uint8_t>(s_.pool->pixels(*slot_),
                                           static_cast<std::size_t>(slot_->stride) * h),
                   slot_};
+  }
+
+  std::optional<std::span<const std::uint8_t>> bytes_of(const void* key) override {
+    if (!s_.pool) return std::nullopt;
+    auto b = s_.pool->bytes_of(key);
+    if (!b) return std::nullopt;
+    return std::span<const std::uint8_t>(*b);
   }
 
   void present(const std::vector<Rect>& damage, std::uint32_t w, std::uint32_t h) override {
@@ -108,6 +129,7 @@ class ShmPresenter final : public FramePresenter {
   AppData& app_;
   SurfaceState& s_;
   bool wants_callback_;
+  std::uint32_t format_;
   ShmSlot* slot_ = nullptr;
   std::string error_;
 };
@@ -163,18 +185,23 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
     (void)w;
     auto swapped = rects.empty() ? app_.egl->swap_buffers(*s_.egl_surface)
                                  : app_.egl->swap_buffers_with_damage(*s_.egl_surface, rects);
-    if (!swapped.ok())
-      std::fprintf(stderr, "[fenra] frame not shown: %s\n", swapped.error().c_str());
+    if (!swapped.ok()) {
+      swap_error_ = swapped.error();
+      return;
+    }
     ++app_.frames_presented;
   }
 
   const std::string& error() const { return error_; }
+  // The error of a buffer swap that failed in this frame.
+  const std::optional<std::string>& swap_error() const { return swap_error_; }
 
  private:
   AppData& app_;
   SurfaceState& s_;
   bool wants_callback_;
   std::string error_;
+  std::optional<std::string> swap_error_;
 };
 
 // Whether surfaces with an EGL window draw with OpenGL ES; otherwise they draw in software
@@ -187,7 +214,7 @@ constexpr bool kGlesFrames =
 #endif
 
 void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear,
-              bool wants_callback, bool swap, bool is_main) {
+              bool wants_callback, std::uint32_t format, bool swap, bool is_main) {
   sync_interaction(s);
   SurfaceFrameInput in;
   in.width = s.width;
@@ -200,7 +227,7 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
   in.debug = app.debug_layout;
   in.swap_red_blue = swap;
   in.context_menu = s.context_menu;
-  ShmPresenter shm(app, s, wants_callback);
+  ShmPresenter shm(app, s, wants_callback, format);
   EglPresenter egl(app, s, wants_callback);
   const bool use_gles = kGlesFrames && app.egl && s.egl_surface;
   FramePresenter& presenter = use_gles ? static_cast<FramePresenter&>(egl) : shm;
@@ -221,10 +248,14 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
     default:
       break;
   }
+  publish_regions(s);
+  if (use_gles && egl.swap_error()) {
+    keep_unshown_frame_due(s, app.swap_failure_reported, *egl.swap_error(), stderr);
+    return;
+  }
   s.full_damage = false;
   s.needs_redraw = false;
   s.last_drawn = MonoClock::now();
-  publish_regions(s);
 }
 
 }  // namespace
@@ -241,8 +272,8 @@ void sync_interaction(SurfaceState& s) {
   s.frame.caches.scroll_offsets = s.scroll_offsets;
 }
 
-// Hands what was drawn back to input dispatch: hit regions, scroll regions and the clamped
-// scroll offsets.
+// Hands what was drawn back to input dispatch and the accessibility tree: hit regions,
+// accessible items, scroll regions and the clamped scroll offsets.
 void publish_regions(SurfaceState& s) {
   const Rect& c = s.frame.close_button;
   s.close_x = saturate_cast<std::int32_t>(c.x);
@@ -250,6 +281,7 @@ void publish_regions(SurfaceState& s) {
   s.close_w = saturate_cast<std::int32_t>(c.width);
   s.close_h = saturate_cast<std::int32_t>(c.height);
   s.hit_regions = s.frame.hit_regions;
+  s.accessible_items = s.frame.accessible_nodes;
   s.scroll_regions = s.frame.scroll_regions;
   s.scroll_offsets = s.frame.caches.scroll_offsets;
   s.masked_fields = s.frame.caches.masked_fields;
@@ -273,19 +305,19 @@ void render_frame(AppData& app) {
     };
   const Color bg = page_colour();
   const Color transparent{0, 0, 0, 0};
-  // The runtime does not collect the advertised formats yet: ARGB8888 is always available.
-  const auto [format, swap] = choose_shm_format({});
-  (void)format;
+  // ABGR8888 holds the canvas's byte order as it is; ARGB8888 (always offered) needs red and
+  // blue exchanged on the way into the buffer.
+  const auto [format, swap] = choose_shm_format(app.globals.shm_formats);
   static const Element empty_view;
   if (app.main.ready()) {
     const Element& view = app.root ? *app.root : empty_view;
-    draw_one(app, app.main, view, bg, true, swap, true);
+    draw_one(app, app.main, view, bg, true, format, swap, true);
   }
   for (auto& s : app.per_output) {
     if (!s.ready()) continue;
     Element::Spacer fill;
     fill.flex = 1;
-    draw_one(app, s, Element(fill), bg, false, swap, false);
+    draw_one(app, s, Element(fill), bg, false, format, swap, false);
     s.frame_pending = false;
   }
   // Each overlay shows the content of its wanted description, over a transparent clear.
@@ -296,7 +328,8 @@ void render_frame(AppData& app) {
       for (const auto& o : *app.toolkit_overlays)
         if (o.id == id) wanted = &o;
     if (wanted) s.input_region = wanted->input_region;
-    draw_one(app, s, wanted ? wanted->content : empty_view, transparent, true, swap, false);
+    draw_one(app, s, wanted ? wanted->content : empty_view, transparent, true, format, swap,
+             false);
   }
 }
 

@@ -4,6 +4,7 @@
 // is due.
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -38,6 +39,12 @@ enum class FrameDoneAction {
 FrameDoneAction main_frame_done(FrameClock& clock, bool animating, bool software,
                                 MonoClock::time_point now, bool perf_warn,
                                 const std::function<void(std::string_view)>& warn);
+
+// After a frame whose EGL buffer swap failed: nothing reached the compositor, so the frame
+// callback asked for will never come. The surface stays due for a full redraw instead of
+// waiting; the first failure of the process is written to `log`, later ones are not.
+void keep_unshown_frame_due(SurfaceState& s, bool& reported, std::string_view error,
+                            std::FILE* log);
 
 // The colour a surface is cleared to before the widget tree is drawn.
 Color page_colour();

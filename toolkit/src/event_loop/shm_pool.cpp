@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <linux/falloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -59,7 +60,8 @@ Result<Unit, std::string> SlotPool::grow(std::size_t new_len) {
   return Unit{};
 }
 
-Result<ShmSlot*, std::string> SlotPool::acquire(std::int32_t width, std::int32_t height) {
+Result<ShmSlot*, std::string> SlotPool::acquire(std::int32_t width, std::int32_t height,
+                                                std::uint32_t format) {
   if (width <= 0 || height <= 0) return make_err(std::string("invalid buffer size"));
   std::int32_t stride = width * 4;
   std::size_t need = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
@@ -67,7 +69,7 @@ Result<ShmSlot*, std::string> SlotPool::acquire(std::int32_t width, std::int32_t
   ShmSlot* slot = nullptr;
   for (auto& s : slots_) {
     if (s->busy || s->size < need) continue;
-    if (s->width == width && s->height == height) {
+    if (s->width == width && s->height == height && s->format == format) {
       s->busy = true;
       return s.get();
     }
@@ -86,14 +88,36 @@ Result<ShmSlot*, std::string> SlotPool::acquire(std::int32_t width, std::int32_t
   }
   if (slot->buffer) wl_buffer_destroy(slot->buffer);
   slot->buffer = wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(slot->offset), width,
-                                           height, stride, WL_SHM_FORMAT_ARGB8888);
+                                           height, stride, format);
   if (!slot->buffer) return make_err(std::string("wl_shm_pool.create_buffer failed"));
   wl_buffer_add_listener(slot->buffer, &kBufferListener, slot);
   slot->width = width;
   slot->height = height;
   slot->stride = stride;
+  slot->format = format;
   slot->busy = true;
   return slot;
+}
+
+std::optional<std::span<std::uint8_t>> SlotPool::bytes_of(const void* slot) const {
+  for (const auto& s : slots_)
+    if (s.get() == slot && s->stride > 0)
+      return std::span<std::uint8_t>(base_ + s->offset,
+                                     static_cast<std::size_t>(s->stride) * s->height);
+  return std::nullopt;
+}
+
+std::vector<const ShmSlot*> SlotPool::release_idle_memory(const void* keep) {
+  std::vector<const ShmSlot*> emptied;
+  for (const auto& s : slots_) {
+    if (s->busy || s.get() == keep || s->size == 0) continue;
+    // Freeing the file's pages drops them from every mapping, the compositor's included; the
+    // range reads as zero and is filled again on the next write.
+    if (fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(s->offset),
+                  static_cast<off_t>(s->size)) == 0)
+      emptied.push_back(s.get());
+  }
+  return emptied;
 }
 
 }  // namespace fenra

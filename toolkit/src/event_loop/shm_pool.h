@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct ShmSlot {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t stride = 0;
+  std::uint32_t format = 0;  // wl_shm format code
   bool busy = false;
 };
 
@@ -37,9 +40,11 @@ class SlotPool {
 
   std::size_t len() const { return len_; }
 
-  // A free slot holding a width x height ARGB8888 buffer (stride width * 4), marked busy until
-  // the compositor releases it or release() is called. The pool grows when no free slot fits.
-  Result<ShmSlot*, std::string> acquire(std::int32_t width, std::int32_t height);
+  // A free slot holding a width x height buffer of 32-bit pixels in `format` (a wl_shm format
+  // code; ARGB8888 unless told otherwise) with stride width * 4, marked busy until the
+  // compositor releases it or release() is called. The pool grows when no free slot fits.
+  Result<ShmSlot*, std::string> acquire(std::int32_t width, std::int32_t height,
+                                        std::uint32_t format = 0);
   // Gives a slot back that was not attached after all.
   void release(ShmSlot* slot) { slot->busy = false; }
 
@@ -47,6 +52,12 @@ class SlotPool {
   std::uint8_t* pixels(const ShmSlot& slot) const { return base_ + slot.offset; }
 
   std::size_t slot_count() const { return slots_.size(); }
+
+  // The pixels of the slot with this address, when it is one of this pool's.
+  std::optional<std::span<std::uint8_t>> bytes_of(const void* slot) const;
+  // Hands the memory of every slot that the compositor does not hold back to the system,
+  // except `keep`'s; the slots stay usable (they read as zero afterwards). The slots emptied.
+  std::vector<const ShmSlot*> release_idle_memory(const void* keep);
 
  private:
   SlotPool() = default;

@@ -94,6 +94,9 @@ struct SurfaceState {
   bool full_damage = true;
   bool frame_pending = false;
   std::unique_ptr<wl_callback, CallbackDeleter> frame_callback;
+  // What follows the outputs the surface is shown on, for its scale (overlays; the main
+  // surface's lives in AppData).
+  std::shared_ptr<void> scale_tracker;
   std::optional<std::uint64_t> hovered_key;
   std::vector<HitRegion> hit_regions;
   std::vector<ScrollRegion> scroll_regions;

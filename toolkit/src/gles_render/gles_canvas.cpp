@@ -367,19 +367,11 @@ Color usable(Color c, float opacity) {
 
 
 std::uint64_t image_digest(std::span<const std::uint8_t> bytes) {
+  // Every byte counts: an image redrawn with a few changed pixels must not find the texture
+  // of its previous content.
   SipState s;
-  const std::uint64_t n = bytes.size();
-  s.write_u64(n);
-  if (n <= 16384) {
-    s.write_u64(n);
-    s.write(bytes.data(), bytes.size());
-  } else {
-    for (std::uint64_t k = 0; k < 8; ++k) {
-      const std::uint64_t start = std::min(k * (n / 8), n - 512);
-      s.write_u64(512);
-      s.write(bytes.data() + start, 512);
-    }
-  }
+  s.write_u64(bytes.size());
+  s.write(bytes.data(), bytes.size());
   return s.finish();
 }
 
@@ -919,7 +911,9 @@ void GlesCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std::int
   const auto m = ortho_rect(static_cast<float>(x), static_cast<float>(y), lw, lh,
                             static_cast<float>(width_), static_cast<float>(height_));
   g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
-  g.Uniform1f(p.opacity, opacity_);
+  // The layer was drawn with the opacity in force already; applying it again here would
+  // make a scroll inside a translucent container fainter than the same content drawn direct.
+  g.Uniform1f(p.opacity, 1.0f);
   g.Uniform1f(p.fade_bottom_px, std::clamp(bottom_fade, 0.0f, lh));
   g.Uniform1f(p.height_px, lh);
   g.ActiveTexture(GL_TEXTURE0);

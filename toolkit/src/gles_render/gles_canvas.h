@@ -84,7 +84,7 @@ Rect clip_bounding_box(std::span<const Rect> rects, std::uint32_t width, std::ui
 // Strict overlap of a quad with the scissor rectangle (touching edges and NaN do not overlap).
 bool quad_overlaps(Rect quad, Rect scissor);
 
-// The digest by which image data is cached: whole data up to 16 KiB, else eight samples.
+// The digest by which image data is cached, over every byte of it.
 std::uint64_t image_digest(std::span<const std::uint8_t> bytes);
 
 class GlesCanvas final : public Canvas {

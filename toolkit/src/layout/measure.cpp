@@ -95,29 +95,66 @@ Size2 measure_row(const Element::Row& row, Canvas& canvas, float A) {
 }
 
 Size2 measure_wrap_grid(const Element::WrapGrid& g, Canvas& canvas, float A) {
-  float gap = L(canvas, g.column_gap), r = L(canvas, g.row_gap), p = L(canvas, g.padding);
-  float w = std::max(A - 2 * p, 0.0f);
-  std::uint64_t t = g.columns;
-  if (g.min_cell_width) {
-    float c = L(canvas, *g.min_cell_width);
-    t = static_cast<std::uint64_t>(
-        std::max(std::floor((gap + w) / (gap + std::max(c, 1.0f))), 1.0f));
-    if (g.max_columns) t = std::min(t, std::max<std::uint64_t>(*g.max_columns, 1));
-  }
-  if (t == 0 || g.children.empty()) return {A, 0};
-  float cw = std::max(w - gap * static_cast<float>(t - 1), 0.0f) / static_cast<float>(t);
+  const auto grid = wrap_grid_columns(g, canvas, A);
+  if (grid.columns == 0 || g.children.empty()) return {std::isfinite(A) ? A : grid.width, 0};
+  const std::uint64_t t = grid.columns;
   float sum = 0;
   std::size_t rows = 0;
   for (std::size_t i = 0; i < g.children.size(); i += t, ++rows) {
     float tallest = 0;
     for (std::size_t j = i; j < std::min<std::size_t>(i + t, g.children.size()); ++j)
-      tallest = std::max(tallest, measure_element(g.children[j], canvas, cw).second);
+      tallest = std::max(tallest, measure_element(g.children[j], canvas, grid.cell_width).second);
     sum += tallest;
   }
-  return {A, 2 * p + sum + r * static_cast<float>(rows - 1)};
+  return {std::isfinite(A) ? A : grid.width,
+          2 * grid.padding + sum + grid.row_gap * static_cast<float>(rows - 1)};
 }
 
 }  // namespace
+
+WrapGridColumns wrap_grid_columns(const Element::WrapGrid& g, Canvas& canvas, float A) {
+  WrapGridColumns out;
+  out.gap = L(canvas, g.column_gap);
+  out.row_gap = L(canvas, g.row_gap);
+  out.padding = L(canvas, g.padding);
+  const float gap = out.gap, p = out.padding;
+  const std::uint64_t n = g.children.size();
+  if (!std::isfinite(A)) {
+    // Unbounded width (a horizontal scroll): the grid takes its natural width, the cells at
+    // their natural width side by side, so that its height is that of real rows.
+    std::uint64_t t = g.columns;
+    float cw = 0;
+    if (g.min_cell_width) {
+      cw = std::max(L(canvas, *g.min_cell_width), 1.0f);
+      t = std::max<std::uint64_t>(n, 1);
+      if (g.max_columns) t = std::min(t, std::max<std::uint64_t>(*g.max_columns, 1));
+    } else {
+      for (const auto& ch : g.children) {
+        const float w = measure_element(ch, canvas, A).first;
+        if (std::isfinite(w)) cw = std::max(cw, w);
+      }
+    }
+    out.columns = t;
+    out.cell_width = cw;
+    out.width =
+        t == 0 ? 2 * p : 2 * p + cw * static_cast<float>(t) + gap * static_cast<float>(t - 1);
+    return out;
+  }
+  const float w = std::max(A - 2 * p, 0.0f);
+  std::uint64_t t = g.columns;
+  if (g.min_cell_width) {
+    const float c = L(canvas, *g.min_cell_width);
+    const float fit = std::floor((gap + w) / (gap + std::max(c, 1.0f)));
+    // Held below 2^53 before the conversion; more columns than that never fit anyway.
+    t = std::isfinite(fit) && fit > 1 ? static_cast<std::uint64_t>(std::min(fit, 9.0e15f)) : 1;
+    if (g.max_columns) t = std::min(t, std::max<std::uint64_t>(*g.max_columns, 1));
+  }
+  out.columns = t;
+  out.cell_width =
+      t == 0 ? 0 : std::max(w - gap * static_cast<float>(t - 1), 0.0f) / static_cast<float>(t);
+  out.width = A;
+  return out;
+}
 
 bool text_field_masked(const Element::TextField& f) {
   return f.reveal_message ? !f.revealed : f.password;

@@ -2,6 +2,7 @@
 // How large an element wants to be at a given available width, in buffer pixels. The drawing
 // walk asks this of every child before it places it.
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,18 @@ float divider_thickness(const Element::Divider& divider, const Canvas& canvas);
 float measure_children(const std::vector<Element>& children, Canvas& canvas, float available_width);
 float measure_child_slots(const std::vector<Element::StackSlot>& slots, Canvas& canvas,
                           float available_width);
+
+// The column layout of a wrap grid at an available width: columns, cell width, resolved gaps
+// and padding, and the width the grid takes. At an unbounded width the grid takes its
+// natural width (cells side by side) instead of an infinite one.
+struct WrapGridColumns {
+  std::uint64_t columns = 0;
+  float cell_width = 0;
+  float gap = 0, row_gap = 0, padding = 0;
+  float width = 0;
+};
+WrapGridColumns wrap_grid_columns(const Element::WrapGrid& grid, Canvas& canvas,
+                                  float available_width);
 
 // A text field is drawn and edited over several lines only when it is multi-line and not masked.
 bool text_field_masked(const Element::TextField& field);

@@ -81,7 +81,13 @@ struct RunKeyHash {
 // font while the entry exists.
 struct RunCache {
   std::unordered_map<RunKey, std::pair<ShapedRun, FontHandle>, RunKeyHash> map;
+  std::size_t bytes = 0;
 };
+
+std::size_t run_entry_bytes(const RunKey& key, const std::vector<RunGlyph>& glyphs) {
+  return sizeof(RunKey) + key.text.capacity() + sizeof(std::vector<RunGlyph>) +
+         glyphs.size() * sizeof(RunGlyph) + 64;
+}
 
 RunCache& run_cache() {
   thread_local RunCache cache;
@@ -148,9 +154,13 @@ std::vector<BidiRun> visual_runs(const std::u32string& chars) {
 
 void clear_shaped_run_cache() {
   run_cache().map.clear();
+  run_cache().bytes = 0;
 }
 std::size_t shaped_run_cache_size() {
   return run_cache().map.size();
+}
+std::size_t shaped_run_cache_bytes() {
+  return run_cache().bytes;
 }
 
 ShapedRun shape_with_fallback(std::string_view text, const FontRef& base,
@@ -204,9 +214,16 @@ ShapedRun shape_with_fallback(std::string_view text, const FontRef& base,
       }
     }
   }
-  if (cache.map.size() >= kShapedRunCacheLimit) cache.map.clear();
   ShapedRun run = glyphs;
+  const std::size_t cost = run_entry_bytes(key, *glyphs);
+  // A run larger than the whole budget is shaped every time rather than cached.
+  if (cost > kShapedRunCacheBytes) return run;
+  if (cache.map.size() >= kShapedRunCacheLimit || cache.bytes + cost > kShapedRunCacheBytes) {
+    cache.map.clear();
+    cache.bytes = 0;
+  }
   cache.map.emplace(std::move(key), std::make_pair(run, base.font));
+  cache.bytes += cost;
   return run;
 }
 
@@ -223,14 +240,29 @@ std::size_t GlyphKeyHash::operator()(const GlyphKey& k) const {
   return h * 0x9e3779b97f4a7c15ULL;
 }
 
+std::size_t glyph_entry_bytes(const RasterGlyph& glyph) {
+  return sizeof(GlyphKey) + sizeof(RasterGlyph) + glyph.coverage.capacity() + 32;
+}
+
 const RasterGlyph& GlyphCache::get(const FontHandle& font, float px, std::uint32_t glyph) {
   const GlyphKey key{font.get(), px, static_cast<std::uint16_t>(glyph)};
   if (auto it = map_.find(key); it != map_.end()) return it->second;
-  if (map_.size() >= kGlyphCacheLimit) {
+  RasterGlyph raster = font->rasterize(glyph, px);
+  const std::size_t cost = glyph_entry_bytes(raster);
+  if (map_.size() >= kGlyphCacheLimit || bytes_ + cost > kGlyphCacheBytes) {
     std::size_t drop = map_.size() / 2;
-    for (auto it = map_.begin(); it != map_.end() && drop > 0; --drop) it = map_.erase(it);
+    for (auto it = map_.begin(); it != map_.end() && drop > 0; --drop) {
+      bytes_ -= glyph_entry_bytes(it->second);
+      it = map_.erase(it);
+    }
+    // Halving may not make room for a very large glyph: then nothing stays.
+    if (bytes_ + cost > kGlyphCacheBytes) {
+      map_.clear();
+      bytes_ = 0;
+    }
   }
-  return map_.emplace(key, font->rasterize(glyph, px)).first->second;
+  bytes_ += cost;
+  return map_.emplace(key, std::move(raster)).first->second;
 }
 
 std::shared_ptr<SoftwareTextState> make_software_text_state() {
@@ -340,7 +372,7 @@ void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
           continue;
         const float a = k * static_cast<float>(c) / 255.0f;
         std::uint8_t* d =
-            pixels_.data() +
+            px_.data() +
             (static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col)) * 4;
         d[0] = blend(a, r8, d[0]);
         d[1] = blend(a, g8, d[1]);

@@ -29,8 +29,11 @@ struct RunGlyph {
 
 using ShapedRun = std::shared_ptr<const std::vector<RunGlyph>>;
 
+// Bounds of the text caches: entries and bytes held (pixels, glyph records and keys).
 inline constexpr std::size_t kShapedRunCacheLimit = 8192;
+inline constexpr std::size_t kShapedRunCacheBytes = 512 * 1024;
 inline constexpr std::size_t kGlyphCacheLimit = 8192;
+inline constexpr std::size_t kGlyphCacheBytes = 1024 * 1024;
 
 // Shapes the first paragraph of text in visual order: bidirectional runs, each cut where the
 // chosen font changes (the base font when it has the character and shaping data, else the
@@ -42,6 +45,8 @@ ShapedRun shape_with_fallback(std::string_view text, const FontRef& base,
 // Empties this thread's shaped-run cache (fonts changed).
 void clear_shaped_run_cache();
 std::size_t shaped_run_cache_size();
+// The bytes this thread's shaped-run cache holds (at most kShapedRunCacheBytes).
+std::size_t shaped_run_cache_bytes();
 
 struct GlyphKey {
   const RasterFont* font = nullptr;
@@ -54,11 +59,14 @@ struct GlyphKeyHash {
   std::size_t operator()(const GlyphKey& k) const;
 };
 
-// Rasterised glyphs of one canvas. When full, half of the entries go before a new one is added.
+// Rasterised glyphs of one canvas. When an entry more would pass kGlyphCacheLimit entries or
+// kGlyphCacheBytes, half of the entries go first.
 class GlyphCache {
  public:
   const RasterGlyph& get(const FontHandle& font, float px, std::uint32_t glyph);
   std::size_t size() const { return map_.size(); }
+  // The bytes held: coverage pixels and the entries themselves.
+  std::size_t bytes() const { return bytes_; }
   bool contains(const GlyphKey& key) const { return map_.count(key) != 0; }
   const RasterGlyph* find(const GlyphKey& key) const {
     auto it = map_.find(key);
@@ -67,7 +75,11 @@ class GlyphCache {
 
  private:
   std::unordered_map<GlyphKey, RasterGlyph, GlyphKeyHash> map_;
+  std::size_t bytes_ = 0;
 };
+
+// What one cached glyph costs.
+std::size_t glyph_entry_bytes(const RasterGlyph& glyph);
 
 // What a software canvas keeps for text: its fonts and its glyph cache.
 struct SoftwareTextState {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -32,6 +33,8 @@ constexpr std::uint64_t kMaxBytes = 0x10000000;
 struct IconCache {
   std::mutex lock;
   std::map<std::pair<fs::path, std::uint32_t>, IconBitmap> entries;
+  std::deque<std::pair<fs::path, std::uint32_t>> order;  // oldest first
+  std::size_t bytes = 0;
   std::atomic<bool> broken{false};
 };
 
@@ -318,7 +321,22 @@ std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px) {
   {
     std::lock_guard guard(cache.lock);
     try {
-      cache.entries.insert_or_assign({*path, px}, *bitmap);
+      const std::size_t cost = bitmap->pixels ? bitmap->pixels->size() : 0;
+      std::pair<fs::path, std::uint32_t> key{*path, px};
+      // An icon larger than the whole budget is not kept.
+      if (cost <= kIconCacheBytes && !cache.entries.count(key)) {
+        while (!cache.order.empty() && cache.bytes + cost > kIconCacheBytes) {
+          auto old = cache.entries.find(cache.order.front());
+          if (old != cache.entries.end()) {
+            cache.bytes -= old->second.pixels ? old->second.pixels->size() : 0;
+            cache.entries.erase(old);
+          }
+          cache.order.pop_front();
+        }
+        cache.entries.emplace(key, *bitmap);
+        cache.order.push_back(std::move(key));
+        cache.bytes += cost;
+      }
     } catch (...) {
       cache.broken.store(true);
       throw;
@@ -332,6 +350,14 @@ void clear_icon_cache() {
   if (cache.broken.load()) return;
   std::lock_guard guard(cache.lock);
   cache.entries.clear();
+  cache.order.clear();
+  cache.bytes = 0;
+}
+
+std::size_t icon_cache_bytes() {
+  IconCache& cache = icon_cache();
+  std::lock_guard guard(cache.lock);
+  return cache.bytes;
 }
 
 std::size_t icon_cache_size() {

@@ -24,5 +24,9 @@ std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std:
 // Empties the icon cache (on a theme change); left alone when its lock is broken.
 void clear_icon_cache();
 std::size_t icon_cache_size();
+// The bytes of pixels the icon cache holds; it never holds more than kIconCacheBytes (the
+// oldest icons go first).
+inline constexpr std::size_t kIconCacheBytes = 2 * 1024 * 1024;
+std::size_t icon_cache_bytes();
 
 }  // namespace fenra

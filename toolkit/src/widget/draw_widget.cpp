@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gles_render/gles_canvas.h"
 #include "layout/length.h"
 #include "layout/measure.h"
 #include "theme/active.h"
@@ -107,10 +108,18 @@ void draw_label_button(const Element::Button& b, const std::string& label, Canva
   canvas.draw_text(shown, text, r.x + (r.width - lw) / 2, centred_baseline(r, fs), fs);
 }
 
-// A token's paint followed by its inset shadows that fall downwards; shadows need the GLES
-// canvas, so the software canvas draws the paint alone.
-void fill_token(Canvas& canvas, Rect r, const SurfaceStyle& st, float radius) {
-  fill_paint_rect(canvas, r, st.fill, radius);
+// Which of a token's shadows go with a fill.
+enum class TokenPart {
+  Whole,          // outer shadows, paint, inset shadows
+  PaintAndInset,  // paint and inset shadows (the outer ones were drawn before)
+  FilledPart,     // paint and only the insets that fall downwards
+};
+
+void fill_token(Canvas& canvas, Rect r, const SurfaceStyle& st, float radius, TokenPart part) {
+  const auto radii = CornerRadii::all(radius);
+  if (part == TokenPart::Whole) draw_outer_shadows(canvas, r, st.shadows, radii);
+  fill_paint_rect_radii(canvas, r, st.fill, radii);
+  draw_inset_shadows(canvas, r, st.inset_shadows, radii, part == TokenPart::FilledPart);
 }
 
 void draw_slider(const Element::Slider& s, Canvas& canvas, Rect r, const WidgetFlags&) {
@@ -122,14 +131,14 @@ void draw_slider(const Element::Slider& s, Canvas& canvas, Rect r, const WidgetF
   } else {
     auto track_tok = s.track_token ? surface_style(*s.track_token) : std::nullopt;
     if (track_tok)
-      fill_token(canvas, track, *track_tok, T / 2);
+      fill_token(canvas, track, *track_tok, T / 2, TokenPart::Whole);
     else
       canvas.fill_rounded_rect(track, divider_color(), CornerRadii::all(T / 2));
     float fw = (r.width - D) * s.value;
     if (fw > 0.5f) {
       clipped(canvas, Rect{track.x, track.y, fw, T}, [&] {
         if (fill_tok)
-          fill_token(canvas, track, *fill_tok, T / 2);
+          fill_token(canvas, track, *fill_tok, T / 2, TokenPart::FilledPart);
         else
           canvas.fill_rounded_rect(track, accent_color(), CornerRadii::all(T / 2));
       });
@@ -154,19 +163,23 @@ void draw_level_bar(const Element::LevelBar& lb, Canvas& canvas, Rect r) {
   float rad = std::min(r.width, r.height) / 2;
   auto track_tok = lb.track_token ? surface_style(*lb.track_token) : std::nullopt;
   auto fill_tok = lb.fill_token ? surface_style(*lb.fill_token) : std::nullopt;
-  if (!track_tok) canvas.fill_rounded_rect(r, surface_alt_color(), CornerRadii::all(rad));
+  if (!track_tok)
+    canvas.fill_rounded_rect(r, surface_alt_color(), CornerRadii::all(rad));
+  else
+    draw_outer_shadows(canvas, r, track_tok->shadows, CornerRadii::all(rad));
   float fh = std::clamp(r.height * lb.value, 0.0f, r.height);
   if (fh > 0.5f) {
     clipped(canvas, Rect{r.x, r.y + r.height - fh, r.width, fh}, [&] {
       if (fill_tok)
-        fill_token(canvas, r, *fill_tok, rad);
+        fill_token(canvas, r, *fill_tok, rad, TokenPart::FilledPart);
       else
         canvas.fill_rounded_rect(r, accent_color(), CornerRadii::all(rad));
     });
   }
   float rest = std::floor(r.height - fh);
   if (rest > 0.5f && track_tok)
-    clipped(canvas, Rect{r.x, r.y, r.width, rest}, [&] { fill_token(canvas, r, *track_tok, rad); });
+    clipped(canvas, Rect{r.x, r.y, r.width, rest},
+            [&] { fill_token(canvas, r, *track_tok, rad, TokenPart::PaintAndInset); });
 }
 
 void draw_switch(const Element::Switch& s, Canvas& canvas, Rect r, const WidgetFlags& fl) {
@@ -313,7 +326,33 @@ void fill_paint_rect(Canvas& canvas, Rect rect, const Paint& paint, float radius
 }
 
 void fill_paint_rect_radii(Canvas& canvas, Rect rect, const Paint& paint, CornerRadii radii) {
+  if (canvas.kind() == CanvasKind::Gles) {
+    auto& gles = static_cast<GlesCanvas&>(canvas);
+    if (const auto* linear = std::get_if<Paint::Linear>(&paint.kind)) {
+      gles.fill_linear_gradient(rect, *linear, radii);
+      return;
+    }
+    if (const auto* radial = std::get_if<Paint::Radial>(&paint.kind)) {
+      gles.fill_radial_gradient(rect, *radial, radii);
+      return;
+    }
+  }
   canvas.fill_rounded_rect(rect, paint_colour(paint), radii);
+}
+
+void draw_outer_shadows(Canvas& canvas, Rect rect, const std::vector<Shadow>& shadows,
+                        CornerRadii radii) {
+  if (canvas.kind() != CanvasKind::Gles) return;
+  auto& gles = static_cast<GlesCanvas&>(canvas);
+  for (const auto& s : shadows) gles.draw_shadow(rect, s, radii);
+}
+
+void draw_inset_shadows(Canvas& canvas, Rect rect, const std::vector<Shadow>& shadows,
+                        CornerRadii radii, bool downward_only) {
+  if (canvas.kind() != CanvasKind::Gles) return;
+  auto& gles = static_cast<GlesCanvas&>(canvas);
+  for (const auto& s : shadows)
+    if (!downward_only || s.dy >= 0) gles.draw_inset_shadow(rect, s, radii);
 }
 
 void draw_widget(const Element& element, Canvas& canvas, Rect r, const WidgetFlags& fl) {

@@ -4,9 +4,11 @@
 // progress bars, spinners and custom areas through their own routines.
 
 #include <cstdint>
+#include <vector>
 
 #include "draw/canvas.h"
 #include "fenra/element.h"
+#include "fenra/theme_model.h"
 
 namespace fenra {
 
@@ -24,8 +26,17 @@ void draw_widget(const Element& element, Canvas& canvas, Rect rect, const Widget
 // must map a pointer position with the same size the drawing used.
 float slider_knob_size(const Canvas& canvas);
 
-// Fills with a paint; the software canvas draws a gradient as its first stop's colour.
+// Fills with a paint: gradients on the GLES canvas; the software canvas draws a gradient as its
+// first stop's colour (transparent without stops).
 void fill_paint_rect(Canvas& canvas, Rect rect, const Paint& paint, float radius);
 void fill_paint_rect_radii(Canvas& canvas, Rect rect, const Paint& paint, CornerRadii radii);
+
+// A theme token's drop shadows (before its fill) and inset shadows (after it). Only the GLES
+// canvas draws shadows; on the software canvas these draw nothing.
+void draw_outer_shadows(Canvas& canvas, Rect rect, const std::vector<Shadow>& shadows,
+                        CornerRadii radii);
+// With downward_only, only the insets whose vertical offset is at least 0.
+void draw_inset_shadows(Canvas& canvas, Rect rect, const std::vector<Shadow>& shadows,
+                        CornerRadii radii, bool downward_only = false);
 
 }  // namespace fenra

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fenra/icon_names.h"
 #include "theme/active.h"
 #include "theme/assets.h"
 #include "util/saturate.h"
@@ -14,18 +15,18 @@ namespace {
 
 constexpr float kDeg = 3.14159265358979323846f / 180.0f;
 
-const char* window_icon_name(WindowControlKind kind) {
+std::string_view window_icon_name(WindowControlKind kind) {
   switch (kind) {
     case WindowControlKind::Minimize:
-      return "window/minimize";
+      return icon_names::kWindowMinimize;
     case WindowControlKind::Maximize:
-      return "window/maximize";
+      return icon_names::kWindowMaximize;
     case WindowControlKind::Restore:
-      return "window/restore";
+      return icon_names::kWindowRestore;
     case WindowControlKind::Close:
-      return "window/close";
+      return icon_names::kWindowClose;
   }
-  return "window/close";
+  return icon_names::kWindowClose;
 }
 
 }  // namespace

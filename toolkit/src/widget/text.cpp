@@ -167,6 +167,33 @@ void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
                              s);
 }
 
+Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect) {
+  const auto font = text_element_font(canvas, t.family, t.weight, t.style);
+  const float s = canvas.resolve_text_length(t.size);
+  const TextLineMetrics m = text_line_metrics(canvas, s);
+  float left = rect.x, right = rect.x + rect.width, bottom = rect.y + rect.height;
+  auto widen = [&](float w) {
+    const float x = aligned_x(t.align, rect, w);
+    left = std::min(left, x);
+    right = std::max(right, x + w);
+  };
+  if (t.wrap) {
+    const auto lines = wrap_text(t.text, canvas, font, s, rect.width);
+    for (const auto& line : lines) widen(run_width(canvas, line, font, s));
+    const float last = m.line_height * t.line_height * static_cast<float>(lines.size() - 1);
+    bottom = std::max(bottom, rect.y + last + m.line_height);
+  } else {
+    // A shortened line fits its box, or is the "..." alone.
+    if (t.ellipsis && rect.width > 0)
+      widen(std::min(run_width(canvas, t.text, font, s),
+                     std::max(rect.width, run_width(canvas, "...", font, s))));
+    else
+      widen(run_width(canvas, t.text, font, s));
+    bottom = std::max(bottom, rect.y + m.line_height);
+  }
+  return Rect{left, rect.y, right - left, bottom - rect.y};
+}
+
 std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width) {
   if (!(max_width > 0)) return "";
   if (canvas.measure_text(text, size) <= max_width + 0.5f) return std::string(text);

@@ -30,6 +30,8 @@ TextLineMetrics text_line_metrics(Canvas& canvas, float size);
 std::pair<float, float> measure_text_element(const Element::Text& text, Canvas& canvas,
                                              float available_width);
 void draw_text_element(const Element::Text& text, Canvas& canvas, Rect rect);
+// Where draw_text_element puts ink: the box, widened by text that overflows it.
+Rect text_element_ink(const Element::Text& text, Canvas& canvas, Rect rect);
 
 std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
                                    const std::optional<FontHandle>& font, float size,

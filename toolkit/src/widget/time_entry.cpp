@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fenra/date_digits.h"
+#include "fenra/icon_names.h"
 #include "fenra/icons.h"
 #include "fenra/theme.h"
 
@@ -109,8 +110,8 @@ Element time_field(TimeChangeCallback on_change, TimeOfDay current, std::string 
 
 Element::Column spinner_column(const TimeChangeCallback& on_change, TimeOfDay current,
                                Element field, std::int64_t up_step, std::int64_t down_step) {
-  auto up = spinner_arrow_button("general/up-simple", "\u25b2");
-  auto down = spinner_arrow_button("general/down-simple", "\u25bc");
+  auto up = spinner_arrow_button(icon_names::kUpSimple, "\u25b2");
+  auto down = spinner_arrow_button(icon_names::kDownSimple, "\u25bc");
   if (on_change) {
     up.message = (*on_change)(step_time(current, up_step));
     down.message = (*on_change)(step_time(current, down_step));

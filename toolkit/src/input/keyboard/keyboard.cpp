@@ -62,12 +62,13 @@ void keyboard_enter(AppData& app, wl_surface* surface) {
     st->needs_redraw = true;
     st->full_damage = true;
   }
-  if (app.a11y.adapter) app.a11y.adapter->set_window_focus(true);
+  accessibility_window_focus(app, true);
 }
 
 void keyboard_leave(AppData& app) {
   cancel_key_repeat(app);
   app.keyboard_focus = SurfaceId::main();
+  accessibility_window_focus(app, false);
 }
 
 void keyboard_key(AppData& app, std::uint32_t time, std::uint32_t code, std::uint32_t state) {

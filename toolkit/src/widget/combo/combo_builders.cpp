@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "fenra/combo_state.h"
+#include "fenra/icon_names.h"
 #include "fenra/theme.h"
 #include "theme/assets.h"
 
@@ -55,7 +57,7 @@ Element container(Element child, float v, float h, float radius, Color bg,
   return Element(std::move(c));
 }
 
-std::optional<Element> icon_button(const char* name, float px, Color tint, Message message) {
+std::optional<Element> icon_button(std::string_view name, float px, Color tint, Message message) {
   auto icon = load_icon(name, static_cast<std::uint32_t>(px));
   if (!icon || !icon->pixels) return std::nullopt;
   IconBitmap tinted{
@@ -96,7 +98,7 @@ Element combo_box(const ComboState& s) {
       std::vector<Element> inner;
       inner.push_back(text(s.items[idx], 14, pal.text_primary));
       if (s.on_remove)
-        if (auto b = icon_button("window/close", 14, pal.text_primary, (*s.on_remove)(idx)))
+        if (auto b = icon_button(icon_names::kWindowClose, 14, pal.text_primary, (*s.on_remove)(idx)))
           inner.push_back(std::move(*b));
       chips.push_back(
           container(row(std::move(inner), 10), 4, 10, 16, pal.surface_alt, std::nullopt));
@@ -130,7 +132,7 @@ Element combo_box(const ComboState& s) {
     ex.flex = 1;
     field.push_back(Element(std::move(ex)));
   }
-  if (auto arrow = icon_button(s.open ? "general/up-simple" : "general/down-simple", 18,
+  if (auto arrow = icon_button(s.open ? icon_names::kUpSimple : icon_names::kDownSimple, 18,
                                pal.text_primary, s.toggle_message))
     field.push_back(std::move(*arrow));
   const bool err = s.error.has_value();

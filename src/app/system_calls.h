@@ -1,0 +1,54 @@
+#pragma once
+// Calls that wait on a peer (a tool, a bus service, the compositor's socket) never run on the
+// loop thread: the handlers post them here and go on. Each lane runs its calls one after
+// another in the order posted, on a worker thread that exists while the lane has work; lanes
+// run beside each other, so a compositor that never answers holds back only compositor calls.
+// A call that has something to report sends it over the worker-result channel.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace talvio {
+
+enum class Lane : std::uint8_t {
+  Backlight,      // brightnessctl
+  Audio,          // wpctl
+  Power,          // powerprofilesctl and the power manager
+  Desktop,        // gsettings
+  Compositor,     // the compositor's socket and its orientation tool
+  Radio,          // NetworkManager, rfkill, bluetoothctl power
+  Clock,          // timedatectl
+  Notifications,  // the notification daemon's channels
+  Storage,        // df
+  Apps,           // the desktop-entry folders
+};
+inline constexpr std::size_t LANE_COUNT = 10;
+
+class SystemCalls {
+ public:
+  SystemCalls();
+
+  // Queues the call on its lane and returns at once.
+  void post(Lane lane, std::function<void()> call) const;
+  // The same for a value that only matters as the latest one (a slider being dragged): a call
+  // of the same key still waiting on the lane is dropped for this one.
+  void post_latest(Lane lane, std::string key, std::function<void()> call) const;
+
+  // Run after every finished call (on the lane's thread), so that the loop wakes and takes
+  // what the call reported without waiting for its next timer.
+  void set_waker(std::function<void()> wake) const;
+
+  // True when no lane has a call queued or running.
+  bool idle() const;
+  // Waits until every call posted so far, on every lane, has run to its end.
+  void wait_idle() const;
+
+ private:
+  struct Core;
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace talvio

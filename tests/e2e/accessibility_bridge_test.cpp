@@ -1,0 +1,321 @@
+// The real program under a private headless sway with a private accessibility bus (the bus
+// launcher and the registry of at-spi2-core), read and driven by a pyatspi client the way a
+// screen reader does: the application and its controls are found by name and role, actions and
+// values reach the program, typed text is read back, and the program goes on when the
+// accessibility bus dies.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "support/bus_rig.h"
+#include "support/fake_tools.h"
+#include "support/nm_mock.h"
+#include "support/process.h"
+#include "support/sway_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using talvio::test::Bus;
+
+constexpr const char* kApp = "talvio-settings";
+const std::string kClient = std::string(TALVIO_SOURCE_DIR) + "/tests/e2e/atspi_client.py";
+
+// Process ids whose parent is `pid`.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> out;
+  DIR* proc = opendir("/proc");
+  if (!proc) return out;
+  while (dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    long child = std::strtol(e->d_name, &end, 10);
+    if (*end || child <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == pid)
+      out.push_back(static_cast<pid_t>(child));
+  }
+  closedir(proc);
+  return out;
+}
+
+std::string comm_of(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
+  std::string s;
+  std::getline(f, s);
+  return s;
+}
+
+class AccessibilityBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig_ = test_support::SwayRig::start();
+    ASSERT_TRUE(rig_);
+    rig_->subscribe_windows();
+    // The accessibility bus as a desktop session has it: the launcher registers org.a11y.Bus on
+    // the session bus and runs the accessibility bus; the registry starts on demand.
+    launcher_ = test_support::spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+                                    {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session)},
+                                    rig_->dir(), "launcher");
+    ASSERT_GT(launcher_.pid, 0);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!bus_.name_has_owner(Bus::Session, "org.a11y.Bus") &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(bus_.name_has_owner(Bus::Session, "org.a11y.Bus"));
+  }
+
+  void TearDown() override {
+    if (program_.pid > 0 && program_.wait(0ms) < 0) {
+      program_.signal(SIGTERM);
+      program_.wait(10000ms);
+    }
+    // The launcher's accessibility bus and the registry that bus started.
+    for (pid_t bus : children_of(launcher_.pid)) {
+      for (pid_t registry : children_of(bus)) kill(registry, SIGTERM);
+      kill(bus, SIGTERM);
+    }
+    if (launcher_.pid > 0) {
+      launcher_.signal(SIGTERM);
+      launcher_.wait(5000ms);
+    }
+  }
+
+  void launch(const std::vector<std::string>& extra = {}) {
+    const std::string home = rig_->dir() + "/home";
+    auto env = rig_->client_env();
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
+    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session));
+    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(Bus::System));
+    env.push_back("FENRA_FORCE_SOFTWARE=1");
+    env.push_back("LANG=C.UTF-8");
+    std::vector<std::string> argv{TALVIO_EXE, "--light"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    program_ = test_support::spawn(argv, env, rig_->dir(), "settings");
+    ASSERT_GT(program_.pid, 0);
+    ASSERT_TRUE(rig_->next_new_window(20000ms)) << program_.err();
+  }
+
+  std::map<std::string, std::string> client_env() const {
+    return {{"PATH", "/usr/bin:/bin"},
+            {"HOME", rig_->dir()},
+            {"LANG", "C.UTF-8"},
+            {"DBUS_SESSION_BUS_ADDRESS", bus_.address(Bus::Session)}};
+  }
+
+  // Runs the screen-reader client; its JSON answer, or none when it failed.
+  std::optional<json> client(const std::vector<std::string>& args) {
+    auto r = talvio::test::run_process(
+        "/usr/bin/python3",
+        [&] {
+          std::vector<std::string> a{kClient};
+          a.insert(a.end(), args.begin(), args.end());
+          return a;
+        }(),
+        client_env());
+    if (r.exit_code != 0) {
+      ADD_FAILURE() << "client " << args[0] << " failed: " << r.err;
+      return std::nullopt;
+    }
+    return json::parse(r.out);
+  }
+
+  // Waits until the node with that role and name satisfies `ok`; its last record.
+  json wait_node(const std::string& role, const std::string& name,
+                 const std::function<bool(const json&)>& ok,
+                 std::chrono::milliseconds limit = 10s) {
+    json last;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      auto r = talvio::test::run_process(
+          "/usr/bin/python3", {kClient, "--timeout", "2", "find", kApp, role, name}, client_env());
+      if (r.exit_code == 0) {
+        last = json::parse(r.out);
+        if (ok(last)) return last;
+      }
+      std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return last;
+  }
+
+  int wtype(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"wtype", "-s", "200"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto env = rig_->client_env();
+    env.push_back("LC_ALL=C.UTF-8");
+    auto c = test_support::spawn(argv, env, rig_->dir(), "wtype" + std::to_string(wtypes_++));
+    return c.wait(10000ms);
+  }
+
+  talvio::test::BusRig bus_;
+  std::unique_ptr<test_support::SwayRig> rig_;
+  test_support::Child launcher_;
+  test_support::Child program_;
+  int wtypes_ = 0;
+};
+
+std::vector<std::string> names_of(const json& nodes) {
+  std::vector<std::string> out;
+  for (const auto& n : nodes) out.push_back(n["name"]);
+  return out;
+}
+
+TEST_F(AccessibilityBridge, HomeRowsAreNamedNodesAndTheWifiRowOpensTheWifiPage) {
+  launch();
+  auto apps = client({"apps"});
+  ASSERT_TRUE(apps);
+  EXPECT_NE(std::find(apps->begin(), apps->end(), kApp), apps->end()) << apps->dump();
+
+  auto rows = client({"all", kApp, "list item"});
+  ASSERT_TRUE(rows);
+  auto names = names_of(*rows);
+  for (const char* title : {"About this phone", "Wi-Fi", "Bluetooth"})
+    EXPECT_NE(std::find(names.begin(), names.end(), title), names.end()) << title;
+  for (const auto& row : *rows) EXPECT_EQ(row["actions"][0], "click") << row.dump();
+
+  auto frame = client({"find", kApp, "frame", ""});
+  ASSERT_TRUE(frame);
+  EXPECT_EQ((*frame)["interfaces"], json({"Accessible", "Component"}));
+
+  ASSERT_TRUE(client({"act", kApp, "list item", "Wi-Fi", "click"}));
+  // The Wi-Fi page: its switch and its title, and no home rows any more.
+  auto toggle = wait_node("toggle button", "", [](const json& n) { return !n.is_null(); });
+  EXPECT_TRUE(toggle.contains("actions")) << toggle.dump();
+  auto title = wait_node("label", "Wi-Fi", [](const json& n) { return !n.is_null(); });
+  EXPECT_EQ(title["text"], "Wi-Fi");
+  auto after = client({"all", kApp, "list item"});
+  ASSERT_TRUE(after);
+  auto left = names_of(*after);
+  EXPECT_EQ(std::find(left.begin(), left.end(), "About this phone"), left.end());
+}
+
+TEST_F(AccessibilityBridge, SearchFieldIsAnEntryWhoseTextHoldsWhatWasTyped) {
+  launch();
+  auto entry = wait_node("entry", "", [](const json& n) { return !n.is_null(); });
+  ASSERT_TRUE(entry.contains("text")) << entry.dump();
+  EXPECT_EQ(entry["text"], "");
+  ASSERT_TRUE(client({"act", kApp, "entry", "", "focus"}));
+  wait_node("entry", "", [](const json& n) {
+    auto s = n["states"];
+    return std::find(s.begin(), s.end(), "focused") != s.end();
+  });
+  ASSERT_EQ(wtype({"blue"}), 0);
+  auto typed = wait_node("entry", "", [](const json& n) { return n["text"] == "blue"; });
+  EXPECT_EQ(typed["text"], "blue");
+  EXPECT_EQ(typed["caret"], 4);
+}
+
+TEST_F(AccessibilityBridge, WifiPasswordFieldPublishesNoText) {
+  talvio::test::NmMock nm(bus_);
+  auto device = nm.add_wifi_device();
+  nm.complete_scans(device);
+  nm.add_access_point(device, {"home", talvio::test::NmMock::bytes("HomeNet"), 70, 0x1, 0, 0x100});
+  launch({"--screen", "wifi"});
+  ASSERT_TRUE(client({"--timeout", "20", "act", kApp, "list item", "HomeNet", "click"}));
+  auto field = wait_node("entry", "password", [](const json& n) { return !n.is_null(); });
+  ASSERT_FALSE(field.is_null());
+  EXPECT_EQ(field["text"], "");
+  // The field takes focus when the network is chosen; what is typed stays out of the tree.
+  ASSERT_EQ(wtype({"hunter22"}), 0);
+  std::this_thread::sleep_for(500ms);
+  auto typed = client({"find", kApp, "entry", "password"});
+  ASSERT_TRUE(typed);
+  EXPECT_EQ((*typed)["text"], "");
+  EXPECT_EQ((*typed)["caret"], 0);
+  auto all = client({"all", kApp, ""});
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->dump().find("hunter22"), std::string::npos);
+}
+
+TEST_F(AccessibilityBridge, SliderValueSetThroughValueReachesTheApp) {
+  talvio::test::FakeTools tools;
+  tools.install("wpctl", "Volume: 0.50\n");
+  auto path = tools.first_on_path();
+  launch({"--screen", "sound"});
+  auto slider = wait_node("slider", "", [](const json& n) { return n.contains("value"); });
+  ASSERT_TRUE(slider.contains("value")) << slider.dump();
+  EXPECT_EQ(slider["minimum"], 0.0);
+  EXPECT_EQ(slider["maximum"], 1.0);
+  ASSERT_TRUE(client({"set-value", kApp, "slider", "", "0.3"}));
+  auto moved = wait_node(
+      "slider", "", [](const json& n) { return std::abs(n["value"].get<double>() - 0.3) < 1e-6; });
+  EXPECT_NEAR(moved["value"].get<double>(), 0.3, 1e-6);
+  bool set = false;
+  for (const auto& call : tools.calls("wpctl"))
+    if (call == std::vector<std::string>{"set-volume", "@DEFAULT_AUDIO_SINK@", "0.30"}) set = true;
+  EXPECT_TRUE(set);
+}
+
+TEST_F(AccessibilityBridge, TabMovesFocusAndAFocusEventArrives) {
+  launch();
+  ASSERT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
+  auto listener = test_support::spawn(
+      {"/usr/bin/python3", kClient, "listen", kApp, "8"},
+      {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session), "HOME=" + rig_->dir()},
+      rig_->dir(), "listener");
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (listener.out().find("ready") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_NE(listener.out().find("ready"), std::string::npos) << listener.err();
+  ASSERT_EQ(wtype({"-k", "Tab"}), 0);
+  EXPECT_EQ(listener.wait(15000ms), 0) << listener.err();
+  bool focus_event = false, focused_state = false;
+  std::istringstream lines(listener.out());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '{') continue;
+    auto e = json::parse(line);
+    if (e["type"] == "focus:") focus_event = true;
+    if (e["type"] == "object:state-changed:focused" && e["detail1"] == 1) focused_state = true;
+  }
+  EXPECT_TRUE(focus_event) << listener.out();
+  EXPECT_TRUE(focused_state) << listener.out();
+}
+
+TEST_F(AccessibilityBridge, AppKeepsDrawingAndAnsweringInputWhenTheAccessibilityBusDies) {
+  launch();
+  ASSERT_TRUE(client({"act", kApp, "entry", "", "focus"}));
+  wait_node("entry", "", [](const json& n) {
+    auto s = n["states"];
+    return std::find(s.begin(), s.end(), "focused") != s.end();
+  });
+  pid_t a11y_bus = 0;
+  for (pid_t p : children_of(launcher_.pid))
+    if (comm_of(p) == "dbus-daemon") a11y_bus = p;
+  ASSERT_GT(a11y_bus, 0);
+  ASSERT_EQ(kill(a11y_bus, SIGKILL), 0);
+  std::this_thread::sleep_for(500ms);
+
+  const std::string before = rig_->dir() + "/before.png";
+  ASSERT_TRUE(rig_->screenshot(before));
+  ASSERT_EQ(wtype({"blue"}), 0);
+  // The typed text filters the home list: the window changes.
+  bool changed = false;
+  for (int i = 0; i < 40 && !changed; ++i) {
+    std::this_thread::sleep_for(150ms);
+    const std::string now = rig_->dir() + "/after" + std::to_string(i) + ".png";
+    if (!rig_->screenshot(now)) continue;
+    auto a = test_support::read_png(before), b = test_support::read_png(now);
+    changed = a && b && a->pixels != b->pixels;
+  }
+  EXPECT_TRUE(changed) << "the window did not change after typing";
+  EXPECT_LT(program_.wait(0ms), 0) << "the program ended: " << program_.err();
+  EXPECT_NE(program_.err().find("accessibility bus lost"), std::string::npos) << program_.err();
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""A screen-reader stand-in for the end-to-end tests: reads and drives an application over
+AT-SPI with pyatspi, the way assistive technologies do, and prints what it found as JSON.
+
+Usage (every command waits up to --timeout seconds for its target to appear):
+  atspi_client.py apps
+  atspi_client.py find APP ROLE NAME         first node with that role and name ("" = any)
+  atspi_client.py all APP ROLE               every node with that role
+  atspi_client.py act APP ROLE NAME ACTION   performs the named action of the node
+  atspi_client.py set-value APP ROLE NAME V  sets the node's current value through Value
+  atspi_client.py listen APP SECONDS         prints "ready", then one JSON line per event
+"""
+import argparse
+import json
+import sys
+import time
+
+import pyatspi
+
+
+def node_record(acc):
+    rec = {
+        "role": acc.getRoleName(),
+        "name": acc.name,
+        "states": sorted(pyatspi.stateToString(s) for s in acc.getState().getStates()),
+        "interfaces": list(acc.get_interfaces()),
+    }
+    if "Text" in rec["interfaces"]:
+        text = acc.queryText()
+        rec["text"] = text.getText(0, -1)
+        rec["caret"] = text.caretOffset
+    if "Value" in rec["interfaces"]:
+        value = acc.queryValue()
+        rec["value"] = value.currentValue
+        rec["minimum"] = value.minimumValue
+        rec["maximum"] = value.maximumValue
+    if "Action" in rec["interfaces"]:
+        action = acc.queryAction()
+        rec["actions"] = [action.getName(i) for i in range(action.nActions)]
+    return rec
+
+
+def walk(acc, depth=0):
+    if acc is None or depth > 32:
+        return
+    yield acc
+    for child in acc:
+        yield from walk(child, depth + 1)
+
+
+def find_app(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def matches(acc, role, name):
+    return (not role or acc.getRoleName() == role) and (not name or acc.name == name)
+
+
+def wait_for(timeout, probe):
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            found = probe()
+        except Exception:  # the tree changed under the walk: look again
+            found = None
+        if found is not None or time.monotonic() >= end:
+            return found
+        time.sleep(0.1)
+
+
+def find_node(args):
+    def probe():
+        app = find_app(args.app)
+        if app is None:
+            return None
+        for acc in walk(app):
+            if matches(acc, args.role, args.name):
+                return acc
+        return None
+
+    return wait_for(args.timeout, probe)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--timeout", type=float, default=10.0)
+    sub = parser.add_subparsers(dest="command", required=True)
+    sub.add_parser("apps")
+    for command in ("find", "act", "set-value"):
+        p = sub.add_parser(command)
+        p.add_argument("app")
+        p.add_argument("role")
+        p.add_argument("name")
+        if command == "act":
+            p.add_argument("action")
+        if command == "set-value":
+            p.add_argument("value", type=float)
+    p = sub.add_parser("all")
+    p.add_argument("app")
+    p.add_argument("role")
+    p = sub.add_parser("listen")
+    p.add_argument("app")
+    p.add_argument("seconds", type=float)
+    args = parser.parse_args()
+
+    if args.command == "apps":
+        names = wait_for(args.timeout, lambda: [a.name for a in pyatspi.Registry.getDesktop(0)
+                                                if a is not None] or None)
+        print(json.dumps(names or []))
+        return 0
+
+    if args.command == "all":
+        def probe():
+            app = find_app(args.app)
+            if app is None:
+                return None
+            return [node_record(a) for a in walk(app) if matches(a, args.role, "")] or None
+        print(json.dumps(wait_for(args.timeout, probe) or []))
+        return 0
+
+    if args.command == "listen":
+        if wait_for(args.timeout, lambda: find_app(args.app)) is None:
+            return 1
+
+        def on_event(event):
+            try:
+                source = event.source
+                print(json.dumps({"type": event.type, "role": source.getRoleName(),
+                                  "name": source.name, "detail1": event.detail1}), flush=True)
+            except Exception:
+                pass
+
+        pyatspi.Registry.registerEventListener(on_event, "focus:", "object:state-changed:focused",
+                                               "object:text-changed", "window:activate")
+        from gi.repository import GLib
+        GLib.idle_add(lambda: print("ready", flush=True) and False)
+        GLib.timeout_add(int(args.seconds * 1000), pyatspi.Registry.stop)
+        pyatspi.Registry.start()
+        return 0
+
+    node = find_node(args)
+    if node is None:
+        print(f"no {args.role!r} named {args.name!r} in {args.app!r}", file=sys.stderr)
+        return 1
+    if args.command == "find":
+        print(json.dumps(node_record(node)))
+        return 0
+    if args.command == "act":
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if args.action not in names:
+            print(f"no action {args.action!r} among {names}", file=sys.stderr)
+            return 1
+        print(json.dumps(action.doAction(names.index(args.action))))
+        return 0
+    if args.command == "set-value":
+        node.queryValue().currentValue = args.value
+        print(json.dumps(True))
+        return 0
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,451 @@
+// The real program under a private headless sway with fake device tools first on PATH and a
+// compositor request socket played by the test: what a tap on a device setting really sends,
+// what the page shows when a tool refuses or answers nonsense, a page restored from a crashed
+// run, and a window that opens and takes input while its peers stay silent. Where widgets are
+// is learnt from the same view and layout code the program draws with, at the output's size.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "app/msg.h"
+#include "app/state.h"
+#include "draw/surface.h"
+#include "fenra/translations.h"
+#include "support/bus_rig.h"
+#include "support/fake_tools.h"
+#include "support/socket_server.h"
+#include "support/sway_rig.h"
+#include "support/temp_env.h"
+#include "support/upower_mock.h"
+#include "support/virtual_pointer.h"
+#include "system/compositor_socket.h"
+#include "ui/view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using talvio::Msg;
+using talvio::Page;
+using talvio::State;
+using test_support::RgbaImage;
+using Calls = std::vector<std::vector<std::string>>;
+
+constexpr std::uint32_t kWidth = 1280, kHeight = 800;
+// The top of the window that holds the page's header; page bodies are compared below it.
+constexpr int kHeaderRows = 64;
+
+class DiscardingPresenter : public fenra::FramePresenter {
+ public:
+  std::vector<std::uint8_t> bytes;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    bytes.resize(std::size_t(w) * h * 4);
+    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
+  }
+  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
+};
+
+// The interactive widgets of the state's view, laid out at the output's size; with
+// `scrolled_to_end`, as they stand once the page's scroll area has been turned to its end.
+std::vector<fenra::HitRegion> hit_regions(const State& state, bool scrolled_to_end = false) {
+  fenra::set_current_locale("en");
+  fenra::SurfaceFrameInput in;
+  in.width = kWidth;
+  in.height = kHeight;
+  in.force_full = true;
+  std::shared_ptr<fenra::Canvas> canvas;
+  fenra::FrameRecord record;
+  DiscardingPresenter presenter;
+  const auto tree = talvio::view(state);
+  fenra::draw_surface(in, canvas, record, tree, presenter);
+  if (scrolled_to_end && !record.scroll_regions.empty()) {
+    // The layout keeps an offset past the end at the end.
+    record.caches.scroll_offsets[record.scroll_regions.front().widget_index] = {0.0f, 1e9f};
+    fenra::draw_surface(in, canvas, record, tree, presenter);
+  }
+  return record.hit_regions;
+}
+
+// Where two screenshots differ: the bounding box, for failure messages.
+std::string difference(const RgbaImage& a, const RgbaImage& b) {
+  if (a.width != b.width || a.height != b.height) return "different sizes";
+  int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (!std::equal(a.at(x, y), a.at(x, y) + 4, b.at(x, y))) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) return "no difference";
+  return "differs in " + std::to_string(x0) + "," + std::to_string(y0) + " to " +
+         std::to_string(x1) + "," + std::to_string(y1);
+}
+
+// The rectangle of the first widget whose tap sends a message the predicate accepts.
+std::optional<fenra::Rect> region_sending(const std::vector<fenra::HitRegion>& regions,
+                                          const std::function<bool(const Msg&)>& wanted) {
+  for (const auto& r : regions) {
+    const Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
+    if (msg && wanted(*msg)) return r.rect;
+  }
+  return std::nullopt;
+}
+
+template <class K>
+std::vector<fenra::Rect> regions_of(const std::vector<fenra::HitRegion>& regions) {
+  std::vector<fenra::Rect> out;
+  for (const auto& r : regions)
+    if (std::holds_alternative<K>(r.interaction.kind)) out.push_back(r.rect);
+  return out;
+}
+
+// The two screenshots agree inside the rectangle shrunk by `inset` on every side.
+bool same_area(const RgbaImage& a, const RgbaImage& b, const fenra::Rect& r, float inset = 0) {
+  if (a.width != b.width || a.height != b.height) return false;
+  const int x0 = std::max(0, static_cast<int>(r.x + inset));
+  const int y0 = std::max(0, static_cast<int>(r.y + inset));
+  const int x1 = std::min(a.width, static_cast<int>(r.x + r.width - inset));
+  const int y1 = std::min(a.height, static_cast<int>(r.y + r.height - inset));
+  for (int y = y0; y < y1; ++y)
+    if (!std::equal(a.at(x0, y), a.at(x1, y), b.at(x0, y))) return false;
+  return true;
+}
+
+bool same_rows(const RgbaImage& a, const RgbaImage& b, int from, int to) {
+  if (a.width != b.width || a.height < to || b.height < to) return false;
+  const auto row = std::size_t(a.width) * 4;
+  return std::equal(a.pixels.begin() + std::ptrdiff_t(from * row),
+                    a.pixels.begin() + std::ptrdiff_t(to * row),
+                    b.pixels.begin() + std::ptrdiff_t(from * row));
+}
+
+// Waits until the predicate holds, at most `limit`.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 15000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return done();
+}
+
+// One enabled external monitor beside a primary panel that is switched off, in extend mode.
+const char* kOneLitOutput =
+    R"({"mode":"extend","outputs":[)"
+    R"({"connector":"eDP-1","primary":true,"enabled":false,"scale":1.0,"scale_applied":1.0,)"
+    R"("auto_scale":1.0,"current_mode":"1280x800@60.000","modes":["1280x800@60.000"],)"
+    R"("position":null,"logical_size":[1280,800]},)"
+    R"({"connector":"HDMI-A-1","primary":false,"enabled":true,"scale":1.0,"scale_applied":1.0,)"
+    R"("auto_scale":1.0,"current_mode":"1920x1080@60.000","modes":["1920x1080@60.000"],)"
+    R"("position":[1280,0],"logical_size":[1920,1080]}]})";
+
+class DeviceSettingsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig_ = test_support::SwayRig::start();
+    ASSERT_TRUE(rig_);
+    pointer_ = test_support::VirtualPointer::connect(rig_->wayland_display(), kWidth, kHeight);
+    ASSERT_TRUE(pointer_);
+    rig_->subscribe_windows();
+    // The program reaches sway through a name in a runtime folder of the test's own, beside
+    // which the compositor's request socket is whatever the test serves there.
+    runtime_ = std::make_unique<talvio::test::TempDir>("device-runtime");
+    fs::create_symlink(rig_->wayland_display(), runtime_->path() / kDisplay);
+    state_home_ = std::make_unique<talvio::test::TempDir>("device-state");
+    path_ = tools_.first_on_path();
+  }
+
+  void TearDown() override {
+    if (program_.pid > 0) stop_program();
+    // Fake tools told to hang record their process ids; none may outlive the test.
+    std::ifstream pids(tools_.bin_dir() / "hanging.pids");
+    for (pid_t pid; pids >> pid;) ::kill(pid, SIGKILL);
+  }
+
+  std::string socket_path() const {
+    return talvio::test::compositor_socket_path(runtime_->path().string(), kDisplay);
+  }
+
+  // Starts the program with extra arguments and environment; true once its window is there.
+  bool launch(const std::vector<std::string>& extra, const std::vector<std::string>& extra_env = {},
+              std::chrono::milliseconds limit = 20000ms) {
+    std::vector<std::string> env = {
+        "WAYLAND_DISPLAY=" + std::string(kDisplay),
+        "XDG_RUNTIME_DIR=" + runtime_->path().string(),
+        "XDG_STATE_HOME=" + state_home_->path().string(),
+        "DBUS_SESSION_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::Session),
+        "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::System),
+        "FENRA_FORCE_SOFTWARE=1",
+        "LANG=C.UTF-8",
+    };
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    std::vector<std::string> argv{TALVIO_EXE, "--light"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    program_ = test_support::spawn(argv, env, rig_->dir(), "settings" + std::to_string(runs_++));
+    if (program_.pid <= 0 || !rig_->next_new_window(limit)) return false;
+    park_pointer();
+    return true;
+  }
+
+  void stop_program() {
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
+    program_.pid = -1;
+  }
+
+  void park_pointer() { pointer_->move_to(kWidth - 4, kHeight - 4); }
+
+  // A tap at a fraction of the widget's width (0: its left edge), half way down.
+  void tap(const fenra::Rect& r, float at_x = 0.5f) {
+    const float inside = std::clamp(r.width * at_x, 1.0f, r.width - 2.0f);
+    const auto x = static_cast<std::uint32_t>(r.x + inside);
+    const auto y = static_cast<std::uint32_t>(r.y + r.height / 2);
+    pointer_->move_to(x, y);
+    pointer_->click();
+    pointer_->sync();
+  }
+
+  // A screenshot once two in a row agree; none after `limit`.
+  std::optional<RgbaImage> settled_shot(std::chrono::milliseconds limit = 8000ms) {
+    std::optional<RgbaImage> last;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+      const std::string png = rig_->dir() + "/shot" + std::to_string(shots_++) + ".png";
+      std::this_thread::sleep_for(150ms);
+      if (!rig_->screenshot(png)) continue;
+      auto img = test_support::read_png(png);
+      if (img && last && img->pixels == last->pixels) return img;
+      last = std::move(img);
+    }
+    return std::nullopt;
+  }
+
+  // Marks the last run as a crash on `page`, so that the next start restores it.
+  void crashed_on(const std::string& page) {
+    const fs::path dir = state_home_->path() / "talvio-settings";
+    fs::create_directories(dir);
+    talvio::test::write_file(dir / "state.bin", page);
+    talvio::test::write_file(dir / "session.json",
+                             R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})");
+  }
+
+  static constexpr const char* kDisplay = "wayland-device";
+  talvio::test::BusRig bus_;
+  talvio::test::FakeTools tools_;
+  std::unique_ptr<talvio::test::ScopedEnv> path_;
+  std::unique_ptr<test_support::SwayRig> rig_;
+  std::unique_ptr<test_support::VirtualPointer> pointer_;
+  std::unique_ptr<talvio::test::TempDir> runtime_, state_home_;
+  test_support::Child program_;
+  int runs_ = 0, shots_ = 0;
+};
+
+TEST_F(DeviceSettingsWindow, BrightnessSliderLeftEndSetsOnePercentNeverZero) {
+  tools_.install("brightnessctl");
+  ASSERT_TRUE(launch({"--screen", "display"})) << program_.err();
+  State layout;
+  layout.page = Page::Display;
+  const auto sliders = regions_of<fenra::Interaction::Slider>(hit_regions(layout));
+  ASSERT_FALSE(sliders.empty());
+  ASSERT_TRUE(settled_shot());
+  tap(sliders.front(), 0.0f);
+  ASSERT_TRUE(eventually([&] { return !tools_.calls("brightnessctl").empty(); })) << program_.err();
+  park_pointer();
+  ASSERT_TRUE(settled_shot());
+  const auto calls = tools_.calls("brightnessctl");
+  ASSERT_FALSE(calls.empty());
+  for (const auto& c : calls) EXPECT_EQ(c, (std::vector<std::string>{"set", "1%"}));
+}
+
+TEST_F(DeviceSettingsWindow, TheLastLitScreensSwitchSendsNoDisablingRequest) {
+  talvio::test::SocketServer compositor(
+      socket_path(), [](const std::string& request) -> std::optional<std::string> {
+        if (request.find("list_outputs") != std::string::npos)
+          return std::string(kOneLitOutput) + "\n";
+        return std::string("{}\n");
+      });
+  ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
+  auto listed = [&] {
+    const auto got = compositor.requests();
+    return std::any_of(got.begin(), got.end(), [](const std::string& r) {
+      return r.find("list_outputs") != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(eventually(listed));
+  ASSERT_TRUE(settled_shot());
+
+  State layout;
+  layout.page = Page::Monitors;
+  auto listing = talvio::parse_outputs_reply(kOneLitOutput);
+  ASSERT_TRUE(listing);
+  layout.outputs = listing->outputs;
+  layout.extend_displays = listing->extend;
+  const auto row = region_sending(hit_regions(layout), [](const Msg& m) {
+    auto* s = std::get_if<Msg::SelectOutput>(&m.value);
+    return s && s->connector == "HDMI-A-1";
+  });
+  ASSERT_TRUE(row);
+  tap(*row);
+  park_pointer();
+  ASSERT_TRUE(settled_shot());
+
+  // The screen's own switch and the placement buttons are at the end of the page.
+  pointer_->move_to(kWidth / 2, kHeight / 2);
+  pointer_->wheel(40);
+  park_pointer();
+  ASSERT_TRUE(settled_shot());
+  layout.selected_output = "HDMI-A-1";
+  const auto regions = hit_regions(layout, true);
+  const auto switches = regions_of<fenra::Interaction::Switch>(regions);
+  ASSERT_EQ(switches.size(), 2u);  // the automatic scale, then the screen's own switch
+  const auto left = region_sending(regions, [](const Msg& m) {
+    auto* p = std::get_if<Msg::PlaceOutput>(&m.value);
+    return p && p->side == 0;
+  });
+  ASSERT_TRUE(left);
+  tap(switches.back());
+  // A placement after it: once its request is in, the switch's tap has long been handled.
+  tap(*left);
+  auto placed = [&] {
+    const auto got = compositor.requests();
+    return std::any_of(got.begin(), got.end(), [](const std::string& r) {
+      return r.find("\"position\"") != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(eventually(placed)) << program_.err();
+  park_pointer();
+  ASSERT_TRUE(settled_shot());
+  for (const auto& r : compositor.requests())
+    EXPECT_EQ(r.find("\"enabled\""), std::string::npos) << r;
+}
+
+TEST_F(DeviceSettingsWindow, ARefusedPowerProfileLeavesTheProfileInForceShown) {
+  talvio::test::UpowerMock upower(bus_);
+  upower.setup_display_device({});
+  tools_.install_script("powerprofilesctl", R"(case "$1" in
+  get) echo balanced ;;
+  *) echo "Failed to set profile" >&2; exit 1 ;;
+esac)");
+  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
+  State layout;
+  layout.page = Page::Battery;
+  layout.battery_present = true;
+  layout.battery_percent = 50;  // as the stand-in's display device reports it
+  layout.battery_time_estimate_s = 3600;
+  const auto regions = hit_regions(layout);
+  auto option = [&](const char* profile) {
+    return region_sending(regions, [profile](const Msg& m) {
+      auto* p = std::get_if<Msg::SetPowerProfile>(&m.value);
+      return p && p->profile == profile;
+    });
+  };
+  const auto performance = option("performance");
+  const auto balanced = option("balanced");
+  ASSERT_TRUE(performance && balanced);
+  // The battery and the profile come with the first snapshot, which the poll hook takes at the
+  // latest on its 5 s timer.
+  ASSERT_TRUE(eventually([&] { return !tools_.calls("powerprofilesctl").empty(); }));
+  std::this_thread::sleep_for(6s);
+  const auto before = settled_shot();
+  ASSERT_TRUE(before);
+
+  tap(*performance);
+  park_pointer();
+  auto asked = [&] {
+    const auto calls = tools_.calls("powerprofilesctl");
+    return std::find(calls.begin(), calls.end(), std::vector<std::string>{"set", "performance"}) !=
+           calls.end();
+  };
+  ASSERT_TRUE(eventually(asked)) << program_.err();
+  const auto after = settled_shot();
+  ASSERT_TRUE(after);
+  // The profile in force keeps its filled button and the refused one stays plain; the tapped
+  // button only gains the keyboard focus ring around its edge.
+  EXPECT_TRUE(same_area(*before, *after, *balanced))
+      << "the profile shown changed although it was refused: " << difference(*before, *after);
+  const fenra::Rect middle{performance->x + performance->width / 4,
+                           performance->y + performance->height / 2 - 4, performance->width / 2, 8};
+  EXPECT_TRUE(same_area(*before, *after, middle))
+      << "the refused profile is shown as chosen: " << difference(*before, *after);
+}
+
+TEST_F(DeviceSettingsWindow, AStoragePageRestoredAfterACrashShowsItsData) {
+  const std::string header = "Filesystem 1-blocks Used Available Capacity Mounted on\n";
+  auto run = [&](const std::string& df_out) -> std::optional<RgbaImage> {
+    tools_.install("df", df_out);
+    crashed_on("storage");
+    const auto asked_before = tools_.calls("df").size();
+    if (!launch({})) return std::nullopt;
+    EXPECT_TRUE(eventually([&] { return tools_.calls("df").size() > asked_before; }))
+        << "the restored page did not ask for its data";
+    auto shot = settled_shot();
+    stop_program();
+    return shot;
+  };
+  const auto with_data = run(header + "/dev/root 64000000000 16000000000 48000000000 25% /\n");
+  ASSERT_TRUE(with_data) << program_.err();
+  EXPECT_EQ(tools_.calls("df"), (Calls{{"-B1", "-P", "/"}}));
+  const auto without = run(header);
+  ASSERT_TRUE(without) << program_.err();
+  // Both runs show the storage page; only the one with data shows more than its empty notice.
+  EXPECT_TRUE(same_rows(*with_data, *without, 0, kHeaderRows));
+  EXPECT_FALSE(same_rows(*with_data, *without, kHeaderRows, static_cast<int>(kHeight)));
+}
+
+TEST_F(DeviceSettingsWindow, AVolumeOfNanShowsAsAnUnknownVolume) {
+  auto run = [&](const std::string& volume_line) -> std::optional<RgbaImage> {
+    tools_.install("wpctl", volume_line);
+    const auto asked_before = tools_.calls("wpctl").size();
+    if (!launch({"--screen", "sound"})) return std::nullopt;
+    // The page's own reads: the device list and both volumes.
+    EXPECT_TRUE(eventually([&] { return tools_.calls("wpctl").size() >= asked_before + 3; }));
+    auto shot = settled_shot();
+    stop_program();
+    return shot;
+  };
+  const auto nan = run("Volume: nan\n");
+  ASSERT_TRUE(nan) << program_.err();
+  const auto unknown = run("Volume: loud\n");
+  ASSERT_TRUE(unknown) << program_.err();
+  EXPECT_TRUE(same_rows(*nan, *unknown, 0, static_cast<int>(kHeight)));
+}
+
+TEST_F(DeviceSettingsWindow, SilentPeersNeitherHoldBackTheWindowNorItsInput) {
+  // A compositor socket that takes every request and never answers, and a wpctl that hangs.
+  talvio::test::SocketServer compositor(socket_path(),
+                                        [](const std::string&) { return std::nullopt; });
+  tools_.install_script("wpctl", R"(echo $$ >> "$FAKE_DIR/hanging.pids"; exec sleep 120)");
+  ASSERT_TRUE(launch({"--screen", "sound"}, {}, 20000ms))
+      << "no window while the peers were silent\n"
+      << program_.err();
+  ASSERT_TRUE(eventually([&] { return !compositor.requests().empty(); }));
+  ASSERT_TRUE(eventually([&] { return !tools_.calls("wpctl").empty(); }));
+  const auto before = settled_shot();
+  ASSERT_TRUE(before);
+
+  // The mute switch answers a tap at once, while wpctl and the compositor still say nothing.
+  State layout;
+  layout.page = Page::Sound;
+  const auto switches = regions_of<fenra::Interaction::Switch>(hit_regions(layout));
+  ASSERT_FALSE(switches.empty());
+  tap(switches.front());
+  park_pointer();
+  const auto after = settled_shot();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(same_rows(*before, *after, kHeaderRows, static_cast<int>(kHeight)))
+      << "the tap changed nothing";
+  // An orderly end while the peers still hang.
+  stop_program();
+}
+
+}  // namespace

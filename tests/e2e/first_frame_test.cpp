@@ -1,0 +1,153 @@
+// The real program under a private headless sway: nothing it runs at start-up competes with
+// its first frame, and data that arrives later is on screen at once, without waiting for input
+// or the periodic poll.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/bus_rig.h"
+#include "support/fake_tools.h"
+#include "support/sway_rig.h"
+#include "support/upower_mock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::RgbaImage;
+
+// Every tool the program may run while it starts and idles.
+const std::vector<std::string> kTools = {
+    "apt",          "bluetoothctl", "brightnessctl", "df",  "dnf",   "firewall-cmd",
+    "fprintd-list", "getenforce",   "gsettings",     "ip",  "mmcli", "powerprofilesctl",
+    "rfkill",       "systemctl",    "timedatectl",   "ufw", "wpctl"};
+
+class FirstFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig_ = test_support::SwayRig::start();
+    ASSERT_TRUE(rig_);
+    rig_->subscribe_windows();
+  }
+
+  void TearDown() override {
+    if (program_.pid > 0) {
+      program_.signal(SIGTERM);
+      EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
+    }
+  }
+
+  // Starts the program with the fake tools first on PATH; true once its window is mapped.
+  bool launch(const std::vector<std::string>& extra) {
+    const std::string home = rig_->dir() + "/home";
+    auto env = rig_->client_env();
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
+    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::Session));
+    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::System));
+    env.push_back("SWAYSOCK=" + rig_->swaysock());
+    env.push_back("FENRA_FORCE_SOFTWARE=1");
+    env.push_back("LANG=C.UTF-8");
+    std::vector<std::string> argv{TALVIO_EXE, "--light"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    auto path = tools_.first_on_path();
+    program_ = test_support::spawn(argv, env, rig_->dir(), "settings" + std::to_string(runs_++));
+    return program_.pid > 0 && rig_->next_new_window(20000ms).has_value();
+  }
+
+  void stop() {
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
+    program_.pid = -1;
+  }
+
+  std::optional<RgbaImage> shot() {
+    const std::string png = rig_->dir() + "/shot" + std::to_string(shots_++) + ".png";
+    if (!rig_->screenshot(png)) return std::nullopt;
+    return test_support::read_png(png);
+  }
+
+  // A screenshot once two in a row, 150 ms apart, agree; none after `limit`.
+  std::optional<RgbaImage> settled_shot(std::chrono::milliseconds limit) {
+    std::optional<RgbaImage> last;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(150ms);
+      auto img = shot();
+      if (img && last && img->pixels == last->pixels) return img;
+      last = std::move(img);
+    }
+    return std::nullopt;
+  }
+
+  talvio::test::BusRig bus_;
+  talvio::test::FakeTools tools_;
+  std::unique_ptr<test_support::SwayRig> rig_;
+  test_support::Child program_;
+  int runs_ = 0, shots_ = 0;
+};
+
+TEST_F(FirstFrame, ToolsStartOnlyOnceTheWindowIsOnScreen) {
+  // Each tool notes whether the program's window was mapped when it was started.
+  for (const auto& tool : kTools)
+    tools_.install_script(tool,
+                          "if swaymsg -s \"$SWAYSOCK\" -t get_tree 2>/dev/null | grep -q "
+                          "'\"app_id\": \"talvio-settings\"'; then w=mapped; else w=unmapped; fi\n"
+                          "echo \"$n $w\" >> \"$FAKE_DIR/window-at-start\"\n");
+  // The sound page's entry work reads the audio devices too.
+  ASSERT_TRUE(launch({"--screen", "sound"})) << program_.err();
+  // The first snapshot sweep runs the tools; wait until it has been under way for a while.
+  std::string log;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(200ms);
+    std::ifstream in(tools_.bin_dir() / "window-at-start");
+    std::stringstream text;
+    text << in.rdbuf();
+    log = text.str();
+    if (log.find("gsettings") != std::string::npos && log.find("wpctl") != std::string::npos &&
+        log.find("dnf") != std::string::npos)
+      break;
+  }
+  stop();
+  EXPECT_NE(log.find("gsettings mapped"), std::string::npos) << log;
+  EXPECT_NE(log.find("wpctl mapped"), std::string::npos) << log;
+  EXPECT_NE(log.find("dnf mapped"), std::string::npos) << log;
+  EXPECT_EQ(log.find("unmapped"), std::string::npos) << log;
+}
+
+TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
+  talvio::test::UpowerMock upower(bus_);
+  // The power profile answers late, so the first snapshot arrives well after start-up's turns.
+  tools_.install_script("powerprofilesctl", "sleep 1; echo balanced\n");
+
+  // The battery page as it looks without a battery.
+  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
+  auto without = settled_shot(8000ms);
+  ASSERT_TRUE(without);
+  // Let the first sweep finish; the page stays as it is.
+  std::this_thread::sleep_for(1500ms);
+  stop();
+
+  upower.setup_display_device({.state = 2, .percentage = 64.0, .time_to_empty = 5400});
+  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
+  // The snapshot comes about a second after start; the periodic poll would come at five.
+  const auto limit = std::chrono::steady_clock::now() + 3500ms;
+  bool shown = false;
+  while (!shown && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(100ms);
+    auto img = shot();
+    shown = img && img->width == without->width && img->pixels != without->pixels;
+  }
+  EXPECT_TRUE(shown) << "the battery page still looked as without a battery";
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// The toolkit's role-event handlers against a compositor the test scripts: what each configure,
+// close and scale event does to the surface records, and the requests the toolkit answers with.
+#include <gtest/gtest.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "cursor-shape-v1-client-protocol.h"
+#include "event_loop/app_data.h"
+#include "event_loop/configure.h"
+#include "event_loop/handlers.h"
+#include "event_loop/layer_shell_protocol.h"
+#include "event_loop/overlays_reconcile.h"
+#include "event_loop/render_frame.h"
+#include "scripted_compositor.h"
+#include "support/quiet_app.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace fenra {
+namespace {
+
+using test_support::ScriptedCompositor;
+
+// Event opcodes, in the order the protocol files list the events.
+constexpr std::uint32_t kConfigure = 0;  // xdg_surface, xdg_toplevel, xdg_popup, layer surface
+constexpr std::uint32_t kToplevelClose = 1;
+constexpr std::uint32_t kLayerClosed = 1;
+constexpr std::uint32_t kPreferredScale = 2;  // wl_surface, version 6
+constexpr std::uint32_t kSeatCapabilities = 0;
+constexpr std::uint32_t kPointerEnter = 0;
+constexpr std::uint32_t kPointerMotion = 2;
+constexpr std::uint32_t kPointerFrame = 5;
+
+// wl_compositor and wl_surface as a version-6 compositor speaks them.
+struct Version6 {
+  wl_message surface_events[4];
+  wl_interface surface;
+  wl_interface compositor;
+  Version6() {
+    surface_events[0] = wl_surface_interface.events[0];
+    surface_events[1] = wl_surface_interface.events[1];
+    surface_events[2] = {"preferred_buffer_scale", "6i", nullptr};
+    surface_events[3] = {"preferred_buffer_transform", "6u", nullptr};
+    surface = wl_surface_interface;
+    surface.version = 6;
+    surface.event_count = 4;
+    surface.events = surface_events;
+    compositor = wl_compositor_interface;
+    compositor.version = 6;
+  }
+};
+
+struct Rig {
+  Version6 v6;
+  ScriptedCompositor c;
+  std::unique_ptr<AppData> data = std::make_unique<AppData>();
+  AppData& app = *data;
+
+  explicit Rig(bool version6 = false) {
+    if (version6) {
+      c.advertise(&v6.compositor, 6);
+      c.override_interface(&v6.surface);
+    } else {
+      c.advertise(&wl_compositor_interface, 4);
+    }
+    c.advertise(&wl_shm_interface, 1);
+    c.advertise(&xdg_wm_base_interface, 1);
+    c.advertise(&zxdg_decoration_manager_v1_interface, 1);
+    c.advertise(&zwlr_layer_shell_v1_interface, 1);
+    c.advertise(&wl_output_interface, 2);
+    c.advertise(&wl_seat_interface, 5);
+    c.advertise(&wp_cursor_shape_manager_v1_interface, 1);
+    app.app = std::make_unique<test_support::QuietApp>("fenra-configure-test");
+    app.app_id = "fenra-configure-test";
+    app.display = c.client();
+    app.globals.compositor = static_cast<wl_compositor*>(
+        c.bind(version6 ? &v6.compositor : &wl_compositor_interface, version6 ? 6 : 4));
+    app.globals.shm = static_cast<wl_shm*>(c.bind(&wl_shm_interface, 1));
+    app.globals.wm_base = static_cast<xdg_wm_base*>(c.bind(&xdg_wm_base_interface, 1));
+    app.globals.decoration_manager = static_cast<zxdg_decoration_manager_v1*>(
+        c.bind(&zxdg_decoration_manager_v1_interface, 1));
+    app.globals.layer_shell =
+        static_cast<zwlr_layer_shell_v1*>(c.bind(&zwlr_layer_shell_v1_interface, 1));
+    app.globals.cursor_shape_manager = static_cast<wp_cursor_shape_manager_v1*>(
+        c.bind(&wp_cursor_shape_manager_v1_interface, 1));
+    app.outputs.push_back(
+        OutputState{static_cast<wl_output*>(c.bind(&wl_output_interface, 2)), 0, 1});
+    app.seats.push_back(
+        SeatState{static_cast<wl_seat*>(c.bind(&wl_seat_interface, 5)), 0, false, false, false, {}});
+    attach_wm_base(app);
+    attach_seats_and_outputs(app);
+  }
+  ~Rig() {
+    app.display = nullptr;
+    data.reset();
+  }
+
+  // A main window whose title bar is 36 logical pixels high unless the compositor draws one.
+  void main_window() {
+    app.main = SurfaceState(SurfaceRole{}, "configure test", 36.0f);
+    create_main_window(app, "configure test");
+    c.pump();
+  }
+  // A toplevel configure of w x h followed by the xdg_surface configure that applies it.
+  void configure_toplevel(wl_resource* toplevel, wl_resource* xdg_surface, std::int32_t w,
+                          std::int32_t h) {
+    wl_array states;
+    wl_array_init(&states);
+    wl_resource_post_event(toplevel, kConfigure, w, h, &states);
+    wl_array_release(&states);
+    wl_resource_post_event(xdg_surface, kConfigure, c.next_serial());
+    c.pump();
+  }
+  void configure_main(std::int32_t w, std::int32_t h) {
+    configure_toplevel(c.newest("xdg_toplevel"), c.newest("xdg_surface"), w, h);
+  }
+  std::vector<std::int64_t> last_geometry() {
+    auto g = c.requests("xdg_surface", "set_window_geometry");
+    return g.empty() ? std::vector<std::int64_t>{} : g.back().ints;
+  }
+};
+
+TEST(ConfigureHandlers, MainWindowLeftToTheClientIs800By600WithThatGeometry) {
+  Rig r;
+  r.main_window();
+  r.configure_main(0, 0);
+  EXPECT_TRUE(r.app.main.configured);
+  EXPECT_EQ(r.app.main.width, 800u);
+  EXPECT_EQ(r.app.main.height, 600u);
+  EXPECT_EQ(r.last_geometry(), (std::vector<std::int64_t>{0, 0, 800, 600}));
+  ASSERT_TRUE(r.app.main.pool);
+  EXPECT_EQ(r.app.main.pool->len(), 800u * 600u * 4u);
+
+  // A size the compositor chooses is taken as it is, geometry included.
+  r.configure_main(1024, 700);
+  EXPECT_EQ(r.app.main.width, 1024u);
+  EXPECT_EQ(r.app.main.height, 700u);
+  EXPECT_EQ(r.last_geometry(), (std::vector<std::int64_t>{0, 0, 1024, 700}));
+}
+
+TEST(ConfigureHandlers, ServerSideDecorationsDropTheTitleBarAndClientSideBringsItBack) {
+  Rig r;
+  r.main_window();
+  wl_resource* decoration = r.c.newest("zxdg_toplevel_decoration_v1");
+  ASSERT_TRUE(decoration);
+  r.configure_main(640, 480);
+  EXPECT_EQ(r.app.main.top_inset, 36.0f);
+
+  wl_resource_post_event(decoration, kConfigure, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  r.configure_main(640, 480);
+  EXPECT_EQ(r.app.main.top_inset, 0.0f);
+
+  r.app.main.full_damage = false;
+  r.app.main_dirty = false;
+  wl_resource_post_event(decoration, kConfigure, ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+  r.configure_main(640, 480);
+  EXPECT_EQ(r.app.main.top_inset, 36.0f);
+  EXPECT_TRUE(r.app.main.full_damage);
+  EXPECT_TRUE(r.app.main_dirty);
+}
+
+// The main window drawn with two buttons side by side; the popup and layer cases anchor on the
+// first.
+Element two_buttons() {
+  Element::Row row;
+  Element::Button first;
+  first.content = std::string("First");
+  first.id = WidgetId("first");
+  first.message = Message::of(std::string("first"));
+  Element::Button second;
+  second.content = std::string("Second");
+  second.id = WidgetId("second");
+  second.message = Message::of(std::string("second"));
+  second.cursor = 8;  // the text cursor
+  row.children.push_back(Element(first));
+  row.children.push_back(Element(second));
+  return Element(row);
+}
+
+void draw_main(Rig& r) {
+  r.app.root = two_buttons();
+  r.app.main.needs_redraw = true;
+  r.app.main.frame_pending = false;
+  render_frame(r.app);
+  r.c.pump();
+}
+
+Overlay overlay(std::int32_t id, OverlayLayer layer, std::optional<WidgetId> anchor = {}) {
+  Overlay o;
+  o.id = OverlayId{id};
+  o.layer = layer;
+  o.anchor_widget = std::move(anchor);
+  o.width = Length::px(120);
+  o.height = Length::px(40);
+  return o;
+}
+
+TEST(ConfigureHandlers, PopupAndLayerConfiguredAtZeroByZeroAreOneByOne) {
+  Rig r;
+  r.main_window();
+  r.configure_main(800, 600);
+  draw_main(r);
+  reconcile_overlays(r.app, {overlay(1, OverlayLayer::Top, WidgetId("first")),
+                             overlay(2, OverlayLayer::Top)});
+  r.c.pump();
+  ASSERT_EQ(r.app.overlays.size(), 2u);
+  wl_resource* popup = r.c.newest("xdg_popup");
+  wl_resource* layer = r.c.newest("zwlr_layer_surface_v1");
+  ASSERT_TRUE(popup && layer);
+
+  wl_resource_post_event(popup, kConfigure, 10, 20, 0, 0);
+  wl_resource_post_event(r.c.newest("xdg_surface"), kConfigure, r.c.next_serial());
+  wl_resource_post_event(layer, kConfigure, r.c.next_serial(), 0u, 0u);
+  r.c.pump();
+  for (std::int32_t id : {1, 2}) {
+    const SurfaceState& s = r.app.overlays.at(OverlayId{id});
+    EXPECT_TRUE(s.configured) << id;
+    EXPECT_EQ(s.width, 1u) << id;
+    EXPECT_EQ(s.height, 1u) << id;
+  }
+  // The main window is not touched by its overlays' configures.
+  EXPECT_EQ(r.app.main.width, 800u);
+}
+
+TEST(ConfigureHandlers, CloseOnAWindowOverlayKeepsTheProgramAndTheOverlay) {
+  Rig r;
+  r.main_window();
+  r.configure_main(800, 600);
+  reconcile_overlays(r.app, {overlay(7, OverlayLayer::Window)});
+  r.c.pump();
+  ASSERT_EQ(r.app.overlays.count(OverlayId{7}), 1u);
+  wl_resource* window = r.c.newest("xdg_toplevel");
+  wl_resource_post_event(window, kToplevelClose);
+  r.c.pump();
+  EXPECT_FALSE(r.app.exit);
+  EXPECT_EQ(r.app.overlays.count(OverlayId{7}), 1u);
+
+  // Close on the main window ends the program.
+  wl_resource* main_toplevel = nullptr;
+  for (const auto& q : r.c.requests("xdg_toplevel", "set_title"))
+    if (!main_toplevel) main_toplevel = q.target;
+  ASSERT_TRUE(main_toplevel);
+  wl_resource_post_event(main_toplevel, kToplevelClose);
+  r.c.pump();
+  EXPECT_TRUE(r.app.exit);
+}
+
+TEST(ConfigureHandlers, ClosedLayerSurfaceRemovesItsOverlayOrEndsTheProgramForTheMainSurface) {
+  Rig r;
+  // The main surface itself a layer surface, as a panel would be.
+  SurfaceRole role;
+  role.surface = wl_compositor_create_surface(r.app.globals.compositor);
+  role.layer = zwlr_layer_shell_v1_get_layer_surface(r.app.globals.layer_shell, role.surface,
+                                                     nullptr, 2, "panel");
+  role.kind = SurfaceRole::Kind::Layer;
+  r.app.main = SurfaceState(std::move(role), "panel", 0.0f);
+  attach_role_listeners(r.app, r.app.main.role);
+  wl_surface_commit(r.app.main.role.surface);
+  r.c.pump();
+  wl_resource* main_layer = r.c.newest("zwlr_layer_surface_v1");
+  wl_resource_post_event(main_layer, kConfigure, r.c.next_serial(), 0u, 0u);
+  r.c.pump();
+  EXPECT_EQ(r.app.main.width, 1u);
+  EXPECT_EQ(r.app.main.height, 1u);
+
+  reconcile_overlays(r.app, {overlay(3, OverlayLayer::Top)});
+  r.c.pump();
+  ASSERT_EQ(r.app.overlays.count(OverlayId{3}), 1u);
+  wl_resource_post_event(r.c.newest("zwlr_layer_surface_v1"), kLayerClosed);
+  r.c.pump();
+  EXPECT_EQ(r.app.overlays.count(OverlayId{3}), 0u);
+  EXPECT_FALSE(r.app.exit);
+
+  wl_resource_post_event(main_layer, kLayerClosed);
+  r.c.pump();
+  EXPECT_TRUE(r.app.exit);
+}
+
+TEST(ConfigureHandlers, ScaleFactorsOfZeroOrBelowAreIgnored) {
+  Rig r(true);
+  r.main_window();
+  r.configure_main(300, 200);
+  wl_resource* surface = r.c.newest("wl_surface");
+  ASSERT_TRUE(surface);
+  const SlotPool* pool = r.app.main.pool.get();
+  r.c.clear_requests();
+  for (std::int32_t factor : {0, -1}) {
+    wl_resource_post_event(surface, kPreferredScale, factor);
+    r.c.pump();
+    EXPECT_EQ(r.app.main.buffer_scale, 1) << factor;
+    EXPECT_EQ(r.app.main.pool.get(), pool) << factor;
+  }
+  EXPECT_TRUE(r.c.requests("wl_surface", "set_buffer_scale").empty());
+
+  wl_resource_post_event(surface, kPreferredScale, 2);
+  r.c.pump();
+  EXPECT_EQ(r.app.main.buffer_scale, 2);
+  ASSERT_TRUE(r.app.main.pool);
+  EXPECT_EQ(r.app.main.pool->len(), 600u * 400u * 4u);
+  auto sent = r.c.requests("wl_surface", "set_buffer_scale");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].ints, std::vector<std::int64_t>{2});
+}
+
+TEST(CursorShape, OneSetShapePerChangeOfShape) {
+  Rig r;
+  r.main_window();
+  r.configure_main(800, 600);
+  wl_resource_post_event(r.c.newest("wl_seat"), kSeatCapabilities, WL_SEAT_CAPABILITY_POINTER);
+  r.c.pump();
+  ASSERT_TRUE(r.app.devices.cursor_shape_device);
+  draw_main(r);
+  const HitRegion* first = nullptr;
+  const HitRegion* second = nullptr;
+  for (const auto& h : r.app.main.hit_regions) {
+    if (h.id == WidgetId("first")) first = &h;
+    if (h.id == WidgetId("second")) second = &h;
+  }
+  ASSERT_TRUE(first && second);
+  const Rect a = first->rect, b = second->rect;
+
+  wl_resource* pointer = r.c.newest("wl_pointer");
+  wl_resource* surface = nullptr;
+  for (const auto& q : r.c.requests("wl_surface", "attach"))
+    if (!surface) surface = q.target;
+  ASSERT_TRUE(pointer && surface);
+  auto fixed = [](float v) { return wl_fixed_from_double(v); };
+  r.c.clear_requests();
+  wl_resource_post_event(pointer, kPointerEnter, r.c.next_serial(), surface, fixed(a.x + 2),
+                         fixed(a.y + 2));
+  wl_resource_post_event(pointer, kPointerFrame);
+  r.c.pump();
+  const auto after_enter = r.c.requests("wp_cursor_shape_device_v1", "set_shape").size();
+  EXPECT_EQ(after_enter, 1u);
+
+  // Moving about within the first button: its shape once, however many motions.
+  for (int i = 0; i < 6; ++i) {
+    wl_resource_post_event(pointer, kPointerMotion, 0u, fixed(a.x + 3 + static_cast<float>(i)),
+                           fixed(a.y + a.height / 2));
+    wl_resource_post_event(pointer, kPointerFrame);
+    r.c.pump();
+  }
+  auto shapes = r.c.requests("wp_cursor_shape_device_v1", "set_shape");
+  ASSERT_LE(shapes.size(), after_enter + 1);
+  const auto within_first = shapes.size();
+
+  // Onto the second button, which asks for the text cursor: exactly one more.
+  for (int i = 0; i < 4; ++i) {
+    wl_resource_post_event(pointer, kPointerMotion, 0u, fixed(b.x + b.width / 2 + static_cast<float>(i)),
+                           fixed(b.y + b.height / 2));
+    wl_resource_post_event(pointer, kPointerFrame);
+    r.c.pump();
+  }
+  shapes = r.c.requests("wp_cursor_shape_device_v1", "set_shape");
+  ASSERT_EQ(shapes.size(), within_first + 1);
+  EXPECT_EQ(shapes.back().ints.at(1), 8 + 1);
+  for (std::size_t i = 1; i < shapes.size(); ++i)
+    EXPECT_NE(shapes[i].ints.at(1), shapes[i - 1].ints.at(1)) << i;
+}
+
+}  // namespace
+}  // namespace fenra

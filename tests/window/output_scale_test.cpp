@@ -1,0 +1,105 @@
+// An output's scale changed while the window is up: the window draws its next frames at the
+// new buffer scale and looks as it does when started at that scale, on both renderers.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/sway_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Child;
+using test_support::SwayRig;
+
+class OutputScale : public ::testing::TestWithParam<bool> {
+ protected:
+  Child start_window(SwayRig& rig, const std::string& tag) {
+    auto env = rig.client_env();
+    env.push_back("WAYLAND_DEBUG=client");
+    if (GetParam())
+      env.push_back("FENRA_FORCE_SOFTWARE=1");
+    else
+      env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    Child win = test_support::spawn({FENRA_SCENE_WINDOW}, env, rig.dir(), tag);
+    EXPECT_GT(win.pid, 0);
+    EXPECT_TRUE(rig.next_new_window(20000ms)) << win.err().substr(0, 4000);
+    return win;
+  }
+  static void stop(Child& win) {
+    win.signal(SIGTERM);
+    EXPECT_EQ(win.wait(10000ms), 0);
+  }
+};
+
+// What the client asked of its surfaces after the request log line `from`: whether some surface
+// got buffer scale 2 and was then given a buffer and committed.
+bool attached_at_scale_two(const std::string& log, std::size_t from) {
+  const std::string call = ".set_buffer_scale(2)";
+  const auto at = log.find(call, from);
+  if (at == std::string::npos) return false;
+  const auto start = log.rfind("wl_surface@", at);
+  if (start == std::string::npos) return false;
+  const std::string surface = log.substr(start, at - start);
+  const auto attach = log.find("-> " + surface + ".attach(wl_buffer@", at);
+  return attach != std::string::npos &&
+         log.find("-> " + surface + ".commit()", attach) != std::string::npos;
+}
+
+TEST_P(OutputScale, WindowRedrawsAtTheNewScaleAndMatchesAFreshStartAtIt) {
+  auto rig = SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  Child before = start_window(*rig, "scaled");
+  rig->stable_tree();
+  std::this_thread::sleep_for(300ms);
+  const std::size_t mark = before.err().size();
+  EXPECT_EQ(before.err().find("set_buffer_scale(2)"), std::string::npos);
+
+  rig->swaymsg({"output", "HEADLESS-1", "scale", "2"});
+  bool redrawn = false;
+  for (int i = 0; i < 100 && !redrawn; ++i) {
+    std::this_thread::sleep_for(50ms);
+    redrawn = attached_at_scale_two(before.err(), mark);
+  }
+  EXPECT_TRUE(redrawn) << before.err().substr(mark, 6000);
+  rig->stable_tree();
+  std::this_thread::sleep_for(300ms);
+  const std::string changed = rig->dir() + "/changed.png";
+  ASSERT_TRUE(rig->screenshot(changed));
+  stop(before);
+
+  Child fresh = start_window(*rig, "fresh");
+  rig->stable_tree();
+  std::this_thread::sleep_for(300ms);
+  const std::string started = rig->dir() + "/started.png";
+  ASSERT_TRUE(rig->screenshot(started));
+  EXPECT_NE(fresh.err().find("set_buffer_scale(2)"), std::string::npos);
+  stop(fresh);
+
+  auto a = test_support::read_png(changed);
+  auto b = test_support::read_png(started);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->width, b->width);
+  ASSERT_EQ(a->height, b->height);
+  // The output is 1280 × 800 pixels at either scale: every one of them is the window's.
+  EXPECT_EQ(a->width, 1280);
+  std::size_t differing = 0;
+  for (int y = 0; y < a->height; ++y)
+    for (int x = 0; x < a->width; ++x)
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a->at(x, y)[c]) - int(b->at(x, y)[c])) > 2) {
+          ++differing;
+          break;
+        }
+  EXPECT_EQ(differing, 0u) << "pixels that differ from a fresh start at scale 2";
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, OutputScale, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Software" : "Llvmpipe"; });
+
+}  // namespace

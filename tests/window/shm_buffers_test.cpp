@@ -1,0 +1,112 @@
+// Shared-memory buffers against a compositor the test scripts: the formats it advertises are
+// recorded and ABGR8888 is used when offered; buffers not on screen give their memory back.
+#include <gtest/gtest.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "event_loop/app_data.h"
+#include "event_loop/handlers.h"
+#include "event_loop/render_frame.h"
+#include "event_loop/shm_pool.h"
+#include "scripted_compositor.h"
+
+namespace fenra {
+namespace {
+
+using test_support::ScriptedCompositor;
+
+constexpr std::uint32_t kShmFormatEvent = 0;
+
+// Shared memory this process has mapped and touched, in bytes.
+std::size_t resident_shared_memory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssShmem:", 0) == 0) return std::stoul(line.substr(9)) * 1024;
+  return 0;
+}
+
+TEST(ShmBuffers, AdvertisedFormatsAreRecordedAndAbgrIsUsedWhenOffered) {
+  struct Case {
+    std::vector<std::uint32_t> advertised;
+    std::uint32_t format;
+    bool swap;
+  };
+  for (const auto& c : {Case{{kShmFormatArgb8888, 1, kShmFormatAbgr8888}, kShmFormatAbgr8888, false},
+                        Case{{kShmFormatArgb8888, 1}, kShmFormatArgb8888, true}}) {
+    ScriptedCompositor comp;
+    comp.advertise(&wl_shm_interface, 1);
+    AppData app;
+    app.globals.shm = static_cast<wl_shm*>(comp.bind(&wl_shm_interface, 1));
+    attach_shm_listener(app);
+    comp.pump();
+    for (auto f : c.advertised) wl_resource_post_event(comp.newest("wl_shm"), kShmFormatEvent, f);
+    comp.pump();
+    EXPECT_EQ(app.globals.shm_formats, c.advertised);
+    const auto [format, swap] = choose_shm_format(app.globals.shm_formats);
+    EXPECT_EQ(format, c.format);
+    EXPECT_EQ(swap, c.swap);
+
+    auto pool = SlotPool::create(app.globals.shm, 64 * 32 * 4);
+    ASSERT_TRUE(pool.ok());
+    auto slot = (*pool)->acquire(64, 32, format);
+    ASSERT_TRUE(slot.ok());
+    comp.pump();
+    auto made = comp.requests("wl_shm_pool", "create_buffer");
+    ASSERT_EQ(made.size(), 1u);
+    // offset, width, height, stride, format
+    EXPECT_EQ(made[0].ints, (std::vector<std::int64_t>{0, 64, 32, 256, format}));
+    pool.value().reset();
+    app.globals.shm_formats.clear();
+    wl_shm_destroy(app.globals.shm);
+    app.globals.shm = nullptr;
+    comp.pump();
+  }
+}
+
+TEST(ShmBuffers, IdleBuffersGiveTheirMemoryBackAndTheShownOneKeepsItsFrame) {
+  ScriptedCompositor comp;
+  comp.advertise(&wl_shm_interface, 1);
+  auto* shm = static_cast<wl_shm*>(comp.bind(&wl_shm_interface, 1));
+  constexpr std::int32_t W = 512, H = 512;
+  constexpr std::size_t kBytes = std::size_t{W} * H * 4;
+  auto pool = SlotPool::create(shm, 2 * kBytes);
+  ASSERT_TRUE(pool.ok());
+  SlotPool& p = **pool;
+  auto shown = p.acquire(W, H, kShmFormatAbgr8888);
+  auto spare = p.acquire(W, H, kShmFormatAbgr8888);
+  ASSERT_TRUE(shown.ok() && spare.ok());
+  std::memset(p.pixels(**shown), 0x7F, kBytes);
+  std::memset(p.pixels(**spare), 0x3C, kBytes);
+  p.release(*spare);  // the compositor let go of it; the other one is on screen
+
+  const std::size_t before = resident_shared_memory();
+  auto emptied = p.release_idle_memory(*shown);
+  const std::size_t after = resident_shared_memory();
+  ASSERT_EQ(emptied, std::vector<const ShmSlot*>{*spare});
+  EXPECT_GE(before - after, kBytes * 9 / 10);
+
+  auto kept = p.bytes_of(*shown);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(std::all_of(kept->begin(), kept->end(), [](auto b) { return b == 0x7F; }));
+  auto gone = p.bytes_of(*spare);
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(std::all_of(gone->begin(), gone->end(), [](auto b) { return b == 0; }));
+  // A busy buffer is never emptied, and the emptied one is handed out again as it was.
+  (*shown)->busy = true;
+  EXPECT_TRUE(p.release_idle_memory(nullptr).size() == 1u);
+  auto again = p.acquire(W, H, kShmFormatAbgr8888);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, *spare);
+  EXPECT_EQ(p.slot_count(), 2u);
+  pool.value().reset();
+  wl_shm_destroy(shm);
+  comp.pump();
+}
+
+}  // namespace
+}  // namespace fenra
