@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/sway_rig.h"
+#include "support/virtual_keyboard.h"
 
 namespace {
 
@@ -26,11 +27,16 @@ bool wait_for_output(const Child& win, const std::string& needle, std::chrono::m
 
 struct Session {
   std::unique_ptr<SwayRig> rig;
+  // Each wtype run adds a keyboard to the seat and takes it away again; this one stays for the
+  // whole session, so the window never loses its keyboard between runs.
+  std::unique_ptr<test_support::VirtualKeyboard> keyboard;
   Child win;
 
   bool start(const std::vector<std::string>& args = {}) {
     rig = SwayRig::start();
     if (!rig) return false;
+    keyboard = test_support::VirtualKeyboard::connect(rig->wayland_display());
+    if (!keyboard) return false;
     rig->subscribe_windows();
     std::vector<std::string> argv{FENRA_TYPING_WINDOW};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -62,7 +62,7 @@ std::optional<std::string> next_selection_text(AppData& app) {
   for (int i = 0; i < 500; ++i) {
     wl_display_roundtrip(app.display);
     std::optional<std::string> last;
-    while (auto t = app.clipboard_rx.try_recv()) last = std::move(*t);
+    while (auto t = app.clipboard_rx.try_recv()) last = std::move(t->text);
     if (last) return last;
     ::usleep(5000);
   }
@@ -95,7 +95,7 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
     app.app = std::make_unique<QuietApp>();
     app.app_id = "fenra-clipboard-test";
     app.display = display;
-    std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<std::string>();
+    std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<SelectionText>();
     app.globals.compositor =
         static_cast<wl_compositor*>(reg.bind(&wl_compositor_interface, 1, 4).value());
     app.globals.shm = static_cast<wl_shm*>(reg.bind(&wl_shm_interface, 1, 1).value());

@@ -63,19 +63,36 @@ TEST(TransferReading, KeepsValidTextUpToTheLimit) {
 }
 
 TEST(TransferReading, ReaderSendsItsTextAndDropsItWhenTheLoopHasGone) {
-  auto [tx, rx] = fenra::make_channel<std::string>();
+  auto [tx, rx] = fenra::make_channel<fenra::SelectionText>();
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   ASSERT_EQ(::write(fds[1], "abc", 3), 3);
   ::close(fds[1]);
-  fenra::data_offer_reader(fds[0], tx);
-  EXPECT_EQ(rx.try_recv(), std::optional<std::string>("abc"));
+  fenra::data_offer_reader(fds[0], 4, tx);
+  auto got = rx.try_recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->epoch, 4u);
+  EXPECT_EQ(got->text, "abc");
 
-  auto [tx2, rx2] = fenra::make_channel<std::string>();
+  auto [tx2, rx2] = fenra::make_channel<fenra::SelectionText>();
   { auto gone = std::move(rx2); }
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   ::close(fds[1]);
-  fenra::data_offer_reader(fds[0], tx2);  // must neither block nor fail
+  fenra::data_offer_reader(fds[0], 1, tx2);  // must neither block nor fail
+}
+
+TEST(SelectionReading, AReadFinishingAfterALaterCopyDoesNotReplaceIt) {
+  // Another application's selection is being read when the user copies in our field.
+  fenra::AppData app;
+  app.clipboard_text = "before";
+  const std::uint64_t theirs = ++app.data_device.selection_epoch;
+  app.clipboard_text = "ours";
+  fenra::offer_clipboard(app);  // no compositor here: only the clipboard and its epoch change
+  fenra::take_selection_text(app, {theirs, "theirs"});
+  EXPECT_EQ(app.clipboard_text, "ours");
+  // A read for the selection as it stands is taken.
+  fenra::take_selection_text(app, {app.data_device.selection_epoch, "current"});
+  EXPECT_EQ(app.clipboard_text, "current");
 }
 
 // Turns the loop until `done` says so or `limit` passes; false on timeout.

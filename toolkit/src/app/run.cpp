@@ -224,7 +224,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
       bind_optional<wl_data_device_manager>(*registry, &wl_data_device_manager_interface, 1, 3);
 
   // 18. Data-offer channels.
-  std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<std::string>();
+  std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<SelectionText>();
   std::tie(app.offer_tx, app.offer_rx) = make_channel<std::vector<std::uint8_t>>();
   // Readers on other threads wake the loop; the turn drains both channels.
   auto clip_src = loop->add_fd(app.clipboard_rx.fd(), [&app]() -> SourceResult {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "a11y/runtime.h"
+#include "event_loop/clipboard.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/first_frame.h"
 #include "event_loop/input_region.h"
@@ -110,7 +111,7 @@ void after_dispatch(AppData& app) {
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
 
-  while (auto t = app.clipboard_rx.try_recv()) app.clipboard_text = std::move(*t);
+  while (auto t = app.clipboard_rx.try_recv()) take_selection_text(app, std::move(*t));
   while (auto item = app.offer_rx.try_recv()) {
   }
 

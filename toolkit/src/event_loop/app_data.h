@@ -183,8 +183,8 @@ struct AppData {
   SessionPersistence session;
   DataDeviceState data_device;
 
-  Sender<std::string> clipboard_tx;
-  Receiver<std::string> clipboard_rx;
+  Sender<SelectionText> clipboard_tx;
+  Receiver<SelectionText> clipboard_rx;
   Sender<std::vector<std::uint8_t>> offer_tx;
   Receiver<std::vector<std::uint8_t>> offer_rx;
   A11yRuntime a11y;  // the action channel and the bridge adapter

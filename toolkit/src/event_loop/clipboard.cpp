@@ -151,6 +151,7 @@ void device_selection(void* data, wl_data_device*, wl_data_offer* offer) {
   if (dd.selection_offer && dd.selection_offer != offer && dd.selection_offer != dd.drag_offer)
     destroy_offer(dd.selection_offer);
   dd.selection_offer = offer;
+  ++dd.selection_epoch;
   if (!offer) return;
   // Our own selection comes back this way too, which keeps one road for every change.
   auto mime = preferred_text_mime(types_of(offer));
@@ -158,7 +159,7 @@ void device_selection(void* data, wl_data_device*, wl_data_offer* offer) {
   auto fd = receive_into_pipe(offer, *mime);
   if (!fd) return;
   wl_display_flush(app.display);
-  std::thread(data_offer_reader, *fd, app.clipboard_tx).detach();
+  std::thread(data_offer_reader, *fd, dd.selection_epoch, app.clipboard_tx).detach();
 }
 
 const wl_data_device_listener kDevice = {device_data_offer, device_enter, device_leave,
@@ -187,13 +188,19 @@ std::string read_transfer(int fd) {
   return out;
 }
 
-void data_offer_reader(int fd, Sender<std::string> tx) {
-  tx.send(read_transfer(fd));
+void data_offer_reader(int fd, std::uint64_t epoch, Sender<SelectionText> tx) {
+  tx.send(SelectionText{epoch, read_transfer(fd)});
+}
+
+void take_selection_text(AppData& app, SelectionText read) {
+  if (read.epoch == app.data_device.selection_epoch) app.clipboard_text = std::move(read.text);
 }
 
 void offer_clipboard(AppData& app) {
   auto* manager = app.globals.data_device_manager;
   auto* device = app.devices.data_device;
+  // Reads still under way are older than this copy.
+  ++app.data_device.selection_epoch;
   if (!manager || !device) return;
   auto* source = wl_data_device_manager_create_data_source(manager);
   wl_data_source_add_listener(source, &kSource, &app);

@@ -26,8 +26,12 @@ std::optional<std::string> preferred_drop_mime(const std::vector<std::string>& o
 // Reads a transfer pipe to its end (at most kMaxTransferBytes) as text; invalid UTF-8 gives
 // an empty text. Closes `fd`.
 std::string read_transfer(int fd);
-// Worker thread body: read_transfer, then send (dropped silently when the receiver is gone).
-void data_offer_reader(int fd, Sender<std::string> tx);
+// Worker thread body: read_transfer, then send with `epoch` (dropped silently when the receiver
+// is gone).
+void data_offer_reader(int fd, std::uint64_t epoch, Sender<SelectionText> tx);
+// The run loop's side: a text read for the current selection becomes the clipboard; one read
+// for a selection replaced since is dropped.
+void take_selection_text(AppData& app, SelectionText read);
 
 // Listens on the seat's data device: offers, selection and drag-and-drop.
 void attach_data_device(AppData& app, wl_data_device* device);

@@ -246,10 +246,6 @@ DeviceRequests wayland_device_requests(AppData& app) {
   return rq;
 }
 
-SurfaceId pointer_listener_surface(AppData& app) {
-  return frames(app).pointer_surface;
-}
-
 void attach_seat_listener(AppData& app, wl_seat* seat) {
   wl_seat_add_listener(seat, &kSeat, &app);
 }

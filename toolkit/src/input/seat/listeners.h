@@ -11,8 +11,4 @@ void attach_seat_listeners(AppData& app);
 // Listens on one seat (bound after start-up).
 void attach_seat_listener(AppData& app, wl_seat* seat);
 
-// The surface the pointer listener files its events under (the last one the pointer entered);
-// the main window once that surface's overlay has gone.
-SurfaceId pointer_listener_surface(AppData& app);
-
 }  // namespace fenra

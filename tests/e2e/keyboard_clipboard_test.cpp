@@ -1,0 +1,256 @@
+// The real program under a private headless sway, driven from the keyboard alone: copy reaches
+// other applications, a client that asks for our clipboard and never reads does not hold the
+// program, a held key stops repeating when it is released whatever Shift did, and the arrow
+// keys reach every row of the home list. A synthetic "us" keyboard stays connected for each
+// whole test; the search field's text is read back through the clipboard.
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+#include <signal.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "app/msg.h"
+#include "app/state.h"
+#include "draw/surface.h"
+#include "fenra/translations.h"
+#include "support/bus_rig.h"
+#include "support/clipboard_peer.h"
+#include "support/sway_rig.h"
+#include "support/virtual_keyboard.h"
+#include "ui/view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Child;
+using test_support::RgbaImage;
+
+constexpr std::uint32_t kWidth = 1280, kHeight = 800;
+// What the toolkit offers its clipboard as, in its order.
+const std::vector<std::string> kOurTypes = {"text/plain;charset=utf-8", "text/plain",
+                                            "UTF8_STRING"};
+
+class DiscardingPresenter : public fenra::FramePresenter {
+ public:
+  std::vector<std::uint8_t> bytes;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    bytes.resize(std::size_t(w) * h * 4);
+    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
+  }
+  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
+};
+
+// The top of the home page's list at the output's size: everything above it is the heading.
+std::optional<float> home_list_top() {
+  fenra::set_current_locale("en");
+  talvio::State state;
+  fenra::SurfaceFrameInput in;
+  in.width = kWidth;
+  in.height = kHeight;
+  in.force_full = true;
+  std::shared_ptr<fenra::Canvas> canvas;
+  fenra::FrameRecord record;
+  DiscardingPresenter presenter;
+  fenra::draw_surface(in, canvas, record, talvio::view(state), presenter);
+  if (record.scroll_regions.empty()) return std::nullopt;
+  return record.scroll_regions.front().rect.y;
+}
+
+bool same_rows(const RgbaImage& a, const RgbaImage& b, int rows) {
+  return a.width == b.width &&
+         std::equal(a.pixels.begin(), a.pixels.begin() + std::ptrdiff_t(rows) * a.width * 4,
+                    b.pixels.begin());
+}
+
+class KeyboardOnly : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig_ = test_support::SwayRig::start();
+    ASSERT_TRUE(rig_);
+    // The keyboard first, so the seat has one when the window maps, and for the whole test.
+    keyboard_ = test_support::VirtualKeyboard::connect(rig_->wayland_display());
+    ASSERT_TRUE(keyboard_);
+    rig_->subscribe_windows();
+    ASSERT_TRUE(launch({})) << program_.err();
+  }
+
+  void TearDown() override {
+    for (auto* c : {&program_, &copier_}) {
+      if (c->pid <= 0) continue;
+      c->signal(SIGTERM);
+      c->wait(5000ms);
+    }
+  }
+
+  std::vector<std::string> env() const {
+    const std::string home = rig_->dir() + "/home";
+    auto env = rig_->client_env();
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
+    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::Session));
+    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::System));
+    env.push_back("FENRA_FORCE_SOFTWARE=1");
+    env.push_back("LANG=C.UTF-8");
+    return env;
+  }
+
+  // Starts the program and waits until its window has drawn and settled.
+  bool launch(const std::vector<std::string>& extra) {
+    std::vector<std::string> argv{TALVIO_EXE, "--light"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    program_ = test_support::spawn(argv, env(), rig_->dir(), "settings" + std::to_string(runs_++));
+    return program_.pid > 0 && rig_->next_new_window(20000ms) && settled_shot();
+  }
+
+  // A screenshot once two in a row agree in their top `rows`; none after 8 s.
+  std::optional<RgbaImage> settled_shot(int rows = kHeight) {
+    std::optional<RgbaImage> last;
+    const auto end = std::chrono::steady_clock::now() + 8000ms;
+    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+      const std::string png = rig_->dir() + "/shot" + std::to_string(shots_++) + ".png";
+      std::this_thread::sleep_for(150ms);
+      if (!rig_->screenshot(png)) continue;
+      auto img = test_support::read_png(png);
+      if (img && last && same_rows(*img, *last, rows)) return img;
+      last = std::move(img);
+    }
+    return std::nullopt;
+  }
+
+  // What another application gets when it pastes now; none when nobody serves the selection
+  // within 5 s.
+  std::optional<std::string> paste() {
+    Child c = test_support::spawn({"wl-paste", "--no-newline"}, rig_->client_env(), rig_->dir(),
+                                  "paste" + std::to_string(pastes_++));
+    if (c.wait(5000ms) < 0) {
+      c.signal(SIGKILL);
+      c.wait(2000ms);
+      return std::nullopt;
+    }
+    return c.out();
+  }
+
+  // Pastes until the result is `want` (the program may still be working through the keys).
+  bool paste_becomes(const std::string& want, std::chrono::milliseconds limit = 10000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      if (paste() == want) return true;
+      std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+
+  // Another application takes the clipboard with `text` and serves it until replaced.
+  bool copy_elsewhere(const std::string& text) {
+    copier_ = test_support::spawn({"wl-copy", "--foreground", "--", text}, rig_->client_env(),
+                                  rig_->dir(), "copy" + std::to_string(copies_++));
+    return copier_.pid > 0 && paste_becomes(text);
+  }
+
+  int wtype(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"wtype"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto env = rig_->client_env();
+    env.push_back("LC_ALL=C.UTF-8");
+    Child c = test_support::spawn(argv, env, rig_->dir(), "wtype");
+    return c.wait(10000ms);
+  }
+
+  // The focused field's whole text onto the clipboard, with the keyboard only.
+  void select_all_and_copy() {
+    keyboard_->ctrl_tap(KEY_A);
+    keyboard_->ctrl_tap(KEY_C);
+  }
+
+  talvio::test::BusRig bus_{talvio::test::BusRig::Options{false}};
+  std::unique_ptr<test_support::SwayRig> rig_;
+  std::unique_ptr<test_support::VirtualKeyboard> keyboard_;
+  Child program_, copier_;
+  int runs_ = 0, shots_ = 0, pastes_ = 0, copies_ = 0;
+};
+
+TEST_F(KeyboardOnly, CopyWithTheKeysReachesOtherApplicationsAfterTheyTookTheClipboard) {
+  keyboard_->tap(KEY_TAB);  // into the search field
+  for (auto k : {KEY_W, KEY_I, KEY_F, KEY_I}) keyboard_->tap(k);
+  ASSERT_TRUE(copy_elsewhere("from elsewhere"));
+  // No click in between: the copy is offered with the serial of the key that asked for it.
+  select_all_and_copy();
+  EXPECT_TRUE(paste_becomes("wifi")) << paste().value_or("<nobody served the clipboard>");
+
+  // Cut with the keys as well (the typing replaced the selected "wifi").
+  ASSERT_TRUE(copy_elsewhere("again elsewhere"));
+  for (auto k : {KEY_S, KEY_O, KEY_U, KEY_N, KEY_D}) keyboard_->tap(k);
+  keyboard_->ctrl_tap(KEY_A);
+  keyboard_->ctrl_tap(KEY_X);
+  EXPECT_TRUE(paste_becomes("sound")) << paste().value_or("<nobody served the clipboard>");
+}
+
+TEST_F(KeyboardOnly, AHeldLetterStopsRepeatingWhenReleasedAfterShift) {
+  keyboard_->tap(KEY_TAB);
+  keyboard_->down(KEY_LEFTSHIFT);
+  keyboard_->down(KEY_A);  // types "A" and starts repeating it
+  keyboard_->up(KEY_LEFTSHIFT);
+  keyboard_->up(KEY_A);  // its keysym is now "a", but it is the same key
+  // Well past the repeat delay: nothing more may have been typed.
+  std::this_thread::sleep_for(1500ms);
+  select_all_and_copy();
+  EXPECT_TRUE(paste_becomes("A")) << paste().value_or("<nobody served the clipboard>");
+}
+
+TEST_F(KeyboardOnly, AClientThatNeverReadsOurClipboardDoesNotHoldTheProgram) {
+  auto peer = test_support::ClipboardPeer::connect(rig_->wayland_display());
+  ASSERT_TRUE(peer);
+  // Far more than the peer's pipe holds.
+  const std::string big(12000, 'x');
+  ASSERT_TRUE(copy_elsewhere(big));
+  keyboard_->tap(KEY_TAB);
+  keyboard_->ctrl_tap(KEY_V);
+  select_all_and_copy();
+  ASSERT_TRUE(peer->request_without_reading(kOurTypes, 10000ms));
+
+  // Typed while the peer sits on its transfer: every key lands.
+  ASSERT_EQ(wtype({"abc"}), 0);
+  keyboard_->tap(KEY_D);
+  select_all_and_copy();
+  EXPECT_TRUE(paste_becomes("abcd")) << paste().value_or("<nobody served the clipboard>");
+  // The peer that never read is given up and its pipe closed.
+  EXPECT_TRUE(peer->writer_hung_up(10000ms));
+}
+
+TEST_F(KeyboardOnly, TheArrowKeysReachARowFarBelowTheFoldAndReturnOpensIt) {
+  auto list_top = home_list_top();
+  ASSERT_TRUE(list_top);
+  const int heading = static_cast<int>(*list_top) - 2;
+  auto home = settled_shot();
+  ASSERT_TRUE(home);
+  // The twentieth row, Battery, lies far below the fold; the first Down highlights the first.
+  for (int i = 0; i < 20; ++i) keyboard_->tap(KEY_DOWN);
+  auto scrolled = settled_shot();
+  ASSERT_TRUE(scrolled);
+  EXPECT_NE(scrolled->pixels, home->pixels) << "the highlight moved nothing on screen";
+  keyboard_->tap(KEY_ENTER);
+  std::optional<RgbaImage> opened;
+  const auto end = std::chrono::steady_clock::now() + 8000ms;
+  while (std::chrono::steady_clock::now() < end) {
+    opened = settled_shot(heading);
+    if (opened && !same_rows(*opened, *home, heading)) break;
+  }
+  ASSERT_TRUE(opened);
+  ASSERT_FALSE(same_rows(*opened, *home, heading)) << "Return opened nothing";
+
+  // The heading is the one the program shows when started on that row's page.
+  program_.signal(SIGTERM);
+  ASSERT_EQ(program_.wait(10000ms), 0) << program_.err();
+  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
+  auto direct = settled_shot(heading);
+  ASSERT_TRUE(direct);
+  EXPECT_TRUE(same_rows(*opened, *direct, heading));
+}
+
+}  // namespace
