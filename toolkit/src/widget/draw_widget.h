@@ -4,6 +4,8 @@
 // progress bars, spinners and custom areas through their own routines.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw/canvas.h"
@@ -21,6 +23,15 @@ struct WidgetFlags {
 };
 
 void draw_widget(const Element& element, Canvas& canvas, Rect rect, const WidgetFlags& flags);
+
+// The label a button shows at its width and the size it is drawn at: the full label with the
+// usual side padding when it fits, else with less padding, then at smaller sizes, and only
+// then shortened with "...".
+struct ButtonLabel {
+  std::string text;
+  float size = 0;
+};
+ButtonLabel fit_button_label(Canvas& canvas, std::string_view label, float size, float width);
 
 // Fills with a paint: gradients on the GLES canvas; the software canvas draws a gradient as its
 // first stop's colour (transparent without stops).
