@@ -3,6 +3,7 @@
 
 #include "fenra/combo_state.h"
 #include "fenra/theme.h"
+#include "support/temp_env.h"
 #include "toolkit/draw/scenes.h"
 
 namespace fenra {
@@ -104,6 +105,104 @@ TEST_F(Combo, ListWithoutDismissHoldsOnlyTheAnchoredBoxSizedAtLeastZero) {
   EXPECT_EQ(layer.height, std::optional<float>(120));
   state.dismiss_message = Message::of(1);
   EXPECT_EQ(combo_popup_list(state)->as<Element::Stack>()->children.size(), 2u);
+}
+
+}  // namespace
+}  // namespace fenra
+
+namespace fenra {
+namespace {
+
+// The closed control's widgets in drawing order, for the kinds it is built from.
+void collect(const Element& e, std::vector<const Element*>& out) {
+  out.push_back(&e);
+  if (auto c = e.as<Element::Column>())
+    for (const auto& ch : c->children) collect(ch, out);
+  if (auto r = e.as<Element::Row>())
+    for (const auto& ch : r->children) collect(ch, out);
+  if (auto c = e.as<Element::Container>()) collect(*c->child, out);
+  if (auto g = e.as<Element::GestureArea>()) collect(*g->child, out);
+  if (auto x = e.as<Element::Expanded>()) collect(*x->child, out);
+}
+
+std::vector<const Element::Button*> buttons_of(const Element& root) {
+  std::vector<const Element*> all;
+  collect(root, all);
+  std::vector<const Element::Button*> out;
+  for (const auto* e : all)
+    if (auto b = e->as<Element::Button>()) out.push_back(b);
+  return out;
+}
+
+// With the default theme, whose icons give the arrow and the chips' remove buttons.
+class ComboWithIcons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_active_theme_for_tests();
+    talvio::test::ScopedEnv dir("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
+    auto theme = load_theme("default");
+    ASSERT_TRUE(theme.ok());
+    set_active_theme(std::move(theme.value()));
+    state.items = {"Alpha", "beta", "GAMMA"};
+    state.id = "combo";
+    state.toggle_message = Message::of(std::string("toggle"));
+  }
+  void TearDown() override { reset_active_theme_for_tests(); }
+  ComboState state;
+};
+
+TEST_F(ComboWithIcons, SearchableComboForwardsTypedTextAsItsSearchMessage) {
+  state.searchable = true;
+  state.query = "al";
+  state.on_search = std::make_shared<const std::function<Message(std::string)>>(
+      [](std::string t) { return Message::of("search:" + t); });
+  const Element box = combo_box(state);
+  std::vector<const Element*> all;
+  collect(box, all);
+  const Element::TextField* field = nullptr;
+  for (const auto* e : all)
+    if (auto f = e->as<Element::TextField>()) field = f;
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text, "al");
+  ASSERT_TRUE(field->on_change);
+  const Message m = (*field->on_change)("alp");
+  ASSERT_NE(m.get<std::string>(), nullptr);
+  EXPECT_EQ(*m.get<std::string>(), "search:alp");
+}
+
+TEST_F(ComboWithIcons, ArrowTogglesAndPointsTheWayTheListWillGo) {
+  auto arrow_of = [&](bool open) {
+    state.open = open;
+    const auto buttons = buttons_of(combo_box(state));
+    EXPECT_EQ(buttons.size(), 1u);
+    return buttons.empty() ? Element::Button{} : *buttons.back();
+  };
+  const auto closed = arrow_of(false), open = arrow_of(true);
+  for (const auto& b : {closed, open}) {
+    ASSERT_NE(b.message.get<std::string>(), nullptr);
+    EXPECT_EQ(*b.message.get<std::string>(), "toggle");
+    ASSERT_TRUE(std::holds_alternative<Element::IconContent>(b.content));
+  }
+  const auto& down = std::get<Element::IconContent>(closed.content).icon.pixels;
+  const auto& up = std::get<Element::IconContent>(open.content).icon.pixels;
+  ASSERT_TRUE(down && up);
+  EXPECT_NE(*down, *up) << "the same icon whether the list is open or closed";
+}
+
+TEST_F(ComboWithIcons, EachChipRemovesItsOwnChoice) {
+  state.chips = true;
+  state.max_chips = 3;
+  state.selected = {2, 0};
+  state.on_remove = std::make_shared<const std::function<Message(std::uint64_t)>>(
+      [](std::uint64_t i) { return Message::of(i); });
+  const auto buttons = buttons_of(combo_box(state));
+  // Two chips' remove buttons, then the arrow.
+  ASSERT_EQ(buttons.size(), 3u);
+  ASSERT_NE(buttons[0]->message.get<std::uint64_t>(), nullptr);
+  EXPECT_EQ(*buttons[0]->message.get<std::uint64_t>(), 2u);
+  EXPECT_EQ(*buttons[1]->message.get<std::uint64_t>(), 0u);
+  state.on_remove.reset();
+  EXPECT_EQ(buttons_of(combo_box(state)).size(), 1u);
 }
 
 }  // namespace

@@ -73,19 +73,23 @@ TEST(TextElements, AlignmentPlacesTheLineWithinTheInset) {
   Element::Text t;
   t.text = "llll";
   t.size = Length::px(20);
-  for (TextAlign a : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
+  // 40 px wider than the text: the inset is 4 px at either end and centring leaves 20 px on
+  // each side, so each alignment inks a different span.
+  struct Case {
+    TextAlign align;
+    float lo_from_start;
+  };
+  for (const Case c :
+       {Case{TextAlign::Left, 4}, Case{TextAlign::Center, 20}, Case{TextAlign::Right, 36}}) {
     SoftwareCanvas canvas(200, 40);
     const float w = canvas.measure_text(t.text, 20);
-    t.align = a;
-    draw_text_element(t, canvas, Rect{0, 0, w + 8, 40});
+    t.align = c.align;
+    draw_text_element(t, canvas, Rect{10, 0, w + 40, 40});
     const auto [lo, hi] = ink_columns(canvas);
     // The inked extent of "l" sits within a pixel or two of its advance box.
-    // Left and centre both start at the 4 px inset when the rectangle is 8 px wider.
-    if (a == TextAlign::Right) {
-      EXPECT_NEAR(hi, w + 4, 3);
-    } else {
-      EXPECT_NEAR(lo, 4, 3);
-    }
+    EXPECT_NEAR(lo, 10 + c.lo_from_start, 2.5) << static_cast<int>(c.align);
+    // The last "l" inks a few pixels short of its advance.
+    EXPECT_NEAR(hi, 10 + c.lo_from_start + w, 4.0) << static_cast<int>(c.align);
   }
 }
 
@@ -93,13 +97,35 @@ TEST(TextElements, EllipsisShortensOnlyUnwrappedText) {
   Element::Text t;
   t.text = "A rather long label that does not fit";
   t.size = Length::px(16);
+  // Drawn on a wide canvas into a 60 px box: the ink stops inside the box with the ellipsis.
+  SoftwareCanvas wide(400, 30);
   t.ellipsis = true;
-  SoftwareCanvas narrow(40, 30), tiny(10, 30);
-  draw_text_element(t, narrow, Rect{0, 0, 40, 30});
-  EXPECT_LT(ink_columns(narrow).second, 40);
+  draw_text_element(t, wide, Rect{0, 0, 60, 30});
+  EXPECT_LE(ink_columns(wide).second, 61);
+  EXPECT_GT(ink_columns(wide).second, 30);
+  // Without the flag the line runs on past its box.
+  SoftwareCanvas runs_on(400, 30);
+  t.ellipsis = false;
+  draw_text_element(t, runs_on, Rect{0, 0, 60, 30});
+  EXPECT_GT(ink_columns(runs_on).second, 200);
+  // Wrapped text is wrapped, never shortened: its second line has ink.
+  SoftwareCanvas wrapped(400, 200);
+  t.ellipsis = true;
+  t.wrap = true;
+  draw_text_element(t, wrapped, Rect{0, 0, 120, 200});
+  const auto px = wrapped.pixels();
+  const auto m = text_line_metrics(wrapped, 16);
+  int second_line_ink = 0;
+  for (int y = static_cast<int>(m.line_height) + 2; y < static_cast<int>(2 * m.line_height); ++y)
+    for (int x = 0; x < 120; ++x) second_line_ink += px[(y * 400 + x) * 4 + 3] != 0;
+  EXPECT_GT(second_line_ink, 0);
   // Narrower than "..." itself: only "..." is drawn, and it starts at the inset.
+  SoftwareCanvas tiny(100, 30);
+  t.wrap = false;
   draw_text_element(t, tiny, Rect{0, 0, 2, 30});
-  EXPECT_LT(ink_columns(tiny).first, 10);
+  const auto [lo, hi] = ink_columns(tiny);
+  EXPECT_LT(lo, 10);
+  EXPECT_LT(hi, 10 + tiny.measure_text("...", 16));
 }
 
 TEST(Ellipsize, FitsOrShortens) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fenra/theme.h"
+#include "support/temp_env.h"
 #include "toolkit/draw/scenes.h"
 
 namespace fenra {
@@ -114,6 +115,41 @@ TEST_F(TimeEntry, SpinnerButtonsCarryTheSteppedTimeAndFallBackToGlyphs) {
   const auto nav = icon_or_glyph_button("multimedia/next", "\u203a");
   EXPECT_EQ(std::get<std::string>(nav.content), "\u203a");
   EXPECT_FALSE(nav.repeat);
+}
+
+// With a theme that has the arrow icons, the spinner's buttons show them, sized and tinted in
+// the text colour.
+TEST(TimeEntryIcons, SpinnerButtonsShowTheThemeArrowsInTheTextColour) {
+  reset_active_theme_for_tests();
+  {
+    talvio::test::ScopedEnv dir("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
+    auto theme = load_theme("default");
+    ASSERT_TRUE(theme.ok());
+    set_active_theme(std::move(theme.value()));
+  }
+  const Color ink = active_palette().text_primary;
+  auto col = spinner_column(recorder(), TimeOfDay{8, 0, 0}, Element(Element::Text{}), 60, -60);
+  for (std::size_t i : {0u, 2u}) {
+    const auto* b = col.children[i].as<Element::Button>();
+    ASSERT_NE(b, nullptr);
+    const auto* icon = std::get_if<Element::IconContent>(&b->content);
+    ASSERT_NE(icon, nullptr) << "a glyph although the theme has the icon";
+    ASSERT_TRUE(icon->icon.pixels);
+    EXPECT_TRUE(b->icon_size);
+    EXPECT_TRUE(b->repeat);
+    int inked = 0;
+    const auto& px = *icon->icon.pixels;
+    for (std::size_t k = 0; k + 3 < px.size(); k += 4) {
+      if (px[k + 3] == 0) continue;
+      ++inked;
+      EXPECT_NEAR(px[k], ink.r * 255, 1.5);
+      EXPECT_NEAR(px[k + 1], ink.g * 255, 1.5);
+      EXPECT_NEAR(px[k + 2], ink.b * 255, 1.5);
+    }
+    EXPECT_GT(inked, 0);
+  }
+  EXPECT_EQ(picked(col.children[0].as<Element::Button>()->message), (TimeOfDay{8, 1, 0}));
+  reset_active_theme_for_tests();
 }
 
 }  // namespace

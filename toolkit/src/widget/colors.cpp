@@ -1,5 +1,9 @@
 #include "widget/colors.h"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
 #include "fenra/theme.h"
 
 namespace fenra {
@@ -23,7 +27,42 @@ Color window_control(Pick pick, Fallback fallback) {
   return fallback(palette_from_slots(mode));
 }
 
+Color over(Color top, Color below) {
+  const float a = std::clamp(top.a, 0.0f, 1.0f);
+  return Color{top.r * a + below.r * (1 - a), top.g * a + below.g * (1 - a),
+               top.b * a + below.b * (1 - a), 1};
+}
+
+float luminance(Color c) {
+  auto lin = [](float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
 }  // namespace
+
+float contrast_ratio(Color a, Color b) {
+  const float la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Color readable_on(Color preferred, Color fill, Color backdrop) {
+  const Color ground = over(fill, over(backdrop, Color{1, 1, 1, 1}));
+  if (contrast_ratio(over(preferred, ground), ground) >= 3.0f) return preferred;
+  const Palette p = palette();
+  Color best = preferred;
+  float best_ratio = contrast_ratio(over(preferred, ground), ground);
+  for (Color c : {p.text_primary, p.bg_page, Color{0, 0, 0, 1}, Color{1, 1, 1, 1}}) {
+    const float r = contrast_ratio(over(c, ground), ground);
+    if (r > best_ratio + 0.01f) {
+      best = c;
+      best_ratio = r;
+    }
+  }
+  return best;
+}
 
 Color accent_color() {
   return palette().accent;

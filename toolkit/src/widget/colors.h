@@ -19,6 +19,12 @@ Color surface_alt_color();
 Color divider_color();
 Color bg_page_color();
 
+// WCAG contrast ratio (1 to 21) of two opaque colours.
+float contrast_ratio(Color a, Color b);
+// A label colour that reads on `fill` laid over the opaque `backdrop`: `preferred` when it
+// contrasts at least 3:1, else the most contrasting of text-primary, bg-page, black and white.
+Color readable_on(Color preferred, Color fill, Color backdrop);
+
 // From the mode's window-control block when it has one, else from the palette and fixed
 // colours.
 Color window_control_icon_color();

@@ -74,38 +74,49 @@ void draw_label_button(const Element::Button& b, const std::string& label, Canva
                        const WidgetFlags& fl) {
   float fs =
       b.text_size ? canvas.resolve_text_length(*b.text_size) : canvas.responsive_font_size(16);
-  float pad = canvas.responsive_size(24);
-  std::string shown = ellipsize_text(canvas, label, fs, r.width - 2 * pad);
+  const ButtonLabel shown = fit_button_label(canvas, label, fs, r.width);
   bool enabled = b.message.has_value();
   Color text = text_primary_color();
+  // What the label stands on: the button's fill, or the page where it has none.
+  Color fill{0, 0, 0, 0};
   auto pill = CornerRadii::all(100);
   switch (b.style) {
     case ButtonStyle::Primary:
       if (enabled) {
-        canvas.fill_rounded_rect(r, accent_color(), pill);
+        fill = accent_color();
+        canvas.fill_rounded_rect(r, fill, pill);
         canvas.stroke_rounded_rect(r, accent_shade_color(), pill, 1);
       } else {
-        canvas.fill_rounded_rect(r, divider_color(), pill);
+        fill = divider_color();
+        canvas.fill_rounded_rect(r, fill, pill);
         text = text_secondary_color();
       }
       break;
     case ButtonStyle::Secondary:
-      canvas.fill_rounded_rect(r, surface_alt_color(), pill);
+      fill = surface_alt_color();
+      canvas.fill_rounded_rect(r, fill, pill);
       canvas.stroke_rounded_rect(r, enabled ? text_primary_color() : divider_color(), pill, 2);
       if (!enabled) text = text_secondary_color();
       break;
     default:
+      // The outlined button: a 3 px ring inside its rectangle.
+      canvas.stroke_rounded_rect(grow(r, -1.5f), enabled ? text_primary_color() : divider_color(),
+                                 pill, 3);
       if (!enabled) text = text_secondary_color();
       break;
   }
+  // A theme whose accent is its text colour (the built-in black-and-white one) would hide the
+  // label of a primary button in its own fill.
+  text = readable_on(text, fill, bg_page_color());
   if (fl.focused) {
     if (b.style == ButtonStyle::Primary || b.style == ButtonStyle::Secondary)
       canvas.stroke_rounded_rect(grow(r, 5), accent_color(), CornerRadii::all(105), 3);
     else
       canvas.stroke_rounded_rect(grow(r, 2), accent_color(), CornerRadii::all(100), 3);
   }
-  float lw = canvas.measure_text(shown, fs);
-  canvas.draw_text(shown, text, r.x + (r.width - lw) / 2, centred_baseline(r, fs), fs);
+  float lw = canvas.measure_text(shown.text, shown.size);
+  canvas.draw_text(shown.text, text, r.x + (r.width - lw) / 2, centred_baseline(r, shown.size),
+                   shown.size);
 }
 
 // Which of a token's shadows go with a fill.
@@ -353,6 +364,20 @@ void draw_inset_shadows(Canvas& canvas, Rect rect, const std::vector<Shadow>& sh
   auto& gles = static_cast<GlesCanvas&>(canvas);
   for (const auto& s : shadows)
     if (!downward_only || s.dy >= 0) gles.draw_inset_shadow(rect, s, radii);
+}
+
+ButtonLabel fit_button_label(Canvas& canvas, std::string_view label, float size, float width) {
+  const float pad = canvas.responsive_size(24), least_pad = canvas.responsive_size(8);
+  if (canvas.measure_text(label, size) <= width - 2 * pad + 0.5f) return {std::string(label), size};
+  // Narrow: the side padding goes first, then the text takes the next smaller sizes; only a
+  // label that fits in none of them is cut.
+  const float room = width - 2 * least_pad;
+  for (float k : {1.0f, 14.0f / 16.0f, 12.0f / 16.0f}) {
+    const float s = size * k;
+    if (canvas.measure_text(label, s) <= room + 0.5f) return {std::string(label), s};
+  }
+  const float smallest = size * 12.0f / 16.0f;
+  return {ellipsize_text(canvas, label, smallest, room), smallest};
 }
 
 void draw_widget(const Element& element, Canvas& canvas, Rect r, const WidgetFlags& fl) {

@@ -4,6 +4,8 @@
 // progress bars, spinners and custom areas through their own routines.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw/canvas.h"
@@ -25,6 +27,15 @@ void draw_widget(const Element& element, Canvas& canvas, Rect rect, const Widget
 // The slider knob's side: the track runs between the knob's centres at both ends, so input
 // must map a pointer position with the same size the drawing used.
 float slider_knob_size(const Canvas& canvas);
+
+// The label a button shows at its width and the size it is drawn at: the full label with the
+// usual side padding when it fits, else with less padding, then at smaller sizes, and only
+// then shortened with "...".
+struct ButtonLabel {
+  std::string text;
+  float size = 0;
+};
+ButtonLabel fit_button_label(Canvas& canvas, std::string_view label, float size, float width);
 
 // Fills with a paint: gradients on the GLES canvas; the software canvas draws a gradient as its
 // first stop's colour (transparent without stops).
