@@ -125,12 +125,13 @@ void collect(const Element& e, std::vector<const Element*>& out) {
   if (auto x = e.as<Element::Expanded>()) collect(*x->child, out);
 }
 
-std::vector<const Element::Button*> buttons_of(const Element& root) {
+// Copies, so that they outlive the view they were found in.
+std::vector<Element::Button> buttons_of(const Element& root) {
   std::vector<const Element*> all;
   collect(root, all);
-  std::vector<const Element::Button*> out;
+  std::vector<Element::Button> out;
   for (const auto* e : all)
-    if (auto b = e->as<Element::Button>()) out.push_back(b);
+    if (auto b = e->as<Element::Button>()) out.push_back(*b);
   return out;
 }
 
@@ -175,7 +176,7 @@ TEST_F(ComboWithIcons, ArrowTogglesAndPointsTheWayTheListWillGo) {
     state.open = open;
     const auto buttons = buttons_of(combo_box(state));
     EXPECT_EQ(buttons.size(), 1u);
-    return buttons.empty() ? Element::Button{} : *buttons.back();
+    return buttons.empty() ? Element::Button{} : buttons.back();
   };
   const auto closed = arrow_of(false), open = arrow_of(true);
   for (const auto& b : {closed, open}) {
@@ -198,9 +199,9 @@ TEST_F(ComboWithIcons, EachChipRemovesItsOwnChoice) {
   const auto buttons = buttons_of(combo_box(state));
   // Two chips' remove buttons, then the arrow.
   ASSERT_EQ(buttons.size(), 3u);
-  ASSERT_NE(buttons[0]->message.get<std::uint64_t>(), nullptr);
-  EXPECT_EQ(*buttons[0]->message.get<std::uint64_t>(), 2u);
-  EXPECT_EQ(*buttons[1]->message.get<std::uint64_t>(), 0u);
+  ASSERT_NE(buttons[0].message.get<std::uint64_t>(), nullptr);
+  EXPECT_EQ(*buttons[0].message.get<std::uint64_t>(), 2u);
+  EXPECT_EQ(*buttons[1].message.get<std::uint64_t>(), 0u);
   state.on_remove.reset();
   EXPECT_EQ(buttons_of(combo_box(state)).size(), 1u);
 }
