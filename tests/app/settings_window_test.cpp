@@ -40,7 +40,7 @@ TEST_P(SettingsWindow, MapsAsTalvioSettingsOnThePageColourAndEndsOnSigterm) {
   EXPECT_NE(tree.find("\"name\": \"Talvio Settings\""), std::string::npos) << tree;
 
   std::string png = rig->dir() + "/settings.png";
-  ASSERT_TRUE(rig->screenshot(png));
+  ASSERT_TRUE(rig->screenshot_drawn(png, 1276, 796));
   unsigned char first[4];
   ASSERT_TRUE(test_support::png_pixel(png, 640, 400, first));
   // One colour fills the window below the built-in theme's notice: the page colour.

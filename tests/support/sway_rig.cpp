@@ -192,6 +192,21 @@ bool SwayRig::screenshot(const std::string& png, const std::string& geometry) co
   return c.wait(10000ms) == 0;
 }
 
+bool SwayRig::screenshot_drawn(const std::string& png, int x, int y,
+                               std::chrono::milliseconds limit) const {
+  // sway's empty desktop is this grey.
+  constexpr unsigned char kDesktop = 63;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (!screenshot(png)) return false;
+    unsigned char px[4] = {};
+    const bool desktop = png_pixel(png, x, y, px) && px[0] == kDesktop && px[1] == kDesktop &&
+                         px[2] == kDesktop;
+    if (!desktop || std::chrono::steady_clock::now() >= until) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
 void SwayRig::subscribe_windows() {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) return;

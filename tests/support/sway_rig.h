@@ -47,6 +47,11 @@ class SwayRig {
   std::string stable_tree(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const;
   // Screenshot into a PNG file, optionally cropped ("X,Y WxH"); true on success.
   bool screenshot(const std::string& png, const std::string& geometry = "") const;
+  // A mapped window can still be waiting for its first frame to reach the screen (a GL client
+  // on a busy machine): takes screenshots until the point (x, y) no longer shows the empty
+  // desktop, at most `limit`. True when the last screenshot was taken.
+  bool screenshot_drawn(const std::string& png, int x, int y,
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const;
 
   // Subscribes to window events; lines of JSON are read with next_window_event.
   void subscribe_windows();

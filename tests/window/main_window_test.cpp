@@ -47,7 +47,7 @@ TEST_P(MainWindow, MapsWithIdentityFillsPageColourAndEndsCleanlyOnSigterm) {
   EXPECT_NE(tree.find("\"name\": \"Talvio Settings\""), std::string::npos) << tree;
 
   std::string png = rig->dir() + "/shot.png";
-  ASSERT_TRUE(rig->screenshot(png));
+  ASSERT_TRUE(rig->screenshot_drawn(png, 1276, 796));
   int w = 0, h = 0;
   unsigned char px[4];
   ASSERT_TRUE(test_support::png_pixel(png, 640, 400, px, &w, &h));

@@ -33,7 +33,7 @@ TEST_P(SceneWindow, ShowsTheViewBelowTheFallbackNotice) {
   ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
   rig->stable_tree();
   std::string png = rig->dir() + "/scene.png";
-  ASSERT_TRUE(rig->screenshot(png));
+  ASSERT_TRUE(rig->screenshot_drawn(png, 1276, 796));
   using C = std::array<int, 3>;
   EXPECT_EQ(probe(png, 640, 10), (C{191, 26, 26}));  // notice of the built-in theme
   EXPECT_EQ(probe(png, 640, 100), (C{255, 0, 0}));   // the red band
