@@ -63,5 +63,13 @@ int main(int argc, char** argv) {
   }
   instance.object.reset();
   instance.connection.reset();
-  return EXIT_SUCCESS;
+#if defined(__SANITIZE_ADDRESS__)
+  return EXIT_SUCCESS;  // the leak check runs at exit
+#else
+  // Worker threads still finishing a call (a tool killed at shutdown, a lane's last result) must
+  // not meet globals that exit() is tearing down: everything worth keeping is written by now.
+  log->flush();
+  std::fflush(nullptr);
+  std::_Exit(EXIT_SUCCESS);
+#endif
 }
