@@ -21,6 +21,16 @@
 
 using namespace talvio;
 
+// gcc names an AddressSanitizer build with __SANITIZE_ADDRESS__, clang only through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALVIO_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef TALVIO_HAS_ADDRESS_SANITIZER
+#define TALVIO_HAS_ADDRESS_SANITIZER 0
+#endif
+
 int main(int argc, char** argv) {
   // The worker threads (update check, snapshots) allocate little; an arena each would keep
   // their freed memory resident for the life of the process.
@@ -63,7 +73,7 @@ int main(int argc, char** argv) {
   }
   instance.object.reset();
   instance.connection.reset();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || TALVIO_HAS_ADDRESS_SANITIZER
   return EXIT_SUCCESS;  // the leak check runs at exit
 #else
   // Worker threads still finishing a call (a tool killed at shutdown, a lane's last result) must
