@@ -93,7 +93,9 @@ TEST_F(MonitorsPage, TheLastLitScreensSwitchTakesNoTap) {
   state.outputs[0].enabled = false;
   state.extend_displays = true;
   state.selected_output = "HDMI-A-1";
-  auto switches = tree::all<Element::Switch>(monitors_page(state));
+  // The switches point into the page, so the page is kept while they are read.
+  auto page = monitors_page(state);
+  auto switches = tree::all<Element::Switch>(page);
   ASSERT_EQ(switches.size(), 2u);
   EXPECT_TRUE(switches[1]->on);
   EXPECT_FALSE(switches[1]->message.has_value());
@@ -101,7 +103,8 @@ TEST_F(MonitorsPage, TheLastLitScreensSwitchTakesNoTap) {
   // A dark monitor beside it can still be switched on.
   state.outputs[0].enabled = true;
   state.outputs[1].enabled = false;
-  switches = tree::all<Element::Switch>(monitors_page(state));
+  page = monitors_page(state);
+  switches = tree::all<Element::Switch>(page);
   ASSERT_EQ(switches.size(), 2u);
   EXPECT_EQ(msg_of(switches[1]->message), Msg(Msg::SetOutputEnabled{true}));
 }

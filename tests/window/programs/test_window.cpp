@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../support/quiet_app.h"
+#include "../../support/quiet_app.h"
 #include "fenra/app.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "../programs/typing_view.h"
 #include "draw/surface.h"
+#include "programs/typing_view.h"
 #include "support/sway_rig.h"
 #include "support/virtual_keyboard.h"
 #include "support/virtual_pointer.h"
