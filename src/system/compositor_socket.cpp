@@ -16,9 +16,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "fenra/json_string.h"
 #include "system/command.h"
 
 namespace talvio {
+
+using fenra::json_string;
 
 namespace {
 
@@ -126,45 +129,6 @@ std::string scale_text(double scale) {
 }
 
 }  // namespace
-
-std::string json_string(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          out += fmt::format("\\u{:04x}", c);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out.push_back('"');
-  return out;
-}
 
 std::string activate_app_id_request(std::string_view app_id) {
   return fmt::format(R"({{"action":"activate_app_id","app_id":{}}})", json_string(app_id));

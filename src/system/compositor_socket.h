@@ -43,7 +43,6 @@ inline constexpr std::array<float, 7> SCALE_STEPS = {1.0f, 1.25f, 1.5f, 1.75f, 2
 
 // Request texts: one JSON object on one line, members in a fixed order, every text value
 // JSON-escaped (connector and mode names come from an earlier reply and are not trusted).
-std::string json_string(std::string_view text);
 std::string activate_app_id_request(std::string_view app_id);
 std::string get_output_scale_request();
 std::string set_output_scale_request(float scale);

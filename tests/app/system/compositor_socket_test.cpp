@@ -10,6 +10,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "fenra/json_string.h"
 #include "support/compositor_peer.h"
 
 namespace talvio {
@@ -94,8 +95,8 @@ TEST(CompositorSocket, TextValuesFromARepliedOutputAreEscapedNotSpliced) {
   EXPECT_EQ(doc.size(), 3u);
   EXPECT_EQ(output_mode_request(connector, "a"),
             R"({"action":"set_output_config","connector":"DP-\"1\\","mode":"a"})");
-  EXPECT_EQ(json_string(std::string("\x01\t", 2)), R"("\u0001\t")");
-  EXPECT_EQ(json_string("Écran ü"), "\"Écran ü\"");
+  EXPECT_EQ(fenra::json_string(std::string("\x01\t", 2)), R"("\u0001\t")");
+  EXPECT_EQ(fenra::json_string("Écran ü"), "\"Écran ü\"");
 }
 
 TEST(CompositorSocket, ReplyIsOneLineWithItsLineFeedOrNothing) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "fenra/json_string.h"
 #include "fenra/regular_file.h"
 
 namespace fenra {
@@ -331,49 +332,9 @@ bool as_session_id(const JsonValue& v, std::optional<std::string>& out) {
 
 }  // namespace
 
-std::string quote_json(std::string_view s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string encode_session_file(const SessionFile& f) {
   std::string out = "{\"version\":" + std::to_string(f.version) + ",\"session_id\":";
-  out += f.session_id ? quote_json(*f.session_id) : "null";
+  out += f.session_id ? json_string(*f.session_id) : "null";
   out += ",\"clean_exit\":";
   out += f.clean_exit ? "true" : "false";
   out += ",\"pid\":" + std::to_string(f.pid) + "}";
@@ -463,7 +424,7 @@ std::optional<SessionStore> SessionStore::open_with(
   if (!dir) {
     std::fprintf(stderr,
                  "fenra: session state disabled: cannot derive a state directory for app_id %s\n",
-                 quote_json(app_id).c_str());
+                 json_string(app_id).c_str());
     return std::nullopt;
   }
   if (int e = create_private_dirs(*dir)) {

@@ -68,7 +68,4 @@ void write_session_file(const SessionStore& store, bool clean_exit);
 Result<Unit, OsError> write_atomically(const std::filesystem::path& path,
                                        const std::vector<std::uint8_t>& bytes);
 
-// A text as a JSON string literal (quotes, backslash and control characters escaped).
-std::string quote_json(std::string_view s);
-
 }  // namespace fenra
