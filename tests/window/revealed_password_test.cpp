@@ -12,17 +12,16 @@
 
 #include "draw/surface.h"
 #include "programs/typing_view.h"
-#include "support/sway_rig.h"
-#include "support/virtual_keyboard.h"
-#include "support/virtual_pointer.h"
 #include "widget/text_edit/model.h"
+#include "window_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using test_support::Child;
+using window_test::wait_for_output;
 
-constexpr std::uint32_t kWidth = 1280, kHeight = 800;
+constexpr std::uint32_t kWidth = window_test::kOutputWidth, kHeight = window_test::kOutputHeight;
 
 class DiscardingPresenter : public fenra::FramePresenter {
  public:
@@ -94,15 +93,6 @@ std::optional<FieldLayout> layout_field(const typing::Options& o) {
   return std::nullopt;
 }
 
-bool wait_for_output(const Child& win, const std::string& needle, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (win.out().find(needle) != std::string::npos) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 struct Case {
   const char* name;
   bool multiline;
@@ -128,20 +118,15 @@ TEST_P(RevealedPassword, PressesLandOnTheDrawnCharacters) {
   auto to = c.gesture == Case::Drag ? field->point_for(c.drag_to) : from;
   ASSERT_TRUE(to);
 
-  auto rig = test_support::SwayRig::start();
-  ASSERT_TRUE(rig);
-  auto keyboard = test_support::VirtualKeyboard::connect(rig->wayland_display());
-  ASSERT_TRUE(keyboard);
-  auto pointer = test_support::VirtualPointer::connect(rig->wayland_display(), kWidth, kHeight);
-  ASSERT_TRUE(pointer);
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start({.pointer = true, .keyboard = true}));
+  auto* keyboard = &compositor.keyboard();
+  auto* pointer = &compositor.pointer();
   pointer->move_to(kWidth - 4, kHeight - 4);
-  rig->subscribe_windows();
   std::vector<std::string> argv{FENRA_TYPING_WINDOW, "--revealed", "--text=" + c.text};
   if (c.multiline) argv.push_back("--multiline");
-  auto env = rig->client_env();
-  env.push_back("FENRA_FORCE_SOFTWARE=1");
-  Child win = test_support::spawn(argv, env, rig->dir(), "typing");
-  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  ASSERT_TRUE(compositor.launch(argv));
+  Child& win = compositor.program();
   // Typing proves the window is drawn and listening before the pointer acts.
   keyboard->tap(KEY_END);
   keyboard->tap(KEY_Y);
@@ -169,8 +154,6 @@ TEST_P(RevealedPassword, PressesLandOnTheDrawnCharacters) {
   }
   keyboard->tap(KEY_Z);
   EXPECT_TRUE(wait_for_output(win, "change:" + c.want + "\n", 10000ms)) << win.out();
-  win.signal(SIGTERM);
-  win.wait(5000ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, RevealedPassword,
