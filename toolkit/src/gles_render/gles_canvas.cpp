@@ -988,7 +988,8 @@ FontHandle GlesCanvas::font_for_char(char32_t ch) const {
 
 FontRef GlesCanvas::base_font(const std::optional<FontHandle>& font) const {
   if (!font || !*font || font->get() == primary_.font.get()) return primary_;
-  return FontRef{*font, nullptr, 0};
+  // Shaped with its own file's bytes, as on the software canvas.
+  return FontRef{*font, (*font)->bytes(), (*font)->face_index()};
 }
 
 void GlesCanvas::reset_atlas() {
