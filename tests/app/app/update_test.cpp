@@ -157,6 +157,10 @@ TEST(Update, ARestoredPageRunsItsEntryWork) {
     State s = test::make_state();
     s.restore_state(std::vector<std::uint8_t>(c.id, c.id + std::strlen(c.id)));
     EXPECT_EQ(page_id(s.page), c.id);
+    // Like a start page's, the work waits until the window's first frame is on screen.
+    EXPECT_TRUE(s.system_calls.idle());
+    EXPECT_FALSE(c.shows_data(s));
+    s.first_frame_presented();
     if (c.posted) test::settle(s);
     EXPECT_TRUE(c.shows_data(s));
   }
