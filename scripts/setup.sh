@@ -19,7 +19,7 @@ packages=(
   dbus dbus-daemon python3-dbusmock python3-gi at-spi2-core python3-pyatspi libatspi2.0-dev
   libwayland-server0 libpng-dev
   util-linux
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
 )
 
 missing=()

@@ -62,6 +62,8 @@ inline constexpr std::string_view kPhone = "communication/phone";
 inline constexpr std::string_view kPrinter = "hardware/printer";
 inline constexpr std::string_view kMonitor = "hardware/external-monitor";
 
+// Five names a row.
+// clang-format off
 inline constexpr std::array<std::string_view, 40> kApplication = {
     kAbout,         kUpdater,      kSecurityStatus, kBluetooth,     kCellular,
     kInterconnectivity, kHotspot,  kMoreConnectivity, kLockScreen,  kNotifications,
@@ -72,6 +74,7 @@ inline constexpr std::array<std::string_view, 40> kApplication = {
     kWifiLow,       kWifiMedium,   kWifiFull,       kHeadphones,    kCamera,
     kKeyboard,      kMouse,        kPhone,          kPrinter,       kMonitor,
 };
+// clang-format on
 
 }  // namespace talvio::icon
 
