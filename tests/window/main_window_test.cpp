@@ -6,13 +6,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "support/sway_rig.h"
+#include "window_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using test_support::Child;
-using test_support::SwayRig;
 
 struct Mode {
   const char* name;
@@ -21,22 +20,13 @@ struct Mode {
 
 class MainWindow : public ::testing::TestWithParam<Mode> {};
 
-std::vector<std::string> window_env(const SwayRig& rig, bool software) {
-  auto env = rig.client_env();
-  if (software) env.push_back("FENRA_FORCE_SOFTWARE=1");
-  return env;
-}
-
 TEST_P(MainWindow, MapsWithIdentityFillsPageColourAndEndsCleanlyOnSigterm) {
-  auto rig = SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  auto* rig = &compositor.rig();
   auto t0 = std::chrono::steady_clock::now();
-  Child win = test_support::spawn({FENRA_TEST_WINDOW}, window_env(*rig, GetParam().force_software),
-                                  rig->dir(), "window");
-  ASSERT_GT(win.pid, 0);
-  auto ev = rig->next_new_window(15000ms);
-  ASSERT_TRUE(ev) << win.err();
+  ASSERT_TRUE(compositor.launch({FENRA_TEST_WINDOW}, {.software = GetParam().force_software}));
+  Child& win = compositor.program();
   auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
   std::printf("time to first mapped window (%s): %lld ms\n", GetParam().name,
@@ -86,22 +76,21 @@ INSTANTIATE_TEST_SUITE_P(Renderers, MainWindow,
                          });
 
 TEST(MainWindowLifecycle, SigintEndsCleanlyWithItsOwnLine) {
-  auto rig = SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
-  Child win = test_support::spawn({FENRA_TEST_WINDOW}, window_env(*rig, true), rig->dir(), "w");
-  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  ASSERT_TRUE(compositor.launch({FENRA_TEST_WINDOW}));
+  Child& win = compositor.program();
   win.signal(SIGINT);
   EXPECT_EQ(win.wait(10000ms), 0);
   EXPECT_NE(win.err().find("fenra: SIGINT received, exiting cleanly\n"), std::string::npos);
 }
 
 TEST(MainWindowLifecycle, LosingTheCompositorPrintsOneLineAndExits) {
-  auto rig = SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
-  Child win = test_support::spawn({FENRA_TEST_WINDOW}, window_env(*rig, true), rig->dir(), "w");
-  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  auto* rig = &compositor.rig();
+  ASSERT_TRUE(compositor.launch({FENRA_TEST_WINDOW}));
+  Child& win = compositor.program();
   rig->stop();
   EXPECT_EQ(win.wait(10000ms), 0);
   std::string err = win.err();
@@ -111,12 +100,11 @@ TEST(MainWindowLifecycle, LosingTheCompositorPrintsOneLineAndExits) {
 }
 
 TEST(MainWindowLifecycle, WithoutWindowConfigurationTheTitleIsFenra) {
-  auto rig = SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
-  Child win = test_support::spawn({FENRA_TEST_WINDOW, "--no-config"}, window_env(*rig, true),
-                                  rig->dir(), "w");
-  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  auto* rig = &compositor.rig();
+  ASSERT_TRUE(compositor.launch({FENRA_TEST_WINDOW, "--no-config"}));
+  Child& win = compositor.program();
   std::string tree = rig->stable_tree();
   EXPECT_NE(tree.find("\"name\": \"fenra\""), std::string::npos) << tree;
   win.signal(SIGTERM);
@@ -126,14 +114,10 @@ TEST(MainWindowLifecycle, WithoutWindowConfigurationTheTitleIsFenra) {
 // The order of start-up as the compositor sees it: the main window is made right after the
 // shell is bound, before the input, clipboard, activation, seat and output globals are.
 TEST(MainWindowStartup, TheWindowIsMadeBeforeSeatsOutputsAndInputGlobalsAreBound) {
-  auto rig = SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
-  auto env = window_env(*rig, true);
-  env.push_back("WAYLAND_DEBUG=client");
-  Child win = test_support::spawn({FENRA_TEST_WINDOW}, env, rig->dir(), "window");
-  ASSERT_GT(win.pid, 0);
-  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err().substr(0, 3000);
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  ASSERT_TRUE(compositor.launch({FENRA_TEST_WINDOW}, {.env = {"WAYLAND_DEBUG=client"}}));
+  Child& win = compositor.program();
   win.signal(SIGTERM);
   EXPECT_EQ(win.wait(10000ms), 0);
   const std::string log = win.err();

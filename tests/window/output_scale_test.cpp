@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "support/sway_rig.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -51,8 +51,9 @@ bool attached_at_scale_two(const std::string& log, std::size_t from) {
 }
 
 TEST_P(OutputScale, WindowRedrawsAtTheNewScaleAndMatchesAFreshStartAtIt) {
-  auto rig = SwayRig::start();
-  ASSERT_TRUE(rig);
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  auto* rig = &compositor.rig();
   rig->subscribe_windows();
   Child before = start_window(*rig, "scaled");
   rig->stable_tree();

@@ -6,13 +6,12 @@
 #include <array>
 #include <chrono>
 
-#include "support/sway_rig.h"
+#include "window_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using test_support::Child;
-using test_support::SwayRig;
 
 class SceneWindow : public ::testing::TestWithParam<bool> {};
 
@@ -23,14 +22,11 @@ std::array<int, 3> probe(const std::string& png, int x, int y) {
 }
 
 TEST_P(SceneWindow, ShowsTheViewBelowTheFallbackNotice) {
-  auto rig = SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
-  auto env = rig->client_env();
-  if (GetParam()) env.push_back("FENRA_FORCE_SOFTWARE=1");
-  Child win = test_support::spawn({FENRA_SCENE_WINDOW}, env, rig->dir(), "scene");
-  ASSERT_GT(win.pid, 0);
-  ASSERT_TRUE(rig->next_new_window(15000ms)) << win.err();
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  auto* rig = &compositor.rig();
+  ASSERT_TRUE(compositor.launch({FENRA_SCENE_WINDOW}, {.software = GetParam()}));
+  Child& win = compositor.program();
   rig->stable_tree();
   std::string png = rig->dir() + "/scene.png";
   ASSERT_TRUE(rig->screenshot_drawn(png, 1276, 796));

@@ -6,7 +6,7 @@
 #include "cursor-shape-v1-client-protocol.h"
 #include "event_loop/app_data.h"
 #include "input/seat/listeners.h"
-#include "support/sway_rig.h"
+#include "window_fixture.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace fenra {
@@ -43,8 +43,9 @@ wl_display* connect(const test_support::SwayRig& rig, Globals& g) {
 }
 
 TEST(SeatDevices, PointerFollowsTheSeatsCapabilities) {
-  auto rig = test_support::SwayRig::start();
-  ASSERT_TRUE(rig);
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  auto* rig = &compositor.rig();
 
   Globals toolkit_side;
   wl_display* display = connect(*rig, toolkit_side);

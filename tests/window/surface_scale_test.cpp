@@ -9,7 +9,7 @@
 
 #include "event_loop/configure.h"
 #include "event_loop/surface_v6.h"
-#include "support/sway_rig.h"
+#include "window_fixture.h"
 
 namespace fenra {
 namespace {
@@ -41,8 +41,9 @@ struct Client {
 };
 
 TEST(ScaleChange, RefusesAnOversizedScaleAndKeepsScaleAndPool) {
-  auto rig = test_support::SwayRig::start();
-  ASSERT_TRUE(rig);
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  auto* rig = &compositor.rig();
   Client c;
   ASSERT_TRUE(c.connect(rig->wayland_display().c_str()));
   ASSERT_TRUE(c.shm);

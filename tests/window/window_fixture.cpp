@@ -31,14 +31,16 @@ using namespace std::chrono_literals;
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult Compositor::launch(const std::vector<std::string>& argv) {
+::testing::AssertionResult Compositor::launch(const std::vector<std::string>& argv,
+                                              const Launch& how) {
   rig_->subscribe_windows();
   auto env = rig_->client_env();
-  env.push_back("FENRA_FORCE_SOFTWARE=1");
+  if (how.software) env.push_back("FENRA_FORCE_SOFTWARE=1");
+  env.insert(env.end(), how.env.begin(), how.env.end());
   program_ = test_support::spawn(argv, env, rig_->dir(), "window");
   if (program_.pid <= 0) return ::testing::AssertionFailure() << "cannot start " << argv.front();
   if (!rig_->next_new_window(15000ms))
-    return ::testing::AssertionFailure() << "no window appeared: " << program_.err();
+    return ::testing::AssertionFailure() << "no window appeared: " << program_.err().substr(0, 3000);
   return ::testing::AssertionSuccess();
 }
 

@@ -27,6 +27,11 @@ struct Devices {
   bool keyboard = false;
 };
 
+struct Launch {
+  bool software = true;          // FENRA_FORCE_SOFTWARE=1; false: EGL where the machine has it
+  std::vector<std::string> env;  // more NAME=VALUE entries
+};
+
 class Compositor {
  public:
   // Starts sway and connects the devices asked for; a failure names what is missing.
@@ -37,9 +42,9 @@ class Compositor {
   test_support::VirtualPointer& pointer() { return *pointer_; }
   test_support::VirtualKeyboard& keyboard() { return *keyboard_; }
 
-  // Starts `argv` as a client drawn in software and waits until sway maps its window. The
-  // program is ended when the compositor goes.
-  ::testing::AssertionResult launch(const std::vector<std::string>& argv);
+  // Starts `argv` as a client of the compositor and waits until sway maps its window. The
+  // program is ended when the compositor goes, unless the test has ended it.
+  ::testing::AssertionResult launch(const std::vector<std::string>& argv, const Launch& how = {});
   test_support::Child& program() { return program_; }
 
  private:
