@@ -61,6 +61,7 @@ class FirstFrame : public ::testing::Test {
     env.push_back("SWAYSOCK=" + rig_->swaysock());
     env.push_back("FENRA_FORCE_SOFTWARE=1");
     env.push_back("LANG=C.UTF-8");
+    env.insert(env.end(), extra_env_.begin(), extra_env_.end());
     std::vector<std::string> argv{TALVIO_EXE, "--light"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     auto path = tools_.first_on_path();
@@ -102,6 +103,15 @@ class FirstFrame : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Whether the running program has the SVG renderer mapped.
+  bool svg_renderer_loaded() const {
+    std::ifstream maps("/proc/" + std::to_string(program_.pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("librsvg") != std::string::npos;
+  }
+
+  std::vector<std::string> extra_env_;
   talvio::test::BusRig bus_;
   talvio::test::FakeTools tools_;
   std::unique_ptr<test_support::SwayRig> rig_;
@@ -181,6 +191,23 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
     last = std::move(img);
   }
   EXPECT_TRUE(shown) << "the battery page still looked as without a battery";
+}
+
+TEST_F(FirstFrame, ASecondStartDrawsTheSameIconsWithoutTheSvgRenderer) {
+  // The repository's theme, whose home page rows carry SVG icons.
+  extra_env_.push_back("FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes");
+  ASSERT_TRUE(launch({})) << program_.err();
+  const auto first = settled_shot(8000ms);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(svg_renderer_loaded());
+  stop();
+
+  ASSERT_TRUE(launch({})) << program_.err();
+  const auto second = settled_shot(8000ms);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(svg_renderer_loaded());
+  EXPECT_EQ(second->width, first->width);
+  EXPECT_TRUE(second->pixels == first->pixels) << "the icons came back different";
 }
 
 }  // namespace

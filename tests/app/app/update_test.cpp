@@ -10,8 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include "app/config.h"
 #include "app/state.h"
-#include "config.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "state_fixture.h"

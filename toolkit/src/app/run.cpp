@@ -32,6 +32,8 @@
 #include "session/session.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "text_scale/watcher.h"
+#include "theme/assets.h"
+#include "theme/icon_raster_store.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -207,6 +209,16 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
                  "fenra: window_config app_id %s differs from App::app_id %s; App::app_id wins\n",
                  config->app_id.c_str(), app.app_id.c_str());
 
+  // Icons drawn in an earlier run come back from the cache folder instead of the SVG renderer.
+  {
+    auto text = [](const char* name) -> std::optional<std::string> {
+      const char* v = std::getenv(name);
+      if (!v || !valid_utf8(v)) return std::nullopt;
+      return std::string(v);
+    };
+    set_icon_raster_dir(icon_raster_dir(app.app_id, text("XDG_CACHE_HOME"), text("HOME")));
+  }
+
   // 15. Shell and main window.
   auto wm = registry->bind(&xdg_wm_base_interface, 1, 6);
   if (!wm) return make_err(protocol_error("xdg_wm_base", wm.error()));
@@ -252,7 +264,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
     return make_err(
         InitError{InitError::EventLoopSetup{"accessibility insert_source: " + a11y_src.error()}});
   // The bridge connects and registers on its own thread, once the window is on screen.
-  after_first_frame(app, [&app] { start_accessibility_bridge_when_drawn(app); });
+  after_first_frame(app, [&app] { start_accessibility_bridge(app); });
 
   // 20-21. Activation token, captured and removed from the environment by main.
   app.globals.activation =
