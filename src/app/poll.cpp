@@ -15,44 +15,57 @@ void start_captive_portal() {
   (void)start_program({"talvio-portal"});
 }
 
-void apply_snapshot(State& s, SystemSnapshot snap) {
-  s.wifi_enabled = snap.wifi_enabled;
-  s.connected_ssid = std::move(snap.connected_ssid);
-  s.connectivity = snap.connectivity;
-  s.volume = snap.volume;
-  s.muted = snap.muted;
-  s.bluetooth_powered = snap.bluetooth_powered;
+// Sets a field to a received value; true when the value differs from the one held.
+template <class T, class U>
+bool assign(T& field, U&& value) {
+  if (field == value) return false;
+  field = std::forward<U>(value);
+  return true;
+}
+
+// Brings a snapshot into the state; true when any value it carries differs from the one held,
+// false when the sweep found everything as shown.
+bool apply_snapshot(State& s, SystemSnapshot snap) {
+  bool changed = false;
+  changed |= assign(s.wifi_enabled, snap.wifi_enabled);
+  changed |= assign(s.connected_ssid, std::move(snap.connected_ssid));
+  changed |= assign(s.connectivity, snap.connectivity);
+  changed |= assign(s.volume, snap.volume);
+  changed |= assign(s.muted, snap.muted);
+  changed |= assign(s.bluetooth_powered, snap.bluetooth_powered);
   if (snap.battery) {
-    s.battery_percent =
-        snap.battery->present ? std::optional<std::uint8_t>(snap.battery->percent) : std::nullopt;
-    s.battery_charging = snap.battery->charging;
-    s.battery_present = snap.battery->present;
-    s.battery_time_estimate_s = snap.battery->time_estimate_s;
+    changed |= assign(s.battery_percent, snap.battery->present
+                                             ? std::optional<std::uint8_t>(snap.battery->percent)
+                                             : std::nullopt);
+    changed |= assign(s.battery_charging, snap.battery->charging);
+    changed |= assign(s.battery_present, snap.battery->present);
+    changed |= assign(s.battery_time_estimate_s, snap.battery->time_estimate_s);
   } else {
-    s.battery_percent.reset();
-    s.battery_charging = false;
-    s.battery_present = false;
-    s.battery_time_estimate_s.reset();
+    changed |= assign(s.battery_percent, std::optional<std::uint8_t>());
+    changed |= assign(s.battery_charging, false);
+    changed |= assign(s.battery_present, false);
+    changed |= assign(s.battery_time_estimate_s, std::optional<std::int64_t>());
   }
-  s.power_profile = std::move(snap.power_profile);
-  s.night_light_enabled = snap.night_light_enabled;
-  s.night_light_temperature = snap.night_light_temperature;
-  s.text_scale = snap.text_scale;
-  s.applied_output_scale = snap.output_scale;
-  s.screen_sleep_s = snap.screen_sleep_s;
-  s.ipv4_address = std::move(snap.ipv4_address);
-  s.do_not_disturb = snap.do_not_disturb;
-  s.lock_screen_notifications = snap.lock_screen_notifications;
-  s.location_enabled = snap.location_enabled;
-  s.airplane_mode = snap.airplane_mode;
-  s.hotspot_active = snap.hotspot_active;
-  s.firewall_active = snap.firewall_active;
-  s.selinux_mode = std::move(snap.selinux_mode);
-  s.fingerprint_service_active = snap.fingerprint_service_active;
-  s.fingerprints_enrolled = snap.fingerprints_enrolled;
-  s.modem_imei = std::move(snap.modem_imei);
-  s.modem_operator = std::move(snap.modem_operator);
-  s.vpn_connections = std::move(snap.vpn_connections);
+  changed |= assign(s.power_profile, std::move(snap.power_profile));
+  changed |= assign(s.night_light_enabled, snap.night_light_enabled);
+  changed |= assign(s.night_light_temperature, snap.night_light_temperature);
+  changed |= assign(s.text_scale, snap.text_scale);
+  changed |= assign(s.applied_output_scale, snap.output_scale);
+  changed |= assign(s.screen_sleep_s, snap.screen_sleep_s);
+  changed |= assign(s.ipv4_address, std::move(snap.ipv4_address));
+  changed |= assign(s.do_not_disturb, snap.do_not_disturb);
+  changed |= assign(s.lock_screen_notifications, snap.lock_screen_notifications);
+  changed |= assign(s.location_enabled, snap.location_enabled);
+  changed |= assign(s.airplane_mode, snap.airplane_mode);
+  changed |= assign(s.hotspot_active, snap.hotspot_active);
+  changed |= assign(s.firewall_active, snap.firewall_active);
+  changed |= assign(s.selinux_mode, std::move(snap.selinux_mode));
+  changed |= assign(s.fingerprint_service_active, snap.fingerprint_service_active);
+  changed |= assign(s.fingerprints_enrolled, snap.fingerprints_enrolled);
+  changed |= assign(s.modem_imei, std::move(snap.modem_imei));
+  changed |= assign(s.modem_operator, std::move(snap.modem_operator));
+  changed |= assign(s.vpn_connections, std::move(snap.vpn_connections));
+  return changed;
 }
 
 void apply_connected(State& s, const std::string& ssid) {
@@ -176,15 +189,16 @@ void apply_result(State& s, WorkerResult result) {
 std::vector<Msg> poll(State& state, const Clock& clock) {
   bool changed = false;
 
+  // An unchanged sweep redraws nothing, except on the pages that show the facts a redraw's
+  // message reads afresh (uptime, memory, battery wear, brightness, the clock).
   while (auto snap = state.snapshot_rx.try_recv()) {
-    apply_snapshot(state, std::move(*snap));
+    if (apply_snapshot(state, std::move(*snap)) || page_shows_live_facts(state.page))
+      changed = true;
     state.snapshot_running = false;
-    changed = true;
   }
 
   while (auto count = state.update_rx.try_recv()) {
-    state.update_status = *count;
-    changed = true;
+    if (assign(state.update_status, *count)) changed = true;
   }
 
   while (auto result = state.result_rx.try_recv()) {

@@ -55,6 +55,12 @@ void enter_page(State& state, Page page) {
         (void)tx.send(WorkerResult::Storage{query_storage()});
       });
       break;
+    case Page::About:
+    case Page::Battery:
+    case Page::Display:
+      // Redrawn on every snapshot only while shown: what they read may have aged meanwhile.
+      refresh_device_status(state);
+      break;
     case Page::DateTime:
       refresh_datetime_text(state);
       state.system_calls.post(Lane::Clock, [tx = state.result_tx] {

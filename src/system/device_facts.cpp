@@ -167,6 +167,11 @@ void refresh_device_status(State& state, const SystemRoot& root) {
   if (state.page == Page::DateTime) refresh_datetime_text(state, root);
 }
 
+bool page_shows_live_facts(Page page) {
+  return page == Page::About || page == Page::Battery || page == Page::Display ||
+         page == Page::DateTime;
+}
+
 void refresh_datetime_text(State& state, const SystemRoot& root) {
   std::tm tm = local_now();
   char buf[64];

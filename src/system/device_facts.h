@@ -15,6 +15,7 @@
 namespace talvio {
 
 class State;
+enum class Page : std::uint8_t;
 
 // One mounted file system as df lists it.
 struct StorageEntry {
@@ -47,6 +48,9 @@ std::uint64_t read_uptime(const SystemRoot& root = {});
 std::string current_user();
 
 void refresh_device_status(State& state, const SystemRoot& root = {});
+// Whether the page shows what refresh_device_status reads (or the clock text): such a page is
+// read afresh on entry and redrawn after every snapshot, changed or not.
+bool page_shows_live_facts(Page page);
 void refresh_datetime_text(State& state, const SystemRoot& root = {});
 void refresh_ntp_state(State& state, const SystemRoot& root = {});
 void load_datetime_editor(State& state);

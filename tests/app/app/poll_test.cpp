@@ -105,7 +105,9 @@ TEST(Poll, SnapshotRestartsOnlyAfterFiveWholeSeconds) {
   EXPECT_TRUE(poll(s, t.clock()).empty());
   EXPECT_EQ(s.last_snapshot_start, start + 5000ms);
 
-  // Its record arrives: applied with a tick, and the clock counts from the job's start.
+  // Its record arrives, with a value that differs from the one shown: applied with a tick, and
+  // the clock counts from the job's start.
+  snapshot->wifi_enabled = !s.wifi_enabled;
   s.snapshot_tx.send(*snapshot);
   EXPECT_EQ(poll(s, t.clock()), std::vector<Msg>{Msg::Tick{}});
   EXPECT_TRUE(s.snapshot_running);  // 60 s after the last start: the next one started at once
@@ -118,6 +120,46 @@ TEST(Poll, SnapshotRestartsOnlyAfterFiveWholeSeconds) {
   EXPECT_FALSE(early.snapshot_running);
 }
 
+TEST(Poll, ASnapshotAsShownAsksForARedrawOnlyOnPagesThatShowLiveFacts) {
+  struct Case {
+    Page page;
+    bool tick;
+  };
+  const Case cases[] = {
+      {Page::Home, false},    {Page::Wifi, false},    {Page::Sound, false},
+      {Page::About, true},    {Page::Battery, true},  {Page::Display, true},
+      {Page::DateTime, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(page_id(c.page)));
+    TestClock t;
+    State s = idle_state(t);
+    s.page = c.page;
+    SystemSnapshot sweep;
+    sweep.wifi_enabled = true;
+    sweep.connected_ssid = "home";
+    sweep.volume = 0.3f;
+    sweep.battery = BatteryStatus{80, false, true, 3600};
+    sweep.vpn_connections = {"work"};
+    s.snapshot_running = true;
+    s.snapshot_tx.send(sweep);
+    EXPECT_EQ(poll(s, t.clock()), std::vector<Msg>{Msg::Tick{}});
+
+    // The next sweep finds everything as it was.
+    s.snapshot_running = true;
+    s.snapshot_tx.send(sweep);
+    EXPECT_EQ(poll(s, t.clock()), c.tick ? std::vector<Msg>{Msg::Tick{}} : std::vector<Msg>{});
+    EXPECT_FALSE(s.snapshot_running);
+
+    // One value moved: a redraw on every page.
+    sweep.battery->percent = 79;
+    s.snapshot_running = true;
+    s.snapshot_tx.send(sweep);
+    EXPECT_EQ(poll(s, t.clock()), std::vector<Msg>{Msg::Tick{}});
+    EXPECT_EQ(s.battery_percent, 79);
+  }
+}
+
 TEST(Poll, UpdateCountsAreStored) {
   TestClock t;
   State s = idle_state(t);
@@ -126,6 +168,11 @@ TEST(Poll, UpdateCountsAreStored) {
   tx.send(UpdateCount{3});
   tx.send(UpdateCount{5});
   EXPECT_EQ(poll(s, t.clock()), std::vector<Msg>{Msg::Tick{}});
+  EXPECT_EQ(s.update_status, 5u);
+
+  // The same count again shows nothing new.
+  tx.send(UpdateCount{5});
+  EXPECT_TRUE(poll(s, t.clock()).empty());
   EXPECT_EQ(s.update_status, 5u);
 }
 

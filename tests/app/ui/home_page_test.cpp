@@ -1,6 +1,7 @@
 #include "ui/home_page.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "page_fixture.h"
@@ -180,6 +181,29 @@ TEST(SearchText, TrimsUnicodeSpaceAndLowerCases) {
       {" \u00a0 ", ""},      {"İ", "i\u0307"},           {"a b", "a b"},
   };
   for (const auto& c : cases) EXPECT_EQ(search_query(c.in), c.out) << c.in;
+}
+
+TEST(SearchText, AsciiTextGetsTheUnicodeResult) {
+  // Every ASCII character alone, between letters and at both ends, against the Unicode library.
+  for (int b = 0; b < 0x80; ++b) {
+    const char c = static_cast<char>(b);
+    for (const std::string text :
+         {std::string(1, c), "A" + std::string(1, c) + "z", std::string(1, c) + "Wi-Fi" + c}) {
+      icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+      icu::UnicodeString lowered = u;
+      lowered.toLower(icu::Locale::getRoot());
+      std::string want;
+      lowered.toUTF8String(want);
+      EXPECT_EQ(search_lower(text), want) << b;
+      int32_t start = 0, end = u.length();
+      while (start < end && u_isUWhiteSpace(u.char32At(start))) ++start;
+      while (end > start && u_isUWhiteSpace(u.char32At(end - 1))) --end;
+      icu::UnicodeString trimmed(lowered, start, end - start);
+      std::string want_query;
+      trimmed.toUTF8String(want_query);
+      EXPECT_EQ(search_query(text), want_query) << b;
+    }
+  }
 }
 
 }  // namespace

@@ -121,6 +121,18 @@ TEST(AccessibilityTree, WidgetRolesStatesAndActionsFollowTheInteraction) {
   }
 }
 
+TEST(AccessibilityTree, AWidgetDrawnInsideADisabledContainerIsNotSensitive) {
+  Message m = Message::of(Marker{});
+  for (bool disabled : {false, true}) {
+    auto r = region(Interaction::Switch{m, true}, 7);
+    r.disabled = disabled;
+    auto u = build_accessibility_tree({main_surface({r})}, 0, "talvio-settings");
+    const A11yNode* n = find(u, a11y_node_id(0, A11yNodeKind::Widget, 7));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->disabled, disabled);
+  }
+}
+
 TEST(AccessibilityTree, RootListsWidgetsItemsThenOverlays) {
   auto main = main_surface({region(Interaction::Press{}, 0x1'0000'0005)});
   main.items.push_back(AccessibleNode{"Title", AccessibleRole::Text, 0, {1, 2, 3, 4}});

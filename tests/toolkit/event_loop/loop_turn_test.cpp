@@ -64,6 +64,20 @@ TEST(LoopTurn, PollThenQueuedUpdatesThenFocusWithoutViewWhileNothingIsReady) {
   EXPECT_TRUE(f.app.main_dirty);
 }
 
+TEST(LoopTurn, AWakeWhosePollBringsNothingDrawsNoFrame) {
+  // A shown window that has drawn its last frame: a finished background job that changed
+  // nothing wakes the loop, and the turn neither updates, builds a view nor draws.
+  Fixture f;
+  f.app.main.configured = true;
+  f.app.main.needs_redraw = false;
+  f.app.main_dirty = false;
+  after_dispatch(f.app);
+  EXPECT_EQ(f.log, (std::vector<std::string>{"poll", "focus"}));
+  EXPECT_FALSE(f.app.main.needs_redraw);
+  EXPECT_FALSE(f.app.main_dirty);
+  EXPECT_EQ(f.app.main.frame.frame_number, 0u);
+}
+
 TEST(LoopTurn, ViewIsBuiltOnceWhenTheMainSurfaceIsReadyAndDirty) {
   struct Case {
     bool configured, needs_redraw, frame_pending, main_dirty;

@@ -138,6 +138,9 @@ void add_widget(const HitRegion& r, const A11ySurface& s, std::uint8_t focused_s
         }
       },
       r.interaction.kind);
+  // Drawn inside a disabled container: shown insensitive, so not sensitive to a screen reader
+  // either, whatever it would send.
+  if (r.disabled) n.disabled = true;
 
   n.offscreen = offscreen;
   if (s.focused && (*s.focused & 0xffffffffu) == key) {

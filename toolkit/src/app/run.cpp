@@ -32,6 +32,8 @@
 #include "session/session.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "text_scale/watcher.h"
+#include "theme/assets.h"
+#include "theme/icon_raster_store.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -206,6 +208,16 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
     std::fprintf(stderr,
                  "fenra: window_config app_id %s differs from App::app_id %s; App::app_id wins\n",
                  config->app_id.c_str(), app.app_id.c_str());
+
+  // Icons drawn in an earlier run come back from the cache folder instead of the SVG renderer.
+  {
+    auto text = [](const char* name) -> std::optional<std::string> {
+      const char* v = std::getenv(name);
+      if (!v || !valid_utf8(v)) return std::nullopt;
+      return std::string(v);
+    };
+    set_icon_raster_dir(icon_raster_dir(app.app_id, text("XDG_CACHE_HOME"), text("HOME")));
+  }
 
   // 15. Shell and main window.
   auto wm = registry->bind(&xdg_wm_base_interface, 1, 6);

@@ -2,6 +2,10 @@
 
 #include <wayland-client.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +100,14 @@ void schedule_buffer_trim(AppData& app) {
   auto token = app.loop->add_timer(Clock::now() + kBufferTrimDelay, [&app] {
     std::optional<Clock::time_point> next;
     trim_idle_buffers(app, Clock::now(), next);
-    if (!next) app.buffer_trim_timer.reset();
+    if (!next) {
+      app.buffer_trim_timer.reset();
+#if defined(__GLIBC__)
+      // Every surface is at rest: the allocator gives back the free pages that drawing, start-up
+      // and finished background work left behind, rather than holding them until the next peak.
+      malloc_trim(0);
+#endif
+    }
     return next;
   });
   if (token) app.buffer_trim_timer = *token;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -66,8 +67,8 @@ std::optional<std::string> resolve_program(const std::string& name) {
   return std::nullopt;
 }
 
-// Only async-signal-safe calls from here on: other threads of ours may hold locks that the
-// copy of them in this child will never release.
+// Only async-signal-safe calls from here on: the child shares our memory until it execs, and
+// other threads of ours may hold locks that it must never wait for.
 [[noreturn]] void child_main(const ChildSpec& spec, const char* file, char* const* argv,
                              char* const* envp, pid_t parent, int report_fd) {
   // Straight to the kernel: the C library's sigaction refuses the two real-time signals it
@@ -112,6 +113,32 @@ std::optional<std::string> resolve_program(const std::string& name) {
   const int e = errno;
   (void)!::write(report_fd, &e, sizeof e);
   ::_exit(127);
+}
+
+struct ChildStart {
+  const ChildSpec* spec;
+  const char* file;
+  char* const* argv;
+  char* const* envp;
+  pid_t parent;
+  int report_fd;
+};
+
+int child_entry(void* arg) {
+  const auto* c = static_cast<const ChildStart*>(arg);
+  child_main(*c->spec, c->file, c->argv, c->envp, c->parent, c->report_fd);
+}
+
+// The child shares our memory and runs on a stack of its own while this thread waits for its
+// exec (or its end): unlike fork(), no page table is copied and no page of ours is made
+// copy-on-write, which with tens of megabytes mapped and several threads cost milliseconds of
+// CPU per tool.
+pid_t clone_child(const ChildStart& start) {
+  // Within our own frame: nothing of ours runs on this thread until the child is done with it.
+  constexpr std::size_t kStackSize = 32 * 1024;
+  alignas(16) unsigned char stack[kStackSize];
+  return ::clone(child_entry, stack + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                 const_cast<ChildStart*>(&start));
 }
 
 // Reaps a child that has ended or been killed; its exit code when it exited.
@@ -159,7 +186,7 @@ std::optional<pid_t> start_child(const ChildSpec& spec) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
 
-  // With every signal blocked across fork(), no handler of ours can run in the child before its
+  // With every signal blocked across the clone, no handler of ours can run in the child before its
   // dispositions are back to default.
   sigset_t all, old;
   sigfillset(&all);
@@ -171,8 +198,7 @@ std::optional<pid_t> start_child(const ChildSpec& spec) {
     // Listed before end_tool_children can look, so no tool escapes it.
     std::unique_lock lock(list.mutex, std::defer_lock);
     if (spec.kind == ChildKind::Tool) lock.lock();
-    pid = ::fork();
-    if (pid == 0) child_main(spec, file->c_str(), argv.data(), environ, parent, report[1]);
+    pid = clone_child(ChildStart{&spec, file->c_str(), argv.data(), environ, parent, report[1]});
     if (pid > 0 && spec.kind == ChildKind::Tool) list.pids.push_back(pid);
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);

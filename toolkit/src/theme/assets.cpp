@@ -17,6 +17,7 @@
 #include "fenra/regular_file.h"
 #include "fenra/theme.h"
 #include "fenra/utf8.h"
+#include "theme/icon_raster_store.h"
 #include "theme/rsvg_library.h"
 #include "util/saturate.h"
 
@@ -37,6 +38,7 @@ struct IconCache {
   std::deque<std::pair<fs::path, std::uint32_t>> order;  // oldest first
   std::size_t bytes = 0;
   std::atomic<bool> broken{false};
+  std::optional<fs::path> disk_dir;  // where rasterised icons outlive the run, when set
 };
 
 IconCache& icon_cache() {
@@ -319,8 +321,18 @@ std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px) {
     return std::nullopt;
   }
   const std::vector<std::uint8_t> bytes(file->begin(), file->end());
-  auto bitmap = rasterise_icon(bytes, px);
-  if (!bitmap) return std::nullopt;
+  std::optional<fs::path> disk_dir;
+  {
+    std::lock_guard guard(cache.lock);
+    disk_dir = cache.disk_dir;
+  }
+  std::optional<IconBitmap> bitmap;
+  if (disk_dir) bitmap = read_icon_raster(*disk_dir, bytes, px);
+  if (!bitmap) {
+    bitmap = rasterise_icon(bytes, px);
+    if (!bitmap) return std::nullopt;
+    if (disk_dir) write_icon_raster(*disk_dir, bytes, px, *bitmap);
+  }
   {
     std::lock_guard guard(cache.lock);
     try {
@@ -346,6 +358,12 @@ std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px) {
     }
   }
   return bitmap;
+}
+
+void set_icon_raster_dir(std::optional<fs::path> dir) {
+  IconCache& cache = icon_cache();
+  std::lock_guard guard(cache.lock);
+  cache.disk_dir = std::move(dir);
 }
 
 void clear_icon_cache() {

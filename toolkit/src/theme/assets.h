@@ -21,6 +21,10 @@ namespace fenra {
 // The public branding and icon look-ups are declared in fenra/branding.h and fenra/icons.h.
 std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std::uint32_t px);
 
+// Where rasterised icons are kept between runs (see theme/icon_raster_store.h); none keeps them
+// in memory only, as before the run sets it.
+void set_icon_raster_dir(std::optional<std::filesystem::path> dir);
+
 // Empties the icon cache (on a theme change); left alone when its lock is broken.
 void clear_icon_cache();
 std::size_t icon_cache_size();
