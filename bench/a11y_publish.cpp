@@ -39,6 +39,15 @@ A11ySurface surface_of(const FrameRecord& record) {
   s.hit_regions = record.hit_regions;
   s.items = record.accessible_nodes;
   s.carets = record.caches.carets;
+  // Every row of the home list, those below the fold too, as the loop hands them over.
+  s.hidden_rows = record.caches.hidden_rows;
+  for (const auto& area : record.scroll_regions) {
+    auto rows = record.caches.list_rows.find(area.widget_index);
+    if (rows == record.caches.list_rows.end() || rows->second.empty()) continue;
+    auto& keys = s.lists.emplace_back();
+    for (const auto& row : rows->second) keys.push_back(row.widget_index);
+  }
+  if (!record.scroll_regions.empty()) s.scroll_axis = record.scroll_regions.back().axis;
   return s;
 }
 

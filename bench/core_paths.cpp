@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "app/config.h"
 #include "app/jobs.h"
-#include "config.h"
 #include "system/command.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // every saved connection).
 #include <benchmark/benchmark.h>
 
-#include "network.h"
+#include "system/network.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config.h"
+#include "app/config.h"
 #include "fenra/utf8.h"
 #include "session/session_store.h"
 #include "system/audio.h"

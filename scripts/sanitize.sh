@@ -7,12 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
-if [ ! -f build-sanitize/build.ninja ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-sanitize -G Ninja \
-    -DTALVIO_SANITIZE=ON -DTALVIO_FUZZ=ON -DTALVIO_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
-fi
+. scripts/sanitize-configure.sh
 cmake --build build-sanitize
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "app/config.h"
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/state_new.h"
-#include "config.h"
 #include "fenra/app.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
-#include "single_instance.h"
 
 using namespace talvio;
 

@@ -1,8 +1,8 @@
 #include "app/job_bodies.h"
 
-#include "notif_channels.h"
 #include "system/audio_job.h"
 #include "system/bluetooth.h"
+#include "system/notif_channels.h"
 #include "system/output_jobs.h"
 #include "system/snapshot.h"
 #include "system/update_check.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/channel.h"
-#include "notif_channels.h"
 #include "system/audio.h"
 #include "system/bluetooth.h"
 #include "system/compositor_socket.h"
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
+#include "system/notif_channels.h"
 #include "system/snapshot.h"
 #include "system/wifi_jobs.h"
 

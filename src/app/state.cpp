@@ -1,6 +1,7 @@
 #include "app/state.h"
 
 #include "app/msg.h"
+#include "app/startup.h"
 #include "app/update.h"
 #include "system/command.h"
 
@@ -48,8 +49,8 @@ void State::restore_state(const std::vector<std::uint8_t>& bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!valid_utf8(text)) return;
   // A restored page gets the same entry work as one navigated to, or it would show its empty
-  // or loading state for good.
-  if (auto p = page_from_id(text)) talvio::update(*this, Msg::Navigate{*p});
+  // or loading state for good; like a start page's, that work waits for the first frame.
+  if (auto p = page_from_id(text)) apply_initial_page(*this, *p);
 }
 
 std::optional<std::string> State::take_focus_request() {

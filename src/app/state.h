@@ -18,12 +18,12 @@
 #include "app/theme_preference.h"
 #include "fenra/app.h"
 #include "fenra/combo_state.h"
-#include "notif_channels.h"
 #include "system/audio.h"
 #include "system/bluetooth.h"
 #include "system/compositor_socket.h"
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
+#include "system/notif_channels.h"
 #include "system/wifi_jobs.h"
 
 namespace talvio {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "config.h"
+#include "app/config.h"
 #include "fenra/translations.h"
 #include "system/command.h"
 #include "system/compositor_socket.h"

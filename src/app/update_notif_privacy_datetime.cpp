@@ -6,11 +6,11 @@
 
 #include "app/state.h"
 #include "app/update_handlers.h"
-#include "network.h"
-#include "notif_channels.h"
 #include "system/datetime.h"
 #include "system/desktop.h"
 #include "system/device_facts.h"
+#include "system/network.h"
+#include "system/notif_channels.h"
 
 namespace talvio {
 

@@ -1,10 +1,10 @@
 // Theme preference, wallpaper variant and interface language: state, toolkit and preference file.
 
+#include "app/config.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/update.h"
 #include "app/update_handlers.h"
-#include "config.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "network.h"
 #include "system/audio.h"
 #include "system/command.h"
 #include "system/compositor_socket.h"
 #include "system/desktop.h"
 #include "system/device_facts.h"
+#include "system/network.h"
 #include "system/snapshot_facts.h"
 #include "system/tool_text.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/jobs.h"
-#include "network.h"
+#include "system/network.h"
 
 namespace talvio {
 namespace {

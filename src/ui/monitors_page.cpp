@@ -19,6 +19,9 @@ namespace talvio {
 
 namespace {
 
+// How faded a control that takes no tap is drawn.
+constexpr float kInsensitiveOpacity = 0.5f;
+
 constexpr std::array<const char*, 4> kSideKeys = {"monitors.place_left", "monitors.place_right",
                                                   "monitors.place_above", "monitors.place_below"};
 
@@ -73,10 +76,18 @@ Element output_settings(const State& state, const Output& output, const fenra::C
     Element::Switch enabled;
     enabled.label = tr("monitors.enabled");
     enabled.on = output.enabled;
-    // The last lit screen cannot be switched off: its switch takes no tap.
-    if (!output.enabled || another_output_enabled(state.outputs, output.connector))
+    // The last lit screen cannot be switched off: its switch takes no tap and is drawn
+    // insensitive, so it does not look like one that acts.
+    if (!output.enabled || another_output_enabled(state.outputs, output.connector)) {
       enabled.message = message(Msg::SetOutputEnabled{!output.enabled});
-    column.children.emplace_back(std::move(enabled));
+      column.children.emplace_back(std::move(enabled));
+    } else {
+      Element::Container insensitive;
+      insensitive.disabled = true;
+      insensitive.opacity = kInsensitiveOpacity;
+      insensitive.child = Element(std::move(enabled));
+      column.children.emplace_back(std::move(insensitive));
+    }
   }
   return column;
 }

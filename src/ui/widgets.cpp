@@ -107,7 +107,9 @@ Element::ListItem inline_row(std::string title, std::optional<std::string> subti
 Element page_header(const std::string& title) {
   const auto palette = fenra::active_palette();
   auto row = page_row(8);
-  row.children.emplace_back(icon_or_text_button(icon::kBack, 21, "\u2190", Msg::GoHome{}));
+  auto back = icon_or_text_button(icon::kBack, 21, "\u2190", Msg::GoHome{});
+  back.label = tr("common.back");
+  row.children.emplace_back(std::move(back));
   auto t = text(title, 20, palette.text_primary);
   t.family = "sora";
   t.weight = 700;

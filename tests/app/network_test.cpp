@@ -1,6 +1,6 @@
 // The NetworkManager client: SSID text and settings lookups (pure), and every operation against a
 // NetworkManager stand-in on a private system bus, with it absent and with no system bus at all.
-#include "network.h"
+#include "system/network.h"
 
 #include <gtest/gtest.h>
 

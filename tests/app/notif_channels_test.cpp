@@ -1,6 +1,6 @@
 // Notification channels against a mock notification daemon on a private session bus.
 
-#include "notif_channels.h"
+#include "system/notif_channels.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "config.h"
+#include "app/config.h"
 #include "support/temp_env.h"
 #include "system/installed_apps.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config.h"
+#include "app/config.h"
 #include "support/kill_loop.h"
 #include "support/temp_env.h"
 

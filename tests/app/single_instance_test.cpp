@@ -1,7 +1,7 @@
 // The single-instance service over a private session bus: two instances in one process, each on
 // its own connection, with a socket peer standing in for the compositor.
 
-#include "single_instance.h"
+#include "app/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>

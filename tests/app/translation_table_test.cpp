@@ -21,10 +21,10 @@ struct LocaleShape {
 };
 
 // Build order and size of each locale.
-constexpr LocaleShape kLocales[] = {{"de", 183}, {"en", 186}, {"es", 186}, {"fr", 183},
-                                    {"hi", 183}, {"ja", 183}, {"ko", 183}, {"pt", 183},
-                                    {"ru", 183}, {"zh", 183}};
-constexpr std::size_t kEntryCount = 1836;
+constexpr LocaleShape kLocales[] = {{"de", 184}, {"en", 187}, {"es", 187}, {"fr", 184},
+                                    {"hi", 184}, {"ja", 184}, {"ko", 184}, {"pt", 184},
+                                    {"ru", 184}, {"zh", 184}};
+constexpr std::size_t kEntryCount = 1846;
 // The keys that all locales but English and Spanish leave to the English text.
 const std::set<std::string_view> kEnglishOnlyElsewhere = {
     "accessibility.interface_auto", "accessibility.interface_scale", "display.scale_link"};

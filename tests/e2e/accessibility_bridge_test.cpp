@@ -64,11 +64,14 @@ class AccessibilityBridge : public ::testing::Test {
     rig_ = test_support::SwayRig::start();
     ASSERT_TRUE(rig_);
     rig_->subscribe_windows();
+    if (!start_launcher_) return;
     // The accessibility bus as a desktop session has it: the launcher registers org.a11y.Bus on
     // the session bus and runs the accessibility bus; the registry starts on demand.
-    launcher_ = test_support::spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
-                                    {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session)},
-                                    rig_->dir(), "launcher");
+    launcher_ = test_support::spawn(
+        {"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+        {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session), "HOME=" + rig_->dir(),
+         "XDG_RUNTIME_DIR=" + rig_->dir() + "/client-runtime"},
+        rig_->dir(), "launcher");
     ASSERT_GT(launcher_.pid, 0);
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (!bus_.name_has_owner(Bus::Session, "org.a11y.Bus") &&
@@ -83,15 +86,54 @@ class AccessibilityBridge : public ::testing::Test {
       program_.wait(10000ms);
     }
     // The launcher's accessibility bus and the registry that bus started.
-    for (pid_t bus : children_of(launcher_.pid)) {
-      for (pid_t registry : children_of(bus)) kill(registry, SIGTERM);
-      kill(bus, SIGTERM);
+    const pid_t launcher = launcher_.pid > 0 ? launcher_.pid : activated_launcher_;
+    if (launcher > 0) {
+      for (pid_t bus : children_of(launcher)) {
+        for (pid_t registry : children_of(bus)) kill(registry, SIGTERM);
+        kill(bus, SIGTERM);
+      }
     }
     if (launcher_.pid > 0) {
       launcher_.signal(SIGTERM);
       launcher_.wait(5000ms);
+    } else if (activated_launcher_ > 0) {
+      kill(activated_launcher_, SIGTERM);
     }
   }
+
+  // What a bus call prints (busctl's form), empty when it failed.
+  std::string busctl(const std::string& address, const std::vector<std::string>& call) {
+    std::vector<std::string> args{"--address=" + address, "call"};
+    args.insert(args.end(), call.begin(), call.end());
+    auto r = talvio::test::run_process("/usr/bin/busctl", args, {{"PATH", "/usr/bin:/bin"}});
+    return r.exit_code == 0 ? r.out : std::string{};
+  }
+
+  // The process owning a name on a bus (0 when none).
+  pid_t name_owner_pid(const std::string& address, const std::string& name) {
+    std::string out = busctl(address, {"org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "GetConnectionUnixProcessID", "s",
+                                       name});
+    unsigned pid = 0;
+    if (std::sscanf(out.c_str(), "u %u", &pid) != 1) return 0;
+    return static_cast<pid_t>(pid);
+  }
+
+  pid_t session_name_owner(const std::string& name) {
+    return name_owner_pid(bus_.address(Bus::Session), name);
+  }
+
+  // The registry daemon on the accessibility bus (0 when none runs).
+  pid_t registry_pid() {
+    std::string out = busctl(bus_.address(Bus::Session),
+                             {"org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"});
+    auto open = out.find('"'), close = out.rfind('"');
+    if (open == std::string::npos || close <= open) return 0;
+    return name_owner_pid(out.substr(open + 1, close - open - 1), "org.a11y.atspi.Registry");
+  }
+
+  bool start_launcher_ = true;
+  pid_t activated_launcher_ = 0;
 
   void launch(const std::vector<std::string>& extra = {}) {
     const std::string home = rig_->dir() + "/home";
@@ -193,7 +235,12 @@ TEST_F(AccessibilityBridge, HomeRowsAreNamedNodesAndTheWifiRowOpensTheWifiPage) 
 
   auto frame = client({"find", kApp, "frame", ""});
   ASSERT_TRUE(frame);
-  EXPECT_EQ((*frame)["interfaces"], json({"Accessible", "Component"}));
+  EXPECT_EQ((*frame)["interfaces"], json({"Accessible", "Action", "Component"}));
+  EXPECT_EQ((*frame)["actions"], json({"scroll up", "scroll down"}));
+  // The search field is named by the hint it shows.
+  auto search = client({"find", kApp, "entry", "Search in Settings"});
+  ASSERT_TRUE(search);
+  EXPECT_EQ((*search)["text"], "");
 
   ASSERT_TRUE(client({"act", kApp, "list item", "Wi-Fi", "click"}));
   // The Wi-Fi page: its switch and its title, and no home rows any more.
@@ -205,6 +252,10 @@ TEST_F(AccessibilityBridge, HomeRowsAreNamedNodesAndTheWifiRowOpensTheWifiPage) 
   ASSERT_TRUE(after);
   auto left = names_of(*after);
   EXPECT_EQ(std::find(left.begin(), left.end(), "About this phone"), left.end());
+  // The page's way back says what it does, not the arrow it shows.
+  auto back = client({"find", kApp, "push button", "Back"});
+  ASSERT_TRUE(back);
+  EXPECT_EQ((*back)["actions"][0], "click");
 }
 
 TEST_F(AccessibilityBridge, SearchFieldIsAnEntryWhoseTextHoldsWhatWasTyped) {
@@ -243,6 +294,10 @@ TEST_F(AccessibilityBridge, WifiPasswordFieldPublishesNoText) {
   auto all = client({"all", kApp, ""});
   ASSERT_TRUE(all);
   EXPECT_EQ(all->dump().find("hunter22"), std::string::npos);
+  // Nor can it be cut out of the field.
+  auto cut = client({"edit", kApp, "entry", "password", "cut", "0", "-1"});
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(*cut, false);
 }
 
 TEST_F(AccessibilityBridge, SliderValueSetThroughValueReachesTheApp) {
@@ -323,6 +378,98 @@ TEST_F(AccessibilityBridge, AppKeepsDrawingAndAnsweringInputWhenTheAccessibility
   EXPECT_TRUE(changed) << "the window did not change after typing";
   EXPECT_LT(program_.wait(0ms), 0) << "the program ended: " << program_.err();
   EXPECT_NE(program_.err().find("accessibility bus lost"), std::string::npos) << program_.err();
+}
+
+TEST_F(AccessibilityBridge, TextIsSetInsertedAndDeletedInTheSearchFieldThroughEditableText) {
+  launch();
+  const std::string search = "Search in Settings";
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "set", "blue"}));
+  EXPECT_EQ(wait_node("entry", search, [](const json& n) { return n["text"] == "blue"; })["text"],
+            "blue");
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "insert", "4", "tooth"}));
+  EXPECT_EQ(
+      wait_node("entry", search, [](const json& n) { return n["text"] == "bluetooth"; })["text"],
+      "bluetooth");
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "delete", "0", "4"}));
+  EXPECT_EQ(wait_node("entry", search, [](const json& n) { return n["text"] == "tooth"; })["text"],
+            "tooth");
+  // What the field holds filters the home list, as typing would.
+  auto rows = client({"all", kApp, "list item"});
+  ASSERT_TRUE(rows);
+  auto names = names_of(*rows);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Bluetooth"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Wi-Fi"), names.end());
+}
+
+bool showing(const json& node) {
+  const auto& s = node["states"];
+  return std::find(s.begin(), s.end(), "showing") != s.end();
+}
+
+TEST_F(AccessibilityBridge, RowsBelowTheFoldAreInTheTreeAndScrollIntoViewOnRequest) {
+  launch();
+  auto rows = client({"all", kApp, "list item"});
+  ASSERT_TRUE(rows);
+  std::string below;
+  for (const auto& row : *rows) {
+    const auto& s = row["states"];
+    EXPECT_NE(std::find(s.begin(), s.end(), "visible"), s.end()) << row.dump();
+    if (!showing(row)) below = row["name"];
+  }
+  ASSERT_FALSE(below.empty()) << "every row is on screen: " << rows->dump();
+  // Its action works from where it is, and asking for it scrolls the list to it.
+  ASSERT_TRUE(client({"scroll-to", kApp, "list item", below}));
+  auto shown = wait_node("list item", below, [](const json& n) { return showing(n); });
+  EXPECT_TRUE(showing(shown)) << shown.dump();
+  // The window scrolls back up on request: the first row shows again.
+  const std::string first = (*rows)[0]["name"];
+  ASSERT_TRUE(client({"act", kApp, "frame", "", "scroll up"}));
+  for (int i = 0;
+       i < 20 && !showing(wait_node("list item", first, [](const json&) { return true; })); ++i)
+    ASSERT_TRUE(client({"act", kApp, "frame", "", "scroll up"}));
+  EXPECT_TRUE(showing(wait_node("list item", first, [](const json& n) { return showing(n); })));
+  ASSERT_TRUE(client({"act", kApp, "list item", below, "click"}));
+  auto back = wait_node("push button", "Back", [](const json& n) { return !n.is_null(); });
+  EXPECT_FALSE(back.is_null());
+}
+
+TEST_F(AccessibilityBridge, AppIsListedAgainAfterTheRegistryRestarts) {
+  launch();
+  auto apps = client({"apps"});
+  ASSERT_TRUE(apps);
+  ASSERT_NE(std::find(apps->begin(), apps->end(), kApp), apps->end()) << apps->dump();
+  pid_t registry = registry_pid();
+  ASSERT_GT(registry, 0);
+  ASSERT_EQ(kill(registry, SIGKILL), 0);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (registry_pid() == registry && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  // The next client starts a new registry, which learns of the app from the app itself.
+  auto again = client({"apps"});
+  ASSERT_TRUE(again);
+  EXPECT_NE(std::find(again->begin(), again->end(), kApp), again->end()) << again->dump();
+  EXPECT_NE(registry_pid(), registry);
+  EXPECT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
+}
+
+class AccessibilityBridgeOnDemand : public AccessibilityBridge {
+ protected:
+  AccessibilityBridgeOnDemand() { start_launcher_ = false; }
+};
+
+TEST_F(AccessibilityBridgeOnDemand, AppStartsTheAccessibilityBusWhenNoneRunsYet) {
+  ASSERT_FALSE(bus_.name_has_owner(Bus::Session, "org.a11y.Bus"));
+  launch();
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!bus_.name_has_owner(Bus::Session, "org.a11y.Bus") &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  activated_launcher_ = session_name_owner("org.a11y.Bus");
+  ASSERT_GT(activated_launcher_, 0);
+  auto apps = client({"apps"});
+  ASSERT_TRUE(apps);
+  EXPECT_NE(std::find(apps->begin(), apps->end(), kApp), apps->end()) << apps->dump();
+  EXPECT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
 }
 
 }  // namespace

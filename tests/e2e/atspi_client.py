@@ -9,6 +9,9 @@ Usage (every command waits up to --timeout seconds for its target to appear):
   atspi_client.py act APP ROLE NAME ACTION   performs the named action of the node
   atspi_client.py set-value APP ROLE NAME V  sets the node's current value through Value
   atspi_client.py listen APP SECONDS         prints "ready", then one JSON line per event
+  atspi_client.py edit APP ROLE NAME OP ARG.. EditableText: set TEXT | insert POS TEXT |
+                                             delete START END | cut START END; prints the reply
+  atspi_client.py scroll-to APP ROLE NAME    asks the node to be scrolled into view
 """
 import argparse
 import json
@@ -90,7 +93,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=10.0)
     sub = parser.add_subparsers(dest="command", required=True)
     sub.add_parser("apps")
-    for command in ("find", "act", "set-value"):
+    for command in ("find", "act", "set-value", "edit", "scroll-to"):
         p = sub.add_parser(command)
         p.add_argument("app")
         p.add_argument("role")
@@ -99,6 +102,9 @@ def main():
             p.add_argument("action")
         if command == "set-value":
             p.add_argument("value", type=float)
+        if command == "edit":
+            p.add_argument("op", choices=["set", "insert", "delete", "cut"])
+            p.add_argument("args", nargs="*")
     p = sub.add_parser("all")
     p.add_argument("app")
     p.add_argument("role")
@@ -160,6 +166,25 @@ def main():
     if args.command == "set-value":
         node.queryValue().currentValue = args.value
         print(json.dumps(True))
+        return 0
+    if args.command == "edit":
+        editable = node.queryEditableText()
+        a = args.args
+        if args.op == "set":
+            result = editable.setTextContents(a[0])
+        elif args.op == "insert":
+            result = editable.insertText(int(a[0]), a[1], len(a[1]))
+        elif args.op == "delete":
+            result = editable.deleteText(int(a[0]), int(a[1]))
+        else:
+            result = editable.cutText(int(a[0]), int(a[1]))
+        print(json.dumps(bool(result)))
+        return 0
+    if args.command == "scroll-to":
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        print(json.dumps(bool(Atspi.Component.scroll_to(node, Atspi.ScrollType.ANYWHERE))))
         return 0
     return 2
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,6 +150,23 @@ const char* kOneLitOutput =
     R"("auto_scale":1.0,"current_mode":"1920x1080@60.000","modes":["1920x1080@60.000"],)"
     R"("position":[1280,0],"logical_size":[1920,1080]}]})";
 
+// The same two monitors, both lit.
+const char* kTwoLitOutputs =
+    R"({"mode":"extend","outputs":[)"
+    R"({"connector":"eDP-1","primary":true,"enabled":true,"scale":1.0,"scale_applied":1.0,)"
+    R"("auto_scale":1.0,"current_mode":"1280x800@60.000","modes":["1280x800@60.000"],)"
+    R"("position":[0,0],"logical_size":[1280,800]},)"
+    R"({"connector":"HDMI-A-1","primary":false,"enabled":true,"scale":1.0,"scale_applied":1.0,)"
+    R"("auto_scale":1.0,"current_mode":"1920x1080@60.000","modes":["1920x1080@60.000"],)"
+    R"("position":[1280,0],"logical_size":[1920,1080]}]})";
+
+// The monitors page turned to the end of the external monitor's settings, where the screen's
+// own switch is: the screenshot there and the page's widgets as they stand.
+struct MonitorSettings {
+  std::optional<RgbaImage> shot;
+  std::vector<fenra::HitRegion> regions;
+};
+
 class DeviceSettingsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -230,6 +248,55 @@ class DeviceSettingsWindow : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Opens the monitors page with `compositor` answering `outputs`, selects the external monitor
+  // and turns the page to its end.
+  MonitorSettings open_monitor_settings(talvio::test::SocketServer& compositor,
+                                        const char* outputs) {
+    MonitorSettings out;
+    if (!launch({"--screen", "monitors"})) {
+      ADD_FAILURE() << program_.err();
+      return out;
+    }
+    auto listed = [&] {
+      const auto got = compositor.requests();
+      return std::any_of(got.begin(), got.end(), [](const std::string& r) {
+        return r.find("list_outputs") != std::string::npos;
+      });
+    };
+    if (!eventually(listed) || !settled_shot()) {
+      ADD_FAILURE() << "the outputs were not listed";
+      return out;
+    }
+    State layout;
+    layout.page = Page::Monitors;
+    auto listing = talvio::parse_outputs_reply(outputs);
+    if (!listing) {
+      ADD_FAILURE() << "unreadable listing";
+      return out;
+    }
+    layout.outputs = listing->outputs;
+    layout.extend_displays = listing->extend;
+    const auto row = region_sending(hit_regions(layout), [](const Msg& m) {
+      auto* s = std::get_if<Msg::SelectOutput>(&m.value);
+      return s && s->connector == "HDMI-A-1";
+    });
+    if (!row) {
+      ADD_FAILURE() << "no row for the external monitor";
+      return out;
+    }
+    tap(*row);
+    park_pointer();
+    if (!settled_shot()) return out;
+    // The screen's own switch and the placement buttons are at the end of the page.
+    pointer_->move_to(kWidth / 2, kHeight / 2);
+    pointer_->wheel(40);
+    park_pointer();
+    out.shot = settled_shot();
+    layout.selected_output = "HDMI-A-1";
+    out.regions = hit_regions(layout, true);
+    return out;
+  }
+
   // Marks the last run as a crash on `page`, so that the next start restores it.
   void crashed_on(const std::string& page) {
     const fs::path dir = state_home_->path() / "talvio-settings";
@@ -274,38 +341,9 @@ TEST_F(DeviceSettingsWindow, TheLastLitScreensSwitchSendsNoDisablingRequest) {
           return std::string(kOneLitOutput) + "\n";
         return std::string("{}\n");
       });
-  ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
-  auto listed = [&] {
-    const auto got = compositor.requests();
-    return std::any_of(got.begin(), got.end(), [](const std::string& r) {
-      return r.find("list_outputs") != std::string::npos;
-    });
-  };
-  ASSERT_TRUE(eventually(listed));
-  ASSERT_TRUE(settled_shot());
-
-  State layout;
-  layout.page = Page::Monitors;
-  auto listing = talvio::parse_outputs_reply(kOneLitOutput);
-  ASSERT_TRUE(listing);
-  layout.outputs = listing->outputs;
-  layout.extend_displays = listing->extend;
-  const auto row = region_sending(hit_regions(layout), [](const Msg& m) {
-    auto* s = std::get_if<Msg::SelectOutput>(&m.value);
-    return s && s->connector == "HDMI-A-1";
-  });
-  ASSERT_TRUE(row);
-  tap(*row);
-  park_pointer();
-  ASSERT_TRUE(settled_shot());
-
-  // The screen's own switch and the placement buttons are at the end of the page.
-  pointer_->move_to(kWidth / 2, kHeight / 2);
-  pointer_->wheel(40);
-  park_pointer();
-  ASSERT_TRUE(settled_shot());
-  layout.selected_output = "HDMI-A-1";
-  const auto regions = hit_regions(layout, true);
+  const auto opened = open_monitor_settings(compositor, kOneLitOutput);
+  ASSERT_TRUE(opened.shot);
+  const auto& regions = opened.regions;
   const auto switches = regions_of<fenra::Interaction::Switch>(regions);
   ASSERT_EQ(switches.size(), 2u);  // the automatic scale, then the screen's own switch
   const auto left = region_sending(regions, [](const Msg& m) {
@@ -327,6 +365,59 @@ TEST_F(DeviceSettingsWindow, TheLastLitScreensSwitchSendsNoDisablingRequest) {
   ASSERT_TRUE(settled_shot());
   for (const auto& r : compositor.requests())
     EXPECT_EQ(r.find("\"enabled\""), std::string::npos) << r;
+}
+
+TEST_F(DeviceSettingsWindow, TheLastLitScreensSwitchIsDrawnInsensitive) {
+  // The same switch, on, once beside another lit screen and once as the only lit one.
+  std::optional<RgbaImage> shots[2];
+  std::optional<fenra::Rect> switch_at[2];
+  const char* listings[2] = {kTwoLitOutputs, kOneLitOutput};
+  for (int i = 0; i < 2; ++i) {
+    const std::string listing = listings[i];
+    talvio::test::SocketServer compositor(
+        socket_path(), [listing](const std::string& request) -> std::optional<std::string> {
+          if (request.find("list_outputs") != std::string::npos) return listing + "\n";
+          return std::string("{}\n");
+        });
+    auto opened = open_monitor_settings(compositor, listings[i]);
+    ASSERT_TRUE(opened.shot) << program_.err();
+    const auto switches = regions_of<fenra::Interaction::Switch>(opened.regions);
+    ASSERT_EQ(switches.size(), 2u);
+    shots[i] = std::move(opened.shot);
+    switch_at[i] = switches.back();
+    // Only the lone lit screen's switch is marked insensitive where it is drawn.
+    const auto& own = *std::find_if(opened.regions.rbegin(), opened.regions.rend(),
+                                    [](const fenra::HitRegion& r) {
+                                      return std::holds_alternative<fenra::Interaction::Switch>(
+                                          r.interaction.kind);
+                                    });
+    EXPECT_EQ(own.disabled, i == 1);
+    stop_program();
+  }
+  ASSERT_EQ(switch_at[0]->x, switch_at[1]->x);
+  ASSERT_EQ(switch_at[0]->y, switch_at[1]->y);
+  // Where the sensitive switch stands out most from the page behind it, the insensitive one is
+  // drawn half way to the page: the same switch, faded.
+  const auto& lit = *shots[0];
+  const auto& faded = *shots[1];
+  const fenra::Rect r = *switch_at[0];
+  const std::uint8_t* page = lit.at(static_cast<int>(r.x) + 1, static_cast<int>(r.y) + 1);
+  int best = -1, bx = 0, by = 0;
+  for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+      const std::uint8_t* p = lit.at(x, y);
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(int(p[c]) - int(page[c]));
+      if (d > best) best = d, bx = x, by = y;
+    }
+  ASSERT_GT(best, 90) << "the sensitive switch is not to be seen";
+  const std::uint8_t* on = lit.at(bx, by);
+  const std::uint8_t* dim = faded.at(bx, by);
+  for (int c = 0; c < 3; ++c) {
+    const int half_way = (int(on[c]) + int(page[c])) / 2;
+    EXPECT_NEAR(int(dim[c]), half_way, 6) << "channel " << c << " at " << bx << "," << by << ": "
+                                          << difference(lit, faded);
+  }
 }
 
 TEST_F(DeviceSettingsWindow, ARefusedPowerProfileLeavesTheProfileInForceShown) {

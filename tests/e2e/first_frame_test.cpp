@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -21,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::RgbaImage;
+namespace fs = std::filesystem;
 
 // Every tool the program may run while it starts and idles.
 const std::vector<std::string> kTools = {
@@ -43,14 +45,17 @@ class FirstFrame : public ::testing::Test {
     }
   }
 
+  std::string home() const { return rig_->dir() + "/home"; }
+
   // Starts the program with the fake tools first on PATH; true once its window is mapped.
   bool launch(const std::vector<std::string>& extra) {
-    const std::string home = rig_->dir() + "/home";
+    const std::string home = this->home();
     auto env = rig_->client_env();
     env.push_back("HOME=" + home);
     env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
     env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
     env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
+    env.push_back("XDG_STATE_HOME=" + home + "/.local/state");
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::Session));
     env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::System));
     env.push_back("SWAYSOCK=" + rig_->swaysock());
@@ -62,6 +67,15 @@ class FirstFrame : public ::testing::Test {
     auto path = tools_.first_on_path();
     program_ = test_support::spawn(argv, env, rig_->dir(), "settings" + std::to_string(runs_++));
     return program_.pid > 0 && rig_->next_new_window(20000ms).has_value();
+  }
+
+  // Marks the last run as a crash on `page`, so that the next start restores it.
+  void crashed_on(const std::string& page) {
+    const fs::path dir = fs::path(home()) / ".local/state/talvio-settings";
+    fs::create_directories(dir);
+    std::ofstream(dir / "state.bin") << page;
+    std::ofstream(dir / "session.json")
+        << R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})";
   }
 
   void stop() {
@@ -111,27 +125,42 @@ TEST_F(FirstFrame, ToolsStartOnlyOnceTheWindowIsOnScreen) {
     tools_.install_script(tool,
                           "if swaymsg -s \"$SWAYSOCK\" -t get_tree 2>/dev/null | grep -q "
                           "'\"app_id\": \"talvio-settings\"'; then w=mapped; else w=unmapped; fi\n"
-                          "echo \"$n $w\" >> \"$FAKE_DIR/window-at-start\"\n");
-  // The sound page's entry work reads the audio devices too.
-  ASSERT_TRUE(launch({"--screen", "sound"})) << program_.err();
-  // The first snapshot sweep runs the tools; wait until it has been under way for a while.
-  std::string log;
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(200ms);
-    std::ifstream in(tools_.bin_dir() / "window-at-start");
-    std::stringstream text;
-    text << in.rdbuf();
-    log = text.str();
-    if (log.find("gsettings") != std::string::npos && log.find("wpctl") != std::string::npos &&
-        log.find("dnf") != std::string::npos)
-      break;
+                          "echo \"$n $1 $w\" >> \"$FAKE_DIR/window-at-start\"\n");
+  // The sound page's entry work reads the audio devices too, whether the page is asked for on
+  // the command line or comes back from a run that crashed on it.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool crashed_on_sound;
+  } cases[] = {
+      {"asked for", {"--screen", "sound"}, false},
+      {"restored after a crash", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(tools_.bin_dir() / "window-at-start");
+    if (c.crashed_on_sound) crashed_on("sound");
+    ASSERT_TRUE(launch(c.args)) << program_.err();
+    // The first snapshot sweep runs the tools; wait until it has been under way for a while.
+    std::string log;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(200ms);
+      std::ifstream in(tools_.bin_dir() / "window-at-start");
+      std::stringstream text;
+      text << in.rdbuf();
+      log = text.str();
+      if (log.find("gsettings") != std::string::npos &&
+          log.find("wpctl status") != std::string::npos && log.find("dnf") != std::string::npos)
+        break;
+    }
+    stop();
+    EXPECT_NE(log.find("gsettings"), std::string::npos) << log;
+    // Only the sound page's own work lists the audio devices.
+    EXPECT_NE(log.find("wpctl status mapped"), std::string::npos) << log;
+    EXPECT_NE(log.find("dnf"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unmapped"), std::string::npos) << log;
   }
-  stop();
-  EXPECT_NE(log.find("gsettings mapped"), std::string::npos) << log;
-  EXPECT_NE(log.find("wpctl mapped"), std::string::npos) << log;
-  EXPECT_NE(log.find("dnf mapped"), std::string::npos) << log;
-  EXPECT_EQ(log.find("unmapped"), std::string::npos) << log;
 }
 
 TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {

@@ -211,8 +211,14 @@ TEST_F(KeyboardOnly, AClientThatNeverReadsOurClipboardDoesNotHoldTheProgram) {
   ASSERT_TRUE(copy_elsewhere(big));
   keyboard_->tap(KEY_TAB);
   keyboard_->ctrl_tap(KEY_V);
-  select_all_and_copy();
-  ASSERT_TRUE(peer->request_without_reading(kOurTypes, 10000ms));
+  // The paste lands once its read has finished; a copy before then has nothing to offer, so
+  // copy again until our offer is the selection.
+  bool requested = false;
+  for (int i = 0; i < 5 && !requested; ++i) {
+    select_all_and_copy();
+    requested = peer->request_without_reading(kOurTypes, 2000ms);
+  }
+  ASSERT_TRUE(requested);
 
   // Typed while the peer sits on its transfer: every key lands.
   ASSERT_EQ(wtype({"abc"}), 0);
@@ -233,7 +239,7 @@ TEST_F(KeyboardOnly, TheArrowKeysReachARowFarBelowTheFoldAndReturnOpensIt) {
   for (int i = 0; i < 20; ++i) keyboard_->tap(KEY_DOWN);
   auto scrolled = settled_shot();
   ASSERT_TRUE(scrolled);
-  EXPECT_NE(scrolled->pixels, home->pixels) << "the highlight moved nothing on screen";
+  EXPECT_TRUE(scrolled->pixels != home->pixels) << "the highlight moved nothing on screen";
   keyboard_->tap(KEY_ENTER);
   std::optional<RgbaImage> opened;
   const auto end = std::chrono::steady_clock::now() + 8000ms;

@@ -46,12 +46,18 @@ struct FieldLayout {
                                      fenra::TextAlign::Left, std::nullopt, x, y, true);
   }
 
-  // A point whose drawn character boundary is `offset`, where bullets would put another one:
-  // in the middle of the rows that give it, well clear of the neighbouring boundaries.
-  std::optional<std::pair<float, float>> point_for(std::uint64_t offset) const {
+  // A point whose drawn character boundary is `offset`, where bullets would put one outside
+  // [`lo`, `hi`] (by default any other one): in the middle of the rows that give it, well clear
+  // of the neighbouring boundaries.
+  std::optional<std::pair<float, float>> point_for(std::uint64_t offset,
+                                                   std::optional<std::uint64_t> lo = std::nullopt,
+                                                   std::optional<std::uint64_t> hi = std::nullopt)
+      const {
+    const std::uint64_t from = lo.value_or(offset), to = hi.value_or(offset);
     auto fits = [&](float x, float y) {
+      const auto bullets = offset_at(x, y, true);
       return offset_at(x, y, false) == offset && offset_at(x + 2, y, false) == offset &&
-             offset_at(x - 2, y, false) == offset && offset_at(x, y, true) != offset;
+             offset_at(x - 2, y, false) == offset && (bullets < from || bullets > to);
     };
     std::optional<float> found_x;
     float top = 0, bottom = 0;
@@ -111,6 +117,9 @@ struct Case {
   std::uint64_t at;       // the boundary pressed on
   std::uint64_t drag_to;  // drags: the boundary released on
   std::string want;       // the text after typing "z"
+  // Double clicks: the word pressed on, whose boundaries bullets must not give, so that a
+  // press hit-tested as bullets would select another word.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> word = std::nullopt;
 };
 
 class RevealedPassword : public ::testing::TestWithParam<Case> {};
@@ -123,7 +132,8 @@ TEST_P(RevealedPassword, PressesLandOnTheDrawnCharacters) {
   o.text = c.text;
   auto field = layout_field(o);
   ASSERT_TRUE(field);
-  auto from = field->point_for(c.at);
+  auto from = c.word ? field->point_for(c.at, c.word->first, c.word->second)
+                    : field->point_for(c.at);
   ASSERT_TRUE(from) << "no point tells drawn characters from bullets";
   auto to = c.gesture == Case::Drag ? field->point_for(c.drag_to) : from;
   ASSERT_TRUE(to);
@@ -177,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Gestures, RevealedPassword,
                          ::testing::Values(Case{"click", false, "iiiiiiiiiiWWWWWWWWWW", Case::Click,
                                                 10, 0, "iiiiiiiiiizWWWWWWWWWW"},
                                            Case{"double_click", false, "iiiiii WWWWWW iiiiii",
-                                                Case::DoubleClick, 10, 0, "iiiiii z iiiiii"},
+                                                Case::DoubleClick, 8, 0, "iiiiii z iiiiii",
+                                                std::pair{7, 13}},
                                            Case{"drag", false, "iiiiiiiiiiWWWWWWWWWW", Case::Drag,
                                                 5, 13, "iiiiizWWWWWWW"},
                                            Case{"multi_line_click", true, "iiiiiiiiii\nWWWWWWWWWW",

@@ -63,7 +63,8 @@ std::string system_bus_config(const std::filesystem::path& dir) {
 // behind), its standard output goes to `stdout_fd` (or the null device), its standard error to
 // `stderr_path`.
 pid_t spawn(const std::vector<std::string>& argv, int stdout_fd,
-            const std::filesystem::path& stderr_path) {
+            const std::filesystem::path& stderr_path,
+            const std::map<std::string, std::string>& env = {}) {
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -78,6 +79,7 @@ pid_t spawn(const std::vector<std::string>& argv, int stdout_fd,
     dup2(null_fd, STDIN_FILENO);
     dup2(stdout_fd >= 0 ? stdout_fd : null_fd, STDOUT_FILENO);
     dup2(err_fd >= 0 ? err_fd : null_fd, STDERR_FILENO);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execv(args[0], args.data());
     _exit(127);
   }
@@ -91,14 +93,14 @@ std::string read_file(const std::filesystem::path& path) {
 
 // Starts one dbus-daemon in the foreground and reads the address it prints once it listens.
 pid_t start_bus(const std::vector<std::string>& argv_head, const std::filesystem::path& log,
-                std::string& address) {
+                std::string& address, const std::map<std::string, std::string>& env = {}) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv = argv_head;
   argv.push_back("--nofork");
   argv.push_back("--nopidfile");
   argv.push_back("--print-address=1");
-  const pid_t pid = spawn(argv, fds[1], log);
+  const pid_t pid = spawn(argv, fds[1], log, env);
   close(fds[1]);
   std::string out;
   const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
@@ -147,9 +149,15 @@ BusRig::BusRig(Options options) {
   saved_session_env_ = get_env("DBUS_SESSION_BUS_ADDRESS");
   saved_system_env_ = get_env("DBUS_SYSTEM_BUS_ADDRESS");
 
+  // Services the session bus starts on demand (the accessibility bus launcher) keep their
+  // files in the rig's folder, never in the user's.
+  std::filesystem::create_directories(dir_ / "activated" / "runtime");
+  std::filesystem::permissions(dir_ / "activated" / "runtime", std::filesystem::perms::owner_all);
   session_pid_ = start_bus(
       {"/usr/bin/dbus-daemon", "--session", "--address=unix:path=" + (dir_ / "session").string()},
-      dir_ / "session-bus.log", session_address_);
+      dir_ / "session-bus.log", session_address_,
+      {{"HOME", (dir_ / "activated").string()},
+       {"XDG_RUNTIME_DIR", (dir_ / "activated" / "runtime").string()}});
   if (options.system_bus) {
     std::ofstream(dir_ / "system-bus.conf") << system_bus_config(dir_);
     system_pid_ =

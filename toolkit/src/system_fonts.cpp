@@ -84,6 +84,7 @@ std::shared_ptr<const RasterFont> RasterFont::load(std::shared_ptr<const FontByt
   if (!bytes || bytes->empty()) return nullptr;
   std::shared_ptr<RasterFont> f(new RasterFont());
   f->bytes_ = std::move(bytes);
+  f->face_index_ = face_index;
   if (FT_Init_FreeType(&f->library_) != 0) {
     f->library_ = nullptr;
     return nullptr;

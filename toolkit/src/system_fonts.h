@@ -85,6 +85,10 @@ struct RasterFont {
   std::optional<FontLineMetrics> line_metrics() const { return line_metrics_; }
   GlyphMetrics metrics(std::uint32_t glyph, float px) const;
   RasterGlyph rasterize(std::uint32_t glyph, float px) const;
+  // The font file's bytes and the face within it, from which the text shaper reads the same
+  // face: a font known by its handle alone (a theme family's) shapes its own text with them.
+  const std::shared_ptr<const FontBytes>& bytes() const { return bytes_; }
+  std::uint32_t face_index() const { return face_index_; }
 
  private:
   RasterFont() = default;
@@ -93,6 +97,7 @@ struct RasterFont {
   std::shared_ptr<const FontBytes> bytes_;
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
+  std::uint32_t face_index_ = 0;
   std::uint16_t units_per_em_ = 0;
   std::uint32_t glyph_count_ = 0;
   std::optional<FontLineMetrics> line_metrics_;

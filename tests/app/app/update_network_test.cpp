@@ -10,12 +10,12 @@
 #include "app/poll.h"
 #include "app/state.h"
 #include "app/update.h"
-#include "network.h"
 #include "state_fixture.h"
 #include "support/bus_rig.h"
 #include "support/fake_tools.h"
 #include "support/nm_mock.h"
 #include "support/temp_env.h"
+#include "system/network.h"
 
 namespace talvio {
 namespace {

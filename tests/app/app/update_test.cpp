@@ -10,8 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include "app/config.h"
 #include "app/state.h"
-#include "config.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "state_fixture.h"
@@ -157,6 +157,10 @@ TEST(Update, ARestoredPageRunsItsEntryWork) {
     State s = test::make_state();
     s.restore_state(std::vector<std::uint8_t>(c.id, c.id + std::strlen(c.id)));
     EXPECT_EQ(page_id(s.page), c.id);
+    // Like a start page's, the work waits until the window's first frame is on screen.
+    EXPECT_TRUE(s.system_calls.idle());
+    EXPECT_FALSE(c.shows_data(s));
+    s.first_frame_presented();
     if (c.posted) test::settle(s);
     EXPECT_TRUE(c.shows_data(s));
   }

@@ -1,9 +1,9 @@
 // Battery facts read from UPower's display device on a private system bus.
 #include <gtest/gtest.h>
 
-#include "network.h"
 #include "support/bus_rig.h"
 #include "support/upower_mock.h"
+#include "system/network.h"
 #include "system/snapshot.h"
 
 namespace talvio {

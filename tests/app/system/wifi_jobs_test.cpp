@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/jobs.h"
-#include "network.h"
 #include "support/bus_rig.h"
 #include "support/nm_mock.h"
+#include "system/network.h"
 
 namespace talvio {
 namespace {

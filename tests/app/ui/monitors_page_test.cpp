@@ -93,17 +93,30 @@ TEST_F(MonitorsPage, TheLastLitScreensSwitchTakesNoTap) {
   state.outputs[0].enabled = false;
   state.extend_displays = true;
   state.selected_output = "HDMI-A-1";
-  auto switches = tree::all<Element::Switch>(monitors_page(state));
+  auto page = monitors_page(state);
+  auto switches = tree::all<Element::Switch>(page);
   ASSERT_EQ(switches.size(), 2u);
   EXPECT_TRUE(switches[1]->on);
   EXPECT_FALSE(switches[1]->message.has_value());
+  // It is drawn insensitive: inside a disabled, faded container, alone.
+  auto insensitive = [](const Element& root) -> const Element::Container* {
+    for (const auto* c : tree::all<Element::Container>(root))
+      if (c->disabled) return c;
+    return nullptr;
+  };
+  const auto* faded = insensitive(page);
+  ASSERT_NE(faded, nullptr);
+  EXPECT_LT(faded->opacity, 1.0f);
+  EXPECT_EQ(faded->child->as<Element::Switch>(), switches[1]);
 
-  // A dark monitor beside it can still be switched on.
+  // A dark monitor beside it can still be switched on, and looks like it.
   state.outputs[0].enabled = true;
   state.outputs[1].enabled = false;
-  switches = tree::all<Element::Switch>(monitors_page(state));
+  page = monitors_page(state);
+  switches = tree::all<Element::Switch>(page);
   ASSERT_EQ(switches.size(), 2u);
   EXPECT_EQ(msg_of(switches[1]->message), Msg(Msg::SetOutputEnabled{true}));
+  EXPECT_EQ(insensitive(page), nullptr);
 }
 
 TEST_F(MonitorsPage, MirrorHidesButtonsAndPlacement) {

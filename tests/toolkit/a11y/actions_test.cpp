@@ -42,7 +42,7 @@ TEST(AccessibilityActions, RequestsTurnIntoTheWidgetsMessagesOrFocus) {
     const char* name;
     InteractionKind kind;
     A11yAction action;
-    std::variant<std::monostate, std::string, double> data;
+    decltype(A11yActionRequest::data) data;
     std::string effect;
   };
   std::vector<Case> cases{
@@ -213,6 +213,89 @@ TEST(AccessibilityActions, ScrollAndFocusRequestsWorkWithoutAMatchingRegion) {
   EXPECT_TRUE(app.main.needs_redraw);
   EXPECT_EQ(app.main.text_edit.focused, 78u);
   EXPECT_TRUE(app.pending.empty());
+}
+
+TEST(AccessibilityActions, TextEditsWorkOnCharactersAndNeverCopyAPassword) {
+  using A = A11yAction;
+  struct Case {
+    const char* name;
+    A action;
+    A11yTextRange range;
+    bool password;
+    A11yTextOutcome outcome;
+  };
+  const std::string text = "h\u00e9llo";  // five characters, six bytes
+  std::vector<Case> cases{
+      {"replace", A::ReplaceText, {1, 3, "a"}, false, {"halo", {}}},
+      {"insert at the start", A::ReplaceText, {0, 0, "\u00bf"}, false, {"\u00bfh\u00e9llo", {}}},
+      {"insert past the end", A::ReplaceText, {99, 99, "!"}, false, {"h\u00e9llo!", {}}},
+      {"delete to the end", A::ReplaceText, {2, -1, ""}, false, {"h\u00e9", {}}},
+      {"delete nothing", A::ReplaceText, {2, 2, ""}, false, {}},
+      {"copy", A::CopyText, {0, 2, ""}, false, {{}, "h\u00e9"}},
+      {"cut", A::CutText, {1, 2, ""}, false, {"hllo", "\u00e9"}},
+      {"cut nothing", A::CutText, {3, 3, ""}, false, {}},
+      {"paste", A::PasteText, {2, 2, ""}, false, {"h\u00e9XYllo", {}}},
+      {"copy a password", A::CopyText, {0, 5, ""}, true, {}},
+      {"cut a password", A::CutText, {0, 5, ""}, true, {}},
+      {"replace in a password", A::ReplaceText, {0, -1, "new"}, true, {"new", {}}},
+      {"click is no edit", A::Click, {0, 1, ""}, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(a11y_text_outcome(text, c.password, {c.action, 0, c.range}, "XY"), c.outcome);
+  }
+}
+
+TEST(AccessibilityActions, TextEditsApplyToWhatWasTypedAndReachTheAppAsMessages) {
+  AppData app;
+  app.a11y = start_accessibility();
+  app.main.width = 400;
+  app.main.height = 300;
+  auto text_cb = make_text_callback([](std::string t) { return Message::of(std::move(t)); });
+  app.main.hit_regions.push_back(
+      region(Interaction::TextEdit{.text = "abc", .on_change = text_cb}, 3));
+  app.main.hit_regions.push_back(
+      region(Interaction::TextEdit{.text = "secret", .on_change = text_cb, .secret = true}, 4));
+  app.main.text_edit.edited_text[3] = "abcd";
+  app.clipboard_text = "clip";
+  const auto field = a11y_node_id(0, A11yNodeKind::Widget, 3);
+  const auto password = a11y_node_id(0, A11yNodeKind::Widget, 4);
+  app.a11y.sink->send({A11yAction::ReplaceText, field, A11yTextRange{4, 4, "e"}});
+  app.a11y.sink->send({A11yAction::CopyText, password, A11yTextRange{0, -1, ""}});
+  carry_out_accessibility_actions(app);
+  ASSERT_EQ(app.pending.size(), 1u);
+  EXPECT_EQ(*app.pending[0].get<std::string>(), "abcde");
+  EXPECT_EQ(app.clipboard_text, "clip");
+  app.a11y.sink->send({A11yAction::CopyText, field, A11yTextRange{1, 3, ""}});
+  carry_out_accessibility_actions(app);
+  EXPECT_EQ(app.clipboard_text, "bc");
+}
+
+TEST(AccessibilityActions, RowsOutOfViewAreClickedAndScrolledIntoViewLikeTheKeyboardDoes) {
+  AppData app;
+  app.a11y = start_accessibility();
+  app.main.width = 400;
+  app.main.height = 300;
+  app.main.scroll_regions.push_back(ScrollRegion{{0, 0, 400, 100}, 5});
+  app.main.scroll_items[5] = {{10, 0, 50}, {11, 50, 50}, {12, 100, 50}, {13, 150, 50}};
+  app.main.hit_regions.push_back(region(Interaction::ListItem{Message::of(10)}, 10));
+  auto hidden = region(Interaction::ListItem{Message::of(13)}, 13);
+  hidden.rect = {0, 150, 400, 50};
+  app.main.hidden_rows.push_back(hidden);
+  app.main.needs_redraw = false;
+  app.a11y.sink->send({A11yAction::Click, a11y_node_id(0, A11yNodeKind::Widget, 13)});
+  app.a11y.sink->send({A11yAction::ScrollIntoView, a11y_node_id(0, A11yNodeKind::Widget, 13)});
+  carry_out_accessibility_actions(app);
+  ASSERT_EQ(app.pending.size(), 1u);
+  EXPECT_EQ(*app.pending[0].get<int>(), 13);
+  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 100}));
+  EXPECT_TRUE(app.main.needs_redraw);
+  // The window's own scroll actions move the last scroll area.
+  app.a11y.sink->send({A11yAction::ScrollUp, kA11yRootId});
+  app.a11y.sink->send({A11yAction::Click, kA11yRootId});
+  carry_out_accessibility_actions(app);
+  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 20}));
+  EXPECT_EQ(app.pending.size(), 1u);
 }
 
 }  // namespace

@@ -63,7 +63,11 @@ TEST(AtspiModel, StatesFollowRoleToggleFocusAndSensitivity) {
   disabled.disabled = true;
   A11yNode pressed = make(A11yRole::Button);
   pressed.toggled = true;
+  A11yNode hidden_row = make(A11yRole::ListItem);
+  hidden_row.offscreen = true;
   std::vector<Case> cases{
+      // enabled, sensitive, visible, selectable; not showing
+      {"row scrolled out of view", hidden_row, false, {1094713600, 0}},
       // enabled, sensitive, visible, showing, focusable, checkable, checked
       {"checked check box", check_box(true), false, {1124075792, 512}},
       {"unchecked check box", check_box(false), false, {1124075776, 512}},
@@ -90,7 +94,11 @@ TEST(AtspiModel, InterfacesFollowTheNodeKind) {
   EXPECT_EQ(atspi_interfaces(slider),
             kAtspiAccessible | kAtspiComponent | kAtspiAction | kAtspiValue);
   EXPECT_EQ(atspi_interfaces(progress), kAtspiAccessible | kAtspiComponent | kAtspiValue);
-  EXPECT_EQ(atspi_interfaces(entry_only_set), kAtspiAccessible | kAtspiComponent | kAtspiText);
+  EXPECT_EQ(atspi_interfaces(entry_only_set),
+            kAtspiAccessible | kAtspiComponent | kAtspiText | kAtspiEditableText);
+  A11yNode read_only_entry = entry_only_set;
+  read_only_entry.disabled = true;
+  EXPECT_EQ(atspi_interfaces(read_only_entry), kAtspiAccessible | kAtspiComponent | kAtspiText);
   EXPECT_EQ(atspi_interfaces(make(A11yRole::Image)), kAtspiAccessible | kAtspiComponent);
   EXPECT_EQ(atspi_interface_names(kAtspiAccessible | kAtspiText),
             (std::vector<std::string>{"org.a11y.atspi.Accessible", "org.a11y.atspi.Text"}));
@@ -109,6 +117,9 @@ TEST(AtspiModel, EventsLeadFromOneTreeToTheNext) {
   slider.actions = {A11yAction::Focus};
   A11yNode louder = slider;
   louder.numeric_value = 0.5;
+  A11yNode shown_row = make(A11yRole::ListItem);
+  A11yNode hidden_row = shown_row;
+  hidden_row.offscreen = true;
   struct Case {
     const char* name;
     A11yTreeUpdate before, after;
@@ -119,6 +130,10 @@ TEST(AtspiModel, EventsLeadFromOneTreeToTheNext) {
        tree({{5, check_box(false)}}),
        tree({{5, check_box(true)}}),
        {{K::StateChanged, 5, "checked", 1}}},
+      {"row scrolled into view",
+       tree({{5, hidden_row}}),
+       tree({{5, shown_row}}),
+       {{K::StateChanged, 5, "showing", 1}}},
       {"renamed",
        tree({{5, make(A11yRole::Label, "a")}}),
        tree({{5, make(A11yRole::Label, "b")}}),

@@ -121,6 +121,18 @@ TEST(AccessibilityTree, WidgetRolesStatesAndActionsFollowTheInteraction) {
   }
 }
 
+TEST(AccessibilityTree, AWidgetDrawnInsideADisabledContainerIsNotSensitive) {
+  Message m = Message::of(Marker{});
+  for (bool disabled : {false, true}) {
+    auto r = region(Interaction::Switch{m, true}, 7);
+    r.disabled = disabled;
+    auto u = build_accessibility_tree({main_surface({r})}, 0, "talvio-settings");
+    const A11yNode* n = find(u, a11y_node_id(0, A11yNodeKind::Widget, 7));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->disabled, disabled);
+  }
+}
+
 TEST(AccessibilityTree, RootListsWidgetsItemsThenOverlays) {
   auto main = main_surface({region(Interaction::Press{}, 0x1'0000'0005)});
   main.items.push_back(AccessibleNode{"Title", AccessibleRole::Text, 0, {1, 2, 3, 4}});
@@ -352,6 +364,40 @@ TEST(AccessibilityTree, PasswordFieldNeverPublishesItsContent) {
   EXPECT_EQ(run->value, "");
   EXPECT_TRUE(run->character_lengths.empty());
   EXPECT_EQ(field->text_selection->first.character_index, 0u);
+}
+
+TEST(AccessibilityTree, EveryRowOfAListIsPublishedInOrderWithTheHiddenOnesNotShowing) {
+  // A list of four rows of which rows 11 and 12 are drawn; a button before it and after it.
+  auto main = main_surface({region(Interaction::Press{}, 1), region(Interaction::ListItem{}, 11),
+                            region(Interaction::ListItem{}, 12), region(Interaction::Press{}, 2)});
+  main.hidden_rows = {region(Interaction::ListItem{}, 10, {0, -50, 400, 50}),
+                      region(Interaction::ListItem{}, 13, {0, 400, 400, 50})};
+  main.lists = {{10, 11, 12, 13}};
+  main.scroll_axis = ScrollAxis::Vertical;
+  auto u = build_accessibility_tree({main}, 0, "talvio-settings");
+  auto id = [](std::uint64_t key) { return a11y_node_id(0, A11yNodeKind::Widget, key); };
+  const A11yNode& root = u.nodes[0].second;
+  EXPECT_EQ(root.children,
+            (std::vector<std::uint64_t>{id(1), id(10), id(11), id(12), id(13), id(2)}));
+  for (auto [key, offscreen] :
+       {std::pair{10, true}, std::pair{11, false}, std::pair{12, false}, std::pair{13, true}}) {
+    const A11yNode* row = find(u, id(key));
+    ASSERT_NE(row, nullptr) << key;
+    EXPECT_EQ(row->offscreen, offscreen) << key;
+    EXPECT_EQ(row->role, A11yRole::ListItem);
+  }
+  EXPECT_EQ(find(u, id(13))->bounds, (A11yBounds{0, 400, 400, 450}));
+  // The window scrolls along its list's axis.
+  EXPECT_EQ(root.actions, (std::vector<A11yAction>{A::ScrollUp, A::ScrollDown}));
+
+  // No row drawn at all: the list follows the drawn widgets.
+  auto none_drawn = main_surface({region(Interaction::Press{}, 1)});
+  none_drawn.hidden_rows = {region(Interaction::ListItem{}, 10),
+                            region(Interaction::ListItem{}, 11)};
+  none_drawn.lists = {{10, 11}};
+  auto v = build_accessibility_tree({none_drawn}, 0, "talvio-settings");
+  EXPECT_EQ(v.nodes[0].second.children, (std::vector<std::uint64_t>{id(1), id(10), id(11)}));
+  EXPECT_TRUE(v.nodes[0].second.actions.empty());
 }
 
 }  // namespace

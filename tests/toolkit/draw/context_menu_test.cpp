@@ -103,12 +103,12 @@ TEST(ContextMenuDrawing, SurfaceRoundedEightHighlightedRowSeparatorsAndFourteenP
   struct Case {
     const char* name;
     ContextMenu menu;
-    const char* highlight;  // the highlighted row's rectangle
+    const char* highlight;  // the highlighted row's rectangle; none when no row acts
     const char* label_colours[4];
   } cases[] = {
       {"nothing to act on",
        menu_at(false, false, false),
-       "104,130 172x40",
+       nullptr,
        {"text-secondary", "text-secondary", "text-secondary", "text-secondary"}},
       {"clipboard only",
        menu_at(false, true, false),
@@ -118,10 +118,15 @@ TEST(ContextMenuDrawing, SurfaceRoundedEightHighlightedRowSeparatorsAndFourteenP
        menu_at(true, false, false),
        "104,42 172x40",
        {"text-primary", "text-primary", "text-secondary", "text-primary"}},
+      // Copy and cut do nothing here, so the first row that acts is lit.
       {"a password field's selection",
        menu_at(true, true, true),
-       "104,42 172x40",
+       "104,130 172x40",
        {"text-secondary", "text-secondary", "text-primary", "text-primary"}},
+      {"a password field's selection and nothing to paste",
+       menu_at(true, false, true),
+       "104,174 172x40",
+       {"text-secondary", "text-secondary", "text-secondary", "text-primary"}},
   };
   const char* labels[] = {"Copy", "Cut", "Paste", "Delete"};
   for (const auto& c : cases) {
@@ -130,8 +135,8 @@ TEST(ContextMenuDrawing, SurfaceRoundedEightHighlightedRowSeparatorsAndFourteenP
     std::vector<std::string> want = {
         "fill 100,40 180x176 surface r8",
         "stroke 100,40 180x176 divider r8 w1",
-        std::string("fill ") + c.highlight + " surface-alt r6",
     };
+    if (c.highlight) want.push_back(std::string("fill ") + c.highlight + " surface-alt r6");
     for (int i = 0; i < 4; ++i)
       want.push_back(std::string("text ") + labels[i] + " 116," +
                      RecordingCanvas::num(40 + 44 * static_cast<float>(i) + 22 + 5) + " " +
@@ -256,6 +261,8 @@ TEST(ContextMenuActions, APasswordFieldsMenuShowsCopyAndCutUnavailableRevealedOr
     EXPECT_TRUE(rig.app.main.context_menu->secret);
     const auto enabled = context_menu_entries_enabled(*rig.app.main.context_menu);
     EXPECT_EQ(enabled, (std::array<bool, 4>{false, false, false, true})) << revealed;
+    // The lit row is one that acts: delete, as there is nothing to paste.
+    EXPECT_EQ(context_menu_highlighted_row(*rig.app.main.context_menu), 3) << revealed;
   }
 }
 

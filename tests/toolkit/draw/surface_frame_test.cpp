@@ -261,6 +261,7 @@ TEST_F(SurfaceFrames, AnOpenContextMenuIsDrawnOverTheTree) {
   ContextMenu menu;
   menu.position = {20, 10};
   menu.size = {180, 176};
+  menu.can_paste = true;  // paste, the lit row
   in.context_menu = menu;
   draw_surface(in, canvas, record, Element(), presenter);
   const auto* p =

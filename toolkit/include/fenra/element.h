@@ -101,6 +101,8 @@ class Element {
     bool repeat = false;
     ButtonStyle style = ButtonStyle::Primary;
     CursorIndex cursor = kDefaultCursor;
+    // Not drawn: the name a screen reader gives the button, before its text or tooltip.
+    std::optional<std::string> label{};
   };
 
   struct Border {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "a11y/atspi_model.h"
+
 namespace fenra {
 
 A11yEffect a11y_effect(const HitRegion& region, const A11yActionRequest& request) {
@@ -45,9 +47,44 @@ A11yEffect a11y_effect(const HitRegion& region, const A11yActionRequest& request
     case A11yAction::ScrollLeft:
     case A11yAction::ScrollRight:
     case A11yAction::ScrollIntoView:
+    case A11yAction::ReplaceText:
+    case A11yAction::CopyText:
+    case A11yAction::CutText:
+    case A11yAction::PasteText:
       return {};
   }
   return {};
+}
+
+A11yTextOutcome a11y_text_outcome(const std::string& current, bool password,
+                                  const A11yActionRequest& request, const std::string& clipboard) {
+  const auto* range = std::get_if<A11yTextRange>(&request.data);
+  if (!range) return {};
+  const auto n = static_cast<std::int32_t>(utf8_length(current));
+  const std::int32_t start = std::clamp(range->start, 0, n);
+  const std::int32_t end = range->end < 0 ? n : std::clamp(range->end, start, n);
+  const std::size_t b0 = utf8_offset(current, static_cast<std::size_t>(start));
+  const std::size_t b1 = utf8_offset(current, static_cast<std::size_t>(end));
+  auto replaced = [&](const std::string& with) {
+    return current.substr(0, b0) + with + current.substr(b1);
+  };
+  const bool range_empty = end <= start;
+  switch (request.action) {
+    case A11yAction::ReplaceText:
+      if (range_empty && range->text.empty()) return {};
+      return {replaced(range->text), std::nullopt};
+    case A11yAction::PasteText:
+      if (clipboard.empty()) return {};
+      return {current.substr(0, b0) + clipboard + current.substr(b0), std::nullopt};
+    case A11yAction::CopyText:
+      if (password || range_empty) return {};
+      return {std::nullopt, current.substr(b0, b1 - b0)};
+    case A11yAction::CutText:
+      if (password || range_empty) return {};
+      return {replaced({}), current.substr(b0, b1 - b0)};
+    default:
+      return {};
+  }
 }
 
 std::optional<A11yScroll> a11y_scroll(

@@ -18,11 +18,20 @@
 
 namespace fenra {
 
+// A range of characters (code points) of a text input, and the text to put there. An end
+// below 0 means the end of the text.
+struct A11yTextRange {
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::string text{};
+  bool operator==(const A11yTextRange&) const = default;
+};
+
 struct A11yActionRequest {
   A11yAction action = A11yAction::Click;
   std::uint64_t target = 0;
-  // The new text or number of a set-value request.
-  std::variant<std::monostate, std::string, double> data{};
+  // The new text or number of a set-value request; the range of a text edit.
+  std::variant<std::monostate, std::string, double, A11yTextRange> data{};
 };
 
 // The sending end behind the lock the bridge's callbacks share.
@@ -67,6 +76,17 @@ std::optional<A11yScroll> a11y_scroll(
     A11yAction action, const std::vector<ScrollRegion>& areas,
     const std::map<std::uint64_t, std::pair<float, float>>& offsets,
     const std::optional<Rect>& region, float scale);
+
+// What a text edit request makes of a text input's content: the new content (replace, cut and
+// paste; paste inserts `clipboard`) and the text for the clipboard (copy and cut). A password
+// field is never copied or cut. Offsets are clamped to the text; absent parts mean nothing to do.
+struct A11yTextOutcome {
+  std::optional<std::string> text{};
+  std::optional<std::string> copied{};
+  bool operator==(const A11yTextOutcome&) const = default;
+};
+A11yTextOutcome a11y_text_outcome(const std::string& current, bool password,
+                                  const A11yActionRequest& request, const std::string& clipboard);
 
 // Click → the region's tap message; focus → focusing the widget; increment and decrement of a
 // slider → its change message for value ± 0.05 kept within 0..1; set value → the text field's

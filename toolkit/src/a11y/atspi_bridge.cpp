@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -83,6 +84,7 @@ class Bridge {
     exported_.clear();
     registry_proxy_.reset();
     socket_proxy_.reset();
+    bus_proxy_.reset();
     cache_.reset();
     root_.reset();
   }
@@ -100,6 +102,14 @@ class Bridge {
  private:
   // --- connection and registration -------------------------------------------------------
 
+  // Where the accessibility bus is: AT_SPI_BUS_ADDRESS when set (what clients honour too),
+  // else the bus launcher's GetAddress on the session bus. GetAddress is asked once, on this
+  // thread, after the first frame is on screen: the launcher is D-Bus activated, so the call
+  // also starts the accessibility bus on a desktop where nothing has yet, which is what lets a
+  // screen reader started later find the application. Asking without checking whether the
+  // launcher runs is deliberate: that check would leave the application invisible to every
+  // assistive technology started after it. A failure (no session bus, no launcher installed)
+  // means running without accessibility: one log line and no retry, so nothing polls.
   bool connect() {
     std::string address;
     try {
@@ -107,19 +117,6 @@ class Bridge {
         address = env;
       } else {
         auto session = sdbus::createSessionBusConnection();
-        // Asking an absent launcher for the address would start one: only a bus that runs
-        // already (started by the session or by a screen reader) is used.
-        auto dbus = sdbus::createProxy(*session, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-        bool running = false;
-        dbus->callMethod("NameHasOwner")
-            .onInterface("org.freedesktop.DBus")
-            .withTimeout(std::chrono::seconds(5))
-            .withArguments(std::string("org.a11y.Bus"))
-            .storeResultsTo(running);
-        if (!running) {
-          log_line("no accessibility bus on the session bus; running without it");
-          return false;
-        }
         auto proxy = sdbus::createProxy(*session, "org.a11y.Bus", "/org/a11y/bus");
         proxy->callMethod("GetAddress")
             .onInterface("org.a11y.Bus")
@@ -129,6 +126,7 @@ class Bridge {
       bus_ = sdbus::createSessionBusConnectionWithAddress(address);
       unique_name_ = bus_->getUniqueName();
       export_root();
+      watch_registry();
       embed();
     } catch (const sdbus::Error& e) {
       log_line("no accessibility bus (" + e.getMessage() + "); running without it");
@@ -137,27 +135,10 @@ class Bridge {
     return true;
   }
 
-  void embed() {
-    socket_proxy_ = sdbus::createProxy(*bus_, kRegistry, kRootPath);
-    socket_proxy_->finishRegistration();
-    // The registry calls back (to set our Id) before it answers: never wait for it here.
-    socket_proxy_->callMethodAsync("Embed")
-        .onInterface("org.a11y.atspi.Socket")
-        .withTimeout(std::chrono::seconds(10))
-        .withArguments(ref(kAppRoot))
-        .uponReplyInvoke([this](const sdbus::Error* error, Ref desktop) {
-          if (error) {
-            log_line("accessibility registry did not answer (" + error->getMessage() +
-                     "); running without it");
-            failed_ = true;
-            return;
-          }
-          desktop_ = desktop;
-          embedded();
-        });
-  }
-
-  void embedded() {
+  // The registry can restart (a crash, a session restart of at-spi): the new one knows
+  // nothing of us, so each new owner of its name, or its Available signal, makes us embed
+  // again. Neither needs polling.
+  void watch_registry() {
     registry_proxy_ = sdbus::createProxy(*bus_, kRegistry, "/org/a11y/atspi/registry");
     registry_proxy_->uponSignal("EventListenerRegistered")
         .onInterface(kRegistry)
@@ -171,12 +152,70 @@ class Bridge {
           });
         });
     registry_proxy_->finishRegistration();
+
+    socket_proxy_ = sdbus::createProxy(*bus_, kRegistry, kRootPath);
+    socket_proxy_->uponSignal("Available")
+        .onInterface("org.a11y.atspi.Socket")
+        .call([this](const Ref&) {
+          const sdbus::Message* m = socket_proxy_->getCurrentlyProcessedMessage();
+          if (m) registry_seen(m->getSender());
+        });
+    socket_proxy_->finishRegistration();
+
+    bus_proxy_ = sdbus::createProxy(*bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    bus_proxy_->uponSignal("NameOwnerChanged")
+        .onInterface("org.freedesktop.DBus")
+        .call([this](const std::string& name, const std::string&, const std::string& owner) {
+          if (name == kRegistry) registry_seen(owner);
+        });
+    bus_proxy_->finishRegistration();
+  }
+
+  // The registry's name has a new owner (empty: the registry is gone).
+  void registry_seen(const std::string& owner) {
+    seen_registry_ = owner;
+    if (owner.empty()) {
+      // Its listeners went with it; a new registry tells us of those that register again.
+      listeners_.clear();
+      return;
+    }
+    if (!embedding_ && owner != embedded_registry_) embed();
+  }
+
+  void embed() {
+    embedding_ = true;
+    // The registry calls back (to set our Id) before it answers: never wait for it here.
+    socket_proxy_->callMethodAsync("Embed")
+        .onInterface("org.a11y.atspi.Socket")
+        .withTimeout(std::chrono::seconds(10))
+        .withArguments(ref(kAppRoot))
+        .uponReplyInvoke([this](const sdbus::Error* error, Ref desktop) {
+          embedding_ = false;
+          if (error) {
+            log_line("accessibility registry did not answer (" + error->getMessage() +
+                     "); waiting for it to start again");
+            // Tried with this one: only a registry that starts anew is asked again.
+            embedded_registry_ = seen_registry_;
+            return;
+          }
+          desktop_ = desktop;
+          // The desktop's reference carries the registry's unique name.
+          const std::string& by = desktop.get<0>();
+          embedded_registry_ = !by.empty() && by[0] == ':' ? by : seen_registry_;
+          embedded();
+          // A restart while the call was on its way: the registry that answered is gone.
+          if (!seen_registry_.empty() && seen_registry_ != embedded_registry_) embed();
+        });
+  }
+
+  void embedded() {
     registry_proxy_->callMethodAsync("GetRegisteredEvents")
         .onInterface(kRegistry)
         .withTimeout(std::chrono::seconds(10))
         .uponReplyInvoke([this](const sdbus::Error* error,
                                 std::vector<sdbus::Struct<std::string, std::string>> events) {
           if (error) return;
+          listeners_.clear();
           for (auto& e : events) listeners_.emplace_back(e.get<0>(), e.get<1>());
         });
     shared_->active = true;
@@ -184,7 +223,7 @@ class Bridge {
   }
 
   void serve() {
-    while (!failed_) {
+    for (;;) {
       while (bus_->processPendingRequest()) {
       }
       auto pd = bus_->getEventLoopPollData();
@@ -431,7 +470,7 @@ class Bridge {
   }
 
   void request(A11yAction action, std::uint64_t id,
-               std::variant<std::monostate, std::string, double> data = {}) const {
+               std::variant<std::monostate, std::string, double, A11yTextRange> data = {}) const {
     if (config_.actions) config_.actions->send({action, id, std::move(data)});
   }
 
@@ -532,6 +571,7 @@ class Bridge {
     if (mask & kAtspiAction) register_action(o, id);
     if (mask & kAtspiValue) register_value(o, id);
     if (mask & kAtspiText) register_text(o, id);
+    if (mask & kAtspiEditableText) register_editable_text(o, id);
     o.finishRegistration();
     exported_.emplace(id, std::move(e));
   }
@@ -798,6 +838,59 @@ class Bridge {
     });
   }
 
+  // Edits go to the loop as requests, carried out there against the text the field holds
+  // then; the reply only says the request was taken. A password field's content never leaves
+  // it: copying and cutting are refused, while replacing, inserting, deleting and pasting
+  // (which reveal nothing) are allowed, as for a user at the keyboard.
+  void register_editable_text(sdbus::IObject& o, std::uint64_t id) {
+    using I = std::int32_t;
+    constexpr const char* kEditable = "org.a11y.atspi.EditableText";
+    // A position before the text means its end, as for a range's end.
+    auto at_or_end = [](I position) {
+      return position < 0 ? std::numeric_limits<I>::max() : position;
+    };
+    o.registerMethod("SetTextContents")
+        .onInterface(kEditable)
+        .implementedAs([this, id](const std::string& text) {
+          (void)node(id);
+          request(A11yAction::SetValue, id, text);
+          return true;
+        });
+    o.registerMethod("InsertText")
+        .onInterface(kEditable)
+        .implementedAs([this, id, at_or_end](I position, const std::string& text, I length) {
+          (void)node(id);
+          std::string inserted = text;
+          // The length caps the text, in characters.
+          if (length >= 0 && static_cast<std::size_t>(length) < utf8_length(text))
+            inserted.resize(utf8_offset(text, static_cast<std::size_t>(length)));
+          const I at = at_or_end(position);
+          request(A11yAction::ReplaceText, id, A11yTextRange{at, at, inserted});
+          return true;
+        });
+    o.registerMethod("DeleteText").onInterface(kEditable).implementedAs([this, id](I start, I end) {
+      (void)node(id);
+      request(A11yAction::ReplaceText, id, A11yTextRange{start, end, {}});
+      return true;
+    });
+    o.registerMethod("CopyText").onInterface(kEditable).implementedAs([this, id](I start, I end) {
+      if (!node(id).password) request(A11yAction::CopyText, id, A11yTextRange{start, end, {}});
+    });
+    o.registerMethod("CutText").onInterface(kEditable).implementedAs([this, id](I start, I end) {
+      if (node(id).password) return false;
+      request(A11yAction::CutText, id, A11yTextRange{start, end, {}});
+      return true;
+    });
+    o.registerMethod("PasteText")
+        .onInterface(kEditable)
+        .implementedAs([this, id, at_or_end](I position) {
+          (void)node(id);
+          const I at = at_or_end(position);
+          request(A11yAction::PasteText, id, A11yTextRange{at, at, {}});
+          return true;
+        });
+  }
+
   struct Exported {
     std::uint64_t serial = 0;
     std::uint32_t interfaces = 0;
@@ -812,13 +905,16 @@ class Bridge {
   std::unique_ptr<sdbus::IObject> cache_;
   std::unique_ptr<sdbus::IProxy> socket_proxy_;
   std::unique_ptr<sdbus::IProxy> registry_proxy_;
+  std::unique_ptr<sdbus::IProxy> bus_proxy_;
+  std::string seen_registry_;      // the registry's owner as the bus last told us
+  std::string embedded_registry_;  // the registry we embedded with (or last tried)
+  bool embedding_ = false;
   std::unordered_map<std::uint64_t, Exported> exported_;
   std::uint64_t next_serial_ = 1;
   A11yPublishedTree tree_;
   std::int32_t app_id_ = 0;
   Ref desktop_{std::string{}, sdbus::ObjectPath(kNullPath)};
   std::vector<std::pair<std::string, std::string>> listeners_;  // (bus name, event)
-  bool failed_ = false;
 };
 
 class AtspiAdapter : public A11yAdapter {

@@ -87,6 +87,7 @@ std::uint32_t atspi_interfaces(const A11yNode& n) {
   if (n.role == A11yRole::Slider || n.role == A11yRole::ProgressIndicator) mask |= kAtspiValue;
   if (is_text_input(n) || n.role == A11yRole::TextRun || n.role == A11yRole::Label)
     mask |= kAtspiText;
+  if (is_text_input(n) && !n.disabled) mask |= kAtspiEditableText;
   return mask;
 }
 
@@ -97,6 +98,7 @@ std::vector<std::string> atspi_interface_names(std::uint32_t mask) {
   if (mask & kAtspiAction) out.emplace_back("org.a11y.atspi.Action");
   if (mask & kAtspiValue) out.emplace_back("org.a11y.atspi.Value");
   if (mask & kAtspiText) out.emplace_back("org.a11y.atspi.Text");
+  if (mask & kAtspiEditableText) out.emplace_back("org.a11y.atspi.EditableText");
   return out;
 }
 
@@ -123,7 +125,8 @@ std::array<std::uint32_t, 2> atspi_states(const A11yPublishedTree& tree, std::ui
   if (!p) return w;
   const A11yNode& n = p->node;
   set_state(w, ATSPI_STATE_VISIBLE);
-  set_state(w, ATSPI_STATE_SHOWING);
+  // A row scrolled out of its list is there, but not on screen.
+  if (!n.offscreen) set_state(w, ATSPI_STATE_SHOWING);
   if (!n.disabled || n.role == A11yRole::Window || n.role == A11yRole::Dialog) {
     set_state(w, ATSPI_STATE_ENABLED);
     set_state(w, ATSPI_STATE_SENSITIVE);
@@ -212,8 +215,8 @@ std::vector<AtspiEvent> atspi_events(const A11yPublishedTree& before,
     auto sa = atspi_states(before, id), sb = atspi_states(after, id);
     for (auto [state, nick] :
          {std::pair{ATSPI_STATE_CHECKED, "checked"}, std::pair{ATSPI_STATE_PRESSED, "pressed"},
-          std::pair{ATSPI_STATE_SENSITIVE, "sensitive"},
-          std::pair{ATSPI_STATE_ENABLED, "enabled"}}) {
+          std::pair{ATSPI_STATE_SENSITIVE, "sensitive"}, std::pair{ATSPI_STATE_ENABLED, "enabled"},
+          std::pair{ATSPI_STATE_SHOWING, "showing"}}) {
       bool on = has_state(sb, state);
       if (has_state(sa, state) != on) out.push_back({K::StateChanged, id, nick, on ? 1 : 0});
     }

@@ -21,6 +21,7 @@ enum AtspiInterface : std::uint32_t {
   kAtspiAction = 1u << 2,
   kAtspiValue = 1u << 3,
   kAtspiText = 1u << 4,
+  kAtspiEditableText = 1u << 5,
 };
 
 struct A11yPublishedNode {

@@ -8,9 +8,11 @@
 
 #include "a11y/atspi_bridge.h"
 #include "event_loop/app_data.h"
+#include "event_loop/clipboard.h"
 #include "event_loop/configure.h"
 #include "event_loop/loop.h"
 #include "input/dispatch/outcomes.h"
+#include "input/keyboard/nav.h"
 #include "input/text_input/text_input.h"
 
 namespace fenra {
@@ -23,10 +25,9 @@ A11yRuntime start_accessibility() {
   return rt;
 }
 
-void start_accessibility_bridge_when_drawn(AppData& app) {
+void start_accessibility_bridge(AppData& app) {
   auto& rt = app.a11y;
-  if (rt.bridge_started) return;
-  rt.bridge_started = true;
+  if (rt.adapter) return;
   if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0) return;
   // The bridge asks for a tree when a client first needs one, frame or no frame.
   std::function<void()> request_tree;
@@ -72,6 +73,15 @@ A11ySurface entry_of(const SurfaceState& s) {
   e.items = s.accessible_items;
   e.edited_text = s.text_edit.edited_text;
   e.carets = s.text_edit.carets;
+  e.hidden_rows = s.hidden_rows;
+  for (const auto& area : s.scroll_regions) {
+    auto rows = s.scroll_items.find(area.widget_index);
+    if (rows == s.scroll_items.end() || rows->second.empty()) continue;
+    auto& keys = e.lists.emplace_back();
+    keys.reserve(rows->second.size());
+    for (const auto& row : rows->second) keys.push_back(row.key);
+  }
+  if (!s.scroll_regions.empty()) e.scroll_axis = s.scroll_regions.back().axis;
   e.width = static_cast<float>(s.width);
   e.height = static_cast<float>(s.height);
   e.scale = static_cast<float>(s.scale());
@@ -120,20 +130,86 @@ void update_accessibility(AppData& app) {
   });
 }
 
+namespace {
+
+bool is_scroll(A11yAction a) {
+  return a == A11yAction::ScrollUp || a == A11yAction::ScrollDown || a == A11yAction::ScrollLeft ||
+         a == A11yAction::ScrollRight;
+}
+
+// Scrolls the list holding the row `key` just enough to show it, the way the arrow keys do;
+// false when no list holds it.
+bool scroll_row_into_view(SurfaceState& s, std::uint32_t key) {
+  for (const auto& area : s.scroll_regions) {
+    auto rows = s.scroll_items.find(area.widget_index);
+    if (rows == s.scroll_items.end()) continue;
+    for (const auto& row : rows->second) {
+      if ((row.key & 0xffffffffu) != key) continue;
+      auto offset = s.scroll_offsets.count(area.widget_index) ? s.scroll_offsets[area.widget_index]
+                                                              : std::pair<float, float>{0.0f, 0.0f};
+      offset.second = scroll_to_show(offset.second, area.rect.height, row.top, row.height);
+      s.scroll_offsets[area.widget_index] = offset;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Replace, copy, cut and paste on a text input, against the text it holds now (what was typed
+// since the last view, else the view's own).
+void edit_text(AppData& app, SurfaceState& surface, const HitRegion& region,
+               const A11yActionRequest& request) {
+  const auto* edit = std::get_if<Interaction::TextEdit>(&region.interaction.kind);
+  if (!edit) return;
+  const auto typed = surface.text_edit.edited_text.find(region.widget_index);
+  const std::string& current =
+      typed != surface.text_edit.edited_text.end() ? typed->second : edit->text;
+  A11yTextOutcome outcome = a11y_text_outcome(current, edit->secret, request, app.clipboard_text);
+  if (outcome.copied) {
+    app.clipboard_text = std::move(*outcome.copied);
+    offer_clipboard(app);
+  }
+  if (outcome.text)
+    if (Message m = text_changed_message(region.interaction, *outcome.text))
+      app.pending.push_back(std::move(m));
+}
+
+}  // namespace
+
 void carry_out_accessibility_action(AppData& app, const A11yActionRequest& request) {
-  auto decoded = a11y_decode_id(request.target);
-  if (!decoded || (decoded->kind != A11yNodeKind::Widget && decoded->kind != A11yNodeKind::TextRun))
+  std::optional<A11yDecodedId> decoded;
+  if (request.target == kA11yRootId) {
+    // The window itself: only its scroll actions, on the main surface.
+    if (!is_scroll(request.action)) return;
+    decoded = A11yDecodedId{0, A11yNodeKind::Surface, 0};
+  } else {
+    decoded = a11y_decode_id(request.target);
+  }
+  if (!decoded) return;
+  const bool on_surface = decoded->kind == A11yNodeKind::Surface;
+  if (on_surface && !is_scroll(request.action)) return;
+  if (!on_surface && decoded->kind != A11yNodeKind::Widget &&
+      decoded->kind != A11yNodeKind::TextRun)
     return;
   for (const auto& [sid, e] : a11y_surfaces(app)) {
     if (e.index != decoded->surface_index) continue;
     SurfaceState* surface = surface_state(app, sid);
     if (!surface) return;
     const HitRegion* region = nullptr;
-    for (const auto& r : e.hit_regions)
-      if ((r.widget_index & 0xffffffffu) == decoded->key) {
-        region = &r;
-        break;
-      }
+    if (!on_surface) {
+      for (const auto& r : surface->hit_regions)
+        if ((r.widget_index & 0xffffffffu) == decoded->key) {
+          region = &r;
+          break;
+        }
+      // A row scrolled out of view is still a row of its list.
+      if (!region)
+        for (const auto& r : surface->hidden_rows)
+          if ((r.widget_index & 0xffffffffu) == decoded->key) {
+            region = &r;
+            break;
+          }
+    }
     switch (request.action) {
       case A11yAction::Focus:
         // Focus needs no region: the widget may be one the next frame draws.
@@ -145,6 +221,12 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
       case A11yAction::ScrollLeft:
       case A11yAction::ScrollRight:
       case A11yAction::ScrollIntoView: {
+        if (request.action == A11yAction::ScrollIntoView && !on_surface &&
+            scroll_row_into_view(*surface, decoded->key)) {
+          surface->needs_redraw = true;
+          surface->full_damage = true;
+          return;
+        }
         std::optional<Rect> rect;
         if (region) rect = region->rect;
         auto scroll = a11y_scroll(request.action, surface->scroll_regions, surface->scroll_offsets,
@@ -155,6 +237,12 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
         surface->full_damage = true;
         return;
       }
+      case A11yAction::ReplaceText:
+      case A11yAction::CopyText:
+      case A11yAction::CutText:
+      case A11yAction::PasteText:
+        if (region) edit_text(app, *surface, *region, request);
+        return;
       default:
         break;
     }

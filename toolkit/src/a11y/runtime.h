@@ -32,7 +32,6 @@ struct A11yRuntime {
   std::shared_ptr<A11yActionSink> sink;
   // Whether the window holds keyboard focus, kept for a bridge that starts later.
   bool window_focused = false;
-  bool bridge_started = false;
   std::optional<std::uint64_t> tree_request_source;  // event-loop token
   std::shared_ptr<int> tree_request_fd;              // the bridge asks for a tree through it
   std::unique_ptr<A11yAdapter> adapter;  // none until the first frame, or without a bridge
@@ -41,10 +40,10 @@ struct A11yRuntime {
 // Makes the action channel; the bridge starts only after the first frame.
 A11yRuntime start_accessibility();
 
-// Once the main window's first frame is on screen (held back until then by start-up): starts
-// the AT-SPI bridge on its own thread (unless NO_AT_BRIDGE=1), and lets it ask the loop for a
-// tree. Does nothing when the bridge has started already.
-void start_accessibility_bridge_when_drawn(AppData& app);
+// Starts the AT-SPI bridge on its own thread (unless NO_AT_BRIDGE=1) and lets it ask the loop
+// for a tree. Start-up hands it to the first-frame gate, so nothing of it runs before the
+// window is on screen.
+void start_accessibility_bridge(AppData& app);
 
 // Keyboard enter and leave: the window's focus as the bridge reports it.
 void accessibility_window_focus(AppData& app, bool focused);

@@ -1,6 +1,7 @@
 #include "a11y/tree.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "input/records.h"
 
@@ -56,8 +57,8 @@ struct Built {
   std::optional<std::uint64_t> focus;
 };
 
-void add_widget(const HitRegion& r, const A11ySurface& s, std::uint8_t focused_surface,
-                Built& out) {
+void add_widget(const HitRegion& r, const A11ySurface& s, std::uint8_t focused_surface, Built& out,
+                bool offscreen = false) {
   std::uint64_t key = widget_key(r);
   std::uint64_t id = a11y_node_id(s.index, A11yNodeKind::Widget, key);
   A11yNode n;
@@ -106,6 +107,7 @@ void add_widget(const HitRegion& r, const A11ySurface& s, std::uint8_t focused_s
           std::string text;
           if (k.secret) {
             n.label = "password";
+            n.password = true;
           } else if (auto it = s.edited_text.find(r.widget_index); it != s.edited_text.end()) {
             text = it->second;
           } else {
@@ -136,7 +138,11 @@ void add_widget(const HitRegion& r, const A11ySurface& s, std::uint8_t focused_s
         }
       },
       r.interaction.kind);
+  // Drawn inside a disabled container: shown insensitive, so not sensitive to a screen reader
+  // either, whatever it would send.
+  if (r.disabled) n.disabled = true;
 
+  n.offscreen = offscreen;
   if (s.focused && (*s.focused & 0xffffffffu) == key) {
     if (std::find(n.actions.begin(), n.actions.end(), A11yAction::Focus) == n.actions.end())
       n.actions.push_back(A11yAction::Focus);
@@ -170,13 +176,67 @@ void add_item(const AccessibleNode& item, std::size_t position, const A11ySurfac
   out.nodes.emplace_back(a11y_node_id(s.index, A11yNodeKind::Item, position), std::move(n));
 }
 
-std::vector<std::uint64_t> content_ids(const A11ySurface& s) {
-  std::vector<std::uint64_t> ids;
+// A surface's widgets in reading order, each with whether it is hidden: the hit regions as
+// drawn, where every list's rows all stand at the place of the first one drawn, hidden rows
+// included. A list of which no row is drawn follows the drawn widgets.
+using Ordered = std::vector<std::pair<const HitRegion*, bool>>;
+
+Ordered ordered_widgets(const A11ySurface& s) {
+  Ordered out;
+  out.reserve(s.hit_regions.size() + s.hidden_rows.size());
+  if (s.lists.empty()) {
+    for (const auto& r : s.hit_regions) out.emplace_back(&r, false);
+    return out;
+  }
+  // Row key → its list; the rows by key.
+  std::unordered_map<std::uint64_t, std::size_t> list_of;
+  for (std::size_t l = 0; l < s.lists.size(); ++l)
+    for (auto key : s.lists[l]) list_of.emplace(key, l);
+  std::unordered_map<std::uint64_t, std::pair<const HitRegion*, bool>> rows;
+  for (const auto& r : s.hidden_rows) rows.emplace(r.widget_index, std::pair{&r, true});
   for (const auto& r : s.hit_regions)
-    ids.push_back(a11y_node_id(s.index, A11yNodeKind::Widget, widget_key(r)));
+    if (list_of.count(r.widget_index)) rows.insert_or_assign(r.widget_index, std::pair{&r, false});
+  std::vector<bool> done(s.lists.size(), false);
+  auto whole_list = [&](std::size_t l) {
+    done[l] = true;
+    for (auto key : s.lists[l])
+      if (auto it = rows.find(key); it != rows.end()) out.push_back(it->second);
+  };
+  for (const auto& r : s.hit_regions) {
+    auto it = list_of.find(r.widget_index);
+    if (it == list_of.end())
+      out.emplace_back(&r, false);
+    else if (!done[it->second])
+      whole_list(it->second);
+  }
+  for (std::size_t l = 0; l < s.lists.size(); ++l)
+    if (!done[l]) whole_list(l);
+  return out;
+}
+
+std::vector<std::uint64_t> content_ids(const A11ySurface& s, const Ordered& widgets) {
+  std::vector<std::uint64_t> ids;
+  ids.reserve(widgets.size() + s.items.size());
+  for (const auto& [r, hidden] : widgets)
+    ids.push_back(a11y_node_id(s.index, A11yNodeKind::Widget, widget_key(*r)));
   for (std::size_t i = 0; i < s.items.size(); ++i)
     ids.push_back(a11y_node_id(s.index, A11yNodeKind::Item, i));
   return ids;
+}
+
+// Scroll actions of a window or dialog: those along the axis of its last scroll area.
+std::vector<A11yAction> scroll_actions(const A11ySurface& s) {
+  if (!s.scroll_axis) return {};
+  std::vector<A11yAction> out;
+  if (*s.scroll_axis != ScrollAxis::Horizontal) {
+    out.push_back(A11yAction::ScrollUp);
+    out.push_back(A11yAction::ScrollDown);
+  }
+  if (*s.scroll_axis != ScrollAxis::Vertical) {
+    out.push_back(A11yAction::ScrollLeft);
+    out.push_back(A11yAction::ScrollRight);
+  }
+  return out;
 }
 
 }  // namespace
@@ -210,26 +270,33 @@ A11yTreeUpdate build_accessibility_tree(const std::vector<A11ySurface>& surfaces
   root.role = A11yRole::Window;
   root.label = app_id;
   Built built;
+  std::vector<Ordered> widgets;
+  widgets.reserve(surfaces.size());
   for (const auto& s : surfaces) {
+    widgets.push_back(ordered_widgets(s));
     if (s.is_main) {
       root.bounds = {0, 0, double(s.width), double(s.height)};
-      root.children = content_ids(s);
+      root.children = content_ids(s, widgets.back());
+      root.actions = scroll_actions(s);
     }
   }
   for (const auto& s : surfaces)
     if (!s.is_main) root.children.push_back(a11y_node_id(s.index, A11yNodeKind::Surface, 0));
 
-  for (const auto& s : surfaces) {
+  for (std::size_t k = 0; k < surfaces.size(); ++k) {
+    const A11ySurface& s = surfaces[k];
     if (!s.is_main) {
       A11yNode d;
       d.role = A11yRole::Dialog;
       d.label = s.name;
       d.bounds = {double(s.offset_x), double(s.offset_y), double(s.offset_x + s.width),
                   double(s.offset_y + s.height)};
-      d.children = content_ids(s);
+      d.children = content_ids(s, widgets[k]);
+      d.actions = scroll_actions(s);
       built.nodes.emplace_back(a11y_node_id(s.index, A11yNodeKind::Surface, 0), std::move(d));
     }
-    for (const auto& r : s.hit_regions) add_widget(r, s, focused_surface_index, built);
+    for (const auto& [r, hidden] : widgets[k])
+      add_widget(*r, s, focused_surface_index, built, hidden);
     for (std::size_t i = 0; i < s.items.size(); ++i) add_item(s.items[i], i, s, built);
   }
 
@@ -346,6 +413,14 @@ const char* a11y_action_name(A11yAction action) {
       return "scroll right";
     case A11yAction::ScrollIntoView:
       return "scroll into view";
+    case A11yAction::ReplaceText:
+      return "replace text";
+    case A11yAction::CopyText:
+      return "copy text";
+    case A11yAction::CutText:
+      return "cut text";
+    case A11yAction::PasteText:
+      return "paste text";
   }
   return "";
 }

@@ -44,6 +44,11 @@ enum class A11yAction {
   ScrollLeft,
   ScrollRight,
   ScrollIntoView,
+  // Editing a text input's content (never offered as named actions).
+  ReplaceText,
+  CopyText,
+  CutText,
+  PasteText,
 };
 
 // Node kinds of the identity's bits 32..39.
@@ -90,6 +95,10 @@ struct A11yNode {
   // Anchor and focus of the text selection; both at the caret.
   std::optional<std::pair<A11yTextPosition, A11yTextPosition>> text_selection{};
   bool live_polite = false;
+  // A password field: its content is never read out, copied or cut.
+  bool password = false;
+  // In the tree but outside what is shown (a list row scrolled out of view).
+  bool offscreen = false;
 };
 
 struct A11yTreeUpdate {
@@ -107,6 +116,12 @@ struct A11ySurface {
   std::map<std::uint64_t, std::string> edited_text{};
   std::map<std::uint64_t, std::uint64_t> carets{};
   std::optional<std::string> name{};
+  // Rows of the surface's lists that lie outside their scroll areas, and the row keys of each
+  // list in order (visible and hidden rows alike).
+  std::vector<HitRegion> hidden_rows{};
+  std::vector<std::vector<std::uint64_t>> lists{};
+  // The axis of the last scroll area, which the scroll actions move; none without one.
+  std::optional<ScrollAxis> scroll_axis{};
   float width = 0, height = 0;
   float offset_x = 0, offset_y = 0;
   bool is_main = false;

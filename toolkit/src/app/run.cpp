@@ -265,7 +265,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
     return make_err(
         InitError{InitError::EventLoopSetup{"accessibility insert_source: " + a11y_src.error()}});
   // The bridge connects and registers on its own thread, once the window is on screen.
-  after_first_frame(app, [&app] { start_accessibility_bridge_when_drawn(app); });
+  after_first_frame(app, [&app] { start_accessibility_bridge(app); });
 
   // 20-21. Activation token, captured and removed from the environment by main.
   app.globals.activation =

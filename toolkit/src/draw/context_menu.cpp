@@ -24,8 +24,15 @@ std::array<bool, 4> context_menu_entries_enabled(const ContextMenu& menu) {
   return {may_copy, may_copy, menu.can_paste, menu.has_selection};
 }
 
-int context_menu_highlighted_row(const ContextMenu& menu) {
-  return menu.has_selection ? 0 : 2;
+std::optional<int> context_menu_highlighted_row(const ContextMenu& menu) {
+  // Copy leads when a selection can be copied, paste otherwise; a row that would do nothing is
+  // never the highlighted one, so a password field's selection lights the first row that acts.
+  const auto enabled = context_menu_entries_enabled(menu);
+  const int preferred = menu.has_selection ? 0 : 2;
+  if (enabled[static_cast<std::size_t>(preferred)]) return preferred;
+  for (int i = 0; i < 4; ++i)
+    if (enabled[static_cast<std::size_t>(i)]) return i;
+  return std::nullopt;
 }
 
 void draw_context_menu(Canvas& canvas, const ContextMenu& menu) {
@@ -36,9 +43,11 @@ void draw_context_menu(Canvas& canvas, const ContextMenu& menu) {
   canvas.fill_rounded_rect(box, p.surface, CornerRadii::all(kRadius));
   canvas.stroke_rounded_rect(box, p.divider, CornerRadii::all(kRadius), 1);
   const float rh = height * 0.25f;
-  const float lit_top = y + rh * static_cast<float>(context_menu_highlighted_row(menu));
-  canvas.fill_rounded_rect(Rect{x + 4, lit_top + 2, width - 8, rh - 4}, p.surface_alt,
-                           CornerRadii::all(kHighlightRadius));
+  if (const auto lit = context_menu_highlighted_row(menu)) {
+    const float lit_top = y + rh * static_cast<float>(*lit);
+    canvas.fill_rounded_rect(Rect{x + 4, lit_top + 2, width - 8, rh - 4}, p.surface_alt,
+                             CornerRadii::all(kHighlightRadius));
+  }
   const auto enabled = context_menu_entries_enabled(menu);
   for (int i = 0; i < 4; ++i) {
     auto text = toolkit_translate(kKeys[i]);

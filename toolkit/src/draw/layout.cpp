@@ -43,8 +43,8 @@ bool is_flexible_in_column(const Element& e, std::uint32_t& weight) {
 // Moves the regions recorded from `first_region` / `first_scroll` on out of the layer's
 // coordinates into the parent's: translated by (dx, dy), hit rectangles clipped to `view`,
 // regions wholly above or below the view dropped.
-void rehome(DrawState& st, std::size_t first_region, std::size_t first_scroll, float dx, float dy,
-            Rect view) {
+void rehome(DrawState& st, std::size_t first_region, std::size_t first_scroll,
+            std::size_t first_hidden, float dx, float dy, Rect view) {
   auto clip = [&](Rect r) {
     float l = std::max(r.x, view.x), t = std::max(r.y, view.y);
     float rr = std::min(r.x + r.width, view.x + view.width);
@@ -55,10 +55,18 @@ void rehome(DrawState& st, std::size_t first_region, std::size_t first_scroll, f
   std::vector<HitRegion> kept(std::make_move_iterator(st.hit_regions.begin() + first_region),
                               std::make_move_iterator(st.hit_regions.end()));
   st.hit_regions.resize(first_region);
+  for (std::size_t i = first_hidden; i < st.hidden_rows.size(); ++i) {
+    st.hidden_rows[i].rect.x += dx;
+    st.hidden_rows[i].rect.y += dy;
+  }
   for (auto& r : kept) {
     r.rect.x += dx;
     r.rect.y += dy;
-    if (r.rect.y + r.rect.height <= view.y || r.rect.y >= view.y + view.height) continue;
+    if (r.rect.y + r.rect.height <= view.y || r.rect.y >= view.y + view.height) {
+      if (std::holds_alternative<Interaction::ListItem>(r.interaction.kind))
+        st.hidden_rows.push_back(std::move(r));
+      continue;
+    }
     r.hit_rect.x += dx;
     r.hit_rect.y += dy;
     r.hit_rect = clip(r.hit_rect);
@@ -417,6 +425,7 @@ struct Walker {
                vertical ? std::max(ch, rect.height) : rect.height};
     const std::size_t first_region = st.hit_regions.size();
     const std::size_t first_scroll = st.scroll_regions.size();
+    const std::size_t first_hidden = st.hidden_rows.size();
     // A partial frame repaints only the damaged parts of the kept layer; the blit below is
     // clipped to them as well.
     Walker inner{layer, st, into_layer(visible, rect, 0, 0)};
@@ -432,7 +441,7 @@ struct Walker {
         rows.push_back({r.widget_index, r.rect.y + off.second, r.rect.height});
     }
     st.list_rows[index] = std::move(rows);
-    rehome(st, first_region, first_scroll, rect.x, rect.y, rect);
+    rehome(st, first_region, first_scroll, first_hidden, rect.x, rect.y, rect);
     st.scroll_regions.push_back(ScrollRegion{rect, index, sc.axis});
     canvas.blit_layer(layer, saturate_cast<std::int32_t>(rect.x),
                       saturate_cast<std::int32_t>(rect.y), 0);
@@ -449,9 +458,10 @@ struct Walker {
     clear_layer(*layer);
     const std::size_t first_region = st.hit_regions.size();
     const std::size_t first_scroll = st.scroll_regions.size();
+    const std::size_t first_hidden = st.hidden_rows.size();
     Walker inner{*layer, st, into_layer(visible, rect, 0, 0)};
     auto next = inner.walk(&*ly.child, Rect{0, 0, rect.width, std::max(ch, rect.height)}, index);
-    rehome(st, first_region, first_scroll, rect.x, rect.y, rect);
+    rehome(st, first_region, first_scroll, first_hidden, rect.x, rect.y, rect);
     canvas.blit_layer(*layer, saturate_cast<std::int32_t>(rect.x),
                       saturate_cast<std::int32_t>(rect.y), ly.fade);
     return next;
@@ -560,6 +570,8 @@ struct Walker {
           r.accessible_name = b.tooltip;
           margin = 14.5f;
         }
+        // A glyph such as an arrow says nothing when read out: the label says what it does.
+        if (b.label) r.accessible_name = b.label;
         r.id = b.id;
         can_focus = b.focusable;
         cursor = b.cursor == kDefaultCursor ? 3 : b.cursor;
@@ -569,6 +581,8 @@ struct Walker {
         const auto& f = *e.as<Element::TextField>();
         if (f.read_only) return index + 1;
         margin = 2;
+        // What the empty field shows as its hint names it.
+        if (!f.placeholder.empty()) r.accessible_name = f.placeholder;
         r.id = f.id;
         cursor = f.cursor == kDefaultCursor ? 8 : f.cursor;
         // Presses hit-test the characters as drawn: bullets only while the text is hidden.

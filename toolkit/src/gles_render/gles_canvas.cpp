@@ -182,14 +182,14 @@ constexpr const char* kInsetOverlayFs = FENRA_INSET_UNIFORMS
   "varying vec2 v_uv;\n"                                                    \
   "uniform sampler2D u_lut;\nuniform vec2 u_size;\nuniform vec4 u_radii;\n" \
   "uniform float u_pad;\nuniform float u_lut_domain_min;\n"                 \
-  "uniform float u_lut_domain_span;\n"
+  "uniform float u_lut_domain_span;\nuniform float u_opacity;\n"
 
 #define FENRA_GRADIENT_TAIL                                                            \
   "  float r = min(corner_radius(c, u_radii), min(u_size.x, u_size.y) * 0.5);\n"       \
   "  float cov = 1.0 - smoothstep(-1.0, 1.0, rounded_distance(c, u_size * 0.5, r));\n" \
   "  float tl = (t - u_lut_domain_min) / u_lut_domain_span;\n"                         \
   "  vec4 g = texture2D(u_lut, vec2(clamp(tl, 0.0, 1.0), 0.5));\n"                     \
-  "  float a = g.a * cov;\n"                                                           \
+  "  float a = g.a * cov * u_opacity;\n"                                               \
   "  gl_FragColor = vec4(g.rgb * a, a);\n"                                             \
   "}\n"
 
@@ -302,6 +302,7 @@ std::shared_ptr<const GlesPrograms> build_programs(const GlesFunctions& gl) {
     gp->pad = uniform(gl, gp->program, "u_pad");
     gp->domain_min = uniform(gl, gp->program, "u_lut_domain_min");
     gp->domain_span = uniform(gl, gp->program, "u_lut_domain_span");
+    gp->opacity = uniform(gl, gp->program, "u_opacity");
   }
   for (auto* in : {&p->inset, &p->inset_overlay}) {
     const bool overlay = in == &p->inset_overlay;
@@ -691,6 +692,8 @@ void GlesCanvas::draw_gradient(Rect r, const GlesPrograms::Gradient& p,
   g.Uniform1f(p.pad, 1);
   g.Uniform1f(p.domain_min, kGradientLutMin);
   g.Uniform1f(p.domain_span, kGradientLutSpan);
+  // A gradient inside a translucent container fades with it, as every other shape does.
+  g.Uniform1f(p.opacity, opacity_);
   draw_quad();
   g.BindTexture(GL_TEXTURE_2D, 0);
 }
@@ -985,7 +988,8 @@ FontHandle GlesCanvas::font_for_char(char32_t ch) const {
 
 FontRef GlesCanvas::base_font(const std::optional<FontHandle>& font) const {
   if (!font || !*font || font->get() == primary_.font.get()) return primary_;
-  return FontRef{*font, nullptr, 0};
+  // Shaped with its own file's bytes, as on the software canvas.
+  return FontRef{*font, (*font)->bytes(), (*font)->face_index()};
 }
 
 void GlesCanvas::reset_atlas() {

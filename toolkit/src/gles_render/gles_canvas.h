@@ -54,7 +54,7 @@ struct GlesPrograms {
   struct Gradient {
     GLuint program = 0;
     GLint mvp = -1, lut = -1, dir_or_center = -1, size = -1, length_or_radius = -1, radii = -1,
-          pad = -1, domain_min = -1, domain_span = -1;
+          pad = -1, domain_min = -1, domain_span = -1, opacity = -1;
   } linear, radial;
   struct Inset {
     GLuint program = 0;

@@ -296,10 +296,11 @@ SoftwareTextState& text_state_of(SoftwareCanvas& canvas) {
 }
 
 // The canvas's primary font when no handle is given or the handle names it; otherwise the
-// handle with no shaping data, whose text is then shaped in the fallback fonts.
+// handle's font with its own file's bytes, so that a theme family's text is shaped, measured
+// and drawn in that family and not in whatever fallback font covers it.
 FontRef base_font(const SoftwareTextState& st, const std::optional<FontHandle>& font) {
   if (!font || !*font || font->get() == st.primary.font.get()) return st.primary;
-  return FontRef{*font, nullptr, 0};
+  return FontRef{*font, (*font)->bytes(), (*font)->face_index()};
 }
 
 // Colours and alphas outside 0..1 are not refused here, so every byte conversion holds its

@@ -1,4 +1,4 @@
-#include "notif_channels.h"
+#include "system/notif_channels.h"
 
 #include <sdbus-c++/sdbus-c++.h>
 

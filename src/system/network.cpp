@@ -1,4 +1,4 @@
-#include "network.h"
+#include "system/network.h"
 
 #include <thread>
 

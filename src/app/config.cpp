@@ -1,4 +1,4 @@
-#include "config.h"
+#include "app/config.h"
 
 #include <fcntl.h>
 #include <spdlog/spdlog.h>

@@ -1,0 +1,119 @@
+// The real program drawing with OpenGL ES (Mesa's llvmpipe) under a private headless sway, with
+// the repository's default theme: the display page's brightness slider shows the theme's fill
+// gradient, its colour running from the lake colour towards its softer tint. Where the slider
+// is comes from the same view and layout code the program draws with.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/msg.h"
+#include "app/state.h"
+#include "draw/surface.h"
+#include "fenra/theme.h"
+#include "fenra/translations.h"
+#include "support/bus_rig.h"
+#include "support/sway_rig.h"
+#include "support/temp_env.h"
+#include "theme/active.h"
+#include "ui/view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kWidth = 1280, kHeight = 800;
+
+class DiscardingPresenter : public fenra::FramePresenter {
+ public:
+  std::vector<std::uint8_t> bytes;
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    bytes.resize(std::size_t(w) * h * 4);
+    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
+  }
+  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
+};
+
+// The slider widgets of the display page laid out at the output's size.
+std::vector<fenra::Rect> display_page_sliders() {
+  fenra::set_current_locale("en");
+  talvio::State state;
+  state.page = talvio::Page::Display;
+  fenra::SurfaceFrameInput in;
+  in.width = kWidth;
+  in.height = kHeight;
+  in.force_full = true;
+  std::shared_ptr<fenra::Canvas> canvas;
+  fenra::FrameRecord record;
+  DiscardingPresenter presenter;
+  fenra::draw_surface(in, canvas, record, talvio::view(state), presenter);
+  std::vector<fenra::Rect> out;
+  for (const auto& r : record.hit_regions)
+    if (std::holds_alternative<fenra::Interaction::Slider>(r.interaction.kind))
+      out.push_back(r.rect);
+  return out;
+}
+
+TEST(GlesDisplayPage, BrightnessSliderFillShowsTheThemeGradient) {
+  talvio::test::ScopedEnv themes("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
+  {
+    auto theme = fenra::load_theme("default");
+    ASSERT_TRUE(theme.ok());
+    fenra::set_active_theme(std::move(theme.value()));
+    fenra::set_dark(false);
+  }
+  const auto sliders = display_page_sliders();
+  fenra::reset_active_theme_for_tests();
+  ASSERT_FALSE(sliders.empty());
+  const fenra::Rect slider = sliders.front();  // brightness comes first
+
+  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
+  talvio::test::TempDir home("gles-display-home");
+  auto rig = test_support::SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+  auto env = rig->client_env();
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
+  env.push_back("HOME=" + home.path().string());
+  env.push_back("XDG_CONFIG_HOME=" + (home.path() / ".config").string());
+  env.push_back("XDG_STATE_HOME=" + (home.path() / ".state").string());
+  env.push_back("FENRA_THEMES_DIR=" + std::string(TALVIO_SOURCE_DIR) + "/themes");
+  env.push_back("LANG=C.UTF-8");
+  env.push_back("SPDLOG_LEVEL=warn");
+  // No FENRA_FORCE_SOFTWARE: the program draws with OpenGL ES.
+  auto win = test_support::spawn({TALVIO_EXE, "--light", "--screen", "display"}, env, rig->dir(),
+                                 "settings");
+  ASSERT_GT(win.pid, 0);
+  ASSERT_TRUE(rig->next_new_window(20000ms)) << win.err();
+
+  const int y = static_cast<int>(slider.y + slider.height / 2);
+  // The fill runs from the track's left end to the thumb (the brightness stands at half when
+  // the machine has no backlight); probe its first third, clear of the thumb.
+  std::vector<int> reds;
+  bool shown = false;
+  for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
+    const std::string png = rig->dir() + "/display" + std::to_string(attempt) + ".png";
+    ASSERT_TRUE(rig->screenshot_drawn(png, static_cast<int>(slider.x + 40), y));
+    const auto img = test_support::read_png(png);
+    ASSERT_TRUE(img);
+    reds.clear();
+    for (float f : {0.06f, 0.12f, 0.18f, 0.24f, 0.30f})
+      reds.push_back(img->at(static_cast<int>(slider.x + slider.width * f), y)[0]);
+    // The lake colour's red is 0x2A; it rises towards the tint's 0x7F.
+    shown = std::abs(reds.front() - 0x2A) <= 16;
+    if (!shown) std::this_thread::sleep_for(250ms);
+  }
+  ASSERT_TRUE(shown) << "no lake-coloured fill at the slider's left end; red " << reds.front();
+  for (std::size_t i = 1; i < reds.size(); ++i)
+    EXPECT_GT(reds[i], reds[i - 1]) << "the fill's colour does not change along it at probe " << i;
+  EXPECT_GT(reds.back() - reds.front(), 12) << "the fill keeps one colour";
+
+  win.signal(SIGTERM);
+  EXPECT_EQ(win.wait(10000ms), 0) << win.err();
+}
+
+}  // namespace
