@@ -197,6 +197,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // application here).
   std::optional<WindowConfig> config = app_state->window_config();
   app.session = init_session_store(*app_state, startup.session_restore_requested);
+  after_first_frame(app, [&app] { record_run_in_progress(app.session); });
 
   // 13. The compositor side of the session, asked for before the main window exists so that
   // the window can be registered with it before its first commit.
