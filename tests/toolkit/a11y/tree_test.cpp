@@ -213,7 +213,9 @@ TEST(AccessibilityTree, TextFieldsPublishTheirTextRunAndCaret) {
     ASSERT_TRUE(field->text_selection);
     EXPECT_EQ(field->text_selection->first, (A11yTextPosition{run_id, c.caret_index}));
     EXPECT_EQ(field->text_selection->second, field->text_selection->first);
-    if (c.secret) EXPECT_EQ(field->label, "password");
+    if (c.secret) {
+      EXPECT_EQ(field->label, "password");
+    }
   }
 }
 
