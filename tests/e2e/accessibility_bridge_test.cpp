@@ -261,12 +261,17 @@ TEST_F(AccessibilityBridge, TheLastLitScreensSwitchIsNotSensitive) {
   // The screen's own switch is at the end of the page: turn the page there.
   auto pointer = test_support::VirtualPointer::connect(rig_->wayland_display(), 1280, 800);
   ASSERT_TRUE(pointer);
-  pointer->move_to(640, 400);
-  pointer->wheel(40);
-  pointer->sync();
-  // The screen's switch is on and shown, but a screen reader is told it takes no action.
-  auto own = wait_node("toggle button", "Screen enabled",
-                       [](const json& n) { return n.is_object(); });
+  // A new pointer may take a moment to reach the window on a loaded machine: turn again until
+  // the switch is on screen.
+  json own;
+  for (int i = 0; i < 8 && !own.is_object(); ++i) {
+    pointer->move_to(640, 400);
+    pointer->wheel(40);
+    pointer->sync();
+    // The screen's switch is on and shown, but a screen reader is told it takes no action.
+    own = wait_node("toggle button", "Screen enabled", [](const json& n) { return n.is_object(); },
+                    3s);
+  }
   ASSERT_TRUE(own.is_object()) << "no switch for the screen among "
                                << client({"all", kApp, ""}).value_or(json()).dump();
   EXPECT_TRUE(has_state(own, "showing")) << own.dump();
