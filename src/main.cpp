@@ -4,6 +4,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/jobs.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/state.h"
@@ -20,16 +22,6 @@
 #include "fenra/translations.h"
 
 using namespace talvio;
-
-// gcc names an AddressSanitizer build with __SANITIZE_ADDRESS__, clang only through __has_feature.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TALVIO_HAS_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef TALVIO_HAS_ADDRESS_SANITIZER
-#define TALVIO_HAS_ADDRESS_SANITIZER 0
-#endif
 
 int main(int argc, char** argv) {
   // The worker threads (update check, snapshots) allocate little; an arena each would keep
@@ -73,13 +65,14 @@ int main(int argc, char** argv) {
   }
   instance.object.reset();
   instance.connection.reset();
-#if defined(__SANITIZE_ADDRESS__) || TALVIO_HAS_ADDRESS_SANITIZER
-  return EXIT_SUCCESS;  // the leak check runs at exit
-#else
-  // Worker threads still finishing a call (a tool killed at shutdown, a lane's last result) must
-  // not meet globals that exit() is tearing down: everything worth keeping is written by now.
-  log->flush();
-  std::fflush(nullptr);
-  std::_Exit(EXIT_SUCCESS);
-#endif
+  // The run waited for its workers. One still inside a call to a peer that never answers
+  // (a D-Bus service past the limit) would meet the globals that exit() tears down: the
+  // process then ends without tearing them down; everything worth keeping is written by now.
+  if (!wait_for_workers(std::chrono::milliseconds(0))) {
+    log->warn("a worker thread is still busy at exit; ending without cleanup");
+    log->flush();
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+  }
+  return EXIT_SUCCESS;
 }

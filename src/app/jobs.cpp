@@ -1,33 +1,112 @@
 #include "app/jobs.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <list>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/job_bodies.h"
 #include "app/state.h"
 
 namespace talvio {
 
-void spawn_detached(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error& e) {
-    std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
-    std::fflush(stderr);
-    std::abort();
+namespace {
+
+// Every worker not joined yet. Never destroyed: a worker that outlives the wait at the end of
+// the run still finds it while the process exits.
+struct Census {
+  struct Worker {
+    std::thread thread;
+    bool done = false;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::list<Worker> workers;
+
+  static Census& get() {
+    static Census* census = new Census;
+    return *census;
   }
+
+  // Under the lock: takes out the workers that have ended, for joining outside it.
+  std::vector<std::thread> take_done() {
+    std::vector<std::thread> done;
+    for (auto it = workers.begin(); it != workers.end();) {
+      if (it->done) {
+        done.push_back(std::move(it->thread));
+        it = workers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return done;
+  }
+};
+
+void join_all(std::vector<std::thread>& threads) {
+  for (auto& t : threads)
+    if (t.joinable()) t.join();
+}
+
+}  // namespace
+
+void spawn_worker(std::function<void()> body) {
+  auto& census = Census::get();
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard lock(census.mutex);
+    ended = census.take_done();
+    census.workers.emplace_back();
+    auto* worker = &census.workers.back();
+    try {
+      // The worker marks itself done under the lock, which is held here until its thread is
+      // stored: it can never be joined before that.
+      worker->thread = std::thread([worker, body = std::move(body)]() mutable {
+        body();
+        body = nullptr;  // what the body holds goes before the worker counts as ended
+        auto& c = Census::get();
+        std::lock_guard done_lock(c.mutex);
+        worker->done = true;
+        c.changed.notify_all();
+      });
+    } catch (const std::system_error& e) {
+      std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
+      std::fflush(stderr);
+      std::abort();
+    }
+  }
+  join_all(ended);
+}
+
+bool wait_for_workers(std::chrono::milliseconds limit) {
+  auto& census = Census::get();
+  std::vector<std::thread> ended;
+  bool all = false;
+  {
+    std::unique_lock lock(census.mutex);
+    all = census.changed.wait_for(lock, limit, [&] {
+      for (const auto& w : census.workers)
+        if (!w.done) return false;
+      return true;
+    });
+    ended = census.take_done();
+  }
+  join_all(ended);
+  return all;
 }
 
 void spawn_snapshot_worker(SnapshotSender sender) {
-  spawn_detached(
+  spawn_worker(
       [sender = std::move(sender)]() mutable { job_bodies::snapshot(std::move(sender)); });
 }
 
 void spawn_update_check(UpdateSender sender) {
-  spawn_detached(
+  spawn_worker(
       [sender = std::move(sender)]() mutable { job_bodies::update_check(std::move(sender)); });
 }
 
@@ -35,50 +114,50 @@ void spawn_wifi_scan(State& state) {
   if (state.wifi_scanning) return;
   state.wifi_scanning = true;
   std::erase_if(state.networks, [](const WifiNetwork& n) { return !n.active; });
-  spawn_detached([tx = state.result_tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
+  spawn_worker([tx = state.result_tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
 }
 
 void spawn_bt_scan(State& state) {
   if (state.bt_scanning) return;
   state.bt_scanning = true;
   std::erase_if(state.bt_devices, [](const BtDevice& d) { return !d.paired; });
-  spawn_detached([tx = state.result_tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
+  spawn_worker([tx = state.result_tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
 }
 
 void spawn_audio_refresh(const ResultSender& sender) {
-  spawn_detached([tx = sender]() mutable { job_bodies::audio_poll(std::move(tx)); });
+  spawn_worker([tx = sender]() mutable { job_bodies::audio_poll(std::move(tx)); });
 }
 
 void spawn_outputs_refresh(State& state) {
   if (state.outputs_busy) return;
   state.outputs_busy = true;
-  spawn_detached([tx = state.result_tx]() mutable { job_bodies::outputs_refresh(std::move(tx)); });
+  spawn_worker([tx = state.result_tx]() mutable { job_bodies::outputs_refresh(std::move(tx)); });
 }
 
 void spawn_output_scale_job(State& state, std::string connector, double scale) {
   state.outputs_busy = true;
-  spawn_detached([tx = state.result_tx, c = std::move(connector), scale]() mutable {
+  spawn_worker([tx = state.result_tx, c = std::move(connector), scale]() mutable {
     job_bodies::output_scale(std::move(tx), std::move(c), scale);
   });
 }
 
 void spawn_output_scale_value_job(State& state, std::string connector, double scale) {
   state.outputs_busy = true;
-  spawn_detached([tx = state.result_tx, c = std::move(connector), scale]() mutable {
+  spawn_worker([tx = state.result_tx, c = std::move(connector), scale]() mutable {
     job_bodies::output_scale_value(std::move(tx), std::move(c), scale);
   });
 }
 
 void spawn_output_mode_job(State& state, std::string connector, std::string mode) {
   state.outputs_busy = true;
-  spawn_detached([tx = state.result_tx, c = std::move(connector), m = std::move(mode)]() mutable {
+  spawn_worker([tx = state.result_tx, c = std::move(connector), m = std::move(mode)]() mutable {
     job_bodies::output_mode(std::move(tx), std::move(c), std::move(m));
   });
 }
 
 void spawn_output_enabled_job(State& state, std::string connector, bool on) {
   state.outputs_busy = true;
-  spawn_detached([tx = state.result_tx, c = std::move(connector), on]() mutable {
+  spawn_worker([tx = state.result_tx, c = std::move(connector), on]() mutable {
     job_bodies::output_enabled(std::move(tx), std::move(c), on);
   });
 }
@@ -86,14 +165,14 @@ void spawn_output_enabled_job(State& state, std::string connector, bool on) {
 void spawn_output_position_job(State& state, std::string connector, std::int32_t x,
                                std::int32_t y) {
   state.outputs_busy = true;
-  spawn_detached([tx = state.result_tx, c = std::move(connector), x, y]() mutable {
+  spawn_worker([tx = state.result_tx, c = std::move(connector), x, y]() mutable {
     job_bodies::output_position(std::move(tx), std::move(c), x, y);
   });
 }
 
 void spawn_display_mode_job(State& state, bool extend) {
   state.outputs_busy = true;
-  spawn_detached([tx = state.result_tx, extend]() mutable {
+  spawn_worker([tx = state.result_tx, extend]() mutable {
     job_bodies::display_mode(std::move(tx), extend);
   });
 }

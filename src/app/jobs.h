@@ -2,6 +2,7 @@
 // Background jobs: what they send back, the channels they send it over, and the launchers that
 // start them on worker threads of their own.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -137,11 +138,22 @@ using ResultReceiver = Receiver<WorkerResult>;
 // Pending worker results at most; a fifth sender waits until the poll hook takes one.
 inline constexpr std::size_t WORKER_RESULT_CAPACITY = 4;
 
-// Runs the body on a new detached thread with default settings. A thread that cannot be
+// Runs the body on a worker thread of its own, with default settings. A thread that cannot be
 // created stops the program with "failed to spawn thread" and the system's error text.
-void spawn_detached(std::function<void()> body);
+// Workers are counted, so that the end of the run can wait for them before the state and the
+// process's globals go.
+void spawn_worker(std::function<void()> body);
 
-// Launchers. Each returns as soon as its thread exists; jobs are never joined or cancelled.
+// Waits until every worker has ended (a worker's body may start others) and joins them; gives
+// up once the limit has passed. True when no worker is left.
+bool wait_for_workers(std::chrono::milliseconds limit);
+
+// How long the end of the run waits for the workers. Their tools are killed by then; the
+// longest call that does not end with its tool is a compositor-socket request (2 s).
+inline constexpr std::chrono::milliseconds WORKER_END_LIMIT{3000};
+
+// Launchers. Each returns as soon as its thread exists; a job is never cancelled, and the end
+// of the run waits for it (its tool is killed then, so it ends soon).
 void spawn_snapshot_worker(SnapshotSender sender);
 void spawn_update_check(UpdateSender sender);
 void spawn_wifi_scan(State& state);

@@ -1,5 +1,6 @@
 #include "app/state.h"
 
+#include "app/jobs.h"
 #include "app/msg.h"
 #include "app/startup.h"
 #include "app/update.h"
@@ -33,6 +34,15 @@ void State::wake_on_results() {
 
 void State::first_frame_presented() {
   startup_jobs.release(*this);
+}
+
+void State::run_ended() {
+  system_calls.close();
+  // Nobody takes results any more: a job waiting on a full channel returns at once.
+  snapshot_rx = SnapshotReceiver();
+  update_rx = UpdateReceiver();
+  result_rx = ResultReceiver();
+  (void)wait_for_workers(WORKER_END_LIMIT);
 }
 
 bool State::is_animating() const {

@@ -19,6 +19,7 @@ struct SystemCalls::Core {
   std::array<std::deque<Queued>, LANE_COUNT> queues;
   std::array<bool, LANE_COUNT> running{};
   std::function<void()> wake;
+  bool closed = false;
 };
 
 namespace {
@@ -62,18 +63,29 @@ void SystemCalls::post_latest(Lane lane, std::string key, std::function<void()> 
   const auto index = static_cast<std::size_t>(lane);
   {
     std::lock_guard lock(core_->mutex);
+    if (core_->closed) return;
     auto& queue = core_->queues[index];
     if (!key.empty()) std::erase_if(queue, [&](const Core::Queued& q) { return q.key == key; });
     queue.push_back(Core::Queued{std::move(key), std::move(call)});
     if (core_->running[index]) return;
     core_->running[index] = true;
   }
-  spawn_detached([core = core_, index] { drain(core, index); });
+  spawn_worker([core = core_, index] { drain(core, index); });
 }
 
 void SystemCalls::set_waker(std::function<void()> wake) const {
   std::lock_guard lock(core_->mutex);
   core_->wake = std::move(wake);
+}
+
+void SystemCalls::close() const {
+  std::array<std::deque<Core::Queued>, LANE_COUNT> dropped;
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->closed = true;
+    dropped.swap(core_->queues);
+  }
+  // Destroyed outside the lock: what a call holds (a channel's sender) may wake the loop.
 }
 
 bool SystemCalls::idle() const {

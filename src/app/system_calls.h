@@ -41,6 +41,10 @@ class SystemCalls {
   // what the call reported without waiting for its next timer.
   void set_waker(std::function<void()> wake) const;
 
+  // The end of the run: calls still queued are dropped and later posts are ignored. A call
+  // already running goes on to its end (wait_for_workers waits for its lane).
+  void close() const;
+
   // True when no lane has a call queued or running.
   bool idle() const;
   // Waits until every call posted so far, on every lane, has run to its end.

@@ -27,7 +27,7 @@ void enter_page(State& state, Page page) {
     case Page::Notifications:
       if (!state.notif_loading) {
         state.notif_loading = true;
-        spawn_detached(
+        spawn_worker(
             [sender = state.result_tx]() mutable { job_bodies::notif_apps(std::move(sender)); });
       }
       break;

@@ -62,7 +62,7 @@ void handle(State& state, Msg::ToggleWifi, const Clock&) {
   state.system_calls.post(Lane::Radio, [tx = state.result_tx, on, scan] {
     set_wireless_enabled(on);
     // The scan takes seconds: on a thread of its own, so the lane is free for the next switch.
-    if (scan) spawn_detached([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
+    if (scan) spawn_worker([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
   });
   if (on) return;
   // A connection job under way still reports; its marks stay until then.
@@ -97,7 +97,7 @@ void handle(State& state, Msg::ConnectWifi, const Clock&) {
   std::optional<std::string> password = password_for(state, ssid);
   state.connecting_ssid = ssid;
   state.wifi_error_ssid.reset();
-  spawn_detached(
+  spawn_worker(
       [tx = state.result_tx, ssid = std::move(ssid), password = std::move(password)]() mutable {
         job_bodies::wifi_connect(std::move(tx), std::move(ssid), std::move(password));
       });
@@ -113,7 +113,7 @@ void handle(State& state, Msg::RemoveNetwork m, const Clock&) {
       network.active = false;
     }
   }
-  spawn_detached([ssid = std::move(m.ssid)]() mutable { wifi_remove_worker(std::move(ssid)); });
+  spawn_worker([ssid = std::move(m.ssid)]() mutable { wifi_remove_worker(std::move(ssid)); });
 }
 
 void handle(State& state, Msg::RescanWifi, const Clock&) {
@@ -134,7 +134,7 @@ void handle(State& state, Msg::ToggleBluetooth, const Clock&) {
   }
   state.system_calls.post(Lane::Radio, [tx = state.result_tx, on, scan] {
     set_bluetooth_power(on);
-    if (scan) spawn_detached([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
+    if (scan) spawn_worker([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
   });
   if (on) return;
   // A pairing job under way still reports; its mark stays until then.
@@ -154,7 +154,7 @@ void handle(State& state, Msg::PairBtDevice m, const Clock&) {
   const bool need_pair = device && !device->paired;
   state.pairing_address = m.address;
   state.pair_failure.reset();
-  spawn_detached([tx = state.result_tx, address = std::move(m.address), need_pair]() mutable {
+  spawn_worker([tx = state.result_tx, address = std::move(m.address), need_pair]() mutable {
     job_bodies::bt_pair(std::move(tx), std::move(address), need_pair);
   });
 }
@@ -164,7 +164,7 @@ void handle(State& state, Msg::DisconnectBtDevice m, const Clock&) {
   for (auto& device : state.bt_devices) {
     if (device.address == m.address) device.connected = false;
   }
-  spawn_detached(
+  spawn_worker(
       [address = std::move(m.address)]() mutable { bt_disconnect_worker(std::move(address)); });
   spawn_audio_refresh(state.result_tx);
 }
@@ -173,7 +173,7 @@ void handle(State& state, Msg::RemoveBtDevice m, const Clock&) {
   state.selected_bt_address.reset();
   state.pair_failure.reset();
   std::erase_if(state.bt_devices, [&](const BtDevice& d) { return d.address == m.address; });
-  spawn_detached(
+  spawn_worker(
       [address = std::move(m.address)]() mutable { bt_remove_worker(std::move(address)); });
   spawn_audio_refresh(state.result_tx);
 }

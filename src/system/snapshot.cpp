@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "system/audio.h"
 #include "system/command.h"
@@ -59,10 +60,14 @@ sdbus::IConnection* battery_connection() {
   static std::mutex mutex;
   static std::optional<std::string> address;
   static sdbus::IConnection* connection = nullptr;
+  // Connections to a former bus stay open too (a sweep may still hold one), and listed, so
+  // that they are never taken for lost memory.
+  static auto* former = new std::vector<sdbus::IConnection*>;
   const auto current = env_text("DBUS_SYSTEM_BUS_ADDRESS").value_or("");
   std::lock_guard lock(mutex);
   if (!address || *address != current) {
     address = current;
+    if (connection) former->push_back(connection);
     connection = open_system_bus().release();
   }
   return connection;

@@ -1,6 +1,7 @@
 // The real program under a private headless sway with fake tools: once it has ended on
 // SIGTERM, no process of its session is left (the text-scale monitor and any tool still
-// running among them), and the tools it started saw default signal handling.
+// running among them), and the tools it started saw default signal handling. Ending while its
+// workers are inside tool calls is a clean exit every time.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -102,6 +103,42 @@ TEST(HelperCensus, NoProcessOfTheProgramsSessionOutlivesItAfterSigterm) {
   ASSERT_TRUE(signals) << "gsettings calls: " << tools.calls("gsettings").size() << "\n"
                        << win.err();
   EXPECT_EQ(*signals, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+TEST(HelperCensus, EndingWhileWorkersAreInsideToolCallsIsACleanExitEveryTime) {
+  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
+  auto rig = test_support::SwayRig::start();
+  ASSERT_TRUE(rig);
+  rig->subscribe_windows();
+
+  // Tools that never answer: the snapshot, the start-up reads and the lanes are inside them
+  // when the program is told to end.
+  talvio::test::FakeTools tools;
+  tools.install_script("gsettings", "if [ \"$1\" = monitor ]; then exec sleep 301; fi\necho 1.0\n");
+  for (const char* tool : {"mmcli", "wpctl", "brightnessctl", "powerprofilesctl", "rfkill", "ip",
+                           "timedatectl", "df", "bluetoothctl", "nmcli"})
+    tools.install_script(tool, "exec sleep 300\n");
+  auto path = tools.first_on_path();
+
+  auto env = rig->client_env();
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
+  env.push_back("FENRA_FORCE_SOFTWARE=1");
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("start " + std::to_string(run + 1));
+    auto win = test_support::spawn({TALVIO_EXE, "--light"}, env, rig->dir(),
+                                   "restart" + std::to_string(run));
+    ASSERT_GT(win.pid, 0);
+    ASSERT_TRUE(rig->next_new_window(20000ms)) << win.err();
+    // Different moments of the start-up work each time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(37 * (run % 8)));
+    win.signal(SIGTERM);
+    const int status = win.wait(30000ms);
+    const std::string err = win.err();
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_NE(err.find("exiting cleanly"), std::string::npos) << err;
+    // The workers were joined, so the normal return path (and its teardown) ran.
+    EXPECT_EQ(win.out().find("still busy at exit"), std::string::npos) << win.out();
+  }
 }
 
 }  // namespace

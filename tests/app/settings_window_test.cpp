@@ -51,7 +51,7 @@ TEST_P(SettingsWindow, MapsAsTalvioSettingsOnThePageColourAndEndsOnSigterm) {
   }
 
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(10000ms), 0) << win.err();
   EXPECT_NE(win.err().find("fenra: SIGTERM received, exiting cleanly\n"), std::string::npos)
       << win.err();
 }

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,7 +18,9 @@
 #include "support/fake_tools.h"
 #include "support/nm_mock.h"
 #include "support/process.h"
+#include "support/socket_server.h"
 #include "support/sway_rig.h"
+#include "support/virtual_pointer.h"
 
 namespace {
 
@@ -135,9 +138,16 @@ class AccessibilityBridge : public ::testing::Test {
   bool start_launcher_ = true;
   pid_t activated_launcher_ = 0;
 
-  void launch(const std::vector<std::string>& extra = {}) {
+  // Starts the program with extra arguments; `own_env` entries replace the rig's of the same name.
+  void launch(const std::vector<std::string>& extra = {},
+              const std::vector<std::string>& own_env = {}) {
     const std::string home = rig_->dir() + "/home";
     auto env = rig_->client_env();
+    for (const auto& e : own_env) {
+      const auto name = e.substr(0, e.find('=') + 1);
+      std::erase_if(env, [&](const std::string& x) { return x.rfind(name, 0) == 0; });
+      env.push_back(e);
+    }
     env.push_back("HOME=" + home);
     env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
     env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
@@ -213,6 +223,63 @@ class AccessibilityBridge : public ::testing::Test {
   test_support::Child program_;
   int wtypes_ = 0;
 };
+
+bool has_state(const json& node, const std::string& state) {
+  if (!node.is_object() || !node.contains("states")) return false;
+  for (const auto& s : node["states"])
+    if (s == state) return true;
+  return false;
+}
+
+TEST_F(AccessibilityBridge, TheLastLitScreensSwitchIsNotSensitive) {
+  // The program reaches sway through a name in a runtime folder of the test's own, beside which
+  // the compositor's request socket lists one lit external monitor next to a panel that is off.
+  const std::string runtime = rig_->dir() + "/a11y-runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::create_symlink(rig_->wayland_display(), runtime + "/wayland-a11y");
+  talvio::test::SocketServer compositor(
+      talvio::test::compositor_socket_path(runtime, "wayland-a11y"),
+      [](const std::string& request) -> std::optional<std::string> {
+        if (request.find("list_outputs") == std::string::npos) return std::string("{}\n");
+        return std::string(
+            R"({"mode":"extend","outputs":[)"
+            R"({"connector":"eDP-1","primary":true,"enabled":false,"scale":1.0,)"
+            R"("scale_applied":1.0,"auto_scale":1.0,"current_mode":"1280x800@60.000",)"
+            R"("modes":["1280x800@60.000"],"position":null,"logical_size":[1280,800]},)"
+            R"({"connector":"HDMI-A-1","primary":false,"enabled":true,"scale":1.0,)"
+            R"("scale_applied":1.0,"auto_scale":1.0,"current_mode":"1920x1080@60.000",)"
+            R"("modes":["1920x1080@60.000"],"position":[1280,0],"logical_size":[1920,1080]}]})"
+            "\n");
+      });
+  launch({"--screen", "monitors"}, {"WAYLAND_DISPLAY=wayland-a11y", "XDG_RUNTIME_DIR=" + runtime});
+  ASSERT_TRUE(wait_node("list item", "HDMI-A-1", [](const json& n) { return !n.is_null(); })
+                  .is_object());
+  ASSERT_TRUE(client({"act", kApp, "list item", "HDMI-A-1", "click"}));
+  ASSERT_TRUE(wait_node("label", "Position relative to the primary screen", [](const json& n) {
+                return n.is_object();
+              }).is_object());
+  // The screen's own switch is at the end of the page: turn the page there.
+  auto pointer = test_support::VirtualPointer::connect(rig_->wayland_display(), 1280, 800);
+  ASSERT_TRUE(pointer);
+  pointer->move_to(640, 400);
+  pointer->wheel(40);
+  pointer->sync();
+  // The screen's switch is on and shown, but a screen reader is told it takes no action.
+  auto own = wait_node("toggle button", "Screen enabled",
+                       [](const json& n) { return n.is_object(); });
+  ASSERT_TRUE(own.is_object()) << "no switch for the screen among "
+                               << client({"all", kApp, ""}).value_or(json()).dump();
+  EXPECT_TRUE(has_state(own, "showing")) << own.dump();
+  EXPECT_FALSE(has_state(own, "sensitive")) << own.dump();
+  EXPECT_FALSE(has_state(own, "enabled")) << own.dump();
+  // The automatic scale's switch beside it acts, and says so.
+  auto all = client({"all", kApp, "toggle button"});
+  ASSERT_TRUE(all);
+  bool any_sensitive = false;
+  for (const auto& n : *all)
+    if (n["name"] != "Screen enabled" && has_state(n, "sensitive")) any_sensitive = true;
+  EXPECT_TRUE(any_sensitive) << all->dump();
+}
 
 std::vector<std::string> names_of(const json& nodes) {
   std::vector<std::string> out;

@@ -165,8 +165,9 @@ TEST_F(FirstFrame, ToolsStartOnlyOnceTheWindowIsOnScreen) {
 
 TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
   talvio::test::UpowerMock upower(bus_);
-  // The power profile answers late, so the first snapshot arrives well after start-up's turns.
-  tools_.install_script("powerprofilesctl", "sleep 2; echo balanced\n");
+  // The power profile answers late, so the first snapshot arrives well after start-up's turns
+  // (yet within the read limit, also on a busy machine).
+  tools_.install_script("powerprofilesctl", "sleep 1; echo balanced\n");
 
   // The battery page as it looks without a battery.
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
@@ -178,7 +179,7 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
 
   upower.setup_display_device({.state = 2, .percentage = 64.0, .time_to_empty = 5400});
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
-  // The snapshot comes about two seconds after start; the periodic poll would come at five.
+  // The snapshot comes about a second after start; the periodic poll would come at five.
   // Two equal shots in a row that differ from the page without a battery: the data is drawn.
   const auto limit = std::chrono::steady_clock::now() + 4200ms;
   bool shown = false;

@@ -13,6 +13,7 @@
 namespace test_support {
 
 struct ClipboardPeer::State {
+  wl_registry* registry = nullptr;
   wl_seat* seat = nullptr;
   zwlr_data_control_manager_v1* manager = nullptr;
   zwlr_data_control_device_v1* device = nullptr;
@@ -74,7 +75,8 @@ std::unique_ptr<ClipboardPeer> ClipboardPeer::connect(const std::string& wayland
   p->display_ = wl_display_connect(wayland_display.c_str());
   if (!p->display_) return nullptr;
   auto& s = *p->state_;
-  wl_registry_add_listener(wl_display_get_registry(p->display_), &kRegistry, &s);
+  s.registry = wl_display_get_registry(p->display_);
+  wl_registry_add_listener(s.registry, &kRegistry, &s);
   wl_display_roundtrip(p->display_);
   if (!s.seat || !s.manager) return nullptr;
   s.device = zwlr_data_control_manager_v1_get_data_device(s.manager, s.seat);
@@ -86,6 +88,14 @@ std::unique_ptr<ClipboardPeer> ClipboardPeer::connect(const std::string& wayland
 
 ClipboardPeer::~ClipboardPeer() {
   if (unread_ >= 0) close(unread_);
+  // Every object of ours goes before the connection, or its memory stays behind.
+  if (state_) {
+    for (auto& [offer, types] : state_->offers) zwlr_data_control_offer_v1_destroy(offer);
+    if (state_->device) zwlr_data_control_device_v1_destroy(state_->device);
+    if (state_->manager) zwlr_data_control_manager_v1_destroy(state_->manager);
+    if (state_->seat) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(state_->seat));
+    if (state_->registry) wl_registry_destroy(state_->registry);
+  }
   if (display_) wl_display_disconnect(display_);
 }
 

@@ -40,18 +40,17 @@ FakeTools::FakeTools() : dir_("talvio-fakebin") {
 void FakeTools::write_script(std::string_view name, std::string_view body) {
   check_name(name);
   const fs::path state = dir_.path() / ".state";
-  // Each call writes its record to a file of its own, then appends it with one write, so that
-  // calls running at the same time never mix their records. Record: the argument count on one
-  // line, then each argument followed by a NUL byte.
+  // Each call appends its record with one write (one printf of the shell's own, which
+  // writes once for a record that fits its 8 KB buffer), so that calls running at the same time
+  // never mix their records, and no process is started for it. Record: the argument count on
+  // one line, then each argument followed by a NUL byte.
   std::string script = fmt::format(
       "#!/bin/sh\n"
       "FAKE_DIR='{0}'\n"
       "s='{1}'\n"
       "n='{2}'\n"
-      "r=\"$s/.rec.$n.$$\"\n"
-      "{{ printf '%d\\n' \"$#\"; for a in \"$@\"; do printf '%s\\000' \"$a\"; done; }} > \"$r\"\n"
-      "/bin/cat \"$r\" >> \"$s/$n.calls\"\n"
-      "/bin/rm -f \"$r\"\n"
+      "f='%d\\n'; for a in \"$@\"; do f=\"$f%s\\\\000\"; done\n"
+      "printf \"$f\" \"$#\" \"$@\" >> \"$s/$n.calls\"\n"
       "{3}",
       dir_.path().string(), state.string(), name, body);
   fs::path path = dir_.path() / std::string(name);
@@ -63,44 +62,82 @@ void FakeTools::write_script(std::string_view name, std::string_view body) {
   fs::rename(tmp, path);
 }
 
+namespace {
+
+// The text as one single-quoted shell word (the shell keeps every byte but NUL).
+std::string shell_word(std::string_view text) {
+  std::string q = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+}  // namespace
+
+// Under a heavily loaded machine every process a fake tool starts costs time that counts
+// against the program's tool limits: the answers are written into the script, so that a call
+// starts no process beyond its recording (and a cat for output holding NUL bytes).
+std::string FakeTools::answer_lines(const std::string& name, const std::string& tag,
+                                    const Answer& a) {
+  const fs::path state = dir_.path() / ".state";
+  std::string lines;
+  auto emit = [&](const std::string& text, const char* stream, const char* redirect) {
+    if (text.empty()) return;
+    if (text.find('\0') == std::string::npos) {
+      lines += fmt::format("printf '%s' {}{}\n", shell_word(text), redirect);
+    } else {
+      const fs::path file = state / fmt::format("{}.{}.{}", name, tag, stream);
+      write_file(file, text);
+      lines += fmt::format("/bin/cat {}{}\n", shell_word(file.string()), redirect);
+    }
+  };
+  emit(a.out, "out", "");
+  emit(a.err, "err", " >&2");
+  lines += fmt::format("exit {}\n", a.exit_code);
+  return lines;
+}
+
+void FakeTools::write_canned(const std::string& name) {
+  const Canned& c = canned_.at(name);
+  // The argument list joined with the unit separator, compared with each rule's.
+  std::string body = "IFS='\x1f'; key=\"$*\"; unset IFS\n";
+  for (std::size_t i = 0; i < c.rules.size(); ++i) {
+    body += fmt::format("if [ \"$key\" = {} ]; then\n", shell_word(c.rules[i].key));
+    body += answer_lines(name, fmt::format("rule{}", i), c.rules[i].answer);
+    body += "fi\n";
+  }
+  body += answer_lines(name, "default", c.fallback);
+  write_script(name, body);
+}
+
 void FakeTools::install(std::string_view name, std::string_view out, int exit_code,
                         std::string_view err) {
   check_name(name);
-  const fs::path state = dir_.path() / ".state";
   const std::string n(name);
-  write_file(state / (n + ".out"), out);
-  write_file(state / (n + ".err"), err);
-  write_file(state / (n + ".exit"), std::to_string(exit_code));
-  write_script(name,
-               "IFS=$(printf '\\037'); key=\"$*\"; unset IFS\n"
-               "i=0\n"
-               "while [ -e \"$s/$n.rule$i.args\" ]; do\n"
-               "  if [ \"$key\" = \"$(/bin/cat \"$s/$n.rule$i.args\")\" ]; then\n"
-               "    /bin/cat \"$s/$n.rule$i.out\"; /bin/cat \"$s/$n.rule$i.err\" >&2\n"
-               "    exit \"$(/bin/cat \"$s/$n.rule$i.exit\")\"\n"
-               "  fi\n"
-               "  i=$((i+1))\n"
-               "done\n"
-               "/bin/cat \"$s/$n.out\"; /bin/cat \"$s/$n.err\" >&2\n"
-               "exit \"$(/bin/cat \"$s/$n.exit\")\"\n");
+  // Answers for exact argument lists given earlier stay.
+  canned_[n].fallback = Answer{std::string(out), std::string(err), exit_code};
+  write_canned(n);
 }
 
 void FakeTools::respond(std::string_view name, const std::vector<std::string>& args,
                         std::string_view out, int exit_code, std::string_view err) {
   check_name(name);
-  const fs::path state = dir_.path() / ".state";
   const std::string n(name);
   if (!fs::exists(dir_.path() / n)) install(name);
-  int i = 0;
-  while (fs::exists(state / fmt::format("{}.rule{}.args", n, i))) ++i;
-  const std::string base = fmt::format("{}.rule{}", n, i);
-  write_file(state / (base + ".out"), out);
-  write_file(state / (base + ".err"), err);
-  write_file(state / (base + ".exit"), std::to_string(exit_code));
-  write_file(state / (base + ".args"), join_args(args));  // written last: marks the rule ready
+  auto it = canned_.find(n);
+  if (it == canned_.end()) return;  // a tool with a script of its own answers by that script
+  it->second.rules.push_back(
+      Rule{join_args(args), Answer{std::string(out), std::string(err), exit_code}});
+  write_canned(n);
 }
 
 void FakeTools::install_script(std::string_view name, std::string_view body) {
+  canned_.erase(std::string(name));
   write_script(name, body);
 }
 

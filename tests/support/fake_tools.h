@@ -4,6 +4,7 @@
 // test finds them because the test puts the folder first on PATH.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,8 +45,25 @@ class FakeTools {
   std::unique_ptr<ScopedEnv> only_on_path() const;
 
  private:
+  struct Answer {
+    std::string out;
+    std::string err;
+    int exit_code = 0;
+  };
+  struct Rule {
+    std::string key;  // the arguments joined with the unit separator
+    Answer answer;
+  };
+  struct Canned {
+    Answer fallback;
+    std::vector<Rule> rules;
+  };
   void write_script(std::string_view name, std::string_view body);
+  void write_canned(const std::string& name);
+  std::string answer_lines(const std::string& name, const std::string& tag, const Answer& a);
   TempDir dir_;
+  // The tools made by install() and respond(): their answers live in the script itself.
+  std::map<std::string, Canned> canned_;
 };
 
 }  // namespace talvio::test

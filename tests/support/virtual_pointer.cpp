@@ -30,7 +30,8 @@ std::unique_ptr<VirtualPointer> VirtualPointer::connect(const std::string& wayla
   if (!p->display_) return nullptr;
   p->width_ = output_width;
   p->height_ = output_height;
-  wl_registry_add_listener(wl_display_get_registry(p->display_), &kRegistry, &p->manager_);
+  p->registry_ = wl_display_get_registry(p->display_);
+  wl_registry_add_listener(p->registry_, &kRegistry, &p->manager_);
   wl_display_roundtrip(p->display_);
   if (!p->manager_) return nullptr;
   p->pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(p->manager_, nullptr);
@@ -41,6 +42,7 @@ std::unique_ptr<VirtualPointer> VirtualPointer::connect(const std::string& wayla
 VirtualPointer::~VirtualPointer() {
   if (pointer_) zwlr_virtual_pointer_v1_destroy(pointer_);
   if (manager_) zwlr_virtual_pointer_manager_v1_destroy(manager_);
+  if (registry_) wl_registry_destroy(registry_);
   if (display_) wl_display_disconnect(display_);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 struct wl_display;
+struct wl_registry;
 struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_virtual_pointer_v1;
 
@@ -35,6 +36,7 @@ class VirtualPointer {
  private:
   VirtualPointer() = default;
   wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
   zwlr_virtual_pointer_manager_v1* manager_ = nullptr;
   zwlr_virtual_pointer_v1* pointer_ = nullptr;
   std::uint32_t width_ = 0, height_ = 0, time_ = 1;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "app/state.h"
 #include "support/fake_tools.h"
@@ -101,9 +105,39 @@ TEST(JobsDeathTest, ThreadThatCannotBeCreatedStopsTheProgram) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = mapped_bytes() + (1u << 20);
         setrlimit(RLIMIT_AS, &limit);
-        spawn_detached([] {});
+        spawn_worker([] {});
       },
       "failed to spawn thread");
+}
+
+TEST(Workers, TheEndOfTheRunWaitsForEveryWorkerAndTheOnesItStarted) {
+  std::atomic<bool> inner_done{false};
+  spawn_worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    spawn_worker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      inner_done = true;
+    });
+  });
+  EXPECT_TRUE(wait_for_workers(std::chrono::seconds(60)));
+  EXPECT_TRUE(inner_done);
+}
+
+TEST(Workers, AWorkerPastTheLimitIsReportedAndStillJoinedLater) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  spawn_worker([&] {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return release; });
+  });
+  EXPECT_FALSE(wait_for_workers(std::chrono::milliseconds(20)));
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(wait_for_workers(std::chrono::seconds(60)));
 }
 
 }  // namespace

@@ -115,5 +115,35 @@ TEST(SystemCalls, CopiesShareTheirLanes) {
   EXPECT_TRUE(done);
 }
 
+TEST(SystemCalls, ClosingDropsQueuedCallsAndIgnoresLaterPostsButLetsTheRunningOneEnd) {
+  SystemCalls calls;
+  std::mutex m;
+  std::condition_variable cv;
+  bool started = false, release = false;
+  std::atomic<int> ran{0};
+  calls.post(Lane::Audio, [&] {
+    std::unique_lock lock(m);
+    started = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+    ++ran;
+  });
+  calls.post(Lane::Audio, [&] { ++ran; });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return started; });
+  }
+  calls.close();
+  calls.post(Lane::Storage, [&] { ++ran; });
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  calls.wait_idle();
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(calls.idle());
+}
+
 }  // namespace
 }  // namespace talvio

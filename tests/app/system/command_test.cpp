@@ -109,5 +109,17 @@ TEST(FakeTools, AnswersByExactArgumentList) {
   EXPECT_EQ(tools.calls("bt").size(), 4u);
 }
 
+TEST(FakeTools, AnswersKeepEveryByteOfOutputAndArguments) {
+  FakeTools tools;
+  const std::string odd = std::string("it's \x1f\xff\n%s $HOME `x`\n") + '\0' + "after\n";
+  tools.install("t", std::string("plain 'quoted'\n"), 0);
+  tools.respond("t", {"a'b", "two\nlines", "$HOME"}, odd, 4);
+  auto path = tools.first_on_path();
+  const auto hit = run_command("t", {"a'b", "two\nlines", "$HOME"});
+  EXPECT_EQ(hit.out, odd);
+  EXPECT_EQ(hit.exit_code, 4);
+  EXPECT_EQ(run_capture("t", {"a'b"}), "plain 'quoted'\n");
+}
+
 }  // namespace
 }  // namespace talvio

@@ -51,8 +51,11 @@ TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {
     FakeTools tools;
     tools.install_script("slowtool", c.body);
     auto path = tools.first_on_path();
-    EXPECT_EQ(run_capture("slowtool", {"show"}, 300ms), "");
-    const CommandOutcome outcome = run_command("slowtool", {"show"}, Stdio::Capture, 300ms);
+    // The read limit itself: a shorter one could pass before a busy machine has even let the
+    // tool note its process.
+    EXPECT_EQ(run_capture("slowtool", {"show"}, tool_limit::kRead), "");
+    const CommandOutcome outcome =
+        run_command("slowtool", {"show"}, Stdio::Capture, tool_limit::kRead);
     EXPECT_TRUE(outcome.started);
     EXPECT_FALSE(outcome.waited);
     EXPECT_FALSE(outcome.exit_code.has_value());
@@ -80,7 +83,9 @@ TEST(ToolLimits, ToolsRunAtALoweredPriorityWithDefaultSignals) {
                        "grep -E '^Sig(Ign|Blk)' /proc/self/status\n");
   auto path = tools.first_on_path();
   const auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
-  const std::string out = run_capture("probe", {"x"});
+  // At a lowered priority on a busy machine the probe may take a while: this is not about
+  // the limit.
+  const std::string out = run_capture("probe", {"x"}, 30s);
   std::signal(SIGPIPE, old_pipe);
   EXPECT_EQ(out, std::to_string(fenra::kToolNiceValue) +
                      "\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");

@@ -18,7 +18,9 @@ using namespace std::chrono_literals;
 TEST(EventLoopSources, MessageFromAnotherThreadWakesAWaitWithoutTimeout) {
   auto loop = EventLoop::create();
   ASSERT_TRUE(loop.ok());
-  auto [tx, rx] = make_channel<int>();
+  auto channel = make_channel<int>();
+  auto& tx = channel.first;
+  auto& rx = channel.second;
   std::vector<int> got;
   auto src = (*loop)->add_fd(rx.fd(), [&]() -> SourceResult {
     rx.clear_wake();

@@ -146,5 +146,21 @@ TEST(ChildProcess, DetachedProgramIsNotEndedWithTheRun) {
   ::waitpid(*pid, nullptr, 0);
 }
 
+TEST(ChildProcess, NoToolStartsOnceTheRunHasEndedButProgramsStillLaunch) {
+  refuse_tool_starts();
+  const auto tool = start_child(ChildSpec{{"sleep", "30"}});
+  const auto program = start_child(ChildSpec{{"sleep", "30"}, ChildKind::Detached});
+  refuse_tool_starts(false);
+  EXPECT_FALSE(tool);
+  EXPECT_EQ(running_tool_count(), 0u);
+  ASSERT_TRUE(program);
+  ::kill(*program, SIGKILL);
+  ::waitpid(*program, nullptr, 0);
+  // Allowed again, a tool starts.
+  const auto later = start_child(ChildSpec{{"sleep", "30"}});
+  ASSERT_TRUE(later);
+  kill_tool(*later);
+}
+
 }  // namespace
 }  // namespace fenra

@@ -81,6 +81,9 @@ TEST(SessionStartup, RestoresAfterACrashOrOnRequestOnly) {
     testing::internal::CaptureStderr();
     SessionPersistence rec = fenra::init_session_store(app, c.restore_var == "1");
     std::string err = testing::internal::GetCapturedStderr();
+    // Until the run is recorded (once its first frame is up), the last run's record stays.
+    EXPECT_EQ(read_file(dir / "session.json"), c.previous);
+    fenra::record_run_in_progress(rec);
 
     EXPECT_EQ(rec.start_kind, c.kind);
     EXPECT_EQ(rec.active(), c.persistence);
@@ -109,6 +112,7 @@ TEST(SessionSaving, TimerSavesStateAndExitMarksTheRunClean) {
   PageApp app;
   SessionPersistence rec = fenra::init_session_store(app, false);
   ASSERT_TRUE(rec.active());
+  fenra::record_run_in_progress(rec);
 
   app.page = "sound";
   fenra::save_timer_tick(rec, app);

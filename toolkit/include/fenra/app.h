@@ -61,6 +61,10 @@ class App {
   // Called once, on the loop thread, after the compositor has taken the window's first frame:
   // the place to start the work that the first frame does not need.
   virtual void first_frame_presented() {}
+  // Called once, on the loop thread, when the loop has ended: no tool can start any more and
+  // every tool still running has been killed and reaped. The state is destroyed right after:
+  // the place to end background work and wait for it.
+  virtual void run_ended() {}
 };
 
 // What main() captured from the environment before any thread started, so that the toolkit

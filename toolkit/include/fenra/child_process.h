@@ -57,6 +57,11 @@ void kill_tool(pid_t pid);
 // tools started later still die with the thread that started them.
 void end_tool_children();
 
+// The end of the run: from now on no tool is started (start_child gives nothing, as for a
+// missing program), so that a worker thread still going cannot start one after
+// end_tool_children() has looked. Detached programs still start. false allows tools again.
+void refuse_tool_starts(bool refuse = true);
+
 // The number of tools started and not reaped yet.
 std::size_t running_tool_count();
 

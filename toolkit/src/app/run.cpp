@@ -197,6 +197,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // application here).
   std::optional<WindowConfig> config = app_state->window_config();
   app.session = init_session_store(*app_state, startup.session_restore_requested);
+  after_first_frame(app, [&app] { record_run_in_progress(app.session); });
 
   // 13. The compositor side of the session, asked for before the main window exists so that
   // the window can be registered with it before its first commit.
@@ -399,6 +400,11 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // Shutdown: the last save marks the exit clean. The record goes first, then the loop with
   // its sources, the registry and the connection.
   save_session_state(app.session, *app.app);
+  // Work still going on other threads: no new tool, the running ones killed (their callers
+  // then return at once), and the application waits for its threads before its state goes.
+  refuse_tool_starts();
+  end_tool_children();
+  app.app->run_ended();
   if (app.first_frame.sync) wl_callback_destroy(app.first_frame.sync);
   app.first_frame.sync = nullptr;
   registry->on_global_added = nullptr;

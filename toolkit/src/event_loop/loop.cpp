@@ -129,7 +129,12 @@ SourceResult EventLoop::dispatch(std::optional<std::chrono::nanoseconds> timeout
   }
 
   std::vector<SourceToken> ready;
-  for (int i = 0; i < n; ++i) ready.push_back(events[i].data.u64);
+  for (int i = 0; i < n; ++i) {
+    // epoll_event is packed: its data member is not aligned, so it is copied by value and
+    // never bound to a reference.
+    const SourceToken token = events[i].data.u64;
+    ready.push_back(token);
+  }
   for (auto t : prepared) {
     bool is_ready = false;
     for (auto r : ready) is_ready |= (r == t);

@@ -29,6 +29,7 @@ namespace {
 struct ToolList {
   std::mutex mutex;
   std::vector<pid_t> pids;
+  bool refusing = false;  // the run has ended: no new tool
 
   // Never destroyed: worker threads may still start and reap tools while the process exits.
   static ToolList& get() {
@@ -198,7 +199,11 @@ std::optional<pid_t> start_child(const ChildSpec& spec) {
     // Listed before end_tool_children can look, so no tool escapes it.
     std::unique_lock lock(list.mutex, std::defer_lock);
     if (spec.kind == ChildKind::Tool) lock.lock();
-    pid = clone_child(ChildStart{&spec, file->c_str(), argv.data(), environ, parent, report[1]});
+    if (spec.kind == ChildKind::Tool && list.refusing) {
+      pid = -1;
+    } else {
+      pid = clone_child(ChildStart{&spec, file->c_str(), argv.data(), environ, parent, report[1]});
+    }
     if (pid > 0 && spec.kind == ChildKind::Tool) list.pids.push_back(pid);
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -274,6 +279,12 @@ void end_tool_children() {
     }
   }
   list.pids.clear();
+}
+
+void refuse_tool_starts(bool refuse) {
+  auto& list = ToolList::get();
+  std::lock_guard lock(list.mutex);
+  list.refusing = refuse;
 }
 
 std::size_t running_tool_count() {

@@ -71,10 +71,14 @@ SessionPersistence init_session_store(App& app, bool restore_requested) {
   if (kind == StartKind::CrashRecovery || kind == StartKind::RestoreRequested) {
     if (auto bytes = read_state(*store)) app.restore_state(*bytes);
   }
-  write_session_file(*store, false);
   record.store = std::move(store);
   record.start_kind = kind;
   return record;
+}
+
+void record_run_in_progress(const SessionPersistence& record) {
+  if (!record.active()) return;
+  write_session_file(*record.store, false);
 }
 
 void save_timer_tick(SessionPersistence& record, const App& app) {

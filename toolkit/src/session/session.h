@@ -27,10 +27,13 @@ struct SessionPersistence {
   bool active() const { return store.has_value() && !taken_over; }
 };
 
-// Opens the store, decides how this run starts, gives the saved state back to the application
+// Opens the store, decides how this run starts and gives the saved state back to the application
 // after a crash or on request (the start-up record's restore flag, which main takes from
-// FENRA_SESSION_RESTORE before any thread runs), and records the run as in progress.
+// FENRA_SESSION_RESTORE before any thread runs).
 SessionPersistence init_session_store(App& app, bool restore_requested);
+// Records the run as in progress (session.json, not clean, our pid). The run does this once its
+// first frame is on screen: the write waits for the disk, which the first frame need not.
+void record_run_in_progress(const SessionPersistence& record);
 
 // The periodic save: the application's bytes only (unchanged bytes are not written again).
 void save_timer_tick(SessionPersistence& record, const App& app);
