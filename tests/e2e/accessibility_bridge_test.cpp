@@ -114,9 +114,9 @@ class AccessibilityBridge : public ::testing::Test {
 
   // The process owning a name on a bus (0 when none).
   pid_t name_owner_pid(const std::string& address, const std::string& name) {
-    std::string out = busctl(address, {"org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                       "org.freedesktop.DBus", "GetConnectionUnixProcessID", "s",
-                                       name});
+    std::string out =
+        busctl(address, {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "GetConnectionUnixProcessID", "s", name});
     unsigned pid = 0;
     if (std::sscanf(out.c_str(), "u %u", &pid) != 1) return 0;
     return static_cast<pid_t>(pid);
@@ -389,9 +389,15 @@ esac)sh");
   auto moved = wait_node(
       "slider", "", [](const json& n) { return std::abs(n["value"].get<double>() - 0.3) < 1e-6; });
   EXPECT_NEAR(moved["value"].get<double>(), 0.3, 1e-6);
+  // The tool runs after the value is shown: wait for its call.
   bool set = false;
-  for (const auto& call : tools.calls("wpctl"))
-    if (call == std::vector<std::string>{"set-volume", "@DEFAULT_AUDIO_SINK@", "0.30"}) set = true;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!set && std::chrono::steady_clock::now() < end) {
+    for (const auto& call : tools.calls("wpctl"))
+      if (call == std::vector<std::string>{"set-volume", "@DEFAULT_AUDIO_SINK@", "0.30"})
+        set = true;
+    if (!set) std::this_thread::sleep_for(100ms);
+  }
   EXPECT_TRUE(set);
 }
 
