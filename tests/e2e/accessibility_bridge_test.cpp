@@ -114,9 +114,9 @@ class AccessibilityBridge : public ::testing::Test {
 
   // The process owning a name on a bus (0 when none).
   pid_t name_owner_pid(const std::string& address, const std::string& name) {
-    std::string out = busctl(address, {"org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                       "org.freedesktop.DBus", "GetConnectionUnixProcessID", "s",
-                                       name});
+    std::string out =
+        busctl(address, {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "GetConnectionUnixProcessID", "s", name});
     unsigned pid = 0;
     if (std::sscanf(out.c_str(), "u %u", &pid) != 1) return 0;
     return static_cast<pid_t>(pid);
@@ -261,12 +261,17 @@ TEST_F(AccessibilityBridge, TheLastLitScreensSwitchIsNotSensitive) {
   // The screen's own switch is at the end of the page: turn the page there.
   auto pointer = test_support::VirtualPointer::connect(rig_->wayland_display(), 1280, 800);
   ASSERT_TRUE(pointer);
-  pointer->move_to(640, 400);
-  pointer->wheel(40);
-  pointer->sync();
-  // The screen's switch is on and shown, but a screen reader is told it takes no action.
-  auto own = wait_node("toggle button", "Screen enabled",
-                       [](const json& n) { return n.is_object(); });
+  // A new pointer may take a moment to reach the window on a loaded machine: turn again until
+  // the switch is on screen.
+  json own;
+  for (int i = 0; i < 8 && !own.is_object(); ++i) {
+    pointer->move_to(640, 400);
+    pointer->wheel(40);
+    pointer->sync();
+    // The screen's switch is on and shown, but a screen reader is told it takes no action.
+    own = wait_node("toggle button", "Screen enabled", [](const json& n) { return n.is_object(); },
+                    3s);
+  }
   ASSERT_TRUE(own.is_object()) << "no switch for the screen among "
                                << client({"all", kApp, ""}).value_or(json()).dump();
   EXPECT_TRUE(has_state(own, "showing")) << own.dump();
@@ -384,9 +389,15 @@ esac)sh");
   auto moved = wait_node(
       "slider", "", [](const json& n) { return std::abs(n["value"].get<double>() - 0.3) < 1e-6; });
   EXPECT_NEAR(moved["value"].get<double>(), 0.3, 1e-6);
+  // The tool runs after the value is shown: wait for its call.
   bool set = false;
-  for (const auto& call : tools.calls("wpctl"))
-    if (call == std::vector<std::string>{"set-volume", "@DEFAULT_AUDIO_SINK@", "0.30"}) set = true;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!set && std::chrono::steady_clock::now() < end) {
+    for (const auto& call : tools.calls("wpctl"))
+      if (call == std::vector<std::string>{"set-volume", "@DEFAULT_AUDIO_SINK@", "0.30"})
+        set = true;
+    if (!set) std::this_thread::sleep_for(100ms);
+  }
   EXPECT_TRUE(set);
 }
 

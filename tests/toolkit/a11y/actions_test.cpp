@@ -74,6 +74,11 @@ TEST(AccessibilityActions, RequestsTurnIntoTheWidgetsMessagesOrFocus) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(describe(a11y_effect(region(c.kind, 42), {c.action, 0, c.data})), c.effect);
   }
+  // Inside a disabled container a control can be reached but not operated.
+  auto off = region(Interaction::Switch{Message::of(3)}, 42);
+  off.disabled = true;
+  EXPECT_EQ(describe(a11y_effect(off, {A11yAction::Click, 0, {}})), "-");
+  EXPECT_EQ(describe(a11y_effect(off, {A11yAction::Focus, 0, {}})), "focus 42");
 }
 
 TEST(AccessibilityActions, RequestsSentFromAnotherThreadAreCarriedOutByTheLoop) {

@@ -131,6 +131,7 @@ TEST_F(Layout, ButtonInADisabledContainerIsRecordedAsDisabled) {
   draw_layout(Element(c), canvas, Rect{0, 0, 200, 60}, st, 0);
   ASSERT_EQ(st.hit_regions.size(), 1u);
   EXPECT_TRUE(st.hit_regions[0].disabled);
+  EXPECT_FALSE(st.hit_regions[0].focusable);  // Tab passes it by
   EXPECT_FALSE(outcome_message(st.hit_regions[0].interaction).has_value());
 }
 

@@ -125,6 +125,19 @@ TEST(Pointer, RightClickSendsTheLongPressOrOpensTheFieldMenu) {
   EXPECT_FALSE(f.app.main.context_menu);
 }
 
+TEST(Pointer, AButtonInADisabledContainerTakesNoClickAndShieldsWhatLiesBeneath) {
+  Fixture f;
+  auto off = region(2, {100, 100, 200, 60}, tap("disabled"));
+  off.disabled = true;
+  f.app.main.hit_regions = {region(1, {0, 0, 400, 400}, tap("below")), off};
+  pointer_frame(f.app, {at(150, 120), left(true)});
+  pointer_frame(f.app, {left(false)});
+  EXPECT_TRUE(f.drain().empty());
+  pointer_frame(f.app, {at(20, 20), left(true)});
+  pointer_frame(f.app, {left(false)});
+  EXPECT_EQ(f.drain(), std::vector<std::string>{"below"});
+}
+
 TEST(Pointer, ButtonPressesKeepTheirSerialForLaterRequests) {
   Fixture f;
   pointer_frame(f.app,

@@ -9,6 +9,8 @@ namespace fenra {
 
 A11yEffect a11y_effect(const HitRegion& region, const A11yActionRequest& request) {
   const auto& kind = region.interaction.kind;
+  // A control inside a disabled container is published as not sensitive; it must not act either.
+  if (region.disabled && request.action != A11yAction::Focus) return {};
   switch (request.action) {
     case A11yAction::Click: {
       Message m = outcome_message(region.interaction);

@@ -646,7 +646,7 @@ struct Walker {
     r.widget_index = index;
     r.hit_rect =
         Rect{rect.x - margin, rect.y - margin, rect.width + 2 * margin, rect.height + 2 * margin};
-    r.focusable = can_focus;
+    r.focusable = can_focus && !disabled;
     r.disabled = disabled;
     r.cursor = cursor;
     st.hit_regions.push_back(std::move(r));

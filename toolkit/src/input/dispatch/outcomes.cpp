@@ -46,8 +46,10 @@ bool rect_contains(const Rect& r, float x, float y) {
 }
 
 const HitRegion* topmost_region(const std::vector<HitRegion>& regions, float x, float y) {
+  // A region drawn inside a disabled container still covers what lies beneath it, but takes
+  // no press, hover or tooltip of its own.
   for (auto it = regions.rbegin(); it != regions.rend(); ++it)
-    if (rect_contains(it->rect, x, y)) return &*it;
+    if (rect_contains(it->rect, x, y)) return it->disabled ? nullptr : &*it;
   return nullptr;
 }
 
