@@ -90,9 +90,9 @@ Entry entry_named(std::string_view name) {
     Entry entry;
   };
   static constexpr Named kEntries[] = {
-      {"theme_file", theme_file},         {"preference_file", preference_file},
-      {"session_file", session_file},     {"compositor_reply", compositor_reply},
-      {"tool_output", tool_output},       {"desktop_entry", desktop_entry},
+      {"theme_file", theme_file},     {"preference_file", preference_file},
+      {"session_file", session_file}, {"compositor_reply", compositor_reply},
+      {"tool_output", tool_output},   {"desktop_entry", desktop_entry},
   };
   for (const auto& e : kEntries)
     if (e.name == name) return e.entry;

@@ -59,7 +59,10 @@ static void toplevel_configure(void *data, struct xdg_toplevel *t, int32_t w, in
   (void)t, (void)states;
   if (w > 0 && h > 0) c->width = w, c->height = h;
 }
-static void toplevel_close(void *data, struct xdg_toplevel *t) { (void)data, (void)t; exit(0); }
+static void toplevel_close(void *data, struct xdg_toplevel *t) {
+  (void)data, (void)t;
+  exit(0);
+}
 static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configure, toplevel_close};
 
 int main(void) {

@@ -101,8 +101,7 @@ bool wait_for_workers(std::chrono::milliseconds limit) {
 }
 
 void spawn_snapshot_worker(SnapshotSender sender) {
-  spawn_worker(
-      [sender = std::move(sender)]() mutable { job_bodies::snapshot(std::move(sender)); });
+  spawn_worker([sender = std::move(sender)]() mutable { job_bodies::snapshot(std::move(sender)); });
 }
 
 void spawn_update_check(UpdateSender sender) {

@@ -22,12 +22,12 @@ enum class Stdio {
 // gives what a missing tool gives (the empty text, started but not waited).
 namespace tool_limit {
 using std::chrono::milliseconds;
-inline constexpr milliseconds kRead{2000};         // a query: gsettings get, wpctl, mmcli, ip
-inline constexpr milliseconds kChange{5000};       // a setting: gsettings set, rfkill, wpctl set
-inline constexpr milliseconds kAuthorised{60000};  // a change that may ask for a password
-inline constexpr milliseconds kBluetoothScan{5000};     // "--timeout 3 scan on" plus 2 s
+inline constexpr milliseconds kRead{2000};           // a query: gsettings get, wpctl, mmcli, ip
+inline constexpr milliseconds kChange{5000};         // a setting: gsettings set, rfkill, wpctl set
+inline constexpr milliseconds kAuthorised{60000};    // a change that may ask for a password
+inline constexpr milliseconds kBluetoothScan{5000};  // "--timeout 3 scan on" plus 2 s
 inline constexpr milliseconds kBluetoothConnect{15000};  // BlueZ gives up on its own before
-inline constexpr milliseconds kUpdateCheck{120000};  // dnf may fetch repository metadata
+inline constexpr milliseconds kUpdateCheck{120000};      // dnf may fetch repository metadata
 }  // namespace tool_limit
 
 struct CommandOutcome {

@@ -20,8 +20,8 @@ void set_ntp(bool on) {
 }
 
 bool set_system_time(const std::string& text) {
-  const CommandOutcome outcome = run_command(
-      "timedatectl", {"set-time", text}, Stdio::Inherit, tool_limit::kAuthorised);
+  const CommandOutcome outcome =
+      run_command("timedatectl", {"set-time", text}, Stdio::Inherit, tool_limit::kAuthorised);
   return outcome.started && outcome.exit_code == 0;
 }
 

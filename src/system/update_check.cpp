@@ -32,13 +32,15 @@ namespace talvio {
 
 UpdateCount check_updates() {
   // dnf answers 100 when updates wait and 0 when none do; anything else leaves it to apt.
-  const CommandOutcome dnf = run_command("dnf", {"check-update"}, Stdio::Capture, tool_limit::kUpdateCheck);
+  const CommandOutcome dnf =
+      run_command("dnf", {"check-update"}, Stdio::Capture, tool_limit::kUpdateCheck);
   if (dnf.started && dnf.waited && dnf.exit_code) {
     if (*dnf.exit_code == 100) return count_dnf_update_lines(dnf.out);
     if (*dnf.exit_code == 0) return 0u;
   }
 
-  const CommandOutcome apt = run_command("apt", {"list", "--upgradable"}, Stdio::Capture, tool_limit::kUpdateCheck);
+  const CommandOutcome apt =
+      run_command("apt", {"list", "--upgradable"}, Stdio::Capture, tool_limit::kUpdateCheck);
   if (!apt.started || !apt.waited) return std::nullopt;
   const std::uint32_t count = count_apt_update_lines(apt.out);
   // An apt that failed or was killed before listing a package has not answered the question:

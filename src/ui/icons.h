@@ -22,7 +22,6 @@ std::optional<std::pair<float, float>> icon_svg_size(std::string_view name);
 // The same, read from SVG text.
 std::optional<std::pair<float, float>> svg_view_box_size(const std::string& svg);
 
-
 using WifiIconSizes = std::array<std::uint32_t, 4>;
 
 // Pixel sizes for the none, low, medium and full icons given their drawings' sizes: the full

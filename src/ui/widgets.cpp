@@ -15,8 +15,8 @@ namespace {
 constexpr float kReferenceSide = 412.0f;
 
 // 1 (focusable), the variant, the default cursor: every button of the application has them.
-Element::Button icon_or_text_button(std::string_view icon, std::uint32_t nominal,
-                                    const char* glyph, std::optional<Msg> tap) {
+Element::Button icon_or_text_button(std::string_view icon, std::uint32_t nominal, const char* glyph,
+                                    std::optional<Msg> tap) {
   Element::Button b;
   if (auto img = themed_icon(icon)) {
     b.content = std::move(*img);

@@ -49,8 +49,7 @@ TEST(OutsideFiles, FifoPreferenceFileIsSkippedWithALogLineAndNeverWrittenOver) {
   EXPECT_EQ(config_get("language"), std::nullopt);
   write_config_key("language", "fi");
   EXPECT_TRUE(fs::is_fifo(file));
-  EXPECT_NE(log.text().find("skipping preference file " + file.string() +
-                            ": not a regular file"),
+  EXPECT_NE(log.text().find("skipping preference file " + file.string() + ": not a regular file"),
             std::string::npos)
       << log.text();
 }

@@ -252,8 +252,8 @@ TEST_F(AccessibilityBridge, TheLastLitScreensSwitchIsNotSensitive) {
             "\n");
       });
   launch({"--screen", "monitors"}, {"WAYLAND_DISPLAY=wayland-a11y", "XDG_RUNTIME_DIR=" + runtime});
-  ASSERT_TRUE(wait_node("list item", "HDMI-A-1", [](const json& n) { return !n.is_null(); })
-                  .is_object());
+  ASSERT_TRUE(
+      wait_node("list item", "HDMI-A-1", [](const json& n) { return !n.is_null(); }).is_object());
   ASSERT_TRUE(client({"act", kApp, "list item", "HDMI-A-1", "click"}));
   ASSERT_TRUE(wait_node("label", "Position relative to the primary screen", [](const json& n) {
                 return n.is_object();
@@ -269,8 +269,8 @@ TEST_F(AccessibilityBridge, TheLastLitScreensSwitchIsNotSensitive) {
     pointer->wheel(40);
     pointer->sync();
     // The screen's switch is on and shown, but a screen reader is told it takes no action.
-    own = wait_node("toggle button", "Screen enabled", [](const json& n) { return n.is_object(); },
-                    3s);
+    own = wait_node(
+        "toggle button", "Screen enabled", [](const json& n) { return n.is_object(); }, 3s);
   }
   ASSERT_TRUE(own.is_object()) << "no switch for the screen among "
                                << client({"all", kApp, ""}).value_or(json()).dump();

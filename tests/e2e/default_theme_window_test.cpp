@@ -119,8 +119,12 @@ bool same_area(const RgbaImage& shot, const RgbaImage& want, fenra::Rect area) {
 }
 
 // A row's leading icon (left end, before the title) and trailing image (right end).
-fenra::Rect leading_area(fenra::Rect row) { return {row.x, row.y, 60, row.height}; }
-fenra::Rect trailing_area(fenra::Rect row) { return {row.x + row.width - 60, row.y, 60, row.height}; }
+fenra::Rect leading_area(fenra::Rect row) {
+  return {row.x, row.y, 60, row.height};
+}
+fenra::Rect trailing_area(fenra::Rect row) {
+  return {row.x + row.width - 60, row.y, 60, row.height};
+}
 
 class DefaultThemeWindow : public ::testing::Test {
  protected:
@@ -239,9 +243,8 @@ TEST_F(DefaultThemeWindow, EveryHomeRowShowsItsIconAndChevronInLightAndDarkMode)
     SCOPED_TRACE(dark ? "dark" : "light");
     use_repository_theme(dark);
     ASSERT_TRUE(launch({dark ? "--dark" : "--light"})) << program_.err();
-    EXPECT_TRUE(eventually([&](const RgbaImage& img, bool report) {
-      return home_rows_have_icons(img, report);
-    }));
+    EXPECT_TRUE(eventually(
+        [&](const RgbaImage& img, bool report) { return home_rows_have_icons(img, report); }));
     stop();
   }
 }
@@ -310,8 +313,8 @@ TEST_F(DefaultThemeWindow, InstalledProgramFindsTheInstalledThemeThroughTheDataF
   ASSERT_FALSE(fs::exists("/usr/share/fenra/themes/default/theme.json"));
   const auto prefix = fs::path(rig_->dir()) / "prefix";
   auto install = test_support::spawn(
-      {TALVIO_CMAKE, "--install", TALVIO_BINARY_DIR, "--prefix", prefix.string()}, {},
-      rig_->dir(), "install");
+      {TALVIO_CMAKE, "--install", TALVIO_BINARY_DIR, "--prefix", prefix.string()}, {}, rig_->dir(),
+      "install");
   ASSERT_EQ(install.wait(60000ms), 0) << install.out() << install.err();
 
   const auto share = prefix / "share";
@@ -325,9 +328,9 @@ TEST_F(DefaultThemeWindow, InstalledProgramFindsTheInstalledThemeThroughTheDataF
     EXPECT_TRUE(fs::is_regular_file(theme / "branding" / picture)) << picture;
   EXPECT_TRUE(fs::is_regular_file(share / "icons/hicolor/scalable/apps/talvio-settings.svg"));
   const auto entry = read_file(share / "applications/talvio-settings.desktop");
-  for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Talvio Settings\n",
-                           "\nExec=talvio-settings\n", "\nIcon=talvio-settings\n",
-                           "\nCategories=Settings;\n"})
+  for (const char* line :
+       {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Talvio Settings\n",
+        "\nExec=talvio-settings\n", "\nIcon=talvio-settings\n", "\nCategories=Settings;\n"})
     EXPECT_NE(entry.find(line), std::string::npos) << line;
 
   // FENRA_THEMES_DIR unset; the installed share folder as the user's data folder.
@@ -335,9 +338,8 @@ TEST_F(DefaultThemeWindow, InstalledProgramFindsTheInstalledThemeThroughTheDataF
   ASSERT_TRUE(launch({"--light"}, {"XDG_DATA_HOME=" + share.string()},
                      (prefix / "bin/talvio-settings").string()))
       << program_.err();
-  EXPECT_TRUE(eventually([&](const RgbaImage& img, bool report) {
-    return home_rows_have_icons(img, report);
-  }));
+  EXPECT_TRUE(eventually(
+      [&](const RgbaImage& img, bool report) { return home_rows_have_icons(img, report); }));
   stop();
   EXPECT_EQ(program_.err().find("not found"), std::string::npos) << program_.err();
 }

@@ -386,11 +386,10 @@ TEST_F(DeviceSettingsWindow, TheLastLitScreensSwitchIsDrawnInsensitive) {
     shots[i] = std::move(opened.shot);
     switch_at[i] = switches.back();
     // Only the lone lit screen's switch is marked insensitive where it is drawn.
-    const auto& own = *std::find_if(opened.regions.rbegin(), opened.regions.rend(),
-                                    [](const fenra::HitRegion& r) {
-                                      return std::holds_alternative<fenra::Interaction::Switch>(
-                                          r.interaction.kind);
-                                    });
+    const auto& own = *std::find_if(
+        opened.regions.rbegin(), opened.regions.rend(), [](const fenra::HitRegion& r) {
+          return std::holds_alternative<fenra::Interaction::Switch>(r.interaction.kind);
+        });
     EXPECT_EQ(own.disabled, i == 1);
     stop_program();
   }
@@ -415,8 +414,8 @@ TEST_F(DeviceSettingsWindow, TheLastLitScreensSwitchIsDrawnInsensitive) {
   const std::uint8_t* dim = faded.at(bx, by);
   for (int c = 0; c < 3; ++c) {
     const int half_way = (int(on[c]) + int(page[c])) / 2;
-    EXPECT_NEAR(int(dim[c]), half_way, 6) << "channel " << c << " at " << bx << "," << by << ": "
-                                          << difference(lit, faded);
+    EXPECT_NEAR(int(dim[c]), half_way, 6)
+        << "channel " << c << " at " << bx << "," << by << ": " << difference(lit, faded);
   }
 }
 

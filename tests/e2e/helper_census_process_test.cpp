@@ -87,7 +87,8 @@ TEST(HelperCensus, NoProcessOfTheProgramsSessionOutlivesItAfterSigterm) {
   bool monitor_seen = false;
   while (!monitor_seen && std::chrono::steady_clock::now() < running_end) {
     for (const auto& m : session_members(win.pid)) {
-      const auto cmdline = talvio::test::read_file("/proc/" + m.substr(0, m.find(' ')) + "/cmdline");
+      const auto cmdline =
+          talvio::test::read_file("/proc/" + m.substr(0, m.find(' ')) + "/cmdline");
       if (cmdline && cmdline->find("301") != std::string::npos) monitor_seen = true;
     }
     if (!monitor_seen) std::this_thread::sleep_for(50ms);

@@ -61,17 +61,17 @@ TEST(SessionRestoreProcess, PageComesBackOnRequestOrAfterACrashOnly) {
     ASSERT_TRUE(rig->next_new_window(20000ms)) << win.err();
     // While running, the record says the run is in progress, written by this process once its
     // first frame is on screen.
-    const std::string running = R"({"version":1,"session_id":null,"clean_exit":false,"pid":)" +
-                                std::to_string(pid) + "}";
+    const std::string running =
+        R"({"version":1,"session_id":null,"clean_exit":false,"pid":)" + std::to_string(pid) + "}";
     for (int i = 0; i < 100 && read_file(dir / "session.json") != running; ++i)
       std::this_thread::sleep_for(50ms);
     EXPECT_EQ(read_file(dir / "session.json"), running);
     win.signal(SIGTERM);
     ASSERT_EQ(win.wait(10000ms), 0) << win.err();
     EXPECT_EQ(read_file(dir / "state.bin"), r.page_at_exit);
-    EXPECT_EQ(read_file(dir / "session.json"),
-              R"({"version":1,"session_id":null,"clean_exit":true,"pid":)" +
-                  std::to_string(pid) + "}");
+    EXPECT_EQ(
+        read_file(dir / "session.json"),
+        R"({"version":1,"session_id":null,"clean_exit":true,"pid":)" + std::to_string(pid) + "}");
   }
 }
 

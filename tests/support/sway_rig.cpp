@@ -200,8 +200,8 @@ bool SwayRig::screenshot_drawn(const std::string& png, int x, int y,
   for (;;) {
     if (!screenshot(png)) return false;
     unsigned char px[4] = {};
-    const bool desktop = png_pixel(png, x, y, px) && px[0] == kDesktop && px[1] == kDesktop &&
-                         px[2] == kDesktop;
+    const bool desktop =
+        png_pixel(png, x, y, px) && px[0] == kDesktop && px[1] == kDesktop && px[2] == kDesktop;
     if (!desktop || std::chrono::steady_clock::now() >= until) return true;
     std::this_thread::sleep_for(100ms);
   }

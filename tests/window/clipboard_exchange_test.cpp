@@ -44,9 +44,8 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
   ASSERT_TRUE(compositor.start({.pointer = true}));
   auto* rig = &compositor.rig();
   window_test::ToolkitWindow window;
-  ASSERT_TRUE(window.open(*rig, {.app_id = "fenra-clipboard-test",
-                                 .title = "clipboard test",
-                                 .clipboard = true}));
+  ASSERT_TRUE(window.open(
+      *rig, {.app_id = "fenra-clipboard-test", .title = "clipboard test", .clipboard = true}));
   AppData& app = window.app();
   wl_display* display = window.display();
   ASSERT_TRUE(app.devices.data_device);

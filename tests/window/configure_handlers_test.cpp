@@ -79,16 +79,16 @@ struct Rig {
         c.bind(version6 ? &v6.compositor : &wl_compositor_interface, version6 ? 6 : 4));
     app.globals.shm = static_cast<wl_shm*>(c.bind(&wl_shm_interface, 1));
     app.globals.wm_base = static_cast<xdg_wm_base*>(c.bind(&xdg_wm_base_interface, 1));
-    app.globals.decoration_manager = static_cast<zxdg_decoration_manager_v1*>(
-        c.bind(&zxdg_decoration_manager_v1_interface, 1));
+    app.globals.decoration_manager =
+        static_cast<zxdg_decoration_manager_v1*>(c.bind(&zxdg_decoration_manager_v1_interface, 1));
     app.globals.layer_shell =
         static_cast<zwlr_layer_shell_v1*>(c.bind(&zwlr_layer_shell_v1_interface, 1));
-    app.globals.cursor_shape_manager = static_cast<wp_cursor_shape_manager_v1*>(
-        c.bind(&wp_cursor_shape_manager_v1_interface, 1));
+    app.globals.cursor_shape_manager =
+        static_cast<wp_cursor_shape_manager_v1*>(c.bind(&wp_cursor_shape_manager_v1_interface, 1));
     app.outputs.push_back(
         OutputState{static_cast<wl_output*>(c.bind(&wl_output_interface, 2)), 0, 1});
-    app.seats.push_back(
-        SeatState{static_cast<wl_seat*>(c.bind(&wl_seat_interface, 5)), 0, false, false, false, {}});
+    app.seats.push_back(SeatState{
+        static_cast<wl_seat*>(c.bind(&wl_seat_interface, 5)), 0, false, false, false, {}});
     attach_wm_base(app);
     attach_seats_and_outputs(app);
   }
@@ -202,8 +202,8 @@ TEST(ConfigureHandlers, PopupAndLayerConfiguredAtZeroByZeroAreOneByOne) {
   r.main_window();
   r.configure_main(800, 600);
   draw_main(r);
-  reconcile_overlays(r.app, {overlay(1, OverlayLayer::Top, WidgetId("first")),
-                             overlay(2, OverlayLayer::Top)});
+  reconcile_overlays(
+      r.app, {overlay(1, OverlayLayer::Top, WidgetId("first")), overlay(2, OverlayLayer::Top)});
   r.c.pump();
   ASSERT_EQ(r.app.overlays.size(), 2u);
   wl_resource* popup = r.c.newest("xdg_popup");
@@ -348,7 +348,8 @@ TEST(CursorShape, OneSetShapePerChangeOfShape) {
 
   // Onto the second button, which asks for the text cursor: exactly one more.
   for (int i = 0; i < 4; ++i) {
-    wl_resource_post_event(pointer, kPointerMotion, 0u, fixed(b.x + b.width / 2 + static_cast<float>(i)),
+    wl_resource_post_event(pointer, kPointerMotion, 0u,
+                           fixed(b.x + b.width / 2 + static_cast<float>(i)),
                            fixed(b.y + b.height / 2));
     wl_resource_post_event(pointer, kPointerFrame);
     r.c.pump();

@@ -138,7 +138,8 @@ TEST(MainWindowStartup, TheWindowIsMadeBeforeSeatsOutputsAndInputGlobalsAreBound
   ASSERT_NE(bound("xdg_wm_base"), std::string::npos);
   EXPECT_LT(bound("xdg_wm_base"), window);
   EXPECT_LT(bound("wl_shm"), window);
-  for (const char* later : {"wl_seat", "wl_output", "wl_data_device_manager", "xdg_activation_v1"}) {
+  for (const char* later :
+       {"wl_seat", "wl_output", "wl_data_device_manager", "xdg_activation_v1"}) {
     const auto at = bound(later);
     ASSERT_NE(at, std::string::npos) << later;
     EXPECT_GT(at, window) << later << " is bound before the main window is made";

@@ -48,10 +48,9 @@ struct FieldLayout {
   // A point whose drawn character boundary is `offset`, where bullets would put one outside
   // [`lo`, `hi`] (by default any other one): in the middle of the rows that give it, well clear
   // of the neighbouring boundaries.
-  std::optional<std::pair<float, float>> point_for(std::uint64_t offset,
-                                                   std::optional<std::uint64_t> lo = std::nullopt,
-                                                   std::optional<std::uint64_t> hi = std::nullopt)
-      const {
+  std::optional<std::pair<float, float>> point_for(
+      std::uint64_t offset, std::optional<std::uint64_t> lo = std::nullopt,
+      std::optional<std::uint64_t> hi = std::nullopt) const {
     const std::uint64_t from = lo.value_or(offset), to = hi.value_or(offset);
     auto fits = [&](float x, float y) {
       const auto bullets = offset_at(x, y, true);
@@ -122,8 +121,8 @@ TEST_P(RevealedPassword, PressesLandOnTheDrawnCharacters) {
   o.text = c.text;
   auto field = layout_field(o);
   ASSERT_TRUE(field);
-  auto from = c.word ? field->point_for(c.at, c.word->first, c.word->second)
-                    : field->point_for(c.at);
+  auto from =
+      c.word ? field->point_for(c.at, c.word->first, c.word->second) : field->point_for(c.at);
   ASSERT_TRUE(from) << "no point tells drawn characters from bullets";
   auto to = c.gesture == Case::Drag ? field->point_for(c.drag_to) : from;
   ASSERT_TRUE(to);

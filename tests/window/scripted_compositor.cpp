@@ -14,7 +14,7 @@ namespace {
 const wl_registry_listener kRegistry = {
     [](void* data, wl_registry*, std::uint32_t name, const char* iface, std::uint32_t) {
       static_cast<std::vector<std::pair<std::string, std::uint32_t>>*>(data)->emplace_back(iface,
-                                                                                          name);
+                                                                                           name);
     },
     [](void*, wl_registry*, std::uint32_t) {}};
 

@@ -17,8 +17,8 @@ namespace test_support {
 class ScriptedCompositor {
  public:
   struct Request {
-    std::string interface;        // of the object the request was made on
-    std::string name;             // the request's name
+    std::string interface;           // of the object the request was made on
+    std::string name;                // the request's name
     std::vector<std::int64_t> ints;  // its integer, unsigned and fixed (truncated) arguments
     wl_resource* target = nullptr;   // the object (none once destroyed)
   };

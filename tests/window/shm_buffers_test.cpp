@@ -36,8 +36,9 @@ TEST(ShmBuffers, AdvertisedFormatsAreRecordedAndAbgrIsUsedWhenOffered) {
     std::uint32_t format;
     bool swap;
   };
-  for (const auto& c : {Case{{kShmFormatArgb8888, 1, kShmFormatAbgr8888}, kShmFormatAbgr8888, false},
-                        Case{{kShmFormatArgb8888, 1}, kShmFormatArgb8888, true}}) {
+  for (const auto& c :
+       {Case{{kShmFormatArgb8888, 1, kShmFormatAbgr8888}, kShmFormatAbgr8888, false},
+        Case{{kShmFormatArgb8888, 1}, kShmFormatArgb8888, true}}) {
     ScriptedCompositor comp;
     comp.advertise(&wl_shm_interface, 1);
     AppData app;

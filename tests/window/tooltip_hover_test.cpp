@@ -16,9 +16,9 @@ TEST(TooltipHover, RestingOnAWidgetShowsItsBubbleOnTheOverlayLayer) {
   ASSERT_TRUE(compositor.start({.pointer = true}));
   auto& pointer = compositor.pointer();
   window_test::ToolkitWindow window;
-  ASSERT_TRUE(window.open(compositor.rig(), {.app_id = "fenra-tooltip-test",
-                                             .title = "tooltip test",
-                                             .layer_shell = true}));
+  ASSERT_TRUE(
+      window.open(compositor.rig(),
+                  {.app_id = "fenra-tooltip-test", .title = "tooltip test", .layer_shell = true}));
   AppData& app = window.app();
   wl_display* display = window.display();
   ASSERT_TRUE(app.devices.pointer);

@@ -40,7 +40,8 @@ using namespace std::chrono_literals;
   program_ = test_support::spawn(argv, env, rig_->dir(), "window");
   if (program_.pid <= 0) return ::testing::AssertionFailure() << "cannot start " << argv.front();
   if (!rig_->next_new_window(15000ms))
-    return ::testing::AssertionFailure() << "no window appeared: " << program_.err().substr(0, 3000);
+    return ::testing::AssertionFailure()
+           << "no window appeared: " << program_.err().substr(0, 3000);
   return ::testing::AssertionSuccess();
 }
 
@@ -75,14 +76,16 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   app.app = std::make_unique<test_support::QuietApp>(options.app_id);
   app.app_id = options.app_id;
   app.display = display_;
-  if (options.clipboard) std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<SelectionText>();
+  if (options.clipboard)
+    std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<SelectionText>();
   app.globals.compositor =
       static_cast<wl_compositor*>(reg.bind(&wl_compositor_interface, 1, 4).value());
   app.globals.shm = static_cast<wl_shm*>(reg.bind(&wl_shm_interface, 1, 1).value());
   app.globals.wm_base = static_cast<xdg_wm_base*>(reg.bind(&xdg_wm_base_interface, 1, 1).value());
   if (options.layer_shell) {
     auto layer_shell = reg.bind(&zwlr_layer_shell_v1_interface, 1, 4);
-    if (!layer_shell.ok()) return ::testing::AssertionFailure() << "the compositor offers no layer shell";
+    if (!layer_shell.ok())
+      return ::testing::AssertionFailure() << "the compositor offers no layer shell";
     app.globals.layer_shell = static_cast<zwlr_layer_shell_v1*>(layer_shell.value());
   }
   if (options.clipboard)
@@ -98,7 +101,8 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   if (options.clipboard) create_data_device(app);
   create_main_window(app, options.title);
   for (int i = 0; i < 50 && !app.main.configured; ++i) wl_display_roundtrip(display_);
-  if (!app.main.configured) return ::testing::AssertionFailure() << "the window was never configured";
+  if (!app.main.configured)
+    return ::testing::AssertionFailure() << "the window was never configured";
   return ::testing::AssertionSuccess();
 }
 

@@ -75,6 +75,7 @@ class ToolkitWindow {
 
   fenra::AppData& app() { return *data_; }
   wl_display* display() { return display_; }
+
  private:
   wl_display* display_ = nullptr;
   std::unique_ptr<fenra::Registry> registry_;

@@ -126,9 +126,8 @@ TEST(Poll, ASnapshotAsShownAsksForARedrawOnlyOnPagesThatShowLiveFacts) {
     bool tick;
   };
   const Case cases[] = {
-      {Page::Home, false},    {Page::Wifi, false},    {Page::Sound, false},
-      {Page::About, true},    {Page::Battery, true},  {Page::Display, true},
-      {Page::DateTime, true},
+      {Page::Home, false},   {Page::Wifi, false},   {Page::Sound, false},   {Page::About, true},
+      {Page::Battery, true}, {Page::Display, true}, {Page::DateTime, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(page_id(c.page)));

@@ -69,8 +69,8 @@ TEST_F(DefaultThemeIcons, EveryIconIsOneColourOnTheSharedPen) {
     ASSERT_TRUE(path);
     const auto svg = read_file(*path);
     // One colour (the toolkit's tint replaces it), no pictures, text or gradients inside.
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), colour); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), colour);
+         it != std::sregex_iterator(); ++it) {
       const auto value = (*it)[2].str();
       EXPECT_TRUE(value == "#000" || value == "none") << value;
     }

@@ -150,10 +150,12 @@ TEST(WifiIconSizes, AreNoneForDrawingsThatCannotBeSizedWithinTheRow) {
   };
   for (const auto& c : cases) EXPECT_EQ(wifi_icon_sizes_from(c.drawn), std::nullopt) << c.what;
   // Drawings that are all tiny, or all huge, still scale as a set.
-  EXPECT_EQ(wifi_icon_sizes_from({{{1e-6f, 1e-6f}, {2e-6f, 2e-6f}, {3e-6f, 3e-6f}, {4e-6f, 4e-6f}}}),
-            (WifiIconSizes{6, 12, 18, 24}));
-  EXPECT_EQ(wifi_icon_sizes_from({{{1e30f, 1e30f}, {2e30f, 2e30f}, {3e30f, 3e30f}, {4e30f, 4e30f}}}),
-            (WifiIconSizes{6, 12, 18, 24}));
+  EXPECT_EQ(
+      wifi_icon_sizes_from({{{1e-6f, 1e-6f}, {2e-6f, 2e-6f}, {3e-6f, 3e-6f}, {4e-6f, 4e-6f}}}),
+      (WifiIconSizes{6, 12, 18, 24}));
+  EXPECT_EQ(
+      wifi_icon_sizes_from({{{1e30f, 1e30f}, {2e30f, 2e30f}, {3e30f, 3e30f}, {4e30f, 4e30f}}}),
+      (WifiIconSizes{6, 12, 18, 24}));
 }
 
 TEST_F(SharedWidgets, WifiIconSizesAreMeasuredFromTheTheme) {

@@ -69,7 +69,8 @@ TEST(OverlaySizes, LayerWindowAndPopupRequests) {
   auto from_anchor = popup_placement(Rect{0, 0, 300, 40}, {0, 80}, 2);
   EXPECT_EQ(from_anchor.width, 150);
   EXPECT_EQ(from_anchor.height, 40);
-  EXPECT_EQ(popup_placement(Rect{0, 0, 300, 40}, {201, 81}, 1), (PopupPlacement{201, 81, 0, 0, 300, 40}));
+  EXPECT_EQ(popup_placement(Rect{0, 0, 300, 40}, {201, 81}, 1),
+            (PopupPlacement{201, 81, 0, 0, 300, 40}));
 }
 
 TEST(OverlaySizes, ExclusiveZoneAndLengths) {

@@ -148,8 +148,8 @@ TEST(GlesCanvas, TitleBarCloseButtonAndSeparatorLandOnTheirPixels) {
 
 TEST(GlesCanvas, InsetShadowDarkensTheEdgesInsideTheShape) {
   const std::vector<BlendMode> blends = {BlendMode::Normal, BlendMode::PlusLighter,
-                                           BlendMode::Overlay, BlendMode::Multiply,
-                                           BlendMode::Screen};
+                                         BlendMode::Overlay, BlendMode::Multiply,
+                                         BlendMode::Screen};
   for (auto blend : blends) {
     SCOPED_TRACE(static_cast<int>(blend));
     auto c = make_gles(64, 64);

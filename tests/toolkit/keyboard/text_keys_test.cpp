@@ -713,8 +713,7 @@ TEST(TextFieldKeys, ArrowsWalkTheDrawnListScrollingTheRowIntoViewAndReturnOpensI
       if (rig.main().hovered_key == r.widget_index) row = &r;
     ASSERT_TRUE(row) << step.opens;
     EXPECT_GE(row->rect.y, area.rect.y - 0.01f) << step.opens;
-    EXPECT_LE(row->rect.y + row->rect.height, area.rect.y + area.rect.height + 0.01f)
-        << step.opens;
+    EXPECT_LE(row->rect.y + row->rect.height, area.rect.y + area.rect.height + 0.01f) << step.opens;
     handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
     EXPECT_EQ(rig.take_messages(), Msgs{step.opens});
   }

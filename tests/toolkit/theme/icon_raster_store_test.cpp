@@ -34,8 +34,8 @@ TEST(IconRasterStore, AKeptFileGivesBackOnlyWhatItWasMadeFrom) {
   EXPECT_EQ(*back->pixels, *icon.pixels);
 
   // A zero-sized icon keeps its one pixel.
-  const auto empty = decode_icon_raster(encode_icon_raster(bytes_of(kSvg), 24, bitmap(0, 0)),
-                                        bytes_of(kSvg), 24);
+  const auto empty =
+      decode_icon_raster(encode_icon_raster(bytes_of(kSvg), 24, bitmap(0, 0)), bytes_of(kSvg), 24);
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->width, 0u);
   EXPECT_EQ(empty->pixels->size(), 4u);

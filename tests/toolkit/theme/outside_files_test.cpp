@@ -85,8 +85,7 @@ TEST(OutsideFiles, FifoSessionFilesAreSkippedWithALogLine) {
   EXPECT_FALSE(read_session_file(store->dir).has_value());
   EXPECT_FALSE(read_state(*store).has_value());
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("skipping " + (store->dir / "session.json").string() +
-                     ": not a regular file"),
+  EXPECT_NE(err.find("skipping " + (store->dir / "session.json").string() + ": not a regular file"),
             std::string::npos)
       << err;
   // A FIFO left under the temporary name never stalls the next write either.

@@ -31,7 +31,7 @@ inline constexpr int kToolNiceValue = 10;
 struct ChildSpec {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH when it holds no '/'
   ChildKind kind = ChildKind::Tool;
-  int in = kNullDevice;       // kInheritStream, kNullDevice or a descriptor of ours
+  int in = kNullDevice;  // kInheritStream, kNullDevice or a descriptor of ours
   int out = kInheritStream;
   int err = kInheritStream;
 };

@@ -283,8 +283,8 @@ void SoftwareCanvas::composite_box(PixelBox box, Color color) {
   if (!clip_mask_ && px[3] == 255) {
     std::uint32_t v;
     std::memcpy(&v, px.data(), 4);
-    pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32,
-                box.x0, box.y0, w, h, v);
+    pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32, box.x0,
+                box.y0, w, h, v);
     return;
   }
   // Translucent or clipped: full coverage through the same compositing as rasterised paths.
@@ -334,8 +334,8 @@ void SoftwareCanvas::clear(Color color) {
   if (!clip_mask_) {
     std::uint32_t v;
     std::memcpy(&v, px.data(), 4);
-    pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32, 0,
-                0, static_cast<int>(width_), static_cast<int>(height_), v);
+    pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32, 0, 0,
+                static_cast<int>(width_), static_cast<int>(height_), v);
     return;
   }
   // Through the clip the colour is composited source-over, like any fill.

@@ -92,7 +92,7 @@ class SoftwareCanvas final : public Canvas {
   void composite_coverage(const Coverage& cov, Color color);
 
   std::vector<std::uint8_t> own_;  // empty while drawing into outside memory
-  std::span<std::uint8_t> px_;      // what is drawn into: own_ or the outside target
+  std::span<std::uint8_t> px_;     // what is drawn into: own_ or the outside target
   std::vector<Rect> clip_rects_;
   std::unique_ptr<std::uint8_t[]> clip_mask_;
   std::uint32_t clip_stride_ = 0;

@@ -159,7 +159,7 @@ struct AppData {
   std::optional<std::uint64_t> repeat_timer;  // event-loop token of the button-repeat timer
   // Event-loop token of the timer that gives idle buffers' memory back.
   std::optional<std::uint64_t> buffer_trim_timer;
-  std::uint32_t repeat_delay = 0;             // ms from the keyboard; 0 = 500 ms
+  std::uint32_t repeat_delay = 0;  // ms from the keyboard; 0 = 500 ms
   InputDevices devices;
   // Pointer and touch events of the frame being collected (owned by the seat listeners).
   std::shared_ptr<void> input_frames;

@@ -104,8 +104,8 @@ PopupPlacement popup_placement(const Rect& a, OverlaySize b, std::int32_t scale)
   p.anchor_width = std::max(round_half_away(a.width / s), 1);
   p.anchor_height = std::max(round_half_away(a.height / s), 1);
   // The popup is drawn at the window's scale, so it asks for its size in surface units.
-  p.width = b.width != 0 ? std::max(round_half_away(static_cast<float>(b.width) / s), 1)
-                         : p.anchor_width;
+  p.width =
+      b.width != 0 ? std::max(round_half_away(static_cast<float>(b.width) / s), 1) : p.anchor_width;
   p.height = std::max(round_half_away(static_cast<float>(b.height) / s), 1);
   return p;
 }

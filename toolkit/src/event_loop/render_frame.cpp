@@ -329,8 +329,7 @@ void render_frame(AppData& app) {
       for (const auto& o : *app.toolkit_overlays)
         if (o.id == id) wanted = &o;
     if (wanted) s.input_region = wanted->input_region;
-    draw_one(app, s, wanted ? wanted->content : empty_view, transparent, true, format, swap,
-             false);
+    draw_one(app, s, wanted ? wanted->content : empty_view, transparent, true, format, swap, false);
   }
 }
 

@@ -363,9 +363,7 @@ Color usable(Color c, float opacity) {
                static_cast<float>(p[2]) / 255.0f / a, a};
 }
 
-
 }  // namespace
-
 
 std::uint64_t image_digest(std::span<const std::uint8_t> bytes) {
   // Every byte counts: an image redrawn with a few changed pixels must not find the texture
@@ -627,8 +625,7 @@ void GlesCanvas::draw_line(Color color, float x1, float y1, float x2, float y2, 
 void GlesCanvas::draw_shadow(Rect r, const Shadow& s, CornerRadii radii) {
   auto nz = [](float v) { return std::isnan(v) ? 0.0f : std::max(v, 0.0f); };
   const float pad = nz(s.blur) + nz(s.spread) + 1;
-  const Rect quad{r.x + s.dx - pad, r.y + s.dy - pad, r.width + 2 * pad,
-                  r.height + 2 * pad};
+  const Rect quad{r.x + s.dx - pad, r.y + s.dy - pad, r.width + 2 * pad, r.height + 2 * pad};
   if (culled(quad)) return;
   bind_target();
   const auto& g = *gl_;
@@ -703,7 +700,8 @@ void GlesCanvas::fill_linear_gradient(Rect r, const Paint::Linear& gradient, Cor
   const float theta = gradient.angle_deg * 0.017453292f;
   float length = std::fabs(r.width * std::sin(theta)) + std::fabs(r.height * std::cos(theta));
   if (!(std::fabs(length) >= 0.001f)) length = 0.001f;
-  draw_gradient(r, programs_->linear, table.bytes, radii, std::sin(theta), -std::cos(theta), length);
+  draw_gradient(r, programs_->linear, table.bytes, radii, std::sin(theta), -std::cos(theta),
+                length);
 }
 
 void GlesCanvas::fill_radial_gradient(Rect r, const Paint::Radial& gradient, CornerRadii radii) {

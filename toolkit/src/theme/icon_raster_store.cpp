@@ -38,7 +38,8 @@ void put_u32(std::string& out, std::uint32_t v) {
 bool take_u32(std::string_view& in, std::uint32_t& v) {
   if (in.size() < 4) return false;
   v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
   in.remove_prefix(4);
   return true;
 }
@@ -71,8 +72,8 @@ std::optional<fs::path> icon_raster_dir(std::string_view app_id,
 
 std::string icon_raster_name(std::span<const std::uint8_t> svg, std::uint32_t px) {
   char name[48];
-  std::snprintf(name, sizeof name, "%016llx-%u.raster",
-                static_cast<unsigned long long>(fnv1a(svg)), px);
+  std::snprintf(name, sizeof name, "%016llx-%u.raster", static_cast<unsigned long long>(fnv1a(svg)),
+                px);
   return name;
 }
 
@@ -89,8 +90,8 @@ std::string encode_icon_raster(std::span<const std::uint8_t> svg, std::uint32_t 
   return out;
 }
 
-std::optional<IconBitmap> decode_icon_raster(std::string_view in,
-                                             std::span<const std::uint8_t> svg, std::uint32_t px) {
+std::optional<IconBitmap> decode_icon_raster(std::string_view in, std::span<const std::uint8_t> svg,
+                                             std::uint32_t px) {
   if (in.substr(0, kMagic.size()) != kMagic) return std::nullopt;
   in.remove_prefix(kMagic.size());
   std::uint32_t kept_px = 0, doc_size = 0, w = 0, h = 0;
@@ -137,7 +138,8 @@ void write_icon_raster(const fs::path& dir, std::span<const std::uint8_t> svg, s
     done += static_cast<std::size_t>(n);
   }
   const bool whole = done == bytes.size();
-  if (::close(fd) != 0 || !whole || ::rename(temp.c_str(), (dir / icon_raster_name(svg, px)).c_str()) != 0)
+  if (::close(fd) != 0 || !whole ||
+      ::rename(temp.c_str(), (dir / icon_raster_name(svg, px)).c_str()) != 0)
     ::unlink(temp.c_str());
 }
 

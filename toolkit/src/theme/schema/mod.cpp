@@ -152,9 +152,9 @@ Result<Theme, ThemeError> build_theme_from_text(const std::filesystem::path& fol
   // a large definition many times would otherwise grow without bound in memory.
   if (const auto expanded = expanded_reference_size(doc, tables->paints);
       expanded > kThemeExpansionLimit) {
-    return parse_error(fmt::format(
-        "references to gradients and inset stacks expand to more than {} values",
-        kThemeExpansionLimit));
+    return parse_error(
+        fmt::format("references to gradients and inset stacks expand to more than {} values",
+                    kThemeExpansionLimit));
   }
   if (auto r = resolve_refs(doc, tables->colours, tables->paints); !r) return make_err(r.error());
 

@@ -219,8 +219,8 @@ std::size_t expanded_reference_size(const json& value, const std::map<std::strin
     if (!v->is_string()) continue;
     const auto& s = v->get_ref<const std::string&>();
     if (s.empty() || s.front() != '@') continue;
-    const std::string name = s.substr(1, s.find('/') == std::string::npos ? std::string::npos
-                                                                           : s.find('/') - 1);
+    const std::string name =
+        s.substr(1, s.find('/') == std::string::npos ? std::string::npos : s.find('/') - 1);
     if (auto it = sizes.find(name); it != sizes.end()) {
       total += it->second;
       if (total > kThemeExpansionLimit) return total;  // enough to refuse; no need to go on

@@ -98,7 +98,8 @@ Element combo_box(const ComboState& s) {
       std::vector<Element> inner;
       inner.push_back(text(s.items[idx], 14, pal.text_primary));
       if (s.on_remove)
-        if (auto b = icon_button(icon_names::kWindowClose, 14, pal.text_primary, (*s.on_remove)(idx)))
+        if (auto b =
+                icon_button(icon_names::kWindowClose, 14, pal.text_primary, (*s.on_remove)(idx)))
           inner.push_back(std::move(*b));
       chips.push_back(
           container(row(std::move(inner), 10), 4, 10, 16, pal.surface_alt, std::nullopt));

@@ -86,7 +86,8 @@ void draw_single_line(const Element::TextField& f, Canvas& canvas, Rect r, bool 
     pop_clip(canvas, std::move(saved));
   }
   if (toggle) {
-    auto icon = load_icon(f.revealed ? icon_names::kRevealInvisible : icon_names::kRevealVisible, 20);
+    auto icon =
+        load_icon(f.revealed ? icon_names::kRevealInvisible : icon_names::kRevealVisible, 20);
     if (icon && icon->pixels) {
       auto tinted = tint_rgba(*icon->pixels, text_secondary_color());
       float b = std::min(r.width, 38.0f);
