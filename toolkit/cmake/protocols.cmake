@@ -2,6 +2,12 @@
 # Headers land in ${FENRA_PROTOCOL_DIR} and are included as "<name>-client-protocol.h".
 
 pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
+if(NOT WAYLAND_SCANNER)
+  message(FATAL_ERROR "wayland-scanner not found (install libwayland-bin)")
+endif()
+# Other folders (the test helpers) generate protocols with the function below too; the cache
+# makes the scanner visible there.
+set(FENRA_WAYLAND_SCANNER "${WAYLAND_SCANNER}" CACHE INTERNAL "")
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 # Protocols wayland-protocols does not ship live in the repository's protocols/ folder.
 set(FENRA_OWN_PROTOCOLS_DIR "${CMAKE_SOURCE_DIR}/protocols")
@@ -16,8 +22,8 @@ function(fenra_wayland_protocol target xml)
   set(header "${FENRA_PROTOCOL_DIR}/${name}-client-protocol.h")
   set(code "${FENRA_PROTOCOL_DIR}/${name}-protocol.c")
   add_custom_command(OUTPUT "${header}" "${code}"
-    COMMAND "${WAYLAND_SCANNER}" client-header "${xml}" "${header}"
-    COMMAND "${WAYLAND_SCANNER}" private-code "${xml}" "${code}"
+    COMMAND "${FENRA_WAYLAND_SCANNER}" client-header "${xml}" "${header}"
+    COMMAND "${FENRA_WAYLAND_SCANNER}" private-code "${xml}" "${code}"
     DEPENDS "${xml}" VERBATIM)
   target_sources(${target} PRIVATE "${header}" "${code}")
   target_include_directories(${target} PRIVATE "${FENRA_PROTOCOL_DIR}")
