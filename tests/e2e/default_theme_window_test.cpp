@@ -21,6 +21,7 @@
 #include "app/msg.h"
 #include "app/state.h"
 #include "draw/surface.h"
+#include "laid_out_view.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "support/bus_rig.h"
@@ -43,15 +44,7 @@ namespace fs = std::filesystem;
 // which the responsive sizes follow, is that of the usual 1280 x 800 output.
 constexpr std::uint32_t kWidth = 800, kHeight = 2600;
 
-class DiscardingPresenter : public fenra::FramePresenter {
- public:
-  std::vector<std::uint8_t> bytes;
-  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
-    bytes.resize(std::size_t(w) * h * 4);
-    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
-  }
-  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
-};
+using e2e::DiscardingPresenter;
 
 // The repository's theme, active in this process as the program will load it.
 void use_repository_theme(bool dark) {

@@ -19,6 +19,7 @@
 #include "app/msg.h"
 #include "app/state.h"
 #include "draw/surface.h"
+#include "laid_out_view.h"
 #include "fenra/translations.h"
 #include "support/bus_rig.h"
 #include "support/fake_tools.h"
@@ -44,15 +45,7 @@ constexpr std::uint32_t kWidth = 1280, kHeight = 800;
 // The top of the window that holds the page's header; page bodies are compared below it.
 constexpr int kHeaderRows = 64;
 
-class DiscardingPresenter : public fenra::FramePresenter {
- public:
-  std::vector<std::uint8_t> bytes;
-  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
-    bytes.resize(std::size_t(w) * h * 4);
-    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
-  }
-  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
-};
+using e2e::DiscardingPresenter;
 
 // The interactive widgets of the state's view, laid out at the output's size; with
 // `scrolled_to_end`, as they stand once the page's scroll area has been turned to its end.

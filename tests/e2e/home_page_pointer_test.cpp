@@ -13,6 +13,7 @@
 #include "app/msg.h"
 #include "app/state.h"
 #include "draw/surface.h"
+#include "laid_out_view.h"
 #include "fenra/translations.h"
 #include "support/bus_rig.h"
 #include "support/sway_rig.h"
@@ -26,15 +27,7 @@ using test_support::RgbaImage;
 
 constexpr std::uint32_t kWidth = 1280, kHeight = 800;
 
-class DiscardingPresenter : public fenra::FramePresenter {
- public:
-  std::vector<std::uint8_t> bytes;
-  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
-    bytes.resize(std::size_t(w) * h * 4);
-    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
-  }
-  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
-};
+using e2e::DiscardingPresenter;
 
 struct HomeLayout {
   fenra::Rect wifi_row;
@@ -46,14 +39,7 @@ struct HomeLayout {
 std::optional<HomeLayout> home_layout() {
   fenra::set_current_locale("en");
   talvio::State state;
-  fenra::SurfaceFrameInput in;
-  in.width = kWidth;
-  in.height = kHeight;
-  in.force_full = true;
-  std::shared_ptr<fenra::Canvas> canvas;
-  fenra::FrameRecord record;
-  DiscardingPresenter presenter;
-  fenra::draw_surface(in, canvas, record, talvio::view(state), presenter);
+  const fenra::FrameRecord record = e2e::laid_out(talvio::view(state), kWidth, kHeight);
   HomeLayout out;
   bool found = false;
   for (const auto& r : record.hit_regions) {

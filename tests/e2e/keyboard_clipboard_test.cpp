@@ -16,6 +16,7 @@
 #include "app/msg.h"
 #include "app/state.h"
 #include "draw/surface.h"
+#include "laid_out_view.h"
 #include "fenra/translations.h"
 #include "support/bus_rig.h"
 #include "support/clipboard_peer.h"
@@ -34,28 +35,13 @@ constexpr std::uint32_t kWidth = 1280, kHeight = 800;
 const std::vector<std::string> kOurTypes = {"text/plain;charset=utf-8", "text/plain",
                                             "UTF8_STRING"};
 
-class DiscardingPresenter : public fenra::FramePresenter {
- public:
-  std::vector<std::uint8_t> bytes;
-  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
-    bytes.resize(std::size_t(w) * h * 4);
-    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
-  }
-  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
-};
+using e2e::DiscardingPresenter;
 
 // The top of the home page's list at the output's size: everything above it is the heading.
 std::optional<float> home_list_top() {
   fenra::set_current_locale("en");
   talvio::State state;
-  fenra::SurfaceFrameInput in;
-  in.width = kWidth;
-  in.height = kHeight;
-  in.force_full = true;
-  std::shared_ptr<fenra::Canvas> canvas;
-  fenra::FrameRecord record;
-  DiscardingPresenter presenter;
-  fenra::draw_surface(in, canvas, record, talvio::view(state), presenter);
+  const fenra::FrameRecord record = e2e::laid_out(talvio::view(state), kWidth, kHeight);
   if (record.scroll_regions.empty()) return std::nullopt;
   return record.scroll_regions.front().rect.y;
 }
