@@ -142,7 +142,9 @@ Element toggle_row(const std::string& label, bool on, Msg msg) {
 Element rescan_button(bool scanning, Msg msg) {
   std::optional<Msg> tap;
   if (!scanning) tap = std::move(msg);
-  return icon_or_text_button(icon::kRescan, 18, "\u21bb", std::move(tap));
+  auto b = icon_or_text_button(icon::kRescan, 18, "\u21bb", std::move(tap));
+  b.label = tr("common.rescan");
+  return b;
 }
 
 Element scanning_indicator(float phase) {

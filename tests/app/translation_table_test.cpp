@@ -21,10 +21,10 @@ struct LocaleShape {
 };
 
 // Build order and size of each locale.
-constexpr LocaleShape kLocales[] = {{"de", 184}, {"en", 187}, {"es", 187}, {"fr", 184},
-                                    {"hi", 184}, {"ja", 184}, {"ko", 184}, {"pt", 184},
-                                    {"ru", 184}, {"zh", 184}};
-constexpr std::size_t kEntryCount = 1846;
+constexpr LocaleShape kLocales[] = {{"de", 185}, {"en", 188}, {"es", 188}, {"fr", 185},
+                                    {"hi", 185}, {"ja", 185}, {"ko", 185}, {"pt", 185},
+                                    {"ru", 185}, {"zh", 185}};
+constexpr std::size_t kEntryCount = 1856;
 // The keys that all locales but English and Spanish leave to the English text.
 const std::set<std::string_view> kEnglishOnlyElsewhere = {
     "accessibility.interface_auto", "accessibility.interface_scale", "display.scale_link"};

@@ -41,6 +41,8 @@ TEST_F(SharedWidgets, MissingIconsFallBackToArrowsAndLeaveRowsBare) {
 
   const auto rescan = rescan_button(false, Msg::RescanWifi{});
   EXPECT_EQ(std::get<std::string>(rescan.as<Element::Button>()->content), "\u21bb");
+  // A screen reader says what the button does, not the glyph it shows.
+  EXPECT_EQ(rescan.as<Element::Button>()->label, std::optional<std::string>("Scan again"));
 
   auto row = with_chevron(with_icon(inline_row("Row", std::nullopt, std::nullopt), "general/left"));
   EXPECT_FALSE(row.leading_icon);
