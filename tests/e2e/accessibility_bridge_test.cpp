@@ -14,13 +14,10 @@
 #include <optional>
 #include <thread>
 
-#include "support/bus_rig.h"
-#include "support/fake_tools.h"
+#include "program_fixture.h"
 #include "support/nm_mock.h"
 #include "support/process.h"
 #include "support/socket_server.h"
-#include "support/sway_rig.h"
-#include "support/virtual_pointer.h"
 
 namespace {
 
@@ -64,9 +61,8 @@ std::string comm_of(pid_t pid) {
 class AccessibilityBridge : public ::testing::Test {
  protected:
   void SetUp() override {
-    rig_ = test_support::SwayRig::start();
-    ASSERT_TRUE(rig_);
-    rig_->subscribe_windows();
+    ASSERT_TRUE(desktop_.start());
+    rig_ = &desktop_.rig();
     if (!start_launcher_) return;
     // The accessibility bus as a desktop session has it: the launcher registers org.a11y.Bus on
     // the session bus and runs the accessibility bus; the registry starts on demand.
@@ -138,29 +134,11 @@ class AccessibilityBridge : public ::testing::Test {
   bool start_launcher_ = true;
   pid_t activated_launcher_ = 0;
 
-  // Starts the program with extra arguments; `own_env` entries replace the rig's of the same name.
+  // Starts the program with extra arguments; `own_env` entries replace the desktop's of the same
+  // name.
   void launch(const std::vector<std::string>& extra = {},
               const std::vector<std::string>& own_env = {}) {
-    const std::string home = rig_->dir() + "/home";
-    auto env = rig_->client_env();
-    for (const auto& e : own_env) {
-      const auto name = e.substr(0, e.find('=') + 1);
-      std::erase_if(env, [&](const std::string& x) { return x.rfind(name, 0) == 0; });
-      env.push_back(e);
-    }
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
-    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session));
-    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(Bus::System));
-    env.push_back("FENRA_FORCE_SOFTWARE=1");
-    env.push_back("LANG=C.UTF-8");
-    std::vector<std::string> argv{TALVIO_EXE, "--light"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    program_ = test_support::spawn(argv, env, rig_->dir(), "settings");
-    ASSERT_GT(program_.pid, 0);
-    ASSERT_TRUE(rig_->next_new_window(20000ms)) << program_.err();
+    ASSERT_TRUE(desktop_.launch({.args = extra, .env = own_env}));
   }
 
   std::map<std::string, std::string> client_env() const {
@@ -217,10 +195,11 @@ class AccessibilityBridge : public ::testing::Test {
     return c.wait(10000ms);
   }
 
-  talvio::test::BusRig bus_;
-  std::unique_ptr<test_support::SwayRig> rig_;
+  e2e::Desktop desktop_;
+  talvio::test::BusRig& bus_ = desktop_.bus();
+  test_support::SwayRig* rig_ = nullptr;
   test_support::Child launcher_;
-  test_support::Child program_;
+  test_support::Child& program_ = desktop_.program();
   int wtypes_ = 0;
 };
 
