@@ -352,13 +352,12 @@ TEST_F(AccessibilityBridge, WifiPasswordFieldPublishesNoText) {
 }
 
 TEST_F(AccessibilityBridge, SliderValueSetThroughValueReachesTheApp) {
-  talvio::test::FakeTools tools;
+  auto& tools = desktop_.tools();
   // Like the real tool: a volume that was set is the one read back afterwards.
   tools.install_script("wpctl", R"sh(case "$1" in
   set-volume) echo "$3" > "$FAKE_DIR/volume" ;;
   get-volume) echo "Volume: $(cat "$FAKE_DIR/volume" 2>/dev/null || echo 0.50)" ;;
 esac)sh");
-  auto path = tools.first_on_path();
   launch({"--screen", "sound"});
   auto slider = wait_node("slider", "", [](const json& n) { return n.contains("value"); });
   ASSERT_TRUE(slider.contains("value")) << slider.dump();
