@@ -40,7 +40,7 @@ A11ySurface surface_of(const FrameRecord& record) {
   s.items = record.accessible_nodes;
   s.carets = record.caches.carets;
   // Every row of the home list, those below the fold too, as the loop hands them over.
-  s.hidden_rows = record.caches.hidden_rows;
+  s.hidden_regions = record.caches.hidden_regions;
   for (const auto& area : record.scroll_regions) {
     auto rows = record.caches.list_rows.find(area.widget_index);
     if (rows == record.caches.list_rows.end() || rows->second.empty()) continue;
