@@ -668,8 +668,8 @@ struct Walker {
   // Records the link segments of a rich text; returns how many indexes they take (at least 1).
   std::uint64_t rich_links(const Element::RichText& rt, Rect rect, std::uint64_t index) {
     float fs = canvas.resolve_text_length(rt.size);
-    auto m = text_line_metrics(canvas, fs);
     auto font = text_element_font(canvas, rt.family, rt.weight, rt.style);
+    auto m = text_line_metrics(canvas, font, fs);
     auto lines = rich_text_layout(rt.text, canvas, font, fs, rect.width);
     std::uint64_t count = 0;
     bool recording = true;
@@ -715,8 +715,8 @@ std::uint64_t draw_layout(const Element& element, Canvas& canvas, Rect rect, Dra
 
 void draw_rich_text(const Element::RichText& rt, Canvas& canvas, Rect rect) {
   float fs = canvas.resolve_text_length(rt.size);
-  auto m = text_line_metrics(canvas, fs);
   auto font = text_element_font(canvas, rt.family, rt.weight, rt.style);
+  auto m = text_line_metrics(canvas, font, fs);
   auto lines = rich_text_layout(rt.text, canvas, font, fs, rect.width);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     float baseline = rect.y + m.ascent + m.line_height * static_cast<float>(i);
