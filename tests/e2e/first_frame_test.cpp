@@ -43,6 +43,9 @@ class FirstFrame : public ::testing::Test {
   bool launch(const std::vector<std::string>& extra) {
     std::vector<std::string> env{"SWAYSOCK=" + desktop_.rig().swaysock()};
     env.insert(env.end(), extra_env_.begin(), extra_env_.end());
+    // Only the installed fake tools on PATH when asked: every other tool is missing and fails
+    // at once.
+    auto only = only_fake_tools_ ? tools_.only_on_path() : nullptr;
     return desktop_.launch({.args = extra, .env = env});
   }
 
@@ -66,6 +69,8 @@ class FirstFrame : public ::testing::Test {
   }
 
   std::vector<std::string> extra_env_;
+  // Only the installed fake tools on PATH: every other tool is missing and fails at once.
+  bool only_fake_tools_ = false;
   e2e::Desktop desktop_;
   talvio::test::BusRig& bus_ = desktop_.bus();
   talvio::test::FakeTools& tools_ = desktop_.tools();
@@ -118,23 +123,33 @@ TEST_F(FirstFrame, ToolsStartOnlyOnceTheWindowIsOnScreen) {
 
 TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
   talvio::test::UpowerMock upower(bus_);
-  // The power profile answers late, so the first snapshot arrives well after start-up's turns
-  // (yet within the read limit, also on a busy machine).
-  tools_.install_script("powerprofilesctl", "sleep 1; echo balanced\n");
+  // Each sweep begins with the modem and ends with the fingerprints; the power profile answers
+  // late, so that a sweep's result arrives well after the loop turn that started it. No other
+  // tool is there, so a sweep takes little more than that second.
+  only_fake_tools_ = true;
+  tools_.install("mmcli", "");
+  tools_.install("fprintd-list", "");
+  tools_.install_script("powerprofilesctl", "/bin/sleep 1; echo balanced\n");
+  const auto sweeps_started = [this] { return tools_.calls("mmcli").size(); };
+  const auto sweeps_near_end = [this] { return tools_.calls("fprintd-list").size(); };
 
-  // The battery page as it looks without a battery.
+  // The battery page without a battery, as the first sweep leaves it.
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
-  auto without = desktop_.settled_shot();
+  const auto first_done = std::chrono::steady_clock::now() + 60s;
+  while (sweeps_near_end() == 0 && std::chrono::steady_clock::now() < first_done)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(sweeps_near_end(), 1u);
+  ASSERT_EQ(sweeps_started(), 1u);
+  auto without = desktop_.settled_shot(-1, 20000ms);
   ASSERT_TRUE(without);
-  // Let the first sweep finish; the page stays as it is.
-  std::this_thread::sleep_for(2500ms);
-  stop();
 
+  // The next sweep, which a poll turn starts at least five seconds after the first one, reads a
+  // battery. Its result arrives about a second after that turn; a poll would only take it at a
+  // later turn, the one that also starts the sweep after it. So the battery must be on screen
+  // while no further sweep has begun. (A generous deadline, for a slow machine.)
   upower.setup_display_device({.state = 2, .percentage = 64.0, .time_to_empty = 5400});
-  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
-  // The snapshot comes about a second after start; the periodic poll would come at five.
-  // Two equal shots in a row that differ from the page without a battery: the data is drawn.
-  const auto limit = std::chrono::steady_clock::now() + 4200ms;
+  ASSERT_EQ(sweeps_started(), 1u) << "the next sweep began before the battery was there";
+  const auto limit = std::chrono::steady_clock::now() + 60s;
   bool shown = false;
   std::optional<RgbaImage> last;
   while (!shown && std::chrono::steady_clock::now() < limit) {
@@ -144,7 +159,10 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
             img->pixels != without->pixels;
     last = std::move(img);
   }
-  EXPECT_TRUE(shown) << "the battery page still looked as without a battery";
+  // Read after the screenshot that shows the battery: the sweep that brought it is the latest.
+  const auto started = sweeps_started();
+  ASSERT_TRUE(shown) << "the battery page still looked as without a battery";
+  EXPECT_EQ(started, 2u) << "the battery was drawn only when a later poll took the snapshot";
 }
 
 TEST_F(FirstFrame, ASecondStartDrawsTheSameIconsWithoutTheSvgRenderer) {

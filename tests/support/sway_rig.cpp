@@ -111,6 +111,9 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
                                    0600);
   std::vector<std::string> envs;
   if (const char* p = std::getenv("PATH")) envs.push_back(std::string("PATH=") + p);
+  // The checking build's settings (suppressions among them) hold for the programs it starts.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "LD_PRELOAD"})
+    if (const char* v = std::getenv(name)) envs.push_back(std::string(name) + "=" + v);
   envs.push_back("HOME=" + dir);
   // A later entry replaces an earlier one of the same name: a program reads the first.
   for (auto& e : env) {

@@ -127,6 +127,9 @@ struct Tooltip {
 
 struct AppData {
   std::unique_ptr<App> app;
+  // Ahead of the surfaces so that it outlives them: their textures are deleted and their EGL
+  // surfaces destroyed while the context still exists.
+  std::unique_ptr<EglContext> egl;
   SurfaceState main;
   std::map<OverlayId, SurfaceState> overlays;
   std::vector<SurfaceState> per_output;
@@ -179,7 +182,6 @@ struct AppData {
   std::vector<SeatState> seats;
   std::vector<OutputState> outputs;
   std::vector<ext_foreign_toplevel_handle_v1*> foreign_toplevels;
-  std::unique_ptr<EglContext> egl;
   SessionPersistence session;
   DataDeviceState data_device;
 
