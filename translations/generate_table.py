@@ -54,7 +54,9 @@ def main() -> None:
     paths = sorted((pathlib.Path(f) for f in args.files), key=lambda p: p.stem.encode())
     rows = []
     for path in paths:
-        for key, text in read_locale(path):
+        # In (locale, key) byte order, as the table indexes them: the program then needs no sort
+        # at start. The sort is stable, so of two rows for one key the later still wins.
+        for key, text in sorted(read_locale(path), key=lambda row: row[0].encode()):
             rows.append(f"    {{{cxx_string(path.stem)}, {cxx_string(key)}, {cxx_string(text)}}},")
 
     source = "\n".join(

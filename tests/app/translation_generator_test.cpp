@@ -52,14 +52,14 @@ std::string read(const fs::path& p) {
   return s.str();
 }
 
-TEST(TranslationGenerator, EmitsEntriesInFileOrderWithEscapedTexts) {
+TEST(TranslationGenerator, EmitsEntriesInKeyOrderWithEscapedTexts) {
   TempDir dir;
   std::ofstream(dir.path() / "xx.tsv") << "# comment\n\nb.key\tsay \"hi\" \\ now\na.key\tÉté…\n";
   const auto out = dir.path() / "out.cpp";
   ASSERT_EQ(generate(dir.path() / "xx.tsv", out), 0);
   const auto source = read(out);
-  const auto first = source.find(R"({"xx", "b.key", "say \"hi\" \\ now"},)");
-  const auto second = source.find(R"({"xx", "a.key", "Été…"},)");
+  const auto first = source.find(R"({"xx", "a.key", "Été…"},)");
+  const auto second = source.find(R"({"xx", "b.key", "say \"hi\" \\ now"},)");
   EXPECT_NE(first, std::string::npos) << source;
   EXPECT_NE(second, std::string::npos) << source;
   EXPECT_LT(first, second);

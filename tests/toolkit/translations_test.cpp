@@ -64,6 +64,32 @@ TEST(TranslationTable, SecondAddOfAPairReplacesTheText) {
   EXPECT_EQ(t.size(), 1u);
 }
 
+TEST(TranslationTable, OverStaticRowsAnswersAsACopyDoes) {
+  static constexpr TranslationEntry kRows[] = {
+      {"en", "b", "first"},  {"de", "a", "A"},  {"en", "a", "Eh"},
+      {"en", "b", "second"}, {"zh", "a", "甲"},
+  };
+  const TranslationTable copied(kRows);
+  const TranslationTable over = TranslationTable::over_static(kRows);
+  for (std::string_view locale : {"de", "en", "zh", "fr", "", "EN"})
+    for (std::string_view key : {"a", "b", "c", ""})
+      EXPECT_EQ(over.lookup(locale, key), copied.lookup(locale, key)) << locale << " " << key;
+  EXPECT_EQ(over.lookup("en", "b"), "second");
+  EXPECT_EQ(over.size(), copied.size());
+  EXPECT_EQ(over.locales(), copied.locales());
+}
+
+TEST(TranslationTable, AnAddReplacesAPairOfStaticRowsAndAddsNewOnes) {
+  TranslationTable t = TranslationTable::over_static(kEntries);
+  t.add("en", "home.wifi", "Wireless");
+  t.add("fr", "home.wifi", "Wi-Fi");
+  EXPECT_EQ(t.lookup("en", "home.wifi"), "Wireless");
+  EXPECT_EQ(t.lookup("de", "home.wifi"), "WLAN");
+  EXPECT_EQ(t.lookup("fr", "home.wifi"), "Wi-Fi");
+  EXPECT_EQ(t.size(), 6u);
+  EXPECT_EQ(t.locales(), (std::vector<std::string_view>{"de", "en", "fr", "pt", "zh"}));
+}
+
 TEST(TranslationLookup, FollowsLocaleThenShorterFormsThenEnglish) {
   TranslationTable t(kEntries);
   struct Case {

@@ -41,6 +41,11 @@ class TranslationTable {
   TranslationTable() = default;
   // Adds the entries in their order.
   explicit TranslationTable(std::span<const TranslationEntry> entries);
+  // Over rows that live as long as the process (a generated or static table): they are indexed
+  // where they lie instead of copied, so that the first text looked up does not first copy
+  // every language's texts. Of rows with the same pair the last counts; later adds still
+  // replace a pair.
+  static TranslationTable over_static(std::span<const TranslationEntry> entries);
 
   // Stores the text under (locale, key); a second add of the same pair replaces the text.
   void add(std::string_view locale, std::string_view key, std::string_view text);
@@ -55,6 +60,10 @@ class TranslationTable {
  private:
   using Texts = std::map<std::string, std::string, std::less<>>;
   std::map<std::string, Texts, std::less<>> locales_;
+  // Static rows sorted by (locale, key), one per pair; a pair in locales_ hides its row.
+  std::vector<const TranslationEntry*> rows_;
+  std::optional<std::string_view> static_lookup(std::string_view locale,
+                                                std::string_view key) const;
 };
 
 // The next, shorter locale to try after a miss: the part before the last '-', with trailing

@@ -172,9 +172,7 @@ constexpr std::array<TranslationEntry, 161> kEntries = {{
 }};
 
 TranslationTable build_toolkit_table() {
-  TranslationTable table;
-  for (const auto& e : kEntries) table.add(e.locale, e.key, e.text);
-  return table;
+  return TranslationTable::over_static(kEntries);
 }
 
 LazyTranslationTable& store() {
