@@ -9,6 +9,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "$1" && pwd)"
 runs="$2"
+# libFuzzer reads -runs=0 as "replay the corpus and stop"; without a limit it is -runs=-1.
+limit="$runs"
+[ "$runs" = 0 ] && limit=-1
 shift 2
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
@@ -39,9 +42,9 @@ done
 for t in "${targets[@]}"; do
   corpus="$build/fuzz-corpus/$t"
   mkdir -p "$corpus"
-  echo "fuzz: $t ($runs inputs)"
+  if [ "$runs" = 0 ]; then echo "fuzz: $t (until stopped)"; else echo "fuzz: $t ($runs inputs)"; fi
   log="$build/fuzz-artifacts/$t.log"
-  if ! "$build/fuzz/fuzz_$t" -runs="$runs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  if ! "$build/fuzz/fuzz_$t" -runs="$limit" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$t-" \
       "$corpus" "$seeds/$t" >"$log" 2>&1; then
     tail -n 60 "$log"

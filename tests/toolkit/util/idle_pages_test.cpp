@@ -44,14 +44,8 @@ TEST(IdlePages, OnlyWholePagesOfSegmentsThatAreNeverWrittenAreDropped) {
        {segment(PT_LOAD, PF_R, 0, 0x6000), segment(PT_GNU_RELRO, PF_R, 0x2000, 0x1800)},
        false,
        {{B, B + 0x2000}, {B + 0x4000, B + 0x6000}}},
-      {"code relocated in place is kept",
-       {segment(PT_LOAD, PF_R | PF_X, 0, 0x4000)},
-       true,
-       {}},
-      {"a segment smaller than a page is kept",
-       {segment(PT_LOAD, PF_R, 0x100, 0x200)},
-       false,
-       {}},
+      {"code relocated in place is kept", {segment(PT_LOAD, PF_R | PF_X, 0, 0x4000)}, true, {}},
+      {"a segment smaller than a page is kept", {segment(PT_LOAD, PF_R, 0x100, 0x200)}, false, {}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(droppable_pages(B, c.headers, c.text_relocations, kPage), c.dropped) << c.name;
