@@ -59,12 +59,11 @@ int main(int argc, char** argv) {
   }
 
   fenra::RunOutcome outcome = fenra::run(std::move(state), std::move(startup));
+  single_instance_release(instance);
   if (!outcome.ok) {
     std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());
     return EXIT_FAILURE;
   }
-  instance.object.reset();
-  instance.connection.reset();
   // The run waited for its workers. One still inside a call to a peer that never answers
   // (a D-Bus service past the limit) would meet the globals that exit() tears down: the
   // process then ends without tearing them down; everything worth keeping is written by now.

@@ -86,6 +86,19 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
   return out;
 }
 
+void single_instance_release(SingleInstance& instance) {
+  instance.object.reset();
+  if (!instance.connection) return;
+  try {
+    // The loop's thread ends first: the connection is then used from this thread alone.
+    instance.connection->leaveEventLoop();
+    instance.connection->releaseName(SERVICE_NAME);
+  } catch (const sdbus::Error&) {
+    // Not the owner (the request had failed) or the bus is gone: nothing is held.
+  }
+  instance.connection.reset();
+}
+
 SingleInstance single_instance_acquire(const std::optional<std::string>& screen) {
   std::unique_ptr<sdbus::IConnection> connection;
   try {

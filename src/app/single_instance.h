@@ -36,6 +36,11 @@ SingleInstance single_instance_acquire(const std::optional<std::string>& screen)
 SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> connection,
                                           const std::optional<std::string>& screen);
 
+// Stops answering Open and gives the name back, both done on the bus before this returns: a
+// start right after this process has ended owns the name instead of handing its page over to
+// an instance that is gone.
+void single_instance_release(SingleInstance& instance);
+
 // What Open does in the first instance: queue the name and wake the loop when it runs.
 void open_screen(OpenRequests& requests, const std::string& screen);
 

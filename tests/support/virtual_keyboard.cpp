@@ -79,7 +79,8 @@ std::unique_ptr<VirtualKeyboard> VirtualKeyboard::connect(const std::string& way
   k->display_ = wl_display_connect(wayland_display.c_str());
   if (!k->display_) return nullptr;
   Globals g;
-  wl_registry_add_listener(wl_display_get_registry(k->display_), &kRegistry, &g);
+  k->registry_ = wl_display_get_registry(k->display_);
+  wl_registry_add_listener(k->registry_, &kRegistry, &g);
   wl_display_roundtrip(k->display_);
   k->seat_ = g.seat;
   k->manager_ = g.manager;
@@ -101,6 +102,7 @@ VirtualKeyboard::~VirtualKeyboard() {
                            WL_MARSHAL_FLAG_DESTROY);
   if (manager_) wl_proxy_destroy(static_cast<wl_proxy*>(manager_));
   if (seat_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(seat_));
+  if (registry_) wl_registry_destroy(registry_);
   if (display_) wl_display_disconnect(display_);
 }
 

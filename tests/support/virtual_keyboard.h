@@ -10,6 +10,7 @@
 #include <string>
 
 struct wl_display;
+struct wl_registry;
 struct wl_seat;
 
 namespace test_support {
@@ -37,6 +38,7 @@ class VirtualKeyboard {
   void send_modifiers();
 
   wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
   wl_seat* seat_ = nullptr;
   void* manager_ = nullptr;   // zwp_virtual_keyboard_manager_v1
   void* keyboard_ = nullptr;  // zwp_virtual_keyboard_v1

@@ -12,6 +12,7 @@
 #include "event_loop/handlers.h"
 #include "event_loop/layer_shell_protocol.h"
 #include "event_loop/overlays_reconcile.h"
+#include "event_loop/release_objects.h"
 #include "event_loop/render_frame.h"
 #include "scripted_compositor.h"
 #include "support/quiet_app.h"
@@ -93,6 +94,7 @@ struct Rig {
     attach_seats_and_outputs(app);
   }
   ~Rig() {
+    release_wayland_objects(app);
     app.display = nullptr;
     data.reset();
   }

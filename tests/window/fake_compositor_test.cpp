@@ -54,6 +54,8 @@ struct FakeCompositor {
   ~FakeCompositor() {
     stop = true;
     if (thread.joinable()) thread.join();
+    // Clients still connected (their hang-up not yet read) go with their resources.
+    if (display) wl_display_destroy_clients(display);
     if (display) wl_display_destroy(display);
   }
 };

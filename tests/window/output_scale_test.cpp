@@ -50,6 +50,24 @@ bool attached_at_scale_two(const std::string& log, std::size_t from) {
          log.find("-> " + surface + ".commit()", attach) != std::string::npos;
 }
 
+// A screenshot once the screen has stopped changing: two taken in a row agree (a window can
+// still be drawing its frames at the new scale, slowly on a busy machine). Nothing when the
+// screen never settles within `limit`.
+std::optional<test_support::RgbaImage> settled_screenshot(const SwayRig& rig,
+                                                          const std::string& png,
+                                                          std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  std::optional<test_support::RgbaImage> last;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!rig.screenshot(png)) continue;
+    auto shot = test_support::read_png(png);
+    if (shot && last && shot->width == last->width && shot->pixels == last->pixels) return shot;
+    last = std::move(shot);
+    std::this_thread::sleep_for(200ms);
+  }
+  return std::nullopt;
+}
+
 TEST_P(OutputScale, WindowRedrawsAtTheNewScaleAndMatchesAFreshStartAtIt) {
   window_test::Compositor compositor;
   ASSERT_TRUE(compositor.start());
@@ -62,29 +80,27 @@ TEST_P(OutputScale, WindowRedrawsAtTheNewScaleAndMatchesAFreshStartAtIt) {
   EXPECT_EQ(before.err().find("set_buffer_scale(2)"), std::string::npos);
 
   rig->swaymsg({"output", "HEADLESS-1", "scale", "2"});
+  // A generous deadline for a slow machine; the redraw normally follows within a frame.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   bool redrawn = false;
-  for (int i = 0; i < 100 && !redrawn; ++i) {
+  while (!redrawn && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
     redrawn = attached_at_scale_two(before.err(), mark);
   }
   EXPECT_TRUE(redrawn) << before.err().substr(mark, 6000);
   rig->stable_tree();
-  std::this_thread::sleep_for(300ms);
-  const std::string changed = rig->dir() + "/changed.png";
-  ASSERT_TRUE(rig->screenshot(changed));
+  auto a = settled_screenshot(*rig, rig->dir() + "/changed.png", 60s);
+  ASSERT_TRUE(a) << "the screen kept changing after the scale change";
   stop(before);
 
   Child fresh = start_window(*rig, "fresh");
   rig->stable_tree();
-  std::this_thread::sleep_for(300ms);
-  const std::string started = rig->dir() + "/started.png";
-  ASSERT_TRUE(rig->screenshot(started));
+  ASSERT_TRUE(rig->screenshot_drawn(rig->dir() + "/first.png", 640, 400, 30s));
+  auto b = settled_screenshot(*rig, rig->dir() + "/started.png", 60s);
+  ASSERT_TRUE(b) << "the screen kept changing after the start";
   EXPECT_NE(fresh.err().find("set_buffer_scale(2)"), std::string::npos);
   stop(fresh);
 
-  auto a = test_support::read_png(changed);
-  auto b = test_support::read_png(started);
-  ASSERT_TRUE(a && b);
   ASSERT_EQ(a->width, b->width);
   ASSERT_EQ(a->height, b->height);
   // The output is 1280 × 800 pixels at either scale: every one of them is the window's.

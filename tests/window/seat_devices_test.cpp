@@ -5,6 +5,7 @@
 
 #include "cursor-shape-v1-client-protocol.h"
 #include "event_loop/app_data.h"
+#include "event_loop/release_objects.h"
 #include "input/seat/listeners.h"
 #include "window_fixture.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -13,6 +14,7 @@ namespace fenra {
 namespace {
 
 struct Globals {
+  wl_registry* registry = nullptr;
   std::vector<wl_seat*> seats;
   wp_cursor_shape_manager_v1* cursor_shapes = nullptr;
   zwlr_virtual_pointer_manager_v1* virtual_pointers = nullptr;
@@ -31,13 +33,25 @@ struct Globals {
           wl_registry_bind(reg, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
   }
   static void global_remove(void*, wl_registry*, std::uint32_t) {}
+  // Frees what is still held here (the toolkit frees what it was handed).
+  void release() {
+    for (auto* s : seats) wl_seat_destroy(s);
+    seats.clear();
+    if (cursor_shapes) wp_cursor_shape_manager_v1_destroy(cursor_shapes);
+    if (virtual_pointers) zwlr_virtual_pointer_manager_v1_destroy(virtual_pointers);
+    if (registry) wl_registry_destroy(registry);
+    cursor_shapes = nullptr;
+    virtual_pointers = nullptr;
+    registry = nullptr;
+  }
 };
 
 wl_display* connect(const test_support::SwayRig& rig, Globals& g) {
   wl_display* d = wl_display_connect(rig.wayland_display().c_str());
   if (!d) return nullptr;
   static const wl_registry_listener l = {Globals::global, Globals::global_remove};
-  wl_registry_add_listener(wl_display_get_registry(d), &l, &g);
+  g.registry = wl_display_get_registry(d);
+  wl_registry_add_listener(g.registry, &l, &g);
   wl_display_roundtrip(d);
   return d;
 }
@@ -80,9 +94,15 @@ TEST(SeatDevices, PointerFollowsTheSeatsCapabilities) {
     EXPECT_FALSE(app.devices.pointer);
     EXPECT_FALSE(app.seats.front().has_pointer);
     EXPECT_EQ(app.devices.cursor_shape_device, shape_device);
+    device_side.release();
     wl_display_disconnect(other);
+    // The seats and the cursor-shape manager were handed to the toolkit's state.
+    release_wayland_objects(app);
+    toolkit_side.seats.clear();
+    toolkit_side.cursor_shapes = nullptr;
     app.display = nullptr;
   }
+  toolkit_side.release();
   wl_display_disconnect(display);
 }
 

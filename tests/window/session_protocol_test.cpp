@@ -14,6 +14,7 @@
 
 #include "event_loop/globals.h"
 #include "event_loop/handlers.h"
+#include "event_loop/release_objects.h"
 #include "session/session.h"
 #include "support/temp_env.h"
 #include "xdg-session-management-v1-client-protocol.h"
@@ -86,6 +87,8 @@ struct SessionCompositor {
   ~SessionCompositor() {
     stop = true;
     if (thread.joinable()) thread.join();
+    // Clients still connected (their hang-up not yet read) go with their resources.
+    if (display) wl_display_destroy_clients(display);
     if (display) wl_display_destroy(display);
   }
 };
@@ -157,6 +160,7 @@ TEST(SessionProtocol, RequestCarriesStartKindAndSavedIdAndEventsUpdateTheRecord)
           EXPECT_TRUE(server.session_requests.empty());
         }
       }
+      if (record.session) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(record.session));
     }
     wl_display_disconnect(display);
   }
@@ -254,6 +258,8 @@ struct RecordingCompositor {
   ~RecordingCompositor() {
     stop = true;
     if (thread.joinable()) thread.join();
+    // Clients still connected (their hang-up not yet read) go with their resources.
+    if (display) wl_display_destroy_clients(display);
     if (display) wl_display_destroy(display);
   }
 };
@@ -314,6 +320,7 @@ TEST(SessionProtocol, TheMainWindowIsRegisteredBeforeItsFirstCommitAndLetGoWhenR
     const auto session_gone = index_of(log, "xdg_session_v1.destroy");
     EXPECT_GT(toplevel_gone, commit) << testing::PrintToString(log);
     EXPECT_GT(session_gone, commit) << testing::PrintToString(log);
+    release_wayland_objects(app);
   }
   wl_display_disconnect(display);
 }

@@ -16,6 +16,7 @@ namespace {
 
 struct Client {
   wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
   wl_shm* shm = nullptr;
   wl_compositor* compositor = nullptr;
   static void global(void* data, wl_registry* reg, std::uint32_t name, const char* iface,
@@ -32,10 +33,14 @@ struct Client {
     display = wl_display_connect(name);
     if (!display) return false;
     static const wl_registry_listener l = {global, global_remove};
-    wl_registry_add_listener(wl_display_get_registry(display), &l, this);
+    registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &l, this);
     return wl_display_roundtrip(display) >= 0;
   }
   ~Client() {
+    if (shm) wl_shm_destroy(shm);
+    if (compositor) wl_compositor_destroy(compositor);
+    if (registry) wl_registry_destroy(registry);
     if (display) wl_display_disconnect(display);
   }
 };
@@ -130,6 +135,8 @@ struct Version6Compositor {
   ~Version6Compositor() {
     stop = true;
     if (thread.joinable()) thread.join();
+    // Clients still connected (their hang-up not yet read) go with their resources.
+    if (display) wl_display_destroy_clients(display);
     if (display) wl_display_destroy(display);
   }
 };
@@ -154,6 +161,8 @@ TEST(ScaleChange, VersionSixSurfaceReceivesItsPreferredScaleWithoutLosingTheConn
   EXPECT_GE(wl_display_roundtrip(c.display), 0);
   EXPECT_EQ(got, 2);
   EXPECT_EQ(wl_display_get_error(c.display), 0);
+  // Freed on our side only: this compositor's surfaces take no requests.
+  wl_proxy_destroy(reinterpret_cast<wl_proxy*>(s));
 }
 
 }  // namespace

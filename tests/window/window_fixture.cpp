@@ -9,6 +9,7 @@
 #include "event_loop/clipboard.h"
 #include "event_loop/handlers.h"
 #include "event_loop/layer_shell_protocol.h"
+#include "event_loop/release_objects.h"
 #include "support/quiet_app.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -107,8 +108,12 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
 }
 
 ToolkitWindow::~ToolkitWindow() {
-  // The toolkit's state goes first, without touching a display it no longer owns.
-  if (data_) data_->display = nullptr;
+  // The toolkit's state goes first, freeing what it bound as the end of a run does, without
+  // touching a display it no longer owns.
+  if (data_) {
+    fenra::release_wayland_objects(*data_);
+    data_->display = nullptr;
+  }
   data_.reset();
   registry_.reset();
   if (display_) wl_display_disconnect(display_);

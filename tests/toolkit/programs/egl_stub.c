@@ -89,6 +89,25 @@ EGLBoolean eglMakeCurrent(EGLDisplay d, EGLSurface draw, EGLSurface read, EGLCon
   (void)c;
   return EGL_TRUE;
 }
+EGLSurface eglGetCurrentSurface(EGLint which) {
+  (void)which;
+  return EGL_NO_SURFACE;
+}
+EGLContext eglGetCurrentContext(void) {
+  return EGL_NO_CONTEXT;
+}
+EGLBoolean eglDestroyContext(EGLDisplay d, EGLContext c) {
+  (void)d;
+  (void)c;
+  return EGL_TRUE;
+}
+EGLBoolean eglTerminate(EGLDisplay d) {
+  (void)d;
+  return EGL_TRUE;
+}
+EGLBoolean eglReleaseThread(void) {
+  return EGL_TRUE;
+}
 #ifndef STUB_EGL_BROKEN
 EGLBoolean eglSwapBuffers(EGLDisplay d, EGLSurface s) {
   (void)d;

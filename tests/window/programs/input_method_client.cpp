@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
   }
   std::printf(s.sent ? "sent\n" : "unavailable\n");
   std::fflush(stdout);
+  zwp_input_method_v2_destroy(im);
+  zwp_input_method_manager_v2_destroy(s.manager);
+  wl_seat_destroy(s.seat);
+  wl_registry_destroy(reg);
   wl_display_disconnect(display);
   return s.sent ? 0 : 5;
 }

@@ -20,6 +20,7 @@
 #include "event_loop/layer_shell_protocol.h"
 #include "event_loop/loop.h"
 #include "event_loop/overlays_reconcile.h"
+#include "event_loop/release_objects.h"
 #include "event_loop/signal_pipe.h"
 #include "event_loop/text_scale.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
@@ -88,9 +89,6 @@ T* bind_optional(Registry& reg, const wl_interface* iface, std::uint32_t min, st
   return r ? static_cast<T*>(r.value()) : nullptr;
 }
 
-// Start-up and loop; success only after the loop has ended and the session was saved.
-void release_wayland_objects(AppData& app);
-
 Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord startup) {
   // 1. Connection.
   std::unique_ptr<wl_display, DisplayCloser> display;
@@ -132,6 +130,13 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // state moves in at its step.
   auto data = std::make_unique<AppData>();
   AppData& app = *data;
+  // A start-up that stops half-way frees what it bound, as the end of the run does.
+  struct ReleaseOnFailure {
+    std::unique_ptr<AppData>& data;
+    ~ReleaseOnFailure() {
+      if (data) release_wayland_objects(*data);
+    }
+  } release_on_failure{data};
   app.display = display.get();
   app.loop = loop.get();
   app.field_hit_test = drawing_field_hit_test();
@@ -416,48 +421,6 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   wl_display_flush(d);
   display.reset();
   return Unit{};
-}
-
-// Frees, on our side only, every Wayland object the run bound or made outside the surface
-// records (which destroy their own objects): the globals, seats, outputs and the devices of the
-// seats. No request is sent for them; the connection closes right after, and the compositor
-// drops what a client leaves behind.
-void release_wayland_objects(AppData& app) {
-  auto drop = [](auto*& object) {
-    if (object) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(object));
-    object = nullptr;
-  };
-  if (app.data_device.source) wl_data_source_destroy(app.data_device.source);
-  app.data_device.source = nullptr;
-  drop(app.data_device.selection_offer);
-  if (app.data_device.drag_offer == app.data_device.selection_offer)
-    app.data_device.drag_offer = nullptr;
-  drop(app.data_device.drag_offer);
-  drop(app.keyboard.text_input);
-  drop(app.devices.keyboard);
-  drop(app.devices.pointer);
-  drop(app.devices.touch);
-  drop(app.devices.cursor_shape_device);
-  drop(app.devices.data_device);
-  for (auto* handle : app.foreign_toplevels) drop(handle);
-  app.foreign_toplevels.clear();
-  for (auto& seat : app.seats) drop(seat.seat);
-  app.seats.clear();
-  for (auto& output : app.outputs) drop(output.output);
-  app.outputs.clear();
-  Globals& g = app.globals;
-  drop(g.compositor);
-  drop(g.shm);
-  drop(g.subcompositor);
-  drop(g.layer_shell);
-  drop(g.wm_base);
-  drop(g.decoration_manager);
-  drop(g.text_input_manager);
-  drop(g.data_device_manager);
-  drop(g.activation);
-  drop(g.foreign_toplevel_list);
-  drop(g.output_manager);
-  drop(g.cursor_shape_manager);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <EGL/eglext.h>
 #include <dlfcn.h>
 #include <fmt/format.h>
+#include <link.h>
 #include <wayland-egl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "fenra/utf8.h"
@@ -30,10 +32,28 @@ struct EglLibrary {
   PFNEGLDESTROYSURFACEPROC DestroySurface = nullptr;
   PFNEGLMAKECURRENTPROC MakeCurrent = nullptr;
   PFNEGLSWAPBUFFERSPROC SwapBuffers = nullptr;
+  PFNEGLGETCURRENTSURFACEPROC GetCurrentSurface = nullptr;
+  PFNEGLGETCURRENTCONTEXTPROC GetCurrentContext = nullptr;
+  PFNEGLDESTROYCONTEXTPROC DestroyContext = nullptr;
+  PFNEGLTERMINATEPROC Terminate = nullptr;
+  PFNEGLRELEASETHREADPROC ReleaseThread = nullptr;
   // The library stays open for as long as anything made from it (display, context, surfaces)
   // may still be used: the driver's display owns threads and callbacks inside the library, so
   // closing it under a live display can crash at exit. The process ends with it loaded.
   ~EglLibrary() = default;
+};
+
+struct EglDisplayHold {
+  std::shared_ptr<EglLibrary> lib;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  // The driver frees what it keeps for the display (its own Wayland queue and proxies, threads,
+  // buffers) only here, so this runs while the connection is still open. Nothing of it is
+  // current any more: the context and every surface went before.
+  ~EglDisplayHold() {
+    lib->MakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    lib->Terminate(display);
+    lib->ReleaseThread();
+  }
 };
 
 namespace {
@@ -72,7 +92,12 @@ Result<std::shared_ptr<EglLibrary>, std::string> open_library(const char* soname
       resolve(h, "eglCreateWindowSurface", lib->CreateWindowSurface) &&
       resolve(h, "eglDestroySurface", lib->DestroySurface) &&
       resolve(h, "eglMakeCurrent", lib->MakeCurrent) &&
-      resolve(h, "eglSwapBuffers", lib->SwapBuffers);
+      resolve(h, "eglSwapBuffers", lib->SwapBuffers) &&
+      resolve(h, "eglGetCurrentSurface", lib->GetCurrentSurface) &&
+      resolve(h, "eglGetCurrentContext", lib->GetCurrentContext) &&
+      resolve(h, "eglDestroyContext", lib->DestroyContext) &&
+      resolve(h, "eglTerminate", lib->Terminate) &&
+      resolve(h, "eglReleaseThread", lib->ReleaseThread);
   if (!ok) {
     const char* e = dlerror();
     std::string err = e ? e : "missing EGL entry point";
@@ -81,6 +106,31 @@ Result<std::shared_ptr<EglLibrary>, std::string> open_library(const char* soname
   }
   resolve(h, "eglGetPlatformDisplay", lib->GetPlatformDisplay);
   return lib;
+}
+
+// The file names of every library mapped into the process.
+std::set<std::string> loaded_libraries() {
+  std::set<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && info->dlpi_name[0] != '\0')
+          static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
+}
+
+// The driver that eglInitialize loads is unloaded again by eglTerminate, and the blocks it keeps
+// in its static memory for the life of the process then have no reference left: a leak check
+// counts them against us. Unloading at exit gains nothing, so whatever was loaded since `before`
+// stays mapped until the process ends.
+void keep_loaded_since(const std::set<std::string>& before) {
+  for (const auto& name : loaded_libraries()) {
+    if (before.count(name)) continue;
+    // Taken without loading anything; the extra reference is never dropped.
+    if (void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) (void)h;
+  }
 }
 
 bool known_egl_error(EGLint code) {
@@ -133,8 +183,14 @@ Result<std::unique_ptr<EglContext>, std::string> EglContext::create(wl_display* 
   if (dpy == EGL_NO_DISPLAY) dpy = lib->GetDisplay(reinterpret_cast<EGLNativeDisplayType>(display));
   if (dpy == EGL_NO_DISPLAY) return make_err(std::string("eglGetDisplay returned NULL"));
   ctx->display_ = dpy;
-  if (!lib->Initialize(dpy, nullptr, nullptr))
-    return make_err("eglInitialize: " + egl_error_name(lib->GetError()));
+  const auto before = loaded_libraries();
+  const EGLBoolean initialised = lib->Initialize(dpy, nullptr, nullptr);
+  keep_loaded_since(before);
+  if (!initialised) return make_err("eglInitialize: " + egl_error_name(lib->GetError()));
+  // From here every way out, a failure below included, terminates the display again.
+  ctx->hold_ = std::make_shared<EglDisplayHold>();
+  ctx->hold_->lib = lib;
+  ctx->hold_->display = dpy;
   if (!lib->BindAPI(EGL_OPENGL_ES_API))
     return make_err("eglBindAPI: " + egl_error_name(lib->GetError()));
   const EGLint cfg_attrs[] = {EGL_SURFACE_TYPE,
@@ -184,9 +240,14 @@ Result<std::unique_ptr<EglContext>, std::string> EglContext::create(wl_display* 
   return ctx;
 }
 
-// Ending the context only drops the library reference; display and context are left to the
-// process's end, as the driver expects of a context that lives for the whole program.
-EglContext::~EglContext() = default;
+EglContext::~EglContext() {
+  if (!hold_) return;
+  if (context_ != EGL_NO_CONTEXT) {
+    if (lib_->GetCurrentContext() == context_)
+      lib_->MakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    lib_->DestroyContext(display_, context_);
+  }
+}
 
 Result<std::unique_ptr<EglWindowSurface>, std::string> EglContext::create_window_surface(
     wl_surface* surface, std::int32_t w, std::int32_t h) {
@@ -201,15 +262,24 @@ Result<std::unique_ptr<EglWindowSurface>, std::string> EglContext::create_window
     return make_err("eglCreateWindowSurface: " + e);
   }
   std::unique_ptr<EglWindowSurface> ws(new EglWindowSurface());
-  ws->lib_ = lib_;
+  ws->hold_ = hold_;
   ws->window_ = win;
   ws->surface_ = s;
-  ws->display_ = display_;
   return ws;
 }
 
 EglWindowSurface::~EglWindowSurface() {
-  if (surface_ != EGL_NO_SURFACE) lib_->DestroySurface(display_, surface_);
+  if (surface_ != EGL_NO_SURFACE) {
+    const auto& lib = *hold_->lib;
+    const EGLDisplay dpy = hold_->display;
+    // A surface still current would only be marked for deletion and outlive the window it draws
+    // into. The context stays current without a surface, so that the textures of other windows
+    // can still be deleted; where the driver cannot do that, nothing stays current.
+    if (lib.GetCurrentSurface(EGL_DRAW) == surface_ &&
+        !lib.MakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, lib.GetCurrentContext()))
+      lib.MakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    lib.DestroySurface(dpy, surface_);
+  }
   if (window_) wl_egl_window_destroy(window_);
 }
 

@@ -20,6 +20,8 @@ namespace fenra {
 
 // The opened library and its EGL entry points; shared by the context and every window surface.
 struct EglLibrary;
+// The initialised display, shared likewise: terminated when the last of them is gone.
+struct EglDisplayHold;
 
 // The GL entry points the drawing code uses, resolved by name after the first make-current.
 struct GlFunctions {
@@ -46,10 +48,9 @@ class EglWindowSurface {
  private:
   friend class EglContext;
   EglWindowSurface() = default;
-  std::shared_ptr<EglLibrary> lib_;
+  std::shared_ptr<EglDisplayHold> hold_;
   wl_egl_window* window_ = nullptr;
   EGLSurface surface_ = EGL_NO_SURFACE;
-  EGLDisplay display_ = EGL_NO_DISPLAY;
 };
 
 struct DamageRect {
@@ -60,6 +61,8 @@ class EglContext {
  public:
   // Fails with the reason text; the caller reports the software fallback.
   static Result<std::unique_ptr<EglContext>, std::string> create(wl_display* display);
+  // Releases the context and destroys it; the display is terminated once the window surfaces
+  // made from it are gone too. Both happen before the Wayland connection closes.
   ~EglContext();
 
   Result<std::unique_ptr<EglWindowSurface>, std::string> create_window_surface(wl_surface* surface,
@@ -77,6 +80,7 @@ class EglContext {
  private:
   EglContext() = default;
   std::shared_ptr<EglLibrary> lib_;
+  std::shared_ptr<EglDisplayHold> hold_;
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLConfig config_ = nullptr;
   EGLContext context_ = EGL_NO_CONTEXT;

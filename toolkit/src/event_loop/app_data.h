@@ -127,6 +127,9 @@ struct Tooltip {
 
 struct AppData {
   std::unique_ptr<App> app;
+  // Ahead of the surfaces so that it outlives them: their textures are deleted and their EGL
+  // surfaces destroyed while the context still exists.
+  std::unique_ptr<EglContext> egl;
   SurfaceState main;
   std::map<OverlayId, SurfaceState> overlays;
   std::vector<SurfaceState> per_output;
@@ -159,6 +162,8 @@ struct AppData {
   std::optional<std::uint64_t> repeat_timer;  // event-loop token of the button-repeat timer
   // Event-loop token of the timer that gives idle buffers' memory back.
   std::optional<std::uint64_t> buffer_trim_timer;
+  // Whether the code pages start-up touched have been handed back (once, at the first rest).
+  bool startup_pages_released = false;
   std::uint32_t repeat_delay = 0;  // ms from the keyboard; 0 = 500 ms
   InputDevices devices;
   // Pointer and touch events of the frame being collected (owned by the seat listeners).
@@ -179,7 +184,6 @@ struct AppData {
   std::vector<SeatState> seats;
   std::vector<OutputState> outputs;
   std::vector<ext_foreign_toplevel_handle_v1*> foreign_toplevels;
-  std::unique_ptr<EglContext> egl;
   SessionPersistence session;
   DataDeviceState data_device;
 

@@ -223,4 +223,12 @@ void create_data_device(AppData& app) {
   attach_data_device(app, app.devices.data_device);
 }
 
+void release_data_offers(AppData& app) {
+  auto& dd = app.data_device;
+  if (dd.drag_offer != dd.selection_offer) destroy_offer(dd.drag_offer);
+  destroy_offer(dd.selection_offer);
+  dd.drag_offer = nullptr;
+  dd.selection_offer = nullptr;
+}
+
 }  // namespace fenra

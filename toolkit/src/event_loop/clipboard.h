@@ -37,5 +37,7 @@ void take_selection_text(AppData& app, SelectionText read);
 void attach_data_device(AppData& app, wl_data_device* device);
 // At start-up: the data device of the first seat, when the compositor offers the manager.
 void create_data_device(AppData& app);
+// At the end of the run: the selection and drag offers still held go, with the types each kept.
+void release_data_offers(AppData& app);
 
 }  // namespace fenra

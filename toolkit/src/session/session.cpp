@@ -135,7 +135,8 @@ void init_session_manager(SessionPersistence& record, Registry& registry) {
   record.session = xdg_session_manager_v1_get_session(
       manager, static_cast<std::uint32_t>(record.start_kind) + 1, id ? id->c_str() : nullptr);
   xdg_session_v1_add_listener(record.session, &kSessionListener, &record);
-  // The manager is needed only for this request; its proxy is left to the connection.
+  // The manager is needed only for this request; the session lives on without it.
+  xdg_session_manager_v1_destroy(manager);
 }
 
 void register_main_window(SessionPersistence& record, xdg_toplevel* toplevel) {
