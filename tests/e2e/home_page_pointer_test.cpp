@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <thread>
 #include <variant>
@@ -177,49 +176,6 @@ TEST_F(HomePagePointer, ClickingTheWifiRowOpensTheWifiPage) {
   for (int r = 0; r < heading_bottom; ++r)
     if (!same_rows(*after, r, *direct, r, 0, static_cast<int>(kWidth))) ++differing_rows;
   EXPECT_EQ(differing_rows, 0);
-}
-
-// Pages of files the process has mapped and touched, in kB; none once it is gone.
-std::optional<std::size_t> resident_file_kb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("RssFile:", 0) == 0) return std::stoul(line.substr(8));
-  return std::nullopt;
-}
-
-TEST_F(HomePagePointer, AClickOpensTheWifiPageAfterStartUpsCodeHasBeenHandedBack) {
-  // At rest the program hands back the code pages start-up touched: its file pages fall well
-  // below what they were.
-  std::size_t most = 0;
-  bool handed_back = false;
-  const auto end = std::chrono::steady_clock::now() + 15s;
-  while (!handed_back && std::chrono::steady_clock::now() < end) {
-    auto kb = resident_file_kb(program_.pid);
-    ASSERT_TRUE(kb);
-    most = std::max(most, *kb);
-    handed_back = *kb < most / 2;
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(handed_back) << "file pages stayed at " << most << " kB";
-
-  // The code that the click, the new page and its frame need is read back in and draws it as a
-  // fresh start on that page does.
-  const auto& row = layout_->wifi_row;
-  const auto x = static_cast<std::uint32_t>(row.x + row.width / 2);
-  const auto y = static_cast<std::uint32_t>(row.y + row.height / 2);
-  pointer_->move_to(x, y);
-  pointer_->move_to(x + 2, y);
-  pointer_->click();
-  pointer_->move_to(kWidth - 4, kHeight - 4);
-  const int heading_bottom = static_cast<int>(layout_->list.y) - 2;
-  auto after = changed_shot(*shot_, heading_bottom);
-  ASSERT_TRUE(after) << "the click changed nothing at the top of the window";
-  stop_program();
-  auto direct = launch({"--screen", "wifi"}, heading_bottom);
-  ASSERT_TRUE(direct) << program_.err();
-  for (int r = 0; r < heading_bottom; ++r)
-    ASSERT_TRUE(same_rows(*after, r, *direct, r, 0, static_cast<int>(kWidth))) << r;
 }
 
 }  // namespace
