@@ -8,8 +8,9 @@ struct AppData;
 
 // Frees, on our side only, every Wayland object the run bound or made outside the surface
 // records (which destroy their own objects): the globals, seats, outputs, the devices of the seats
-// and the session objects. No request is sent for them; the connection closes right after, and the compositor
-// drops what a client leaves behind. Freed objects are cleared, so a second call does nothing.
+// and the session objects. No request is sent for them; the connection closes right after, and the
+// compositor drops what a client leaves behind. Freed objects are cleared, so a second call does
+// nothing.
 void release_wayland_objects(AppData& app);
 
 }  // namespace fenra
