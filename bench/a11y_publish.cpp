@@ -1,7 +1,9 @@
 // What a drawn frame costs the loop and the bridge while an assistive technology listens: the
 // home page's accessibility tree built from the frame's hit regions and items, indexed for the
 // bridge and compared with the tree published before (the events to send). Once for the first
-// publication of the home page, once for the frame after the pointer moved onto a row.
+// publication of the home page, once for the frame after the pointer moved onto a row, and once
+// for the Date & Time page with its calendar open, longer than the window, whose controls
+// below the fold are published too.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -40,7 +42,7 @@ A11ySurface surface_of(const FrameRecord& record) {
   s.items = record.accessible_nodes;
   s.carets = record.caches.carets;
   // Every row of the home list, those below the fold too, as the loop hands them over.
-  s.hidden_rows = record.caches.hidden_rows;
+  s.hidden_regions = record.caches.hidden_regions;
   for (const auto& area : record.scroll_regions) {
     auto rows = record.caches.list_rows.find(area.widget_index);
     if (rows == record.caches.list_rows.end() || rows->second.empty()) continue;
@@ -105,5 +107,33 @@ void BM_DiffAfterHover(benchmark::State& st) {
   st.counters["events"] = static_cast<double>(events_sent);
 }
 BENCHMARK(BM_DiffAfterHover)->Unit(benchmark::kMicrosecond);
+
+void BM_PublishLongPageTree(benchmark::State& st) {
+  use_icon_theme();
+  talvio::State state;
+  state.page = talvio::Page::DateTime;
+  // Set by hand, with the calendar open: the time picker and the Apply button lie below it.
+  state.ntp_enabled = false;
+  state.date_picker_open = true;
+  std::shared_ptr<Canvas> canvas;
+  FrameRecord record;
+  bench::MemoryPresenter presenter;
+  draw_surface(bench::frame_input(true), canvas, record, talvio::view(state), presenter);
+  const A11ySurface frame = surface_of(record);
+  const A11yPublishedTree none;
+  std::size_t nodes = 0, below = 0;
+  for (auto _ : st) {
+    auto update = build_accessibility_tree({frame}, 0, "talvio-settings");
+    auto tree = publish_tree(std::move(update), true);
+    auto events = atspi_events(none, tree);
+    nodes = tree.nodes.size();
+    benchmark::DoNotOptimize(events);
+    below = 0;
+    for (const auto& [id, n] : tree.nodes) below += n.node.offscreen ? 1 : 0;
+  }
+  st.counters["nodes"] = static_cast<double>(nodes);
+  st.counters["below_the_fold"] = static_cast<double>(below);
+}
+BENCHMARK(BM_PublishLongPageTree)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

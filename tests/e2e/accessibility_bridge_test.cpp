@@ -14,13 +14,10 @@
 #include <optional>
 #include <thread>
 
-#include "support/bus_rig.h"
-#include "support/fake_tools.h"
+#include "program_fixture.h"
 #include "support/nm_mock.h"
 #include "support/process.h"
 #include "support/socket_server.h"
-#include "support/sway_rig.h"
-#include "support/virtual_pointer.h"
 
 namespace {
 
@@ -64,9 +61,8 @@ std::string comm_of(pid_t pid) {
 class AccessibilityBridge : public ::testing::Test {
  protected:
   void SetUp() override {
-    rig_ = test_support::SwayRig::start();
-    ASSERT_TRUE(rig_);
-    rig_->subscribe_windows();
+    ASSERT_TRUE(desktop_.start());
+    rig_ = &desktop_.rig();
     if (!start_launcher_) return;
     // The accessibility bus as a desktop session has it: the launcher registers org.a11y.Bus on
     // the session bus and runs the accessibility bus; the registry starts on demand.
@@ -138,29 +134,11 @@ class AccessibilityBridge : public ::testing::Test {
   bool start_launcher_ = true;
   pid_t activated_launcher_ = 0;
 
-  // Starts the program with extra arguments; `own_env` entries replace the rig's of the same name.
+  // Starts the program with extra arguments; `own_env` entries replace the desktop's of the same
+  // name.
   void launch(const std::vector<std::string>& extra = {},
               const std::vector<std::string>& own_env = {}) {
-    const std::string home = rig_->dir() + "/home";
-    auto env = rig_->client_env();
-    for (const auto& e : own_env) {
-      const auto name = e.substr(0, e.find('=') + 1);
-      std::erase_if(env, [&](const std::string& x) { return x.rfind(name, 0) == 0; });
-      env.push_back(e);
-    }
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
-    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session));
-    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(Bus::System));
-    env.push_back("FENRA_FORCE_SOFTWARE=1");
-    env.push_back("LANG=C.UTF-8");
-    std::vector<std::string> argv{TALVIO_EXE, "--light"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    program_ = test_support::spawn(argv, env, rig_->dir(), "settings");
-    ASSERT_GT(program_.pid, 0);
-    ASSERT_TRUE(rig_->next_new_window(20000ms)) << program_.err();
+    ASSERT_TRUE(desktop_.launch({.args = extra, .env = own_env}));
   }
 
   std::map<std::string, std::string> client_env() const {
@@ -217,10 +195,11 @@ class AccessibilityBridge : public ::testing::Test {
     return c.wait(10000ms);
   }
 
-  talvio::test::BusRig bus_;
-  std::unique_ptr<test_support::SwayRig> rig_;
+  e2e::Desktop desktop_;
+  talvio::test::BusRig& bus_ = desktop_.bus();
+  test_support::SwayRig* rig_ = nullptr;
   test_support::Child launcher_;
-  test_support::Child program_;
+  test_support::Child& program_ = desktop_.program();
   int wtypes_ = 0;
 };
 
@@ -270,7 +249,9 @@ TEST_F(AccessibilityBridge, TheLastLitScreensSwitchIsNotSensitive) {
     pointer->sync();
     // The screen's switch is on and shown, but a screen reader is told it takes no action.
     own = wait_node(
-        "toggle button", "Screen enabled", [](const json& n) { return n.is_object(); }, 3s);
+        "toggle button", "Screen enabled", [](const json& n) { return has_state(n, "showing"); },
+        3s);
+    if (!has_state(own, "showing")) own = json();
   }
   ASSERT_TRUE(own.is_object()) << "no switch for the screen among "
                                << client({"all", kApp, ""}).value_or(json()).dump();
@@ -352,6 +333,10 @@ TEST_F(AccessibilityBridge, WifiPasswordFieldPublishesNoText) {
   nm.complete_scans(device);
   nm.add_access_point(device, {"home", talvio::test::NmMock::bytes("HomeNet"), 70, 0x1, 0, 0x100});
   launch({"--screen", "wifi"});
+  // The rescan button says what it does, not the glyph it shows.
+  auto rescan = client({"find", kApp, "push button", "Scan again"});
+  ASSERT_TRUE(rescan);
+  EXPECT_EQ((*rescan)["actions"][0], "click");
   ASSERT_TRUE(client({"act", kApp, "list item", "HomeNet", "click"}));
   auto field = wait_node("entry", "password", [](const json& n) { return !n.is_null(); });
   ASSERT_FALSE(field.is_null());
@@ -373,13 +358,12 @@ TEST_F(AccessibilityBridge, WifiPasswordFieldPublishesNoText) {
 }
 
 TEST_F(AccessibilityBridge, SliderValueSetThroughValueReachesTheApp) {
-  talvio::test::FakeTools tools;
+  auto& tools = desktop_.tools();
   // Like the real tool: a volume that was set is the one read back afterwards.
   tools.install_script("wpctl", R"sh(case "$1" in
   set-volume) echo "$3" > "$FAKE_DIR/volume" ;;
   get-volume) echo "Volume: $(cat "$FAKE_DIR/volume" 2>/dev/null || echo 0.50)" ;;
 esac)sh");
-  auto path = tools.first_on_path();
   launch({"--screen", "sound"});
   auto slider = wait_node("slider", "", [](const json& n) { return n.contains("value"); });
   ASSERT_TRUE(slider.contains("value")) << slider.dump();
@@ -528,6 +512,143 @@ TEST_F(AccessibilityBridge, AppIsListedAgainAfterTheRegistryRestarts) {
   EXPECT_NE(std::find(again->begin(), again->end(), kApp), again->end()) << again->dump();
   EXPECT_NE(registry_pid(), registry);
   EXPECT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
+}
+
+// Whether the node's extents lie inside the window (1280 × 800 under the test compositor).
+bool inside_window(const json& node) {
+  if (!node.contains("extents")) return false;
+  const auto& e = node["extents"];
+  return e[1].get<int>() >= 0 && e[1].get<int>() + e[3].get<int>() <= 800;
+}
+
+TEST_F(AccessibilityBridge, ControlsBelowTheFoldOfALongPageAreFoundAndBroughtIntoView) {
+  launch();
+  ASSERT_TRUE(client({"act", kApp, "list item", "Date & Time", "click"}));
+  // The page is longer than the window: its last button is there, below the fold.
+  auto apply = wait_node("push button", "Apply", [](const json& n) { return n.is_object(); });
+  ASSERT_TRUE(apply.is_object());
+  EXPECT_FALSE(showing(apply)) << apply.dump();
+  EXPECT_TRUE(has_state(apply, "visible")) << apply.dump();
+  EXPECT_GE(apply["extents"][1].get<int>(), 800) << apply.dump();
+  EXPECT_EQ(apply["actions"][0], "click");
+  // A text below the fold is scrolled to through its Text.
+  auto colon = client({"find", kApp, "label", ":"});
+  ASSERT_TRUE(colon);
+  EXPECT_FALSE(showing(*colon)) << colon->dump();
+  auto scrolled = client({"scroll-text", kApp, "label", ":"});
+  ASSERT_TRUE(scrolled);
+  EXPECT_EQ(*scrolled, true);
+  auto shown_colon = wait_node("label", ":", [](const json& n) { return showing(n); });
+  EXPECT_TRUE(showing(shown_colon)) << shown_colon.dump();
+  EXPECT_TRUE(inside_window(shown_colon)) << shown_colon.dump();
+
+  // Focus asked for a button still out of view brings it into view, and says so.
+  auto listener = test_support::spawn(
+      {"/usr/bin/python3", kClient, "listen", kApp, "12"},
+      {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session), "HOME=" + rig_->dir()},
+      rig_->dir(), "listener");
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (listener.out().find("ready") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_NE(listener.out().find("ready"), std::string::npos) << listener.err();
+  auto still_below = client({"find", kApp, "push button", "Apply"});
+  ASSERT_TRUE(still_below);
+  ASSERT_FALSE(showing(*still_below)) << still_below->dump();
+  ASSERT_TRUE(client({"grab-focus", kApp, "push button", "Apply"}));
+  auto focused = wait_node("push button", "Apply",
+                           [](const json& n) { return showing(n) && has_state(n, "focused"); });
+  EXPECT_TRUE(showing(focused)) << focused.dump();
+  EXPECT_TRUE(has_state(focused, "focused")) << focused.dump();
+  EXPECT_TRUE(inside_window(focused)) << focused.dump();
+  EXPECT_EQ(listener.wait(25000ms), 0) << listener.err();
+  bool shown_event = false;
+  std::istringstream lines(listener.out());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '{') continue;
+    auto e = json::parse(line);
+    if (e["type"] == "object:state-changed:showing" && e["name"] == "Apply" && e["detail1"] == 1)
+      shown_event = true;
+  }
+  EXPECT_TRUE(shown_event) << listener.out();
+
+  // Controls at the page's top went out of view on the way down; asking for one brings it back.
+  auto nodes = client({"all", kApp, ""});
+  ASSERT_TRUE(nodes);
+  json above;
+  for (const auto& n : *nodes)
+    if (!showing(n) && has_state(n, "visible") && n.contains("actions") && n["name"] != "" &&
+        n["extents"][1].get<int>() < focused["extents"][1].get<int>()) {
+      above = n;
+      break;
+    }
+  ASSERT_TRUE(above.is_object()) << nodes->dump();
+  const std::string role = above["role"], name = above["name"];
+  ASSERT_TRUE(client({"scroll-to", kApp, role, name}));
+  auto back = wait_node(role, name, [](const json& n) { return showing(n); });
+  EXPECT_TRUE(showing(back)) << back.dump();
+  EXPECT_TRUE(inside_window(back)) << back.dump();
+}
+
+// Whether the program is among the desktop's applications as a client asking now finds them.
+bool listed(const std::map<std::string, std::string>& env) {
+  auto r = talvio::test::run_process("/usr/bin/python3", {kClient, "--timeout", "1", "apps"}, env);
+  if (r.exit_code != 0) return false;
+  auto names = json::parse(r.out);
+  return std::find(names.begin(), names.end(), kApp) != names.end();
+}
+
+TEST_F(AccessibilityBridge, AppRejoinsWhenAccessibilityIsTurnedOnAndLeavesWhenTurnedOff) {
+  launch();
+  auto listed_within = [&](bool want) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (listed(client_env()) != want) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  };
+  ASSERT_TRUE(listed_within(true));
+  // The accessibility bus goes away, and its launcher with it; a new one starts.
+  for (pid_t p : children_of(launcher_.pid))
+    if (comm_of(p) == "dbus-daemon") kill(p, SIGKILL);
+  const auto lost = std::chrono::steady_clock::now() + 10s;
+  while (program_.err().find("accessibility bus lost") == std::string::npos &&
+         std::chrono::steady_clock::now() < lost)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_NE(program_.err().find("accessibility bus lost"), std::string::npos) << program_.err();
+  for (pid_t bus : children_of(launcher_.pid)) kill(bus, SIGTERM);
+  launcher_.signal(SIGTERM);
+  launcher_.wait(5000ms);
+  launcher_ = test_support::spawn(
+      {"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+      {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session), "HOME=" + rig_->dir(),
+       "XDG_RUNTIME_DIR=" + rig_->dir() + "/client-runtime"},
+      rig_->dir(), "launcher-again");
+  ASSERT_GT(launcher_.pid, 0);
+  const auto up = std::chrono::steady_clock::now() + 10s;
+  while (session_name_owner("org.a11y.Bus") != launcher_.pid &&
+         std::chrono::steady_clock::now() < up)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(session_name_owner("org.a11y.Bus"), launcher_.pid);
+
+  auto set_status = [&](const std::string& flag, bool on) {
+    auto r = talvio::test::run_process(
+        "/usr/bin/busctl",
+        {"--address=" + bus_.address(Bus::Session), "set-property", "org.a11y.Bus", "/org/a11y/bus",
+         "org.a11y.Status", flag, "b", on ? "true" : "false"},
+        {{"PATH", "/usr/bin:/bin"}});
+    return r.exit_code == 0;
+  };
+  // Turning accessibility on brings the program onto the new bus, with its tree.
+  ASSERT_TRUE(set_status("IsEnabled", true));
+  EXPECT_TRUE(listed_within(true));
+  EXPECT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
+  // Both switches off: the program leaves the bus.
+  ASSERT_TRUE(set_status("ScreenReaderEnabled", false));
+  ASSERT_TRUE(set_status("IsEnabled", false));
+  EXPECT_TRUE(listed_within(false));
+  EXPECT_LT(program_.wait(0ms), 0) << "the program ended: " << program_.err();
 }
 
 class AccessibilityBridgeOnDemand : public AccessibilityBridge {

@@ -12,6 +12,8 @@ Usage (every command waits up to --timeout seconds for its target to appear):
   atspi_client.py edit APP ROLE NAME OP ARG.. EditableText: set TEXT | insert POS TEXT |
                                              delete START END | cut START END; prints the reply
   atspi_client.py scroll-to APP ROLE NAME    asks the node to be scrolled into view
+  atspi_client.py scroll-text APP ROLE NAME  asks the node's text to be scrolled into view
+  atspi_client.py grab-focus APP ROLE NAME   asks for keyboard focus on the node
 """
 import argparse
 import json
@@ -37,6 +39,8 @@ def node_record(acc):
         rec["value"] = value.currentValue
         rec["minimum"] = value.minimumValue
         rec["maximum"] = value.maximumValue
+    if "Component" in rec["interfaces"]:
+        rec["extents"] = list(acc.queryComponent().getExtents(pyatspi.WINDOW_COORDS))
     if "Action" in rec["interfaces"]:
         action = acc.queryAction()
         rec["actions"] = [action.getName(i) for i in range(action.nActions)]
@@ -93,7 +97,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=10.0)
     sub = parser.add_subparsers(dest="command", required=True)
     sub.add_parser("apps")
-    for command in ("find", "act", "set-value", "edit", "scroll-to"):
+    for command in ("find", "act", "set-value", "edit", "scroll-to", "scroll-text", "grab-focus"):
         p = sub.add_parser(command)
         p.add_argument("app")
         p.add_argument("role")
@@ -141,7 +145,8 @@ def main():
                 pass
 
         pyatspi.Registry.registerEventListener(on_event, "focus:", "object:state-changed:focused",
-                                               "object:text-changed", "window:activate")
+                                               "object:text-changed", "window:activate",
+                                               "object:state-changed:showing")
         from gi.repository import GLib
         GLib.idle_add(lambda: print("ready", flush=True) and False)
         GLib.timeout_add(int(args.seconds * 1000), pyatspi.Registry.stop)
@@ -185,6 +190,14 @@ def main():
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
         print(json.dumps(bool(Atspi.Component.scroll_to(node, Atspi.ScrollType.ANYWHERE))))
+        return 0
+    if args.command == "scroll-text":
+        text = node.queryText()
+        print(json.dumps(bool(text.scrollSubstringTo(0, text.characterCount,
+                                                     pyatspi.SCROLL_ANYWHERE))))
+        return 0
+    if args.command == "grab-focus":
+        print(json.dumps(bool(node.queryComponent().grabFocus())))
         return 0
     return 2
 

@@ -24,9 +24,8 @@
 #include "laid_out_view.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
-#include "support/bus_rig.h"
+#include "program_fixture.h"
 #include "support/nm_mock.h"
-#include "support/sway_rig.h"
 #include "support/tree_query.h"
 #include "ui/home_page.h"
 #include "ui/icon_names.h"
@@ -123,54 +122,27 @@ class DefaultThemeWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     fenra::set_current_locale("en");
-    rig_ = test_support::SwayRig::start();
-    ASSERT_TRUE(rig_);
-    rig_->swaymsg({"output", "HEADLESS-1", "resolution",
-                   std::to_string(kWidth) + "x" + std::to_string(kHeight)});
-    rig_->subscribe_windows();
+    ASSERT_TRUE(desktop_.start());
   }
 
   void TearDown() override {
-    if (program_.pid > 0) {
-      program_.signal(SIGTERM);
-      EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
+    if (desktop_.running()) {
+      EXPECT_EQ(desktop_.stop(), 0) << program_.err();
     }
   }
 
   // Starts the program with the repository's theme (or `env` as given) and waits for its window.
   bool launch(const std::vector<std::string>& args, std::vector<std::string> env = {},
               const std::string& exe = TALVIO_EXE) {
-    const std::string home = rig_->dir() + "/home" + std::to_string(runs_);
-    auto all = rig_->client_env();
-    all.push_back("HOME=" + home);
-    all.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    all.push_back("XDG_CACHE_HOME=" + home + "/.cache");
-    all.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address(talvio::test::Bus::Session));
-    all.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_->address(talvio::test::Bus::System));
-    all.push_back("FENRA_FORCE_SOFTWARE=1");
-    all.push_back("LANG=C.UTF-8");
-    if (env.empty()) {
-      env.push_back("FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes");
-      env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
-    }
-    all.insert(all.end(), env.begin(), env.end());
-    std::vector<std::string> argv{exe};
-    argv.insert(argv.end(), args.begin(), args.end());
-    program_ = test_support::spawn(argv, all, rig_->dir(), "settings" + std::to_string(runs_++));
-    return program_.pid > 0 && rig_->next_new_window(20000ms).has_value();
+    if (env.empty()) env.push_back("FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes");
+    e2e::Launch how{.env = env, .argv = {exe}};
+    how.argv.insert(how.argv.end(), args.begin(), args.end());
+    return desktop_.launch(how);
   }
 
-  void stop() {
-    program_.signal(SIGTERM);
-    EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
-    program_.pid = -1;
-  }
+  void stop() { EXPECT_EQ(desktop_.stop(), 0) << program_.err(); }
 
-  std::optional<RgbaImage> shot() {
-    const std::string png = rig_->dir() + "/shot" + std::to_string(shots_++) + ".png";
-    if (!rig_->screenshot(png)) return std::nullopt;
-    return test_support::read_png(png);
-  }
+  std::optional<RgbaImage> shot() { return desktop_.shot(); }
 
   // Retries screenshots until `ok` holds for one (the window may still be settling); the last
   // shot's failures are reported by `ok` itself when `report` is set.
@@ -225,10 +197,8 @@ class DefaultThemeWindow : public ::testing::Test {
     return all;
   }
 
-  std::unique_ptr<talvio::test::BusRig> bus_ = std::make_unique<talvio::test::BusRig>();
-  std::unique_ptr<test_support::SwayRig> rig_;
-  test_support::Child program_;
-  int runs_ = 0, shots_ = 0;
+  e2e::Desktop desktop_{{.width = kWidth, .height = kHeight}};
+  test_support::Child& program_ = desktop_.program();
 };
 
 TEST_F(DefaultThemeWindow, EveryHomeRowShowsItsIconAndChevronInLightAndDarkMode) {
@@ -244,7 +214,7 @@ TEST_F(DefaultThemeWindow, EveryHomeRowShowsItsIconAndChevronInLightAndDarkMode)
 
 TEST_F(DefaultThemeWindow, WifiPageShowsTheSignalIconOfEachAccessPoint) {
   use_repository_theme(false);
-  talvio::test::NmMock nm(*bus_, R"({"Connectivity": 4})");
+  talvio::test::NmMock nm(desktop_.bus(), R"({"Connectivity": 4})");
   const auto device = nm.add_wifi_device("wlan0");
   nm.complete_scans(device);
   struct Ap {
@@ -304,10 +274,10 @@ std::string read_file(const fs::path& p) {
 TEST_F(DefaultThemeWindow, InstalledProgramFindsTheInstalledThemeThroughTheDataFolder) {
   // Otherwise the program could find a theme there and the check below would prove nothing.
   ASSERT_FALSE(fs::exists("/usr/share/fenra/themes/default/theme.json"));
-  const auto prefix = fs::path(rig_->dir()) / "prefix";
+  const auto prefix = fs::path(desktop_.dir()) / "prefix";
   auto install = test_support::spawn(
-      {TALVIO_CMAKE, "--install", TALVIO_BINARY_DIR, "--prefix", prefix.string()}, {}, rig_->dir(),
-      "install");
+      {TALVIO_CMAKE, "--install", TALVIO_BINARY_DIR, "--prefix", prefix.string()}, {},
+      desktop_.dir(), "install");
   ASSERT_EQ(install.wait(60000ms), 0) << install.out() << install.err();
 
   const auto share = prefix / "share";

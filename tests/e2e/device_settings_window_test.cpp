@@ -21,13 +21,10 @@
 #include "draw/surface.h"
 #include "laid_out_view.h"
 #include "fenra/translations.h"
-#include "support/bus_rig.h"
-#include "support/fake_tools.h"
+#include "program_fixture.h"
 #include "support/socket_server.h"
-#include "support/sway_rig.h"
 #include "support/temp_env.h"
 #include "support/upower_mock.h"
-#include "support/virtual_pointer.h"
 #include "system/compositor_socket.h"
 #include "ui/view.h"
 
@@ -163,21 +160,17 @@ struct MonitorSettings {
 class DeviceSettingsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    rig_ = test_support::SwayRig::start();
-    ASSERT_TRUE(rig_);
-    pointer_ = test_support::VirtualPointer::connect(rig_->wayland_display(), kWidth, kHeight);
-    ASSERT_TRUE(pointer_);
-    rig_->subscribe_windows();
+    ASSERT_TRUE(desktop_.start());
+    rig_ = &desktop_.rig();
+    pointer_ = &desktop_.pointer();
     // The program reaches sway through a name in a runtime folder of the test's own, beside
     // which the compositor's request socket is whatever the test serves there.
     runtime_ = std::make_unique<talvio::test::TempDir>("device-runtime");
     fs::create_symlink(rig_->wayland_display(), runtime_->path() / kDisplay);
-    state_home_ = std::make_unique<talvio::test::TempDir>("device-state");
-    path_ = tools_.first_on_path();
   }
 
   void TearDown() override {
-    if (program_.pid > 0) stop_program();
+    if (desktop_.running()) stop_program();
     // Fake tools told to hang record their process ids; none may outlive the test.
     std::ifstream pids(tools_.bin_dir() / "hanging.pids");
     for (pid_t pid; pids >> pid;) ::kill(pid, SIGKILL);
@@ -193,26 +186,14 @@ class DeviceSettingsWindow : public ::testing::Test {
     std::vector<std::string> env = {
         "WAYLAND_DISPLAY=" + std::string(kDisplay),
         "XDG_RUNTIME_DIR=" + runtime_->path().string(),
-        "XDG_STATE_HOME=" + state_home_->path().string(),
-        "DBUS_SESSION_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::Session),
-        "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::System),
-        "FENRA_FORCE_SOFTWARE=1",
-        "LANG=C.UTF-8",
     };
     env.insert(env.end(), extra_env.begin(), extra_env.end());
-    std::vector<std::string> argv{TALVIO_EXE, "--light"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    program_ = test_support::spawn(argv, env, rig_->dir(), "settings" + std::to_string(runs_++));
-    if (program_.pid <= 0 || !rig_->next_new_window(limit)) return false;
+    if (!desktop_.launch({.args = extra, .env = env, .limit = limit})) return false;
     park_pointer();
     return true;
   }
 
-  void stop_program() {
-    program_.signal(SIGTERM);
-    EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
-    program_.pid = -1;
-  }
+  void stop_program() { EXPECT_EQ(desktop_.stop(), 0) << program_.err(); }
 
   void park_pointer() { pointer_->move_to(kWidth - 4, kHeight - 4); }
 
@@ -228,17 +209,7 @@ class DeviceSettingsWindow : public ::testing::Test {
 
   // A screenshot once two in a row agree; none after `limit`.
   std::optional<RgbaImage> settled_shot(std::chrono::milliseconds limit = 8000ms) {
-    std::optional<RgbaImage> last;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
-      const std::string png = rig_->dir() + "/shot" + std::to_string(shots_++) + ".png";
-      std::this_thread::sleep_for(150ms);
-      if (!rig_->screenshot(png)) continue;
-      auto img = test_support::read_png(png);
-      if (img && last && img->pixels == last->pixels) return img;
-      last = std::move(img);
-    }
-    return std::nullopt;
+    return desktop_.settled_shot(-1, limit);
   }
 
   // Opens the monitors page with `compositor` answering `outputs`, selects the external monitor
@@ -292,7 +263,7 @@ class DeviceSettingsWindow : public ::testing::Test {
 
   // Marks the last run as a crash on `page`, so that the next start restores it.
   void crashed_on(const std::string& page) {
-    const fs::path dir = state_home_->path() / "talvio-settings";
+    const fs::path dir = desktop_.state_home() / "talvio-settings";
     fs::create_directories(dir);
     talvio::test::write_file(dir / "state.bin", page);
     talvio::test::write_file(dir / "session.json",
@@ -300,14 +271,13 @@ class DeviceSettingsWindow : public ::testing::Test {
   }
 
   static constexpr const char* kDisplay = "wayland-device";
-  talvio::test::BusRig bus_;
-  talvio::test::FakeTools tools_;
-  std::unique_ptr<talvio::test::ScopedEnv> path_;
-  std::unique_ptr<test_support::SwayRig> rig_;
-  std::unique_ptr<test_support::VirtualPointer> pointer_;
-  std::unique_ptr<talvio::test::TempDir> runtime_, state_home_;
-  test_support::Child program_;
-  int runs_ = 0, shots_ = 0;
+  e2e::Desktop desktop_{{.pointer = true}};
+  talvio::test::BusRig& bus_ = desktop_.bus();
+  talvio::test::FakeTools& tools_ = desktop_.tools();
+  test_support::Child& program_ = desktop_.program();
+  test_support::SwayRig* rig_ = nullptr;
+  test_support::VirtualPointer* pointer_ = nullptr;
+  std::unique_ptr<talvio::test::TempDir> runtime_;
 };
 
 TEST_F(DeviceSettingsWindow, BrightnessSliderLeftEndSetsOnePercentNeverZero) {

@@ -13,9 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/bus_rig.h"
-#include "support/fake_tools.h"
-#include "support/sway_rig.h"
+#include "program_fixture.h"
 #include "support/upower_mock.h"
 
 namespace {
@@ -32,76 +30,35 @@ const std::vector<std::string> kTools = {
 
 class FirstFrame : public ::testing::Test {
  protected:
-  void SetUp() override {
-    rig_ = test_support::SwayRig::start();
-    ASSERT_TRUE(rig_);
-    rig_->subscribe_windows();
-  }
+  void SetUp() override { ASSERT_TRUE(desktop_.start()); }
 
   void TearDown() override {
-    if (program_.pid > 0) {
-      program_.signal(SIGTERM);
-      EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
+    if (desktop_.running()) {
+      EXPECT_EQ(desktop_.stop(), 0) << program_.err();
     }
   }
 
-  std::string home() const { return rig_->dir() + "/home"; }
-
-  // Starts the program with the fake tools first on PATH; true once its window is mapped.
+  // Starts the program (the fake tools reach sway through SWAYSOCK); true once its window is
+  // mapped.
   bool launch(const std::vector<std::string>& extra) {
-    const std::string home = this->home();
-    auto env = rig_->client_env();
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
-    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
-    env.push_back("XDG_STATE_HOME=" + home + "/.local/state");
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::Session));
-    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::System));
-    env.push_back("SWAYSOCK=" + rig_->swaysock());
-    env.push_back("FENRA_FORCE_SOFTWARE=1");
-    env.push_back("LANG=C.UTF-8");
+    std::vector<std::string> env{"SWAYSOCK=" + desktop_.rig().swaysock()};
     env.insert(env.end(), extra_env_.begin(), extra_env_.end());
-    std::vector<std::string> argv{TALVIO_EXE, "--light"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    auto path = only_fake_tools_ ? tools_.only_on_path() : tools_.first_on_path();
-    program_ = test_support::spawn(argv, env, rig_->dir(), "settings" + std::to_string(runs_++));
-    return program_.pid > 0 && rig_->next_new_window(20000ms).has_value();
+    // Only the installed fake tools on PATH when asked: every other tool is missing and fails
+    // at once.
+    auto only = only_fake_tools_ ? tools_.only_on_path() : nullptr;
+    return desktop_.launch({.args = extra, .env = env});
   }
 
   // Marks the last run as a crash on `page`, so that the next start restores it.
   void crashed_on(const std::string& page) {
-    const fs::path dir = fs::path(home()) / ".local/state/talvio-settings";
+    const fs::path dir = desktop_.state_home() / "talvio-settings";
     fs::create_directories(dir);
     std::ofstream(dir / "state.bin") << page;
     std::ofstream(dir / "session.json")
         << R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})";
   }
 
-  void stop() {
-    program_.signal(SIGTERM);
-    EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
-    program_.pid = -1;
-  }
-
-  std::optional<RgbaImage> shot() {
-    const std::string png = rig_->dir() + "/shot" + std::to_string(shots_++) + ".png";
-    if (!rig_->screenshot(png)) return std::nullopt;
-    return test_support::read_png(png);
-  }
-
-  // A screenshot once two in a row, 150 ms apart, agree; none after `limit`.
-  std::optional<RgbaImage> settled_shot(std::chrono::milliseconds limit) {
-    std::optional<RgbaImage> last;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(150ms);
-      auto img = shot();
-      if (img && last && img->pixels == last->pixels) return img;
-      last = std::move(img);
-    }
-    return std::nullopt;
-  }
+  void stop() { EXPECT_EQ(desktop_.stop(), 0) << program_.err(); }
 
   // Whether the running program has the SVG renderer mapped.
   bool svg_renderer_loaded() const {
@@ -114,11 +71,10 @@ class FirstFrame : public ::testing::Test {
   std::vector<std::string> extra_env_;
   // Only the installed fake tools on PATH: every other tool is missing and fails at once.
   bool only_fake_tools_ = false;
-  talvio::test::BusRig bus_;
-  talvio::test::FakeTools tools_;
-  std::unique_ptr<test_support::SwayRig> rig_;
-  test_support::Child program_;
-  int runs_ = 0, shots_ = 0;
+  e2e::Desktop desktop_;
+  talvio::test::BusRig& bus_ = desktop_.bus();
+  talvio::test::FakeTools& tools_ = desktop_.tools();
+  test_support::Child& program_ = desktop_.program();
 };
 
 TEST_F(FirstFrame, ToolsStartOnlyOnceTheWindowIsOnScreen) {
@@ -184,7 +140,7 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
     std::this_thread::sleep_for(50ms);
   ASSERT_EQ(sweeps_near_end(), 1u);
   ASSERT_EQ(sweeps_started(), 1u);
-  auto without = settled_shot(20000ms);
+  auto without = desktop_.settled_shot(-1, 20000ms);
   ASSERT_TRUE(without);
 
   // The next sweep, which a poll turn starts at least five seconds after the first one, reads a
@@ -198,7 +154,7 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
   std::optional<RgbaImage> last;
   while (!shown && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(100ms);
-    auto img = shot();
+    auto img = desktop_.shot();
     shown = img && last && img->pixels == last->pixels && img->width == without->width &&
             img->pixels != without->pixels;
     last = std::move(img);
@@ -213,13 +169,13 @@ TEST_F(FirstFrame, ASecondStartDrawsTheSameIconsWithoutTheSvgRenderer) {
   // The repository's theme, whose home page rows carry SVG icons.
   extra_env_.push_back("FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes");
   ASSERT_TRUE(launch({})) << program_.err();
-  const auto first = settled_shot(8000ms);
+  const auto first = desktop_.settled_shot();
   ASSERT_TRUE(first);
   EXPECT_TRUE(svg_renderer_loaded());
   stop();
 
   ASSERT_TRUE(launch({})) << program_.err();
-  const auto second = settled_shot(8000ms);
+  const auto second = desktop_.settled_shot();
   ASSERT_TRUE(second);
   EXPECT_FALSE(svg_renderer_loaded());
   EXPECT_EQ(second->width, first->width);

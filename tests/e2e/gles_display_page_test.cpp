@@ -17,8 +17,7 @@
 #include "laid_out_view.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
-#include "support/bus_rig.h"
-#include "support/sway_rig.h"
+#include "program_fixture.h"
 #include "support/temp_env.h"
 #include "theme/active.h"
 #include "ui/view.h"
@@ -57,24 +56,15 @@ TEST(GlesDisplayPage, BrightnessSliderFillShowsTheThemeGradient) {
   ASSERT_FALSE(sliders.empty());
   const fenra::Rect slider = sliders.front();  // brightness comes first
 
-  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
-  talvio::test::TempDir home("gles-display-home");
-  auto rig = test_support::SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
-  auto env = rig->client_env();
-  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
-  env.push_back("HOME=" + home.path().string());
-  env.push_back("XDG_CONFIG_HOME=" + (home.path() / ".config").string());
-  env.push_back("XDG_STATE_HOME=" + (home.path() / ".state").string());
-  env.push_back("FENRA_THEMES_DIR=" + std::string(TALVIO_SOURCE_DIR) + "/themes");
-  env.push_back("LANG=C.UTF-8");
-  env.push_back("SPDLOG_LEVEL=warn");
-  // No FENRA_FORCE_SOFTWARE: the program draws with OpenGL ES.
-  auto win = test_support::spawn({TALVIO_EXE, "--light", "--screen", "display"}, env, rig->dir(),
-                                 "settings");
-  ASSERT_GT(win.pid, 0);
-  ASSERT_TRUE(rig->next_new_window(20000ms)) << win.err();
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  auto& rig = desktop.rig();
+  // Not in software: the program draws with OpenGL ES.
+  ASSERT_TRUE(
+      desktop.launch({.args = {"--screen", "display"},
+                      .env = {"FENRA_THEMES_DIR=" + std::string(TALVIO_SOURCE_DIR) + "/themes",
+                              "SPDLOG_LEVEL=warn"},
+                      .software = false}));
 
   const int y = static_cast<int>(slider.y + slider.height / 2);
   // The fill runs from the track's left end to the thumb (the brightness stands at half when
@@ -82,8 +72,8 @@ TEST(GlesDisplayPage, BrightnessSliderFillShowsTheThemeGradient) {
   std::vector<int> reds;
   bool shown = false;
   for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
-    const std::string png = rig->dir() + "/display" + std::to_string(attempt) + ".png";
-    ASSERT_TRUE(rig->screenshot_drawn(png, static_cast<int>(slider.x + 40), y));
+    const std::string png = rig.dir() + "/display" + std::to_string(attempt) + ".png";
+    ASSERT_TRUE(rig.screenshot_drawn(png, static_cast<int>(slider.x + 40), y));
     const auto img = test_support::read_png(png);
     ASSERT_TRUE(img);
     reds.clear();
@@ -98,8 +88,7 @@ TEST(GlesDisplayPage, BrightnessSliderFillShowsTheThemeGradient) {
     EXPECT_GT(reds[i], reds[i - 1]) << "the fill's colour does not change along it at probe " << i;
   EXPECT_GT(reds.back() - reds.front(), 12) << "the fill keeps one colour";
 
-  win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0) << win.err();
+  EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
 }
 
 }  // namespace

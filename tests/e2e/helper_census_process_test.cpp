@@ -13,9 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/bus_rig.h"
-#include "support/fake_tools.h"
-#include "support/sway_rig.h"
+#include "program_fixture.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -56,12 +54,9 @@ std::vector<std::string> remaining_members(pid_t sid, std::chrono::milliseconds 
 }
 
 TEST(HelperCensus, NoProcessOfTheProgramsSessionOutlivesItAfterSigterm) {
-  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
-  auto rig = test_support::SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
-
-  talvio::test::FakeTools tools;
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  auto& tools = desktop.tools();
   // The text-scale monitor runs until it is ended; every tool notes its signal state (whole:
   // a tool killed while noting leaves the previous note).
   const std::string note =
@@ -72,21 +67,19 @@ TEST(HelperCensus, NoProcessOfTheProgramsSessionOutlivesItAfterSigterm) {
                                         "echo 1.0\n");
   // A modem query that never answers: the snapshot may be inside it when the program ends.
   tools.install_script("mmcli", note + "exec sleep 300\n");
-  auto path = tools.first_on_path();
 
-  auto env = rig->client_env();
-  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
-  env.push_back("FENRA_FORCE_SOFTWARE=1");
   // setsid: the program leads a session of its own, so its session id finds all it started.
-  auto win = test_support::spawn({"setsid", TALVIO_EXE, "--light"}, env, rig->dir(), "census");
-  ASSERT_GT(win.pid, 0);
-  ASSERT_TRUE(rig->next_new_window(20000ms)) << win.err();
+  e2e::Launch launch;
+  launch.argv = {"setsid", TALVIO_EXE, "--light"};
+  ASSERT_TRUE(desktop.launch(launch));
+  auto& win = desktop.program();
+  const pid_t session = win.pid;  // the process is gone, and its id with it, once reaped
 
   // While it runs, the monitor is one of its session.
   const auto running_end = std::chrono::steady_clock::now() + 10s;
   bool monitor_seen = false;
   while (!monitor_seen && std::chrono::steady_clock::now() < running_end) {
-    for (const auto& m : session_members(win.pid)) {
+    for (const auto& m : session_members(session)) {
       const auto cmdline =
           talvio::test::read_file("/proc/" + m.substr(0, m.find(' ')) + "/cmdline");
       if (cmdline && cmdline->find("301") != std::string::npos) monitor_seen = true;
@@ -97,7 +90,7 @@ TEST(HelperCensus, NoProcessOfTheProgramsSessionOutlivesItAfterSigterm) {
 
   win.signal(SIGTERM);
   ASSERT_EQ(win.wait(10000ms), 0) << win.err();
-  const auto left = remaining_members(win.pid, 5000ms);
+  const auto left = remaining_members(session, 5000ms);
   EXPECT_TRUE(left.empty()) << "left behind: " << (left.empty() ? "" : left.front());
 
   const auto signals = talvio::test::read_file(tools.bin_dir() / "signals.gsettings");
@@ -107,29 +100,21 @@ TEST(HelperCensus, NoProcessOfTheProgramsSessionOutlivesItAfterSigterm) {
 }
 
 TEST(HelperCensus, EndingWhileWorkersAreInsideToolCallsIsACleanExitEveryTime) {
-  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
-  auto rig = test_support::SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
 
   // Tools that never answer: the snapshot, the start-up reads and the lanes are inside them
   // when the program is told to end.
-  talvio::test::FakeTools tools;
+  auto& tools = desktop.tools();
   tools.install_script("gsettings", "if [ \"$1\" = monitor ]; then exec sleep 301; fi\necho 1.0\n");
   for (const char* tool : {"mmcli", "wpctl", "brightnessctl", "powerprofilesctl", "rfkill", "ip",
                            "timedatectl", "df", "bluetoothctl", "nmcli"})
     tools.install_script(tool, "exec sleep 300\n");
-  auto path = tools.first_on_path();
 
-  auto env = rig->client_env();
-  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
-  env.push_back("FENRA_FORCE_SOFTWARE=1");
   for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE("start " + std::to_string(run + 1));
-    auto win = test_support::spawn({TALVIO_EXE, "--light"}, env, rig->dir(),
-                                   "restart" + std::to_string(run));
-    ASSERT_GT(win.pid, 0);
-    ASSERT_TRUE(rig->next_new_window(20000ms)) << win.err();
+    ASSERT_TRUE(desktop.launch());
+    auto& win = desktop.program();
     // Different moments of the start-up work each time.
     std::this_thread::sleep_for(std::chrono::milliseconds(37 * (run % 8)));
     win.signal(SIGTERM);

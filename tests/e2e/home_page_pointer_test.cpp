@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <variant>
@@ -15,9 +16,7 @@
 #include "draw/surface.h"
 #include "laid_out_view.h"
 #include "fenra/translations.h"
-#include "support/bus_rig.h"
-#include "support/sway_rig.h"
-#include "support/virtual_pointer.h"
+#include "program_fixture.h"
 #include "ui/view.h"
 
 namespace {
@@ -67,12 +66,9 @@ class HomePagePointer : public ::testing::Test {
   void SetUp() override {
     layout_ = home_layout();
     ASSERT_TRUE(layout_);
-    rig_ = test_support::SwayRig::start();
-    ASSERT_TRUE(rig_);
     // The synthetic pointer first, so the seat has a pointer when the window maps.
-    pointer_ = test_support::VirtualPointer::connect(rig_->wayland_display(), kWidth, kHeight);
-    ASSERT_TRUE(pointer_);
-    rig_->subscribe_windows();
+    ASSERT_TRUE(desktop_.start());
+    pointer_ = &desktop_.pointer();
     shot_ = launch({});
     ASSERT_TRUE(shot_) << program_.err();
   }
@@ -80,55 +76,21 @@ class HomePagePointer : public ::testing::Test {
   // Starts the program (with extra arguments) and waits for its window to settle; the
   // screenshot of it.
   std::optional<RgbaImage> launch(const std::vector<std::string>& extra, int rows = kHeight) {
-    const std::string home = rig_->dir() + "/home";
-    auto env = rig_->client_env();
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
-    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::Session));
-    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::System));
-    env.push_back("FENRA_FORCE_SOFTWARE=1");
-    env.push_back("LANG=C.UTF-8");
-    std::vector<std::string> argv{TALVIO_EXE, "--light"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    program_ = test_support::spawn(argv, env, rig_->dir(), "settings" + std::to_string(runs_++));
-    if (program_.pid <= 0 || !rig_->next_new_window(20000ms)) return std::nullopt;
+    if (!desktop_.launch({.args = extra})) return std::nullopt;
     // Park the pointer in the bottom corner, away from any row, before the first shot.
     pointer_->move_to(kWidth - 4, kHeight - 4);
     return settled_shot(rows);
   }
 
-  void stop_program() {
-    program_.signal(SIGTERM);
-    EXPECT_EQ(program_.wait(10000ms), 0) << program_.err();
-    program_.pid = -1;
-  }
+  void stop_program() { EXPECT_EQ(desktop_.stop(), 0) << program_.err(); }
 
   void TearDown() override {
-    if (program_.pid > 0) stop_program();
+    if (desktop_.running()) stop_program();
   }
 
   // A screenshot once two in a row agree in their top `rows` (drawing there has settled; an
-  // animation below may go on); none after `limit`.
-  std::optional<RgbaImage> settled_shot(int rows = kHeight,
-                                        std::chrono::milliseconds limit = 8000ms) {
-    std::optional<RgbaImage> last;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
-      const std::string png = rig_->dir() + "/shot" + std::to_string(n) + ".png";
-      std::this_thread::sleep_for(150ms);
-      if (!rig_->screenshot(png)) continue;
-      auto img = test_support::read_png(png);
-      if (img && last && img->width == last->width &&
-          std::equal(img->pixels.begin(),
-                     img->pixels.begin() + std::ptrdiff_t(rows) * img->width * 4,
-                     last->pixels.begin()))
-        return img;
-      last = std::move(img);
-    }
-    return std::nullopt;
-  }
+  // animation below may go on); none after 8 s.
+  std::optional<RgbaImage> settled_shot(int rows = kHeight) { return desktop_.settled_shot(rows); }
 
   // A settled screenshot that differs from `before`; none when nothing changed.
   std::optional<RgbaImage> changed_shot(const RgbaImage& before, int rows = kHeight) {
@@ -140,13 +102,11 @@ class HomePagePointer : public ::testing::Test {
     return std::nullopt;
   }
 
-  talvio::test::BusRig bus_{talvio::test::BusRig::Options{false}};
+  e2e::Desktop desktop_{{.system_bus = false, .pointer = true}};
+  test_support::Child& program_ = desktop_.program();
+  test_support::VirtualPointer* pointer_ = nullptr;
   std::optional<HomeLayout> layout_;
-  std::unique_ptr<test_support::SwayRig> rig_;
-  std::unique_ptr<test_support::VirtualPointer> pointer_;
-  test_support::Child program_;
   std::optional<RgbaImage> shot_;
-  int runs_ = 0;
 };
 
 TEST_F(HomePagePointer, WheelDownMovesTheListUp) {
@@ -206,7 +166,7 @@ TEST_F(HomePagePointer, ClickingTheWifiRowOpensTheWifiPage) {
   const int heading_bottom = static_cast<int>(layout_->list.y) - 2;
   auto after = changed_shot(*shot_, heading_bottom);
   ASSERT_TRUE(after) << "the click changed nothing at the top of the window";
-  std::string tree = rig_->stable_tree();
+  std::string tree = desktop_.rig().stable_tree();
   EXPECT_NE(tree.find("\"name\": \"Talvio Settings\""), std::string::npos) << tree;
 
   // The heading area now shows what the program shows when started on the Wi-Fi page.
@@ -217,6 +177,49 @@ TEST_F(HomePagePointer, ClickingTheWifiRowOpensTheWifiPage) {
   for (int r = 0; r < heading_bottom; ++r)
     if (!same_rows(*after, r, *direct, r, 0, static_cast<int>(kWidth))) ++differing_rows;
   EXPECT_EQ(differing_rows, 0);
+}
+
+// Pages of files the process has mapped and touched, in kB; none once it is gone.
+std::optional<std::size_t> resident_file_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssFile:", 0) == 0) return std::stoul(line.substr(8));
+  return std::nullopt;
+}
+
+TEST_F(HomePagePointer, AClickOpensTheWifiPageAfterStartUpsCodeHasBeenHandedBack) {
+  // At rest the program hands back the code pages start-up touched: its file pages fall well
+  // below what they were.
+  std::size_t most = 0;
+  bool handed_back = false;
+  const auto end = std::chrono::steady_clock::now() + 15s;
+  while (!handed_back && std::chrono::steady_clock::now() < end) {
+    auto kb = resident_file_kb(program_.pid);
+    ASSERT_TRUE(kb);
+    most = std::max(most, *kb);
+    handed_back = *kb < most / 2;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(handed_back) << "file pages stayed at " << most << " kB";
+
+  // The code that the click, the new page and its frame need is read back in and draws it as a
+  // fresh start on that page does.
+  const auto& row = layout_->wifi_row;
+  const auto x = static_cast<std::uint32_t>(row.x + row.width / 2);
+  const auto y = static_cast<std::uint32_t>(row.y + row.height / 2);
+  pointer_->move_to(x, y);
+  pointer_->move_to(x + 2, y);
+  pointer_->click();
+  pointer_->move_to(kWidth - 4, kHeight - 4);
+  const int heading_bottom = static_cast<int>(layout_->list.y) - 2;
+  auto after = changed_shot(*shot_, heading_bottom);
+  ASSERT_TRUE(after) << "the click changed nothing at the top of the window";
+  stop_program();
+  auto direct = launch({"--screen", "wifi"}, heading_bottom);
+  ASSERT_TRUE(direct) << program_.err();
+  for (int r = 0; r < heading_bottom; ++r)
+    ASSERT_TRUE(same_rows(*after, r, *direct, r, 0, static_cast<int>(kWidth))) << r;
 }
 
 }  // namespace

@@ -18,10 +18,8 @@
 #include "draw/surface.h"
 #include "laid_out_view.h"
 #include "fenra/translations.h"
-#include "support/bus_rig.h"
+#include "program_fixture.h"
 #include "support/clipboard_peer.h"
-#include "support/sway_rig.h"
-#include "support/virtual_keyboard.h"
 #include "ui/view.h"
 
 namespace {
@@ -55,12 +53,10 @@ bool same_rows(const RgbaImage& a, const RgbaImage& b, int rows) {
 class KeyboardOnly : public ::testing::Test {
  protected:
   void SetUp() override {
-    rig_ = test_support::SwayRig::start();
-    ASSERT_TRUE(rig_);
     // The keyboard first, so the seat has one when the window maps, and for the whole test.
-    keyboard_ = test_support::VirtualKeyboard::connect(rig_->wayland_display());
-    ASSERT_TRUE(keyboard_);
-    rig_->subscribe_windows();
+    ASSERT_TRUE(desktop_.start());
+    rig_ = &desktop_.rig();
+    keyboard_ = &desktop_.keyboard();
     ASSERT_TRUE(launch({})) << program_.err();
   }
 
@@ -72,42 +68,13 @@ class KeyboardOnly : public ::testing::Test {
     }
   }
 
-  std::vector<std::string> env() const {
-    const std::string home = rig_->dir() + "/home";
-    auto env = rig_->client_env();
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
-    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::Session));
-    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(talvio::test::Bus::System));
-    env.push_back("FENRA_FORCE_SOFTWARE=1");
-    env.push_back("LANG=C.UTF-8");
-    return env;
-  }
-
   // Starts the program and waits until its window has drawn and settled.
   bool launch(const std::vector<std::string>& extra) {
-    std::vector<std::string> argv{TALVIO_EXE, "--light"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    program_ = test_support::spawn(argv, env(), rig_->dir(), "settings" + std::to_string(runs_++));
-    return program_.pid > 0 && rig_->next_new_window(20000ms) && settled_shot();
+    return desktop_.launch({.args = extra}) && settled_shot();
   }
 
   // A screenshot once two in a row agree in their top `rows`; none after 8 s.
-  std::optional<RgbaImage> settled_shot(int rows = kHeight) {
-    std::optional<RgbaImage> last;
-    const auto end = std::chrono::steady_clock::now() + 8000ms;
-    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
-      const std::string png = rig_->dir() + "/shot" + std::to_string(shots_++) + ".png";
-      std::this_thread::sleep_for(150ms);
-      if (!rig_->screenshot(png)) continue;
-      auto img = test_support::read_png(png);
-      if (img && last && same_rows(*img, *last, rows)) return img;
-      last = std::move(img);
-    }
-    return std::nullopt;
-  }
+  std::optional<RgbaImage> settled_shot(int rows = kHeight) { return desktop_.settled_shot(rows); }
 
   // What another application gets when it pastes now; none when nobody serves the selection
   // within 5 s.
@@ -154,11 +121,12 @@ class KeyboardOnly : public ::testing::Test {
     keyboard_->ctrl_tap(KEY_C);
   }
 
-  talvio::test::BusRig bus_{talvio::test::BusRig::Options{false}};
-  std::unique_ptr<test_support::SwayRig> rig_;
-  std::unique_ptr<test_support::VirtualKeyboard> keyboard_;
-  Child program_, copier_;
-  int runs_ = 0, shots_ = 0, pastes_ = 0, copies_ = 0;
+  e2e::Desktop desktop_{{.system_bus = false, .keyboard = true}};
+  Child& program_ = desktop_.program();
+  Child copier_;
+  test_support::SwayRig* rig_ = nullptr;
+  test_support::VirtualKeyboard* keyboard_ = nullptr;
+  int pastes_ = 0, copies_ = 0;
 };
 
 TEST_F(KeyboardOnly, CopyWithTheKeysReachesOtherApplicationsAfterTheyTookTheClipboard) {

@@ -4,29 +4,25 @@
 
 #include <mutex>
 
-#include "support/bus_rig.h"
-#include "support/fake_tools.h"
+#include "program_fixture.h"
 #include "support/process.h"
-#include "support/temp_env.h"
 
 namespace talvio {
 namespace {
 
-std::map<std::string, std::string> base_env(const test::TempDir& home,
-                                            const test::FakeTools& tools) {
-  return {{"HOME", home.path().string()},
-          {"XDG_RUNTIME_DIR", home.path().string()},
-          {"PATH", tools.bin_dir().string()},
-          {"NO_COLOR", "1"},
-          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-          {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()}};
+// No compositor, no bus and only the fake tools on PATH.
+std::map<std::string, std::string> base_env(e2e::Desktop& desktop) {
+  const std::string home = desktop.home().string();
+  auto env = desktop.env_map({"XDG_RUNTIME_DIR=" + home, "NO_COLOR=1",
+                              "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home + "/no-bus",
+                              "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + home + "/no-bus"});
+  env["PATH"] = desktop.tools().bin_dir().string();
+  return env;
 }
 
 TEST(Program, ReportsAToolkitStartFailureWithAFailureStatus) {
-  test::TempDir home;
-  test::FakeTools tools;
-  auto result =
-      test::run_process(TALVIO_EXE, {"--screen", "wifi", "--dark"}, base_env(home, tools));
+  e2e::Desktop desktop({.compositor = false, .system_bus = false});
+  auto result = test::run_process(TALVIO_EXE, {"--screen", "wifi", "--dark"}, base_env(desktop));
   ASSERT_TRUE(result.exit_code.has_value());
   EXPECT_NE(*result.exit_code, 0);
   EXPECT_NE(result.err.find("fenra::run failed during init: "), std::string::npos) << result.err;
@@ -36,14 +32,13 @@ TEST(Program, ReportsAToolkitStartFailureWithAFailureStatus) {
 }
 
 TEST(Program, AnUnusableWaylandSocketFailsTheStartInsteadOfTryingTheDisplayName) {
-  test::TempDir home;
-  test::FakeTools tools;
+  e2e::Desktop desktop({.compositor = false, .system_bus = false});
   const std::pair<const char*, const char*> cases[] = {
       {"abc", "WAYLAND_SOCKET does not name a usable socket"},
       {"987654", "Bad file descriptor"},
   };
   for (const auto& [socket, reason] : cases) {
-    auto env = base_env(home, tools);
+    auto env = base_env(desktop);
     env["WAYLAND_SOCKET"] = socket;
     auto result = test::run_process(TALVIO_EXE, {}, env);
     ASSERT_TRUE(result.exit_code.has_value());
@@ -57,9 +52,8 @@ TEST(Program, AnUnusableWaylandSocketFailsTheStartInsteadOfTryingTheDisplayName)
 }
 
 TEST(Program, LogFilterFromTheEnvironmentSilencesTheThemeLine) {
-  test::TempDir home;
-  test::FakeTools tools;
-  auto env = base_env(home, tools);
+  e2e::Desktop desktop({.compositor = false, .system_bus = false});
+  auto env = base_env(desktop);
   env["SPDLOG_LEVEL"] = "error";
   auto result = test::run_process(TALVIO_EXE, {}, env);
   EXPECT_EQ(result.out, "");
@@ -76,7 +70,8 @@ namespace talvio {
 namespace {
 
 TEST(Program, SecondStartHandsItsPageToTheRunningInstanceAndExitsCleanly) {
-  test::BusRig rig(test::BusRig::Options{false});
+  e2e::Desktop desktop({.compositor = false, .system_bus = false});
+  auto& rig = desktop.bus();
   // Stand in for the running instance: own the name and answer Open.
   auto connection = rig.connect(test::Bus::Session);
   connection->requestName("org.talvio.Settings");
@@ -92,9 +87,7 @@ TEST(Program, SecondStartHandsItsPageToTheRunningInstanceAndExitsCleanly) {
   object->finishRegistration();
   connection->enterEventLoopAsync();
 
-  test::TempDir home;
-  test::FakeTools tools;
-  auto env = base_env(home, tools);
+  auto env = base_env(desktop);
   env["DBUS_SESSION_BUS_ADDRESS"] = rig.address(test::Bus::Session);
   auto result = test::run_process(TALVIO_EXE, {"--screen", "sound"}, env);
   auto bare = test::run_process(TALVIO_EXE, {"--screen"}, env);

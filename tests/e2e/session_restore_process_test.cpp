@@ -8,8 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "support/bus_rig.h"
-#include "support/sway_rig.h"
+#include "program_fixture.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -20,12 +19,9 @@ using talvio::test::read_file;
 using talvio::test::write_file;
 
 TEST(SessionRestoreProcess, PageComesBackOnRequestOrAfterACrashOnly) {
-  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
-  auto rig = test_support::SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
-  talvio::test::TempDir state_home("talvio-state");
-  const fs::path dir = state_home.path() / "talvio-settings";
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  const fs::path dir = desktop.state_home() / "talvio-settings";
 
   struct Run {
     const char* name;
@@ -48,17 +44,11 @@ TEST(SessionRestoreProcess, PageComesBackOnRequestOrAfterACrashOnly) {
       write_file(dir / "session.json",
                  R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})");
     }
-    auto env = rig->client_env();
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
-    env.push_back("XDG_STATE_HOME=" + state_home.path().string());
-    env.push_back("FENRA_FORCE_SOFTWARE=1");
-    if (r.restore_var) env.push_back("FENRA_SESSION_RESTORE=" + *r.restore_var);
-    std::vector<std::string> argv{TALVIO_EXE, "--light"};
-    argv.insert(argv.end(), r.args.begin(), r.args.end());
-    auto win = test_support::spawn(argv, env, rig->dir(), "session");
-    ASSERT_GT(win.pid, 0);
+    e2e::Launch launch{.args = r.args};
+    if (r.restore_var) launch.env.push_back("FENRA_SESSION_RESTORE=" + *r.restore_var);
+    ASSERT_TRUE(desktop.launch(launch));
+    auto& win = desktop.program();
     const pid_t pid = win.pid;
-    ASSERT_TRUE(rig->next_new_window(20000ms)) << win.err();
     // While running, the record says the run is in progress, written by this process once its
     // first frame is on screen.
     const std::string running =

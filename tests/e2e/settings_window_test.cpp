@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/bus_rig.h"
-#include "support/sway_rig.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -17,30 +16,23 @@ class SettingsWindow : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SettingsWindow, MapsAsTalvioSettingsOnThePageColourAndEndsOnSigterm) {
   const bool software = GetParam();
-  talvio::test::BusRig bus(talvio::test::BusRig::Options{false});
-  auto rig = test_support::SwayRig::start();
-  ASSERT_TRUE(rig);
-  rig->subscribe_windows();
-  auto env = rig->client_env();
-  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address(talvio::test::Bus::Session));
-  env.push_back("SPDLOG_LEVEL=warn");
-  if (software) env.push_back("FENRA_FORCE_SOFTWARE=1");
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  auto& rig = desktop.rig();
   auto t0 = std::chrono::steady_clock::now();
-  auto win = test_support::spawn({TALVIO_EXE, "--light"}, env, rig->dir(), "settings");
-  ASSERT_GT(win.pid, 0);
-  auto ev = rig->next_new_window(20000ms);
-  ASSERT_TRUE(ev) << win.err();
+  ASSERT_TRUE(desktop.launch({.env = {"SPDLOG_LEVEL=warn"}, .software = software}));
+  auto& win = desktop.program();
   std::printf("talvio-settings: exec to first mapped window (%s): %lld ms\n",
               software ? "shared memory" : "llvmpipe",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - t0)
                                          .count()));
-  std::string tree = rig->stable_tree();
+  std::string tree = rig.stable_tree();
   EXPECT_NE(tree.find("\"app_id\": \"talvio-settings\""), std::string::npos) << tree;
   EXPECT_NE(tree.find("\"name\": \"Talvio Settings\""), std::string::npos) << tree;
 
-  std::string png = rig->dir() + "/settings.png";
-  ASSERT_TRUE(rig->screenshot_drawn(png, 1276, 796));
+  std::string png = rig.dir() + "/settings.png";
+  ASSERT_TRUE(rig.screenshot_drawn(png, 1276, 796));
   unsigned char first[4];
   ASSERT_TRUE(test_support::png_pixel(png, 640, 400, first));
   // One colour fills the window below the built-in theme's notice: the page colour.

@@ -115,7 +115,12 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "LD_PRELOAD"})
     if (const char* v = std::getenv(name)) envs.push_back(std::string(name) + "=" + v);
   envs.push_back("HOME=" + dir);
-  for (auto& e : env) envs.push_back(e);
+  // A later entry replaces an earlier one of the same name: a program reads the first.
+  for (auto& e : env) {
+    const auto name = e.substr(0, e.find('=') + 1);
+    std::erase_if(envs, [&](const std::string& x) { return x.rfind(name, 0) == 0; });
+    envs.push_back(e);
+  }
   std::vector<char*> av, ev;
   for (auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
   av.push_back(nullptr);

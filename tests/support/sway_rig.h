@@ -25,7 +25,7 @@ struct Child {
 };
 
 // Starts argv with the given extra environment (NAME=VALUE entries added to a clean
-// environment that keeps PATH).
+// environment that keeps PATH and has HOME at `dir`; an entry replaces one of the same name).
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::string& dir, const std::string& tag);
 

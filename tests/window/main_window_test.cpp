@@ -147,3 +147,34 @@ TEST(MainWindowStartup, TheWindowIsMadeBeforeSeatsOutputsAndInputGlobalsAreBound
 }
 
 }  // namespace
+
+namespace {
+
+// The window's shared-memory buffers under sway: when the compositor lists ABGR8888 among its
+// formats, every buffer the window draws into has that format, whose byte order is the canvas's
+// own, so no per-pixel exchange of red and blue is needed.
+TEST(MainWindowBuffers, TakeTheCanvasByteOrderWhenTheCompositorOffersIt) {
+  window_test::Compositor compositor;
+  ASSERT_TRUE(compositor.start());
+  ASSERT_TRUE(
+      compositor.launch({FENRA_TEST_WINDOW}, {.software = true, .env = {"WAYLAND_DEBUG=client"}}));
+  Child& win = compositor.program();
+  ASSERT_TRUE(compositor.rig().screenshot_drawn(compositor.rig().dir() + "/shot.png", 1276, 796));
+  win.signal(SIGTERM);
+  EXPECT_EQ(win.wait(10000ms), 0);
+  const std::string log = win.err();
+  // wl_shm format codes: ABGR8888 is its four-character code, ARGB8888 is 0.
+  const std::string abgr = std::to_string(0x34324241u);
+  ASSERT_NE(log.find(".format(" + abgr + ")"), std::string::npos)
+      << "sway does not offer ABGR8888 here";
+  std::size_t buffers = 0;
+  for (std::size_t at = log.find(".create_buffer(new id wl_buffer@"); at != std::string::npos;
+       at = log.find(".create_buffer(new id wl_buffer@", at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(", " + abgr + ")"), std::string::npos) << line;
+    ++buffers;
+  }
+  EXPECT_GT(buffers, 0u) << log.substr(0, 3000);
+}
+
+}  // namespace

@@ -187,6 +187,12 @@ TEST(AccessibilityActions, ScrollRequestsMoveTheRightAreaAndStopAtZero) {
        std::nullopt,
        1,
        std::nullopt},
+      {"into view from wholly below every area: the nearest",
+       A11yAction::ScrollIntoView,
+       {0, 10},
+       Rect{0, 350, 50, 40},
+       1,
+       A11yScroll{1, {0, 90}}},
       {"into view outside every area",
        A11yAction::ScrollIntoView,
        {0, 10},
@@ -286,7 +292,7 @@ TEST(AccessibilityActions, RowsOutOfViewAreClickedAndScrolledIntoViewLikeTheKeyb
   app.main.hit_regions.push_back(region(Interaction::ListItem{Message::of(10)}, 10));
   auto hidden = region(Interaction::ListItem{Message::of(13)}, 13);
   hidden.rect = {0, 150, 400, 50};
-  app.main.hidden_rows.push_back(hidden);
+  app.main.hidden_regions.push_back(hidden);
   app.main.needs_redraw = false;
   app.a11y.sink->send({A11yAction::Click, a11y_node_id(0, A11yNodeKind::Widget, 13)});
   app.a11y.sink->send({A11yAction::ScrollIntoView, a11y_node_id(0, A11yNodeKind::Widget, 13)});
@@ -301,6 +307,31 @@ TEST(AccessibilityActions, RowsOutOfViewAreClickedAndScrolledIntoViewLikeTheKeyb
   carry_out_accessibility_actions(app);
   EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 20}));
   EXPECT_EQ(app.pending.size(), 1u);
+}
+
+TEST(AccessibilityActions, ControlsAndTextOutOfViewAreBroughtIntoViewByFocusAndScrollTo) {
+  AppData app;
+  app.a11y = start_accessibility();
+  app.main.width = 400;
+  app.main.height = 100;
+  app.main.scroll_regions.push_back(ScrollRegion{{0, 0, 400, 100}, 5});
+  auto below = region(Interaction::Switch{Message::of(20)}, 20);
+  below.rect = {0, 250, 400, 40};
+  app.main.hidden_regions.push_back(below);
+  AccessibleNode label{"Above", AccessibleRole::Text, 0, {0, -30, 400, 20}};
+  label.offscreen = true;
+  app.main.accessible_items.push_back(label);
+  app.main.needs_redraw = false;
+  app.a11y.sink->send({A11yAction::Focus, a11y_node_id(0, A11yNodeKind::Widget, 20)});
+  carry_out_accessibility_actions(app);
+  EXPECT_EQ(app.main.text_edit.focused, 20u);
+  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 190}));
+  EXPECT_TRUE(app.main.needs_redraw);
+  app.a11y.sink->send({A11yAction::ScrollIntoView, a11y_node_id(0, A11yNodeKind::Item, 0)});
+  app.a11y.sink->send({A11yAction::Click, a11y_node_id(0, A11yNodeKind::Item, 0)});
+  carry_out_accessibility_actions(app);
+  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 160}));
+  EXPECT_TRUE(app.pending.empty());
 }
 
 }  // namespace

@@ -372,8 +372,8 @@ TEST(AccessibilityTree, EveryRowOfAListIsPublishedInOrderWithTheHiddenOnesNotSho
   // A list of four rows of which rows 11 and 12 are drawn; a button before it and after it.
   auto main = main_surface({region(Interaction::Press{}, 1), region(Interaction::ListItem{}, 11),
                             region(Interaction::ListItem{}, 12), region(Interaction::Press{}, 2)});
-  main.hidden_rows = {region(Interaction::ListItem{}, 10, {0, -50, 400, 50}),
-                      region(Interaction::ListItem{}, 13, {0, 400, 400, 50})};
+  main.hidden_regions = {region(Interaction::ListItem{}, 10, {0, -50, 400, 50}),
+                         region(Interaction::ListItem{}, 13, {0, 400, 400, 50})};
   main.lists = {{10, 11, 12, 13}};
   main.scroll_axis = ScrollAxis::Vertical;
   auto u = build_accessibility_tree({main}, 0, "talvio-settings");
@@ -394,12 +394,36 @@ TEST(AccessibilityTree, EveryRowOfAListIsPublishedInOrderWithTheHiddenOnesNotSho
 
   // No row drawn at all: the list follows the drawn widgets.
   auto none_drawn = main_surface({region(Interaction::Press{}, 1)});
-  none_drawn.hidden_rows = {region(Interaction::ListItem{}, 10),
-                            region(Interaction::ListItem{}, 11)};
+  none_drawn.hidden_regions = {region(Interaction::ListItem{}, 10),
+                               region(Interaction::ListItem{}, 11)};
   none_drawn.lists = {{10, 11}};
   auto v = build_accessibility_tree({none_drawn}, 0, "talvio-settings");
   EXPECT_EQ(v.nodes[0].second.children, (std::vector<std::uint64_t>{id(1), id(10), id(11)}));
   EXPECT_TRUE(v.nodes[0].second.actions.empty());
+}
+
+TEST(AccessibilityTree, ControlsScrolledOutOfViewArePublishedInDrawingOrderNotShowing) {
+  // A long page: a button above the view, a switch and an entry on screen, a slider and a
+  // label below it.
+  auto main = main_surface({region(Interaction::Switch{}, 4), region(Interaction::TextEdit{}, 6)});
+  main.hidden_regions = {region(Interaction::Slider{}, 9, {0, 500, 400, 40}),
+                         region(Interaction::Press{}, 2, {0, -80, 400, 40})};
+  main.items = {AccessibleNode{"Below", AccessibleRole::Text, 0, {0, 560, 400, 20}, false, true},
+                AccessibleNode{"Shown", AccessibleRole::Text, 0, {0, 60, 400, 20}}};
+  auto u = build_accessibility_tree({main}, 0, "talvio-settings");
+  auto id = [](std::uint64_t key) { return a11y_node_id(0, A11yNodeKind::Widget, key); };
+  auto item = [](std::uint64_t n) { return a11y_node_id(0, A11yNodeKind::Item, n); };
+  EXPECT_EQ(u.nodes[0].second.children,
+            (std::vector<std::uint64_t>{id(2), id(4), id(6), id(9), item(0), item(1)}));
+  for (auto [node, offscreen] :
+       {std::pair{id(2), true}, std::pair{id(4), false}, std::pair{id(6), false},
+        std::pair{id(9), true}, std::pair{item(0), true}, std::pair{item(1), false}}) {
+    const A11yNode* n = find(u, node);
+    ASSERT_NE(n, nullptr) << node;
+    EXPECT_EQ(n->offscreen, offscreen) << node;
+  }
+  EXPECT_EQ(find(u, id(9))->role, A11yRole::Slider);
+  EXPECT_EQ(find(u, id(9))->bounds, (A11yBounds{0, 500, 400, 540}));
 }
 
 }  // namespace

@@ -256,9 +256,11 @@ TEST_F(DefaultTheme, PartialFramesEqualFullFramesOverHoverSequencesOnBothCanvase
         std::size_t diff = 0, first = 0;
         for (std::size_t i = 0; i < a.size(); ++i)
           if (std::abs(int(a[i]) - int(b[i])) > 1 && diff++ == 0) first = i;
-        ASSERT_EQ(diff, 0u) << (gles ? "GLES" : "software") << ", hovering "
+        // Each canvas reports its own first loss.
+        EXPECT_EQ(diff, 0u) << (gles ? "GLES" : "software") << ", hovering "
                             << (hovered ? std::to_string(*hovered) : "nothing") << ": first at "
                             << (first / 4) % 400 << "," << (first / 4) / 400;
+        if (diff != 0) break;
       }
     }
   }

@@ -478,6 +478,8 @@ struct AccessibleNode {
   float value = 0;
   Rect rect{};
   bool disabled = false;
+  // Scrolled wholly out of its scroll area: still there, not on screen.
+  bool offscreen = false;
 };
 
 // The interaction of one element; messages are copied and callbacks gain a reference.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "a11y/atspi_model.h"
 
@@ -123,6 +124,20 @@ std::optional<A11yScroll> a11y_scroll(
         if (r.x + 1 >= a.rect.x && r.x + 1 <= a.rect.x + a.rect.width && r.y + 1 >= a.rect.y &&
             r.y + 1 <= a.rect.y + a.rect.height)
           area = &a;
+      // A region scrolled wholly out of view lies above or below its area: the nearest area
+      // spanning its column holds it (the outer one of two as near).
+      if (!area) {
+        float nearest = std::numeric_limits<float>::infinity();
+        for (const auto& a : areas) {
+          if (r.x + 1 < a.rect.x || r.x + 1 > a.rect.x + a.rect.width) continue;
+          float gap = r.y + r.height <= a.rect.y ? a.rect.y - (r.y + r.height)
+                                                 : r.y - (a.rect.y + a.rect.height);
+          if (gap >= 0 && gap <= nearest) {
+            nearest = gap;
+            area = &a;
+          }
+        }
+      }
       if (!area) return std::nullopt;
       auto [ox, oy] = offset_of(*area);
       const Rect& a = area->rect;

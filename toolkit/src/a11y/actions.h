@@ -69,7 +69,8 @@ struct A11yScroll {
 };
 
 // Scroll up, down, left and right move the surface's last scroll area by 80 logical pixels;
-// scroll into view moves the last area holding the region's corner just enough to show the
+// scroll into view moves the last area holding the region's corner (for a region scrolled wholly
+// out of view: the nearest area above or below it spanning its column) just enough to show the
 // region (its rectangle, absent when the target has none). Offsets never go below 0. Absent
 // for other actions and when no area fits. Areas, offsets and rectangles are in buffer pixels.
 std::optional<A11yScroll> a11y_scroll(

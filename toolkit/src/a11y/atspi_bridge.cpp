@@ -80,44 +80,105 @@ class Bridge {
     tree_.root = 0;  // nothing published yet
   }
   ~Bridge() {
-    // Objects go before the connection they are exported on.
-    exported_.clear();
-    registry_proxy_.reset();
-    socket_proxy_.reset();
-    bus_proxy_.reset();
-    cache_.reset();
-    root_.reset();
+    leave();
+    drop_session();
   }
 
   void run() {
-    if (!connect()) return;
-    try {
-      serve();
-    } catch (const sdbus::Error& e) {
-      log_line("accessibility bus lost (" + e.getMessage() + "); going on without it");
-    }
-    shared_->active = false;
+    watch_status();
+    if (!join() && !session_) return;  // nothing could ever bring the bus back
+    serve();
   }
 
  private:
   // --- connection and registration -------------------------------------------------------
 
+  // The desktop's accessibility switches (org.a11y.Status on the bus launcher's object): read
+  // once, on this thread after the first frame, then followed through PropertiesChanged. A
+  // switch turned on while the application is off the accessibility bus brings it back (the
+  // bus went away earlier, or was not there); both turned off take it off the bus, so no tree
+  // is built for nobody. Without a session bus there is nothing to follow.
+  void watch_status() {
+    try {
+      session_ = sdbus::createSessionBusConnection();
+      status_match_ = session_->addMatch(
+          "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+          "path='/org/a11y/bus',arg0='org.a11y.Status'",
+          [this](sdbus::Message& m) {
+            std::string iface;
+            std::map<std::string, sdbus::Variant> changed;
+            try {
+              m >> iface >> changed;
+            } catch (const sdbus::Error&) {
+              return;
+            }
+            status_changed(changed);
+          });
+    } catch (const sdbus::Error&) {
+      drop_session();
+      return;
+    }
+    try {
+      auto proxy = sdbus::createProxy(*session_, "org.a11y.Bus", "/org/a11y/bus");
+      std::map<std::string, sdbus::Variant> flags;
+      proxy->callMethod("GetAll")
+          .onInterface("org.freedesktop.DBus.Properties")
+          .withArguments(std::string("org.a11y.Status"))
+          .withTimeout(std::chrono::seconds(5))
+          .storeResultsTo(flags);
+      read_flags(flags);
+    } catch (const sdbus::Error&) {
+      // No launcher: both switches count as off until it tells otherwise.
+    }
+  }
+
+  void drop_session() {
+    status_match_.reset();  // the match belongs to the connection
+    session_.reset();
+  }
+
+  bool read_flags(const std::map<std::string, sdbus::Variant>& flags) {
+    bool seen = false;
+    for (auto [name, flag] : {std::pair{"IsEnabled", &is_enabled_},
+                              std::pair{"ScreenReaderEnabled", &screen_reader_enabled_}}) {
+      auto it = flags.find(name);
+      if (it == flags.end()) continue;
+      try {
+        *flag = it->second.get<bool>();
+        seen = true;
+      } catch (const sdbus::Error&) {
+      }
+    }
+    return seen;
+  }
+
+  // Acted on once the signal is handled (see serve): joining calls the launcher on the same
+  // connection.
+  void status_changed(const std::map<std::string, sdbus::Variant>& changed) {
+    if (!read_flags(changed)) return;
+    if (is_enabled_ || screen_reader_enabled_) {
+      if (!bus_) status_action_ = StatusAction::Join;
+    } else if (bus_) {
+      status_action_ = StatusAction::Leave;
+    }
+  }
+
   // Where the accessibility bus is: AT_SPI_BUS_ADDRESS when set (what clients honour too),
-  // else the bus launcher's GetAddress on the session bus. GetAddress is asked once, on this
-  // thread, after the first frame is on screen: the launcher is D-Bus activated, so the call
-  // also starts the accessibility bus on a desktop where nothing has yet, which is what lets a
-  // screen reader started later find the application. Asking without checking whether the
-  // launcher runs is deliberate: that check would leave the application invisible to every
-  // assistive technology started after it. A failure (no session bus, no launcher installed)
-  // means running without accessibility: one log line and no retry, so nothing polls.
-  bool connect() {
+  // else the bus launcher's GetAddress on the session bus, asked on this thread after the
+  // first frame. The launcher is D-Bus activated, so the call also starts the accessibility
+  // bus on a desktop where nothing has yet, which is what lets a screen reader started later
+  // find the application; asking whatever the switches say is deliberate too, since test tools
+  // and many desktops leave them off. A failure (no session bus, no launcher installed) means
+  // running without accessibility: one log line, and only a switch turned on asks again, so
+  // nothing polls.
+  bool join() {
     std::string address;
     try {
       if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); env && *env) {
         address = env;
       } else {
-        auto session = sdbus::createSessionBusConnection();
-        auto proxy = sdbus::createProxy(*session, "org.a11y.Bus", "/org/a11y/bus");
+        if (!session_) throw sdbus::Error("org.freedesktop.DBus.Error.NoServer", "no session bus");
+        auto proxy = sdbus::createProxy(*session_, "org.a11y.Bus", "/org/a11y/bus");
         proxy->callMethod("GetAddress")
             .onInterface("org.a11y.Bus")
             .withTimeout(std::chrono::seconds(5))
@@ -129,10 +190,44 @@ class Bridge {
       watch_registry();
       embed();
     } catch (const sdbus::Error& e) {
+      leave();
       log_line("no accessibility bus (" + e.getMessage() + "); running without it");
       return false;
     }
     return true;
+  }
+
+  // Off the accessibility bus: the loop stops building trees, and what was published is
+  // forgotten, so joining again starts from nothing.
+  void leave() {
+    shared_->active = false;
+    if (bus_ && socket_proxy_ && !embedded_registry_.empty()) {
+      try {
+        socket_proxy_->callMethod("Unembed")
+            .onInterface("org.a11y.atspi.Socket")
+            .withArguments(ref(kAppRoot))
+            .dontExpectReply();
+      } catch (const sdbus::Error&) {
+      }
+    }
+    // Objects go before the connection they are exported on.
+    exported_.clear();
+    registry_proxy_.reset();
+    socket_proxy_.reset();
+    bus_proxy_.reset();
+    cache_.reset();
+    root_.reset();
+    bus_.reset();
+    const bool focused = tree_.window_active;
+    tree_ = A11yPublishedTree{};
+    tree_.window_active = focused;
+    tree_.root = 0;  // nothing published yet
+    listeners_.clear();
+    seen_registry_.clear();
+    embedded_registry_.clear();
+    embedding_ = false;
+    app_id_ = 0;
+    desktop_ = Ref{std::string{}, sdbus::ObjectPath(kNullPath)};
   }
 
   // The registry can restart (a crash, a session restart of at-spi): the new one knows
@@ -222,21 +317,46 @@ class Bridge {
     if (config_.request_tree) config_.request_tree();
   }
 
+  // Waits on the accessibility bus (while on it), the session bus (the switches) and the
+  // loop's wake-ups, all on this thread.
   void serve() {
     for (;;) {
-      while (bus_->processPendingRequest()) {
-      }
-      auto pd = bus_->getEventLoopPollData();
-      pollfd fds[2] = {{pd.fd, static_cast<short>(pd.events), 0}, {shared_->wake, POLLIN, 0}};
-      int r = poll(fds, 2, pd.getPollTimeout());
-      if (r < 0 && errno != EINTR) throw sdbus::Error("org.freedesktop.DBus.Error.Failed", "poll");
-      if (fds[0].revents & (POLLHUP | POLLERR)) {
-        // Read what is left; the failed read reports the loss.
-        while (bus_->processPendingRequest()) {
+      if (!drain(bus_)) lost("connection closed");
+      if (!drain(session_)) drop_session();
+      if (status_action_ == StatusAction::Join) {
+        status_action_ = StatusAction::None;
+        if (!bus_) join();
+      } else if (status_action_ == StatusAction::Leave) {
+        status_action_ = StatusAction::None;
+        if (bus_) {
+          leave();
+          log_line("accessibility turned off; leaving the accessibility bus");
         }
-        throw sdbus::Error("org.freedesktop.DBus.Error.Disconnected", "connection closed");
       }
-      if (fds[1].revents & POLLIN) {
+      if (!bus_ && !session_) return;
+      pollfd fds[3] = {{shared_->wake, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
+      int timeout = -1;
+      auto add = [&](sdbus::IConnection* c, pollfd& fd) {
+        if (!c) return;
+        auto pd = c->getEventLoopPollData();
+        fd = {pd.fd, static_cast<short>(pd.events), 0};
+        int t = pd.getPollTimeout();
+        if (t >= 0 && (timeout < 0 || t < timeout)) timeout = t;
+      };
+      add(bus_.get(), fds[1]);
+      add(session_.get(), fds[2]);
+      int r = poll(fds, 3, timeout);
+      if (r < 0 && errno != EINTR) {
+        log_line("accessibility bridge stopped (poll failed)");
+        return;
+      }
+      if (bus_ && (fds[1].revents & (POLLHUP | POLLERR))) {
+        // Read what is left; then the connection is gone.
+        drain(bus_);
+        lost("connection closed");
+      }
+      if (session_ && (fds[2].revents & (POLLHUP | POLLERR))) drop_session();
+      if (fds[0].revents & POLLIN) {
         std::uint64_t n;
         [[maybe_unused]] auto rr = read(shared_->wake, &n, sizeof n);
         std::optional<A11yTreeUpdate> tree;
@@ -247,10 +367,34 @@ class Bridge {
           tree.swap(shared_->tree);
           focus.swap(shared_->window_focus);
         }
-        if (tree) publish(std::move(*tree));
-        if (focus) window_focus(*focus);
+        try {
+          if (tree && bus_) publish(std::move(*tree));
+          if (focus) window_focus(*focus);
+        } catch (const sdbus::Error& e) {
+          lost(e.getMessage());
+        }
       }
     }
+  }
+
+  // Handles what waits on a connection; false when the connection failed.
+  bool drain(const std::unique_ptr<sdbus::IConnection>& c) {
+    if (!c) return true;
+    try {
+      while (c->processPendingRequest()) {
+      }
+    } catch (const sdbus::Error&) {
+      return false;
+    }
+    return true;
+  }
+
+  // The accessibility bus went away: the application goes on without it until a switch is
+  // turned on again.
+  void lost(const std::string& why) {
+    if (!bus_) return;
+    leave();
+    log_line("accessibility bus lost (" + why + "); going on without it");
   }
 
   // --- publication -------------------------------------------------------------------------
@@ -472,6 +616,15 @@ class Bridge {
   void request(A11yAction action, std::uint64_t id,
                std::variant<std::monostate, std::string, double, A11yTextRange> data = {}) const {
     if (config_.actions) config_.actions->send({action, id, std::move(data)});
+  }
+
+  // Brings a node holding text into view: the field itself for its text run.
+  bool scroll_text_into_view(std::uint64_t id) const {
+    const A11yNode& n = node(id);
+    const std::uint64_t target = n.role == A11yRole::TextRun ? parent(id) : id;
+    if (target == kAppRoot || target == tree_.root) return false;
+    request(A11yAction::ScrollIntoView, target);
+    return true;
   }
 
   A11yAction action_at(std::uint64_t id, std::int32_t i) const {
@@ -830,12 +983,13 @@ class Bridge {
     o.registerMethod("GetBoundedRanges").onInterface(kText).implementedAs([](I, I, I, I, U, U, U) {
       return std::vector<sdbus::Struct<I, I, std::string, sdbus::Variant>>{};
     });
-    o.registerMethod("ScrollSubstringTo").onInterface(kText).implementedAs([](I, I, U) {
-      return false;
+    // The text shows whole in its field: showing the field shows any part of it.
+    o.registerMethod("ScrollSubstringTo").onInterface(kText).implementedAs([this, id](I, I, U) {
+      return scroll_text_into_view(id);
     });
-    o.registerMethod("ScrollSubstringToPoint").onInterface(kText).implementedAs([](I, I, U, I, I) {
-      return false;
-    });
+    o.registerMethod("ScrollSubstringToPoint")
+        .onInterface(kText)
+        .implementedAs([this, id](I, I, U, I, I) { return scroll_text_into_view(id); });
   }
 
   // Edits go to the loop as requests, carried out there against the text the field holds
@@ -899,7 +1053,12 @@ class Bridge {
 
   AtspiBridgeConfig config_;
   std::shared_ptr<Shared> shared_;
-  std::unique_ptr<sdbus::IConnection> bus_;
+  std::unique_ptr<sdbus::IConnection> session_;  // where the switches are followed
+  sdbus::Slot status_match_;
+  bool is_enabled_ = false;
+  bool screen_reader_enabled_ = false;
+  enum class StatusAction { None, Join, Leave } status_action_ = StatusAction::None;
+  std::unique_ptr<sdbus::IConnection> bus_;  // the accessibility bus, while on it
   std::string unique_name_;
   std::unique_ptr<sdbus::IObject> root_;
   std::unique_ptr<sdbus::IObject> cache_;

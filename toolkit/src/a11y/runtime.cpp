@@ -73,7 +73,7 @@ A11ySurface entry_of(const SurfaceState& s) {
   e.items = s.accessible_items;
   e.edited_text = s.text_edit.edited_text;
   e.carets = s.text_edit.carets;
-  e.hidden_rows = s.hidden_rows;
+  e.hidden_regions = s.hidden_regions;
   for (const auto& area : s.scroll_regions) {
     auto rows = s.scroll_items.find(area.widget_index);
     if (rows == s.scroll_items.end() || rows->second.empty()) continue;
@@ -155,6 +155,25 @@ bool scroll_row_into_view(SurfaceState& s, std::uint32_t key) {
   return false;
 }
 
+// Scrolls just enough to show a widget (`key`, absent for an item) or item at `rect`: a list
+// row through its list, anything else through the area holding it.
+void scroll_into_view(SurfaceState& s, std::optional<std::uint32_t> key,
+                      const std::optional<Rect>& rect, float scale) {
+  if (key && scroll_row_into_view(s, *key)) {
+    s.needs_redraw = true;
+    s.full_damage = true;
+    return;
+  }
+  auto scroll =
+      a11y_scroll(A11yAction::ScrollIntoView, s.scroll_regions, s.scroll_offsets, rect, scale);
+  if (!scroll) return;
+  auto& offset = s.scroll_offsets[scroll->area];
+  if (offset == scroll->offset) return;
+  offset = scroll->offset;
+  s.needs_redraw = true;
+  s.full_damage = true;
+}
+
 // Replace, copy, cut and paste on a text input, against the text it holds now (what was typed
 // since the last view, else the view's own).
 void edit_text(AppData& app, SurfaceState& surface, const HitRegion& region,
@@ -187,8 +206,11 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
   }
   if (!decoded) return;
   const bool on_surface = decoded->kind == A11yNodeKind::Surface;
+  const bool on_item = decoded->kind == A11yNodeKind::Item;
   if (on_surface && !is_scroll(request.action)) return;
-  if (!on_surface && decoded->kind != A11yNodeKind::Widget &&
+  // A text, image, divider or progress item only scrolls into view.
+  if (on_item && request.action != A11yAction::ScrollIntoView) return;
+  if (!on_surface && !on_item && decoded->kind != A11yNodeKind::Widget &&
       decoded->kind != A11yNodeKind::TextRun)
     return;
   for (const auto& [sid, e] : a11y_surfaces(app)) {
@@ -196,39 +218,44 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
     SurfaceState* surface = surface_state(app, sid);
     if (!surface) return;
     const HitRegion* region = nullptr;
-    if (!on_surface) {
+    std::optional<Rect> rect;
+    if (on_item) {
+      if (decoded->key < surface->accessible_items.size())
+        rect = surface->accessible_items[decoded->key].rect;
+    } else if (!on_surface) {
       for (const auto& r : surface->hit_regions)
         if ((r.widget_index & 0xffffffffu) == decoded->key) {
           region = &r;
           break;
         }
-      // A row scrolled out of view is still a row of its list.
+      // A widget scrolled out of view is still there.
       if (!region)
-        for (const auto& r : surface->hidden_rows)
+        for (const auto& r : surface->hidden_regions)
           if ((r.widget_index & 0xffffffffu) == decoded->key) {
             region = &r;
             break;
           }
+      if (region) rect = region->rect;
     }
     switch (request.action) {
       case A11yAction::Focus:
-        // Focus needs no region: the widget may be one the next frame draws.
+        // Focus needs no region: the widget may be one the next frame draws. A widget out of
+        // view is brought into it, as the user would find it.
         move_keyboard_focus(app, sid, region ? region->widget_index : decoded->key);
+        if (region) scroll_into_view(*surface, decoded->key, rect, e.scale);
         mark(*surface);
         return;
+      case A11yAction::ScrollIntoView:
+        if (!on_surface) {
+          scroll_into_view(*surface, on_item ? std::nullopt : std::optional{decoded->key}, rect,
+                           e.scale);
+          return;
+        }
+        [[fallthrough]];
       case A11yAction::ScrollUp:
       case A11yAction::ScrollDown:
       case A11yAction::ScrollLeft:
-      case A11yAction::ScrollRight:
-      case A11yAction::ScrollIntoView: {
-        if (request.action == A11yAction::ScrollIntoView && !on_surface &&
-            scroll_row_into_view(*surface, decoded->key)) {
-          surface->needs_redraw = true;
-          surface->full_damage = true;
-          return;
-        }
-        std::optional<Rect> rect;
-        if (region) rect = region->rect;
+      case A11yAction::ScrollRight: {
         auto scroll = a11y_scroll(request.action, surface->scroll_regions, surface->scroll_offsets,
                                   rect, e.scale);
         if (!scroll) return;

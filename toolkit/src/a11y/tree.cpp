@@ -173,39 +173,56 @@ void add_item(const AccessibleNode& item, std::size_t position, const A11ySurfac
   }
   n.label = item.text;
   n.bounds = bounds_of(item.rect, s);
+  n.offscreen = item.offscreen;
   out.nodes.emplace_back(a11y_node_id(s.index, A11yNodeKind::Item, position), std::move(n));
 }
 
 // A surface's widgets in reading order, each with whether it is hidden: the hit regions as
-// drawn, where every list's rows all stand at the place of the first one drawn, hidden rows
-// included. A list of which no row is drawn follows the drawn widgets.
+// drawn, with the hidden ones (scrolled out of view) put back at their place in drawing order,
+// which widget indices follow; every list's rows then all stand at the place of its first row.
 using Ordered = std::vector<std::pair<const HitRegion*, bool>>;
 
 Ordered ordered_widgets(const A11ySurface& s) {
-  Ordered out;
-  out.reserve(s.hit_regions.size() + s.hidden_rows.size());
-  if (s.lists.empty()) {
-    for (const auto& r : s.hit_regions) out.emplace_back(&r, false);
-    return out;
+  std::vector<const HitRegion*> hidden;
+  hidden.reserve(s.hidden_regions.size());
+  for (const auto& r : s.hidden_regions) hidden.push_back(&r);
+  std::stable_sort(hidden.begin(), hidden.end(), [](const HitRegion* a, const HitRegion* b) {
+    return a->widget_index < b->widget_index;
+  });
+  Ordered drawn;
+  drawn.reserve(s.hit_regions.size() + hidden.size());
+  auto next_hidden = hidden.begin();
+  for (const auto& r : s.hit_regions) {
+    for (; next_hidden != hidden.end() && (*next_hidden)->widget_index < r.widget_index;
+         ++next_hidden)
+      drawn.emplace_back(*next_hidden, true);
+    drawn.emplace_back(&r, false);
   }
+  for (; next_hidden != hidden.end(); ++next_hidden) drawn.emplace_back(*next_hidden, true);
+  if (s.lists.empty()) return drawn;
+
   // Row key → its list; the rows by key.
   std::unordered_map<std::uint64_t, std::size_t> list_of;
   for (std::size_t l = 0; l < s.lists.size(); ++l)
     for (auto key : s.lists[l]) list_of.emplace(key, l);
   std::unordered_map<std::uint64_t, std::pair<const HitRegion*, bool>> rows;
-  for (const auto& r : s.hidden_rows) rows.emplace(r.widget_index, std::pair{&r, true});
-  for (const auto& r : s.hit_regions)
-    if (list_of.count(r.widget_index)) rows.insert_or_assign(r.widget_index, std::pair{&r, false});
+  for (const auto& entry : drawn)
+    if (list_of.count(entry.first->widget_index))
+      if (auto [it, added] = rows.emplace(entry.first->widget_index, entry);
+          !added && !entry.second)
+        it->second = entry;
+  Ordered out;
+  out.reserve(drawn.size());
   std::vector<bool> done(s.lists.size(), false);
   auto whole_list = [&](std::size_t l) {
     done[l] = true;
     for (auto key : s.lists[l])
       if (auto it = rows.find(key); it != rows.end()) out.push_back(it->second);
   };
-  for (const auto& r : s.hit_regions) {
-    auto it = list_of.find(r.widget_index);
+  for (const auto& entry : drawn) {
+    auto it = list_of.find(entry.first->widget_index);
     if (it == list_of.end())
-      out.emplace_back(&r, false);
+      out.push_back(entry);
     else if (!done[it->second])
       whole_list(it->second);
   }

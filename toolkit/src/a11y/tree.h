@@ -116,9 +116,9 @@ struct A11ySurface {
   std::map<std::uint64_t, std::string> edited_text{};
   std::map<std::uint64_t, std::uint64_t> carets{};
   std::optional<std::string> name{};
-  // Rows of the surface's lists that lie outside their scroll areas, and the row keys of each
-  // list in order (visible and hidden rows alike).
-  std::vector<HitRegion> hidden_rows{};
+  // Widgets scrolled wholly out of their scroll areas (list rows and every other control), and
+  // the row keys of each list in order (visible and hidden rows alike).
+  std::vector<HitRegion> hidden_regions{};
   std::vector<std::vector<std::uint64_t>> lists{};
   // The axis of the last scroll area, which the scroll actions move; none without one.
   std::optional<ScrollAxis> scroll_axis{};

@@ -21,6 +21,7 @@
 #include "event_loop/tooltips.h"
 #include "input/hold/hold.h"
 #include "input/keyboard/focus_request.h"
+#include "util/idle_pages.h"
 
 namespace fenra {
 
@@ -107,6 +108,12 @@ void schedule_buffer_trim(AppData& app) {
       // and finished background work left behind, rather than holding them until the next peak.
       malloc_trim(0);
 #endif
+      // Start-up ran code that nothing runs again (set-up, parsing, the first layout): its pages
+      // go once, and from then on the resident code is what the program keeps running.
+      if (!app.startup_pages_released) {
+        release_idle_code_pages();
+        app.startup_pages_released = true;
+      }
     }
     return next;
   });

@@ -40,11 +40,13 @@ bool is_flexible_in_column(const Element& e, std::uint32_t& weight) {
   return false;
 }
 
-// Moves the regions recorded from `first_region` / `first_scroll` on out of the layer's
-// coordinates into the parent's: translated by (dx, dy), hit rectangles clipped to `view`,
-// regions wholly above or below the view dropped.
+// Moves the regions and accessible items recorded from `first_region` / `first_scroll` /
+// `first_hidden` / `first_item` on out of the layer's coordinates into the parent's: translated
+// by (dx, dy), hit rectangles clipped to `view`. Regions wholly above or below the view take no
+// input but stay known as hidden (assistive technologies still reach them), and items there
+// are marked off screen.
 void rehome(DrawState& st, std::size_t first_region, std::size_t first_scroll,
-            std::size_t first_hidden, float dx, float dy, Rect view) {
+            std::size_t first_hidden, std::size_t first_item, float dx, float dy, Rect view) {
   auto clip = [&](Rect r) {
     float l = std::max(r.x, view.x), t = std::max(r.y, view.y);
     float rr = std::min(r.x + r.width, view.x + view.width);
@@ -52,25 +54,33 @@ void rehome(DrawState& st, std::size_t first_region, std::size_t first_scroll,
     if (l < rr && t < b) return Rect{l, t, rr - l, b - t};
     return Rect{l, t, 0, 0};
   };
+  auto outside = [&](const Rect& r) {
+    return r.y + r.height <= view.y || r.y >= view.y + view.height;
+  };
   std::vector<HitRegion> kept(std::make_move_iterator(st.hit_regions.begin() + first_region),
                               std::make_move_iterator(st.hit_regions.end()));
   st.hit_regions.resize(first_region);
-  for (std::size_t i = first_hidden; i < st.hidden_rows.size(); ++i) {
-    st.hidden_rows[i].rect.x += dx;
-    st.hidden_rows[i].rect.y += dy;
+  for (std::size_t i = first_hidden; i < st.hidden_regions.size(); ++i) {
+    st.hidden_regions[i].rect.x += dx;
+    st.hidden_regions[i].rect.y += dy;
   }
   for (auto& r : kept) {
     r.rect.x += dx;
     r.rect.y += dy;
-    if (r.rect.y + r.rect.height <= view.y || r.rect.y >= view.y + view.height) {
-      if (std::holds_alternative<Interaction::ListItem>(r.interaction.kind))
-        st.hidden_rows.push_back(std::move(r));
+    if (outside(r.rect)) {
+      st.hidden_regions.push_back(std::move(r));
       continue;
     }
     r.hit_rect.x += dx;
     r.hit_rect.y += dy;
     r.hit_rect = clip(r.hit_rect);
     st.hit_regions.push_back(std::move(r));
+  }
+  for (std::size_t i = first_item; i < st.accessible_nodes.size(); ++i) {
+    auto& item = st.accessible_nodes[i];
+    item.rect.x += dx;
+    item.rect.y += dy;
+    if (outside(item.rect)) item.offscreen = true;
   }
   std::vector<ScrollRegion> scrolls(st.scroll_regions.begin() + first_scroll,
                                     st.scroll_regions.end());
@@ -425,7 +435,8 @@ struct Walker {
                vertical ? std::max(ch, rect.height) : rect.height};
     const std::size_t first_region = st.hit_regions.size();
     const std::size_t first_scroll = st.scroll_regions.size();
-    const std::size_t first_hidden = st.hidden_rows.size();
+    const std::size_t first_hidden = st.hidden_regions.size();
+    const std::size_t first_item = st.accessible_nodes.size();
     // A partial frame repaints only the damaged parts of the kept layer; the blit below is
     // clipped to them as well.
     Walker inner{layer, st, into_layer(visible, rect, 0, 0)};
@@ -441,7 +452,7 @@ struct Walker {
         rows.push_back({r.widget_index, r.rect.y + off.second, r.rect.height});
     }
     st.list_rows[index] = std::move(rows);
-    rehome(st, first_region, first_scroll, first_hidden, rect.x, rect.y, rect);
+    rehome(st, first_region, first_scroll, first_hidden, first_item, rect.x, rect.y, rect);
     st.scroll_regions.push_back(ScrollRegion{rect, index, sc.axis});
     canvas.blit_layer(layer, saturate_cast<std::int32_t>(rect.x),
                       saturate_cast<std::int32_t>(rect.y), 0);
@@ -458,10 +469,11 @@ struct Walker {
     clear_layer(*layer);
     const std::size_t first_region = st.hit_regions.size();
     const std::size_t first_scroll = st.scroll_regions.size();
-    const std::size_t first_hidden = st.hidden_rows.size();
+    const std::size_t first_hidden = st.hidden_regions.size();
+    const std::size_t first_item = st.accessible_nodes.size();
     Walker inner{*layer, st, into_layer(visible, rect, 0, 0)};
     auto next = inner.walk(&*ly.child, Rect{0, 0, rect.width, std::max(ch, rect.height)}, index);
-    rehome(st, first_region, first_scroll, first_hidden, rect.x, rect.y, rect);
+    rehome(st, first_region, first_scroll, first_hidden, first_item, rect.x, rect.y, rect);
     canvas.blit_layer(*layer, saturate_cast<std::int32_t>(rect.x),
                       saturate_cast<std::int32_t>(rect.y), ly.fade);
     return next;
@@ -656,8 +668,8 @@ struct Walker {
   // Records the link segments of a rich text; returns how many indexes they take (at least 1).
   std::uint64_t rich_links(const Element::RichText& rt, Rect rect, std::uint64_t index) {
     float fs = canvas.resolve_text_length(rt.size);
-    auto m = text_line_metrics(canvas, fs);
     auto font = text_element_font(canvas, rt.family, rt.weight, rt.style);
+    auto m = text_line_metrics(canvas, font, fs);
     auto lines = rich_text_layout(rt.text, canvas, font, fs, rect.width);
     std::uint64_t count = 0;
     bool recording = true;
@@ -703,8 +715,8 @@ std::uint64_t draw_layout(const Element& element, Canvas& canvas, Rect rect, Dra
 
 void draw_rich_text(const Element::RichText& rt, Canvas& canvas, Rect rect) {
   float fs = canvas.resolve_text_length(rt.size);
-  auto m = text_line_metrics(canvas, fs);
   auto font = text_element_font(canvas, rt.family, rt.weight, rt.style);
+  auto m = text_line_metrics(canvas, font, fs);
   auto lines = rich_text_layout(rt.text, canvas, font, fs, rect.width);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     float baseline = rect.y + m.ascent + m.line_height * static_cast<float>(i);

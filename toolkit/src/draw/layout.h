@@ -44,9 +44,9 @@ struct DrawState {
   std::map<std::uint64_t, std::pair<float, float>> scroll_offsets;
   std::map<std::uint64_t, ScrollLayer> scroll_layers;
   std::map<std::uint64_t, std::vector<ListRow>> list_rows;
-  // The list rows lying wholly outside their scroll areas (no hit region of theirs is kept),
-  // at the surface position they would have: assistive technologies still reach them.
-  std::vector<HitRegion> hidden_rows;
+  // The regions lying wholly above or below their scroll areas (no hit region of theirs is
+  // kept), at the surface position they would have: assistive technologies still reach them.
+  std::vector<HitRegion> hidden_regions;
   // The text fields drawn as bullets (password fields not revealed), by widget index.
   std::set<std::uint64_t> masked_fields;
   std::uint32_t disabled_depth = 0;

@@ -28,7 +28,7 @@ DrawState begin_draw_context(FrameRecord& r, bool debug) {
   st.hit_regions.clear();
   st.scroll_regions.clear();
   st.accessible_nodes.clear();
-  st.hidden_rows.clear();
+  st.hidden_regions.clear();
   st.masked_fields.clear();
   st.disabled_depth = 0;
   return st;

@@ -162,6 +162,8 @@ struct AppData {
   std::optional<std::uint64_t> repeat_timer;  // event-loop token of the button-repeat timer
   // Event-loop token of the timer that gives idle buffers' memory back.
   std::optional<std::uint64_t> buffer_trim_timer;
+  // Whether the code pages start-up touched have been handed back (once, at the first rest).
+  bool startup_pages_released = false;
   std::uint32_t repeat_delay = 0;  // ms from the keyboard; 0 = 500 ms
   InputDevices devices;
   // Pointer and touch events of the frame being collected (owned by the seat listeners).

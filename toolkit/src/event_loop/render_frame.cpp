@@ -285,7 +285,7 @@ void publish_regions(SurfaceState& s) {
   s.scroll_regions = s.frame.scroll_regions;
   s.scroll_offsets = s.frame.caches.scroll_offsets;
   s.masked_fields = s.frame.caches.masked_fields;
-  s.hidden_rows = s.frame.caches.hidden_rows;
+  s.hidden_regions = s.frame.caches.hidden_regions;
   // The rows of each list as drawn, below the fold too: what Up and Down walk through.
   s.scroll_items.clear();
   for (const auto& area : s.scroll_regions) {

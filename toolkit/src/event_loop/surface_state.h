@@ -103,8 +103,8 @@ struct SurfaceState {
   std::map<std::uint64_t, std::pair<float, float>> scroll_offsets;
   // The list rows of each scroll area as last drawn, by area key (the drawing fills them).
   std::map<std::uint64_t, std::vector<ScrollItem>> scroll_items;
-  // The list rows outside their scroll areas as last drawn (for the accessibility tree).
-  std::vector<HitRegion> hidden_rows;
+  // The regions above or below their scroll areas as last drawn (for the accessibility tree).
+  std::vector<HitRegion> hidden_regions;
   // The text fields of the last frame drawn as bullets; the others show their characters.
   std::set<std::uint64_t> masked_fields;
   PressState press;

@@ -232,8 +232,8 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
           return measure_text_element(e, canvas, A);
         } else if constexpr (std::is_same_v<K, Element::RichText>) {
           float fs = T(canvas, e.size);
-          auto m = text_line_metrics(canvas, fs);
           auto font = text_element_font(canvas, e.family, e.weight, e.style);
+          auto m = text_line_metrics(canvas, font, fs);
           auto lines = rich_text_layout(e.text, canvas, font, fs, A);
           return {A, m.line_height * static_cast<float>(std::max<std::size_t>(lines.size(), 1))};
         } else if constexpr (std::is_same_v<K, Element::Spacer>) {

@@ -266,28 +266,28 @@ std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std:
     return std::nullopt;
   }
   cairo_surface_t* surf =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(bw), static_cast<int>(bh));
-  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surf);
+      rsvg->image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(bw), static_cast<int>(bh));
+  if (rsvg->surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+    rsvg->surface_destroy(surf);
     rsvg->object_unref(handle);
     return std::nullopt;
   }
-  cairo_t* cr = cairo_create(surf);
-  cairo_scale(cr, scale, scale);
+  cairo_t* cr = rsvg->create(surf);
+  rsvg->scale(cr, scale, scale);
   RsvgRectangle viewport{0, 0, w, h};
   const gboolean ok = rsvg->render_document(handle, cr, &viewport, &err);
   if (err) rsvg->error_free(err);
-  cairo_destroy(cr);
-  cairo_surface_flush(surf);
+  rsvg->destroy(cr);
+  rsvg->surface_flush(surf);
   rsvg->object_unref(handle);
   if (!ok) {
-    cairo_surface_destroy(surf);
+    rsvg->surface_destroy(surf);
     return std::nullopt;
   }
   // Cairo keeps native-endian ARGB words; hand out bytes in R, G, B, A order.
   auto out = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(bw) * bh * 4);
-  const unsigned char* data = cairo_image_surface_get_data(surf);
-  const int stride = cairo_image_surface_get_stride(surf);
+  const unsigned char* data = rsvg->image_surface_get_data(surf);
+  const int stride = rsvg->image_surface_get_stride(surf);
   for (std::uint32_t y = 0; y < bh; ++y) {
     const auto* row =
         reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
@@ -300,7 +300,7 @@ std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std:
       dst[x * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
     }
   }
-  cairo_surface_destroy(surf);
+  rsvg->surface_destroy(surf);
   return IconBitmap{std::move(out), W, H};
 }
 

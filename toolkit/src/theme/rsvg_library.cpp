@@ -21,12 +21,22 @@ std::optional<RsvgLibrary> load() {
     return std::nullopt;
   }
   RsvgLibrary l{};
-  // g_object_unref and g_error_free come from librsvg's own dependencies.
+  // g_object_unref, g_error_free and the cairo calls come from librsvg's own dependencies (a
+  // lookup through the handle never finds the program's own cairo).
   if (resolve(lib, "rsvg_handle_new_from_data", l.new_from_data) &&
       resolve(lib, "rsvg_handle_get_intrinsic_size_in_pixels", l.intrinsic_size_in_pixels) &&
       resolve(lib, "rsvg_handle_get_intrinsic_dimensions", l.intrinsic_dimensions) &&
       resolve(lib, "rsvg_handle_render_document", l.render_document) &&
-      resolve(lib, "g_object_unref", l.object_unref) && resolve(lib, "g_error_free", l.error_free))
+      resolve(lib, "g_object_unref", l.object_unref) &&
+      resolve(lib, "g_error_free", l.error_free) &&
+      resolve(lib, "cairo_image_surface_create", l.image_surface_create) &&
+      resolve(lib, "cairo_surface_status", l.surface_status) &&
+      resolve(lib, "cairo_surface_flush", l.surface_flush) &&
+      resolve(lib, "cairo_surface_destroy", l.surface_destroy) &&
+      resolve(lib, "cairo_image_surface_get_data", l.image_surface_get_data) &&
+      resolve(lib, "cairo_image_surface_get_stride", l.image_surface_get_stride) &&
+      resolve(lib, "cairo_create", l.create) && resolve(lib, "cairo_scale", l.scale) &&
+      resolve(lib, "cairo_destroy", l.destroy))
     return l;
   std::fprintf(stderr, "[fenra] SVG icons unavailable: librsvg lacks an entry point\n");
   return std::nullopt;

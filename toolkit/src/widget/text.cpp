@@ -23,14 +23,21 @@ std::optional<FontHandle> text_element_font(Canvas& canvas,
   return canvas.font_for_family(*family, weight, style);
 }
 
-TextLineMetrics text_line_metrics(Canvas& canvas, float size) {
-  const FontRef primary = primary_font();
-  if (primary.font && primary.font->line_metrics() && primary.font->units_per_em() > 0) {
-    const auto lm = *primary.font->line_metrics();
-    const float k = canvas.scale() * size / static_cast<float>(primary.font->units_per_em());
+TextLineMetrics text_line_metrics(Canvas& canvas, const std::optional<FontHandle>& font,
+                                  float size) {
+  // A theme family's own ascent and line advance, so that its lines are spaced and its
+  // baseline placed as the font was designed; the primary font's when there is none.
+  const FontHandle f = font && *font ? *font : primary_font().font;
+  if (f && f->line_metrics() && f->units_per_em() > 0) {
+    const auto lm = *f->line_metrics();
+    const float k = canvas.scale() * size / static_cast<float>(f->units_per_em());
     return {lm.ascent * k, lm.line_advance() * k};
   }
   return {0.8f * size, size};
+}
+
+TextLineMetrics text_line_metrics(Canvas& canvas, float size) {
+  return text_line_metrics(canvas, std::nullopt, size);
 }
 
 namespace {
@@ -97,7 +104,7 @@ std::pair<float, float> measure_text_element(const Element::Text& t, Canvas& can
                                              float available_width) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
   const float s = canvas.resolve_text_length(t.size);
-  const TextLineMetrics m = text_line_metrics(canvas, s);
+  const TextLineMetrics m = text_line_metrics(canvas, font, s);
   const float line = m.line_height * t.line_height;
   if (t.wrap) {
     const auto lines = wrap_text(t.text, canvas, font, s, available_width);
@@ -127,7 +134,7 @@ float aligned_x(TextAlign align, Rect rect, float w) {
 void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
   const float s = canvas.resolve_text_length(t.size);
-  const TextLineMetrics m = text_line_metrics(canvas, s);
+  const TextLineMetrics m = text_line_metrics(canvas, font, s);
   if (t.wrap) {
     const auto lines = wrap_text(t.text, canvas, font, s, rect.width);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -170,7 +177,7 @@ void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
 Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
   const float s = canvas.resolve_text_length(t.size);
-  const TextLineMetrics m = text_line_metrics(canvas, s);
+  const TextLineMetrics m = text_line_metrics(canvas, font, s);
   float left = rect.x, right = rect.x + rect.width, bottom = rect.y + rect.height;
   auto widen = [&](float w) {
     const float x = aligned_x(t.align, rect, w);

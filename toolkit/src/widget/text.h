@@ -20,11 +20,14 @@ std::optional<FontHandle> text_element_font(Canvas& canvas,
                                             const std::optional<std::string>& family,
                                             std::uint16_t weight, FontStyle style);
 
-// Ascent and line height of the canvas's primary font at logical size s, in buffer pixels.
+// Ascent and line height of a font at logical size s, in buffer pixels: the given handle's
+// (a theme family's), or the canvas's primary font's when there is none.
 struct TextLineMetrics {
   float ascent = 0;
   float line_height = 0;
 };
+TextLineMetrics text_line_metrics(Canvas& canvas, const std::optional<FontHandle>& font,
+                                  float size);
 TextLineMetrics text_line_metrics(Canvas& canvas, float size);
 
 std::pair<float, float> measure_text_element(const Element::Text& text, Canvas& canvas,

@@ -1,0 +1,112 @@
+#pragma once
+// What the end-to-end tests share: a private desktop for the built program. A headless sway with
+// one output, the synthetic pointer and keyboard a test asks for (connected before any window
+// maps, so the seat already has them when the window appears), a private session bus and, when
+// asked, a private system bus, a temporary home with its XDG folders, and fake tools first on
+// PATH. The program is started into it with one environment, so every test sees the same
+// machine apart from what it changes on purpose.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/bus_rig.h"
+#include "support/fake_tools.h"
+#include "support/sway_rig.h"
+#include "support/temp_env.h"
+#include "support/virtual_keyboard.h"
+#include "support/virtual_pointer.h"
+
+namespace e2e {
+
+inline constexpr std::uint32_t kOutputWidth = 1280, kOutputHeight = 800;
+
+struct DesktopOptions {
+  // Without one, the program runs as it runs outside a desktop: no Wayland display at all.
+  bool compositor = true;
+  // Without one, DBUS_SYSTEM_BUS_ADDRESS names a socket nobody serves.
+  bool system_bus = true;
+  bool pointer = false;
+  bool keyboard = false;
+  std::uint32_t width = kOutputWidth, height = kOutputHeight;
+};
+
+// One start of the program.
+struct Launch {
+  std::vector<std::string> args{};  // after the program's name and --light
+  // NAME=VALUE entries; each replaces the desktop's entry of the same name.
+  std::vector<std::string> env{};
+  // The whole command line instead of the program's name, --light and `args`, when not empty.
+  std::vector<std::string> argv{};
+  bool software = true;  // FENRA_FORCE_SOFTWARE=1; false: OpenGL ES where the machine has it
+  std::chrono::milliseconds limit{20000};  // for the window to map
+};
+
+class Desktop {
+ public:
+  // The home, the buses and the fake tools, there from the start.
+  explicit Desktop(const DesktopOptions& options = {});
+  // The compositor and the devices the options ask for; a failure names what is missing.
+  ::testing::AssertionResult start();
+  // Ends a program still running, then everything the desktop started.
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  test_support::SwayRig& rig() { return *rig_; }
+  talvio::test::BusRig& bus() { return *bus_; }
+  talvio::test::FakeTools& tools() { return *tools_; }
+  test_support::VirtualPointer& pointer() { return *pointer_; }
+  test_support::VirtualKeyboard& keyboard() { return *keyboard_; }
+  // The folder for the programs' output, screenshots and anything else of one test.
+  const std::string& dir() const;
+  std::filesystem::path home() const { return home_; }
+  std::filesystem::path state_home() const { return home_ / ".local/state"; }
+
+  // The environment a program starts with: the compositor's display and runtime folder, the
+  // home and its XDG folders, the buses and LANG=C.UTF-8; `extra` entries replace those of the
+  // same name.
+  std::vector<std::string> env(const std::vector<std::string>& extra = {}) const;
+  // The same as a whole environment for talvio::test::run_process (PATH included).
+  std::map<std::string, std::string> env_map(const std::vector<std::string>& extra = {}) const;
+
+  // Starts the program and waits until sway maps its window.
+  ::testing::AssertionResult launch(const Launch& how = {});
+  test_support::Child& program() { return program_; }
+  bool running() const { return program_.pid > 0; }
+  // Ends the program with SIGTERM; its exit status (-1 when it did not end within `limit`).
+  int stop(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+
+  // A screenshot of the whole output; none when it could not be taken.
+  std::optional<test_support::RgbaImage> shot();
+  // A screenshot once two in a row, 150 ms apart, agree in their top `rows` (all when
+  // negative): drawing there has settled, an animation below may go on. None after `limit`.
+  std::optional<test_support::RgbaImage> settled_shot(
+      int rows = -1, std::chrono::milliseconds limit = std::chrono::milliseconds(8000));
+
+ private:
+  DesktopOptions options_;
+  std::unique_ptr<talvio::test::TempDir> root_;
+  std::filesystem::path home_;
+  std::unique_ptr<talvio::test::BusRig> bus_;
+  std::unique_ptr<talvio::test::FakeTools> tools_;
+  std::unique_ptr<talvio::test::ScopedEnv> path_;
+  std::unique_ptr<test_support::SwayRig> rig_;
+  std::unique_ptr<test_support::VirtualPointer> pointer_;
+  std::unique_ptr<test_support::VirtualKeyboard> keyboard_;
+  test_support::Child program_;
+  int runs_ = 0, shots_ = 0;
+};
+
+// Whether two screenshots agree in their top `rows` (all when negative).
+bool same_top_rows(const test_support::RgbaImage& a, const test_support::RgbaImage& b,
+                   int rows = -1);
+
+}  // namespace e2e
