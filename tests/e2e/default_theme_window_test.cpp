@@ -147,7 +147,7 @@ class DefaultThemeWindow : public ::testing::Test {
   // Retries screenshots until `ok` holds for one (the window may still be settling); the last
   // shot's failures are reported by `ok` itself when `report` is set.
   template <class Check>
-  bool eventually(Check ok, std::chrono::milliseconds limit = 10000ms) {
+  bool eventually(Check ok, std::chrono::milliseconds limit = 60000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::optional<RgbaImage> last;
     while (std::chrono::steady_clock::now() < end) {

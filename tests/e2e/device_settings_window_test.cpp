@@ -405,10 +405,14 @@ esac)");
   const auto performance = option("performance");
   const auto balanced = option("balanced");
   ASSERT_TRUE(performance && balanced);
-  // The battery and the profile come with the first snapshot, which the poll hook takes at the
-  // latest on its 5 s timer.
-  ASSERT_TRUE(eventually([&] { return !tools_.calls("powerprofilesctl").empty(); }));
-  std::this_thread::sleep_for(6s);
+  // The battery and the profile come with the first snapshot. The next sweep starts only once
+  // that snapshot has been taken in (and the page redrawn with it): its profile read says so.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const auto calls = tools_.calls("powerprofilesctl");
+        return std::count(calls.begin(), calls.end(), std::vector<std::string>{"get"}) >= 2;
+      },
+      60000ms));
   const auto before = settled_shot();
   ASSERT_TRUE(before);
 

@@ -1,4 +1,5 @@
 // The EGL start-up against a stand-in libEGL: the ES2 retry, the choice of the damage swap,
+// the end of every start-up (context destroyed, display terminated, also when it failed half-way),
 // the text of a library that cannot be loaded, and one backend line per process.
 #include <gtest/gtest.h>
 
@@ -60,6 +61,22 @@ TEST(EglFallback, KhrDamageSwapIsPreferredOverExt) {
     EXPECT_EQ(r.out, "GLES3 damage\nGLES3 damage\n") << c.extensions;
     EXPECT_EQ(count(r.err, "stub: GetProcAddress eglSwapBuffersWithDamage"), 2) << r.err;
     EXPECT_EQ(count(r.err, std::string("stub: GetProcAddress ") + c.looked_up), 2) << r.err;
+  }
+}
+
+TEST(EglFallback, EveryStartUpEndsWithItsDisplayTerminated) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* ending;  // what each of the two start-ups ends with
+  } cases[] = {
+      {"context made", {}, "stub: DestroyContext\nstub: Terminate\n"},
+      {"no config", {{"STUB_EGL_NO_CONFIG", "1"}}, "stub: Terminate\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = probe(FENRA_EGL_STUB_DIR, c.env);
+    EXPECT_EQ(count(r.err, c.ending), 2) << c.name << "\n" << r.err;
+    EXPECT_EQ(count(r.err, "stub: Terminate\n"), 2) << c.name << "\n" << r.err;
   }
 }
 

@@ -2,7 +2,9 @@
  * the environment:
  *   STUB_EGL_ES3_FAILS   set: a context of client version 3 cannot be made (EGL_BAD_MATCH)
  *   STUB_EGL_EXTENSIONS  the display's extension string
- * It writes "stub: GetProcAddress NAME" to standard error for every function looked up.
+ *   STUB_EGL_NO_CONFIG   set: no config matches
+ * It writes "stub: GetProcAddress NAME" to standard error for every function looked up, and
+ * "stub: DestroyContext" and "stub: Terminate" for those calls.
  * Built with STUB_EGL_BROKEN it lacks eglSwapBuffers, so that loading it fails. */
 #include <EGL/egl.h>
 #include <stdio.h>
@@ -46,6 +48,10 @@ EGLBoolean eglChooseConfig(EGLDisplay d, const EGLint* attrs, EGLConfig* configs
                            EGLint* count) {
   (void)d;
   (void)attrs;
+  if (getenv("STUB_EGL_NO_CONFIG")) {
+    *count = 0;
+    return EGL_TRUE;
+  }
   if (configs && size > 0) configs[0] = (EGLConfig)&display_token;
   *count = 1;
   return EGL_TRUE;
@@ -99,10 +105,12 @@ EGLContext eglGetCurrentContext(void) {
 EGLBoolean eglDestroyContext(EGLDisplay d, EGLContext c) {
   (void)d;
   (void)c;
+  fprintf(stderr, "stub: DestroyContext\n");
   return EGL_TRUE;
 }
 EGLBoolean eglTerminate(EGLDisplay d) {
   (void)d;
+  fprintf(stderr, "stub: Terminate\n");
   return EGL_TRUE;
 }
 EGLBoolean eglReleaseThread(void) {
