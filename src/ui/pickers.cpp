@@ -6,6 +6,7 @@
 
 #include "fenra/theme.h"
 #include "fenra/time_entry.h"
+#include "i18n.h"
 #include "ui/icon_names.h"
 #include "ui/widgets.h"
 
@@ -189,12 +190,16 @@ fenra::Element time_picker(EditTime time, const TimeCallback& on_change) {
 
   auto hour_field =
       fenra::time_field(callback, now, fmt::format("{:02}", time.hour),
-                        [now](const std::string& s) { return fenra::parse_hour(false, now, s); });
-  auto hours = fenra::spinner_column(callback, now, std::move(hour_field), 3600, -3600);
+                        [now](const std::string& s) { return fenra::parse_hour(false, now, s); },
+                        tr("datetime.hour"));
+  auto hours = fenra::spinner_column(callback, now, std::move(hour_field), 3600, -3600,
+                                     {tr("datetime.hour_up"), tr("datetime.hour_down")});
   auto minute_field =
       fenra::time_field(callback, now, fmt::format("{:02}", time.minute),
-                        [now](const std::string& s) { return fenra::parse_minute(now, s); });
-  auto minutes = fenra::spinner_column(callback, now, std::move(minute_field), 60, -60);
+                        [now](const std::string& s) { return fenra::parse_minute(now, s); },
+                        tr("datetime.minute"));
+  auto minutes = fenra::spinner_column(callback, now, std::move(minute_field), 60, -60,
+                                       {tr("datetime.minute_up"), tr("datetime.minute_down")});
 
   Element::Text colon;
   colon.text = ":";

@@ -21,10 +21,10 @@ struct LocaleShape {
 };
 
 // Build order and size of each locale.
-constexpr LocaleShape kLocales[] = {{"de", 185}, {"en", 188}, {"es", 188}, {"fr", 185},
-                                    {"hi", 185}, {"ja", 185}, {"ko", 185}, {"pt", 185},
-                                    {"ru", 185}, {"zh", 185}};
-constexpr std::size_t kEntryCount = 1856;
+constexpr LocaleShape kLocales[] = {{"de", 191}, {"en", 194}, {"es", 194}, {"fr", 191},
+                                    {"hi", 191}, {"ja", 191}, {"ko", 191}, {"pt", 191},
+                                    {"ru", 191}, {"zh", 191}};
+constexpr std::size_t kEntryCount = 1916;
 // The keys that all locales but English and Spanish leave to the English text.
 const std::set<std::string_view> kEnglishOnlyElsewhere = {
     "accessibility.interface_auto", "accessibility.interface_scale", "display.scale_link"};
@@ -296,6 +296,7 @@ TEST(AppTranslationTable, NoLocaleCopiesEnglishExceptWordsItShares) {
       {"common.minutes", {"es", "fr", "pt"}},
       {"common.total", {"es", "fr", "pt"}},
       {"datetime.date", {"fr"}},
+      {"datetime.minute", {"de", "fr"}},
       {"display.portrait", {"fr"}},
       {"display.portrait_inv", {"fr"}},
       {"display.rotation", {"fr"}},

@@ -141,6 +141,8 @@ class Element {
     bool read_only = false;
     TextAlign align = TextAlign::Left;
     CursorIndex cursor = kDefaultCursor;
+    // Not drawn: the name a screen reader gives the field, before its placeholder.
+    std::optional<std::string> label{};
   };
 
   struct Image {  // kind 3

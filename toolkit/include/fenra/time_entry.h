@@ -48,13 +48,21 @@ std::optional<TimeOfDay> parse_hour(bool twelve_hour, TimeOfDay current, std::st
 std::optional<TimeOfDay> parse_minute(TimeOfDay current, std::string_view text);
 
 // A bare centred numeric field whose edits send the parsed time, or the current time when the
-// text does not parse; a plain text of the value without a callback.
+// text does not parse; a plain text of the value without a callback. The label, not drawn, is
+// the name a screen reader gives the field.
 Element time_field(TimeChangeCallback on_change, TimeOfDay current, std::string text,
-                   TimeParser parser);
+                   TimeParser parser, std::optional<std::string> label = std::nullopt);
+
+// What a screen reader calls the two arrows, which draw only a glyph or an icon.
+struct SpinnerLabels {
+  std::optional<std::string> up{};
+  std::optional<std::string> down{};
+};
 
 // Up button, field and down button; the buttons carry the time moved by their steps.
 Element::Column spinner_column(const TimeChangeCallback& on_change, TimeOfDay current,
-                               Element field, std::int64_t up_step, std::int64_t down_step);
+                               Element field, std::int64_t up_step, std::int64_t down_step,
+                               SpinnerLabels labels = {});
 
 // Month 1..12 and weekday 0 (Sunday)..6 names in the toolkit's current locale; "?" otherwise.
 std::string month_label(std::uint8_t month);

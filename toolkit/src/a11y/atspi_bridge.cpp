@@ -97,13 +97,15 @@ class Bridge {
   // once, on this thread after the first frame, then followed through PropertiesChanged. A
   // switch turned on while the application is off the accessibility bus brings it back (the
   // bus went away earlier, or was not there); both turned off take it off the bus, so no tree
-  // is built for nobody. Without a session bus there is nothing to follow.
+  // is built for nobody. Without a session bus there is nothing to follow. Only the launcher
+  // may flip the switches: the match names it as sender, which the bus daemon resolves to the
+  // current owner of the name, so any other peer emitting the same signal is not heard.
   void watch_status() {
     try {
       session_ = sdbus::createSessionBusConnection();
       status_match_ = session_->addMatch(
-          "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
-          "path='/org/a11y/bus',arg0='org.a11y.Status'",
+          "type='signal',sender='org.a11y.Bus',interface='org.freedesktop.DBus.Properties',"
+          "member='PropertiesChanged',path='/org/a11y/bus',arg0='org.a11y.Status'",
           [this](sdbus::Message& m) {
             std::string iface;
             std::map<std::string, sdbus::Variant> changed;

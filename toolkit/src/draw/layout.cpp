@@ -595,6 +595,7 @@ struct Walker {
         margin = 2;
         // What the empty field shows as its hint names it.
         if (!f.placeholder.empty()) r.accessible_name = f.placeholder;
+        if (f.label) r.accessible_name = f.label;
         r.id = f.id;
         cursor = f.cursor == kDefaultCursor ? 8 : f.cursor;
         // Presses hit-test the characters as drawn: bullets only while the text is hidden.

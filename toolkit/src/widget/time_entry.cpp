@@ -82,7 +82,7 @@ std::optional<TimeOfDay> parse_minute(TimeOfDay current, std::string_view text) 
 }
 
 Element time_field(TimeChangeCallback on_change, TimeOfDay current, std::string text,
-                   TimeParser parser) {
+                   TimeParser parser, std::optional<std::string> label) {
   if (!on_change) {
     Element::Text t;
     t.text = std::move(text);
@@ -99,6 +99,7 @@ Element time_field(TimeChangeCallback on_change, TimeOfDay current, std::string 
   f.align = TextAlign::Center;
   f.width = responsive(72);
   f.text_size = responsive(28);
+  f.label = std::move(label);
   // The field keeps the time it was built with: text that does not parse re-sends it.
   f.on_change = make_text_callback(
       [on_change = std::move(on_change), current, parser = std::move(parser)](std::string typed) {
@@ -109,9 +110,12 @@ Element time_field(TimeChangeCallback on_change, TimeOfDay current, std::string 
 }
 
 Element::Column spinner_column(const TimeChangeCallback& on_change, TimeOfDay current,
-                               Element field, std::int64_t up_step, std::int64_t down_step) {
+                               Element field, std::int64_t up_step, std::int64_t down_step,
+                               SpinnerLabels labels) {
   auto up = spinner_arrow_button(icon_names::kUpSimple, "\u25b2");
   auto down = spinner_arrow_button(icon_names::kDownSimple, "\u25bc");
+  up.label = std::move(labels.up);
+  down.label = std::move(labels.down);
   if (on_change) {
     up.message = (*on_change)(step_time(current, up_step));
     down.message = (*on_change)(step_time(current, down_step));
