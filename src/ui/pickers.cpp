@@ -188,16 +188,15 @@ fenra::Element time_picker(EditTime time, const TimeCallback& on_change) {
   auto callback = fenra::make_time_change_callback(
       [on_change](fenra::TimeOfDay t) { return (*on_change)(t.hour, t.minute, t.second); });
 
-  auto hour_field =
-      fenra::time_field(callback, now, fmt::format("{:02}", time.hour),
-                        [now](const std::string& s) { return fenra::parse_hour(false, now, s); },
-                        tr("datetime.hour"));
+  auto hour_field = fenra::time_field(
+      callback, now, fmt::format("{:02}", time.hour),
+      [now](const std::string& s) { return fenra::parse_hour(false, now, s); },
+      tr("datetime.hour"));
   auto hours = fenra::spinner_column(callback, now, std::move(hour_field), 3600, -3600,
                                      {tr("datetime.hour_up"), tr("datetime.hour_down")});
-  auto minute_field =
-      fenra::time_field(callback, now, fmt::format("{:02}", time.minute),
-                        [now](const std::string& s) { return fenra::parse_minute(now, s); },
-                        tr("datetime.minute"));
+  auto minute_field = fenra::time_field(
+      callback, now, fmt::format("{:02}", time.minute),
+      [now](const std::string& s) { return fenra::parse_minute(now, s); }, tr("datetime.minute"));
   auto minutes = fenra::spinner_column(callback, now, std::move(minute_field), 60, -60,
                                        {tr("datetime.minute_up"), tr("datetime.minute_down")});
 
