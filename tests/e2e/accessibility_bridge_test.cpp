@@ -184,6 +184,19 @@ class AccessibilityBridge : public ::testing::Test {
     return last;
   }
 
+  // The client listening to the app's events for 12 s, once it says it is ready (or after 10 s).
+  test_support::Child listen() {
+    auto listener = test_support::spawn(
+        {"/usr/bin/python3", kClient, "listen", kApp, "12"},
+        {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session), "HOME=" + rig_->dir()},
+        rig_->dir(), "listener");
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (listener.out().find("ready") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(50ms);
+    return listener;
+  }
+
   int wtype(const std::vector<std::string>& args) {
     // wtype's keyboard must reach the window before the first key (keys already down at the
     // keyboard's enter are not acted on): a loaded machine needs the longer pause.
@@ -388,14 +401,7 @@ esac)sh");
 TEST_F(AccessibilityBridge, TabMovesFocusAndAFocusEventArrives) {
   launch();
   ASSERT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
-  auto listener = test_support::spawn(
-      {"/usr/bin/python3", kClient, "listen", kApp, "12"},
-      {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session), "HOME=" + rig_->dir()},
-      rig_->dir(), "listener");
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (listener.out().find("ready") == std::string::npos &&
-         std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(50ms);
+  auto listener = listen();
   ASSERT_NE(listener.out().find("ready"), std::string::npos) << listener.err();
   ASSERT_EQ(wtype({"-k", "Tab"}), 0);
   EXPECT_EQ(listener.wait(25000ms), 0) << listener.err();
@@ -543,14 +549,7 @@ TEST_F(AccessibilityBridge, ControlsBelowTheFoldOfALongPageAreFoundAndBroughtInt
   EXPECT_TRUE(inside_window(shown_colon)) << shown_colon.dump();
 
   // Focus asked for a button still out of view brings it into view, and says so.
-  auto listener = test_support::spawn(
-      {"/usr/bin/python3", kClient, "listen", kApp, "12"},
-      {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session), "HOME=" + rig_->dir()},
-      rig_->dir(), "listener");
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (listener.out().find("ready") == std::string::npos &&
-         std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(50ms);
+  auto listener = listen();
   ASSERT_NE(listener.out().find("ready"), std::string::npos) << listener.err();
   auto still_below = client({"find", kApp, "push button", "Apply"});
   ASSERT_TRUE(still_below);

@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 // which the responsive sizes follow, is that of the usual 1280 x 800 output.
 constexpr std::uint32_t kWidth = 800, kHeight = 2600;
 
-using e2e::DiscardingPresenter;
+using test_support::DiscardingPresenter;
 
 // The repository's theme, active in this process as the program will load it.
 void use_repository_theme(bool dark) {

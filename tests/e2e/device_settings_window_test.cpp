@@ -42,7 +42,7 @@ constexpr std::uint32_t kWidth = 1280, kHeight = 800;
 // The top of the window that holds the page's header; page bodies are compared below it.
 constexpr int kHeaderRows = 64;
 
-using e2e::DiscardingPresenter;
+using test_support::DiscardingPresenter;
 
 // The interactive widgets of the state's view, laid out at the output's size; with
 // `scrolled_to_end`, as they stand once the page's scroll area has been turned to its end.

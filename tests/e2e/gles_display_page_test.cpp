@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kWidth = 1280, kHeight = 800;
 
-using e2e::DiscardingPresenter;
+using test_support::DiscardingPresenter;
 
 // The slider widgets of the display page laid out at the output's size.
 std::vector<fenra::Rect> display_page_sliders() {

@@ -25,7 +25,7 @@ using test_support::RgbaImage;
 
 constexpr std::uint32_t kWidth = 1280, kHeight = 800;
 
-using e2e::DiscardingPresenter;
+using test_support::DiscardingPresenter;
 
 struct HomeLayout {
   fenra::Rect wifi_row;

@@ -33,7 +33,7 @@ constexpr std::uint32_t kWidth = 1280, kHeight = 800;
 const std::vector<std::string> kOurTypes = {"text/plain;charset=utf-8", "text/plain",
                                             "UTF8_STRING"};
 
-using e2e::DiscardingPresenter;
+using test_support::DiscardingPresenter;
 
 // The top of the home page's list at the output's size: everything above it is the heading.
 std::optional<float> home_list_top() {

@@ -12,6 +12,7 @@
 
 #include "draw/surface.h"
 #include "programs/typing_view.h"
+#include "support/discarding_presenter.h"
 #include "widget/text_edit/model.h"
 #include "window_fixture.h"
 
@@ -22,16 +23,6 @@ using test_support::Child;
 using window_test::wait_for_output;
 
 constexpr std::uint32_t kWidth = window_test::kOutputWidth, kHeight = window_test::kOutputHeight;
-
-class DiscardingPresenter : public fenra::FramePresenter {
- public:
-  std::vector<std::uint8_t> bytes;
-  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
-    bytes.resize(std::size_t(w) * h * 4);
-    return Buffer{std::span<std::uint8_t>(bytes), &bytes};
-  }
-  void present(const std::vector<fenra::Rect>&, std::uint32_t, std::uint32_t) override {}
-};
 
 // The window's field laid out as the window draws it, answering where a point lands.
 struct FieldLayout {
@@ -86,7 +77,7 @@ std::optional<FieldLayout> layout_field(const typing::Options& o) {
   in.force_full = true;
   FieldLayout f;
   fenra::FrameRecord record;
-  DiscardingPresenter presenter;
+  test_support::DiscardingPresenter presenter;
   fenra::draw_surface(in, f.canvas, record, typing::view(o, o.text, {}), presenter);
   for (const auto& r : record.hit_regions)
     if (std::holds_alternative<fenra::Interaction::TextEdit>(r.interaction.kind)) {
