@@ -39,7 +39,8 @@ class ProgramScaleChange : public ::testing::TestWithParam<Renderer> {
 // right size from before the change, and the protocol reuses ids.)
 bool scale_two_buffer(const std::string& log, std::size_t from, int lw, int lh) {
   if (log.find(".set_buffer_scale(2)", from) == std::string::npos) return false;
-  const auto configured = log.find(".configure(" + std::to_string(lw) + ", " + std::to_string(lh) + ",", from);
+  const auto configured =
+      log.find(".configure(" + std::to_string(lw) + ", " + std::to_string(lh) + ",", from);
   if (configured == std::string::npos) return false;
   const std::string attach = ".attach(wl_buffer@";
   for (auto at = log.find(attach, configured); at != std::string::npos;
@@ -114,8 +115,7 @@ TEST_P(ProgramScaleChange, TheWindowIsRedrawnSharpAtTheNewScaleWithoutARestart) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ProgramScaleChange,
-                         ::testing::Values(Renderer{"Software", true},
-                                           Renderer{"Llvmpipe", false}),
+                         ::testing::Values(Renderer{"Software", true}, Renderer{"Llvmpipe", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

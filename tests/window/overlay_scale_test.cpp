@@ -110,9 +110,9 @@ TEST_P(OverlayAtScaleTwo, ItsFirstFrameIsDrawnAtTheOutputScaleAndShownSharp) {
   // drawn at scale 1 blocky on screen, so a blurry overlay cannot pass for a sharp one.
   rig.swaymsg({"output", "HEADLESS-1", "scale", "2", "scale_filter", "nearest"});
   window_test::ToolkitWindow window;
-  ASSERT_TRUE(window.open(rig, {.app_id = "fenra-overlay-scale-test",
-                                .title = "overlay scale test",
-                                .layer_shell = true}));
+  ASSERT_TRUE(window.open(
+      rig,
+      {.app_id = "fenra-overlay-scale-test", .title = "overlay scale test", .layer_shell = true}));
   AppData& app = window.app();
   wl_display* display = window.display();
   Element::Button button;

@@ -23,11 +23,11 @@ TEST(UnshownFrameWindow, RefusedSwapsAtTheStartStillBringTheWindowUpWithItsConte
   window_test::Compositor compositor;
   ASSERT_TRUE(compositor.start());
   auto& rig = compositor.rig();
-  ASSERT_TRUE(compositor.launch(
-      {FENRA_SCENE_WINDOW},
-      {.software = false,
-       .env = {"LIBGL_ALWAYS_SOFTWARE=1", "REFUSED_SWAPS=3",
-               std::string("LD_LIBRARY_PATH=") + FENRA_EGL_REFUSING_SWAPS_DIR}}))
+  ASSERT_TRUE(
+      compositor.launch({FENRA_SCENE_WINDOW},
+                        {.software = false,
+                         .env = {"LIBGL_ALWAYS_SOFTWARE=1", "REFUSED_SWAPS=3",
+                                 std::string("LD_LIBRARY_PATH=") + FENRA_EGL_REFUSING_SWAPS_DIR}}))
       << "the window never appeared: its first frame waits for a frame that was never shown";
   auto& win = compositor.program();
   rig.stable_tree();

@@ -28,11 +28,11 @@ static void* lookup(const char* name) {
   return dlsym(real, name);
 }
 
-#define FORWARD(ret, name, params, args)         \
-  ret name params {                              \
-    static ret(*f) params;                       \
-    if (!f) f = (ret(*) params)lookup(#name);    \
-    return f args;                               \
+#define FORWARD(ret, name, params, args)      \
+  ret name params {                           \
+    static ret(*f) params;                    \
+    if (!f) f = (ret(*) params)lookup(#name); \
+    return f args;                            \
   }
 
 /* Whether this swap is one to refuse; counts every swap. */
@@ -98,8 +98,7 @@ FORWARD(EGLDisplay, eglGetPlatformDisplay, (EGLenum p, void* d, const EGLAttrib*
 FORWARD(EGLBoolean, eglInitialize, (EGLDisplay d, EGLint* a, EGLint* b), (d, a, b))
 FORWARD(EGLBoolean, eglBindAPI, (EGLenum api), (api))
 FORWARD(EGLBoolean, eglChooseConfig,
-        (EGLDisplay d, const EGLint* a, EGLConfig* c, EGLint n, EGLint* count),
-        (d, a, c, n, count))
+        (EGLDisplay d, const EGLint* a, EGLConfig* c, EGLint n, EGLint* count), (d, a, c, n, count))
 FORWARD(EGLContext, eglCreateContext, (EGLDisplay d, EGLConfig c, EGLContext s, const EGLint* a),
         (d, c, s, a))
 FORWARD(const char*, eglQueryString, (EGLDisplay d, EGLint n), (d, n))

@@ -16,7 +16,8 @@ class TestWindow : public test_support::QuietApp {
   TestWindow(bool with_config, std::string config_id)
       : QuietApp("talvio-settings"), with_config_(with_config), config_id_(std::move(config_id)) {}
   std::optional<fenra::WindowConfig> window_config() const override {
-    if (std::getenv("TEST_WINDOW_TRACE")) std::fprintf(stderr, "test window: configuration asked\n");
+    if (std::getenv("TEST_WINDOW_TRACE"))
+      std::fprintf(stderr, "test window: configuration asked\n");
     if (!with_config_) return std::nullopt;
     return fenra::WindowConfig{"Talvio Settings", config_id_};
   }
