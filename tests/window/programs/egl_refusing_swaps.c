@@ -1,9 +1,11 @@
 /* A libEGL that passes every call on to the machine's own libEGL (REAL_EGL_LIBRARY), except
- * that it refuses the first REFUSED_SWAPS buffer swaps of the process (plain and with damage):
- * they fail with EGL_BAD_SURFACE, as a driver's swap does when it loses its window or buffer,
- * and nothing reaches the compositor. It writes "egl: swap N refused" to standard error for
- * each. Put first on the library path of a toolkit program, it makes a real window meet
- * frames that were drawn but never shown. */
+ * that it refuses the first REFUSED_SWAPS buffer swaps of the process (plain and with damage),
+ * and the first REFUSED_PARTIAL_SWAPS swaps whose damage leaves part of the surface out (the
+ * frames drawn for a hover or a changed widget, later in a run): they fail with
+ * EGL_BAD_SURFACE, as a driver's swap does when it loses its window or buffer, and nothing
+ * reaches the compositor. It writes "egl: swap N refused" to standard error for each. Put first
+ * on the library path of a toolkit program, it makes a real window meet frames that were drawn
+ * but never shown. */
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <dlfcn.h>
@@ -13,6 +15,7 @@
 
 static void* real;
 static int swaps;
+static int partial_swaps;
 static EGLint own_error = EGL_SUCCESS;
 static PFNEGLSWAPBUFFERSWITHDAMAGEKHRPROC real_damage_khr;
 static PFNEGLSWAPBUFFERSWITHDAMAGEEXTPROC real_damage_ext;
@@ -35,13 +38,33 @@ static void* lookup(const char* name) {
     return f args;                            \
   }
 
-/* Whether this swap is one to refuse; counts every swap. */
-static int refuse(void) {
-  const char* n = getenv("REFUSED_SWAPS");
+static int env_count(const char* name) {
+  const char* n = getenv(name);
+  return n ? atoi(n) : 0;
+}
+
+/* Whether this swap is one to refuse; counts every swap, and the partial ones apart. */
+static int refuse(int is_partial) {
   ++swaps;
-  if (!n || swaps > atoi(n)) return 0;
-  fprintf(stderr, "egl: swap %d refused\n", swaps);
+  if (is_partial) ++partial_swaps;
+  if (swaps > env_count("REFUSED_SWAPS") &&
+      (!is_partial || partial_swaps > env_count("REFUSED_PARTIAL_SWAPS")))
+    return 0;
+  fprintf(stderr, "egl: swap %d refused%s\n", swaps, is_partial ? " (partial)" : "");
   own_error = EGL_BAD_SURFACE;
+  return 1;
+}
+
+/* Whether the damage leaves some of the surface out: no rectangle covers all of it. */
+static int partial(EGLDisplay d, EGLSurface s, const EGLint* rects, EGLint n) {
+  static EGLBoolean (*query)(EGLDisplay, EGLSurface, EGLint, EGLint*);
+  if (!query) query = (EGLBoolean(*)(EGLDisplay, EGLSurface, EGLint, EGLint*))lookup("eglQuerySurface");
+  EGLint w = 0, h = 0;
+  if (n <= 0 || !query(d, s, EGL_WIDTH, &w) || !query(d, s, EGL_HEIGHT, &h)) return 0;
+  for (EGLint i = 0; i < n; ++i) {
+    const EGLint* r = rects + 4 * i;
+    if (r[0] <= 0 && r[1] <= 0 && r[0] + r[2] >= w && r[1] + r[3] >= h) return 0;
+  }
   return 1;
 }
 
@@ -60,17 +83,17 @@ EGLint eglGetError(void) {
 EGLBoolean eglSwapBuffers(EGLDisplay d, EGLSurface s) {
   static EGLBoolean (*f)(EGLDisplay, EGLSurface);
   if (!f) f = (EGLBoolean(*)(EGLDisplay, EGLSurface))lookup("eglSwapBuffers");
-  if (refuse()) return EGL_FALSE;
+  if (refuse(0)) return EGL_FALSE;
   return f(d, s);
 }
 
 static EGLBoolean damage_khr(EGLDisplay d, EGLSurface s, const EGLint* rects, EGLint n) {
-  if (refuse()) return EGL_FALSE;
+  if (refuse(partial(d, s, rects, n))) return EGL_FALSE;
   return real_damage_khr(d, s, rects, n);
 }
 
 static EGLBoolean damage_ext(EGLDisplay d, EGLSurface s, const EGLint* rects, EGLint n) {
-  if (refuse()) return EGL_FALSE;
+  if (refuse(partial(d, s, rects, n))) return EGL_FALSE;
   return real_damage_ext(d, s, rects, n);
 }
 
@@ -107,6 +130,7 @@ FORWARD(EGLSurface, eglCreateWindowSurface,
 FORWARD(EGLBoolean, eglDestroySurface, (EGLDisplay d, EGLSurface s), (d, s))
 FORWARD(EGLBoolean, eglMakeCurrent, (EGLDisplay d, EGLSurface a, EGLSurface b, EGLContext c),
         (d, a, b, c))
+FORWARD(EGLBoolean, eglQuerySurface, (EGLDisplay d, EGLSurface s, EGLint a, EGLint* v), (d, s, a, v))
 FORWARD(EGLSurface, eglGetCurrentSurface, (EGLint w), (w))
 FORWARD(EGLContext, eglGetCurrentContext, (void), ())
 FORWARD(EGLBoolean, eglDestroyContext, (EGLDisplay d, EGLContext c), (d, c))
