@@ -30,10 +30,15 @@ Element::Slider level_slider(float level, fenra::ValueCallback on_change, std::s
   return s;
 }
 
+// A device the audio service lists without a description is read out as what it is (the
+// section's heading).
 template <class SetDefault>
-void add_devices(Element::Column& page, const std::vector<AudioDevice>& devices) {
+void add_devices(Element::Column& page, const std::vector<AudioDevice>& devices,
+                 const std::string& unnamed) {
   for (const auto& d : devices) {
-    page.children.emplace_back(choice_row(d.name, d.is_default, SetDefault{d.id}));
+    auto row = choice_row(d.name, d.is_default, SetDefault{d.id});
+    if (d.name.empty()) row.label = unnamed;
+    page.children.emplace_back(std::move(row));
   }
 }
 
@@ -56,14 +61,16 @@ Element sound_page(const State& state) {
                                              state.muted, Msg::ToggleMute{}));
   if (!state.sinks.empty()) {
     page.children.emplace_back(page_divider());
-    page.children.emplace_back(section_label(tr("sound.output")));
-    add_devices<Msg::SetDefaultSink>(page, state.sinks);
+    const auto output = tr("sound.output");
+    page.children.emplace_back(section_label(output));
+    add_devices<Msg::SetDefaultSink>(page, state.sinks, output);
   }
   // The input part lists its devices before its level controls.
   if (!state.sources.empty()) {
     page.children.emplace_back(page_divider());
-    page.children.emplace_back(section_label(tr("sound.input")));
-    add_devices<Msg::SetDefaultSource>(page, state.sources);
+    const auto input = tr("sound.input");
+    page.children.emplace_back(section_label(input));
+    add_devices<Msg::SetDefaultSource>(page, state.sources, input);
     const auto mic =
         tr("sound.mic_volume", {{"pct", std::to_string(volume_percent(state.mic_volume))}});
     page.children.emplace_back(level_label(mic));

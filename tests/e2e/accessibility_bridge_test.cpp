@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -378,14 +379,17 @@ TEST_F(AccessibilityBridge, SliderValueSetThroughValueReachesTheApp) {
   get-volume) echo "Volume: $(cat "$FAKE_DIR/volume" 2>/dev/null || echo 0.50)" ;;
 esac)sh");
   launch({"--screen", "sound"});
-  auto slider = wait_node("slider", "", [](const json& n) { return n.contains("value"); });
-  ASSERT_TRUE(slider.contains("value")) << slider.dump();
+  // The slider is named by the level label beside it, which follows the value.
+  auto slider =
+      wait_node("slider", "Volume: 50%", [](const json& n) { return n.contains("value"); });
+  ASSERT_TRUE(slider.contains("value")) << client({"all", kApp, "slider"}).value_or(json()).dump();
   EXPECT_EQ(slider["minimum"], 0.0);
   EXPECT_EQ(slider["maximum"], 1.0);
-  ASSERT_TRUE(client({"set-value", kApp, "slider", "", "0.3"}));
-  auto moved = wait_node(
-      "slider", "", [](const json& n) { return std::abs(n["value"].get<double>() - 0.3) < 1e-6; });
-  EXPECT_NEAR(moved["value"].get<double>(), 0.3, 1e-6);
+  ASSERT_TRUE(client({"set-value", kApp, "slider", "Volume: 50%", "0.3"}));
+  auto moved = wait_node("slider", "Volume: 30%", [](const json& n) {
+    return std::abs(n["value"].get<double>() - 0.3) < 1e-6;
+  });
+  EXPECT_NEAR(moved["value"].get<double>(), 0.3, 1e-6) << moved.dump();
   // The tool runs after the value is shown: wait for its call.
   bool set = false;
   const auto end = std::chrono::steady_clock::now() + 10s;
@@ -396,6 +400,46 @@ esac)sh");
     if (!set) std::this_thread::sleep_for(100ms);
   }
   EXPECT_TRUE(set);
+}
+
+TEST_F(AccessibilityBridge, CalendarArrowsAndDaysAreReadByWhatTheyDoAndTheirDate) {
+  // Automatic time is off: the page shows the manual editor.
+  desktop_.tools().respond("timedatectl", {"show", "-p", "NTP", "--value"}, "no\n");
+  launch();
+  ASSERT_TRUE(client({"act", kApp, "list item", "Date & Time", "click"}));
+  ASSERT_TRUE(
+      wait_node("label", "Set manually", [](const json& n) { return n.is_object(); }).is_object());
+  // The editor's date row follows the clock's own Date row; it opens the calendar on the
+  // editor's month, which starts as today's.
+  ASSERT_TRUE(client({"--index", "1", "act", kApp, "list item", "Date", "click"}));
+  auto previous =
+      wait_node("push button", "Previous month", [](const json& n) { return n.is_object(); });
+  ASSERT_TRUE(previous.is_object()) << client({"all", kApp, "push button"}).value_or(json()).dump();
+  EXPECT_EQ(previous["actions"][0], "click");
+  EXPECT_TRUE(client({"find", kApp, "push button", "Next month"}));
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  static const char* const kMonths[] = {"January", "February", "March",     "April",
+                                        "May",     "June",     "July",      "August",
+                                        "September", "October", "November", "December"};
+  const std::string first =
+      "1 " + std::string(kMonths[today.tm_mon]) + " " + std::to_string(today.tm_year + 1900);
+  auto day = client({"find", kApp, "push button", first});
+  ASSERT_TRUE(day);
+  EXPECT_EQ((*day)["actions"][0], "click");
+  // Picking the day closes the calendar.
+  ASSERT_TRUE(client({"act", kApp, "push button", first, "click"}));
+  bool closed = false;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!closed && std::chrono::steady_clock::now() < end) {
+    auto buttons = client({"all", kApp, "push button"});
+    ASSERT_TRUE(buttons);
+    auto names = names_of(*buttons);
+    closed = std::find(names.begin(), names.end(), "Previous month") == names.end();
+    if (!closed) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(AccessibilityBridge, TabMovesFocusAndAFocusEventArrives) {

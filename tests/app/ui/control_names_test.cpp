@@ -72,7 +72,7 @@ Output screen(std::string connector, bool primary, std::pair<std::int32_t, std::
 }
 
 // Everything a page can show at once: lists filled, optional controls on, menus and the
-// calendar open.
+// calendar open. Devices without a name are what some hardware reports.
 void show_everything(State& s) {
   s.wifi_enabled = true;
   s.networks = {{"Home", true, true, true, 80}, {"Cafe", false, true, false, 40},
@@ -85,11 +85,11 @@ void show_everything(State& s) {
   s.vpn_connections = {"Office"};
   s.bluetooth_powered = true;
   s.bt_devices = {{"AA:BB:CC:DD:EE:01", "Headset", "audio-headset", true, true},
-                  {"AA:BB:CC:DD:EE:02", "Phone", "phone", false, false},
+                  {"AA:BB:CC:DD:EE:02", "", "", false, false},
                   {"AA:BB:CC:DD:EE:03", "Keyboard", "input-keyboard", true, false}};
   s.selected_bt_address = "AA:BB:CC:DD:EE:03";
-  s.sinks = {{"Speakers", 1, true}, {"HDMI", 2, false}};
-  s.sources = {{"Microphone", 3, true}, {"Webcam", 4, false}};
+  s.sinks = {{"Speakers", 1, true}, {"", 2, false}};
+  s.sources = {{"Microphone", 3, true}, {"", 4, false}};
   s.display_scale = 1.5f;
   s.night_light_enabled = true;
   s.screen_sleep_s = 300;

@@ -313,6 +313,8 @@ class Element {
     std::optional<Length> height{};
     std::optional<Length> text_size{};
     bool selected = false;
+    // Not drawn: the name a screen reader gives the row instead of its title.
+    std::optional<std::string> label{};
   };
 
   struct WindowControl {  // kind 21

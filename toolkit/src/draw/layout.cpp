@@ -637,7 +637,7 @@ struct Walker {
       case 20: {
         const auto& li = *e.as<Element::ListItem>();
         margin = 2;
-        r.accessible_name = li.title;
+        r.accessible_name = li.label ? li.label : li.title;
         r.id = li.id;
         break;
       }
