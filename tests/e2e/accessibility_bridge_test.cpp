@@ -694,6 +694,49 @@ TEST_F(AccessibilityBridge, AppRejoinsWhenAccessibilityIsTurnedOnAndLeavesWhenTu
   EXPECT_LT(program_.wait(0ms), 0) << "the program ended: " << program_.err();
 }
 
+TEST_F(AccessibilityBridge, SwitchesTurnedOffByAnotherPeerThanTheBusLauncherAreNotHeard) {
+  launch();
+  auto still_listed = [&] {
+    // Long enough for the program to act on a signal it heard (it leaves within milliseconds).
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (!listed(client_env())) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  };
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!listed(client_env()) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(listed(client_env()));
+  // Any peer on the session bus can send the launcher's signal from its own connection.
+  auto spoof = talvio::test::run_process(
+      "/usr/bin/busctl",
+      {"--address=" + bus_.address(Bus::Session), "emit", "/org/a11y/bus",
+       "org.freedesktop.DBus.Properties", "PropertiesChanged", "sa{sv}as", "org.a11y.Status", "2",
+       "IsEnabled", "b", "false", "ScreenReaderEnabled", "b", "false", "0"},
+      {{"PATH", "/usr/bin:/bin"}});
+  ASSERT_EQ(spoof.exit_code, 0) << spoof.err;
+  EXPECT_TRUE(still_listed());
+  EXPECT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
+  // The same switches turned off by the launcher itself are heard: the program leaves.
+  auto set_status = [&](const std::string& flag, bool on) {
+    return talvio::test::run_process(
+               "/usr/bin/busctl",
+               {"--address=" + bus_.address(Bus::Session), "set-property", "org.a11y.Bus",
+                "/org/a11y/bus", "org.a11y.Status", flag, "b", on ? "true" : "false"},
+               {{"PATH", "/usr/bin:/bin"}})
+               .exit_code == 0;
+  };
+  ASSERT_TRUE(set_status("IsEnabled", true));
+  ASSERT_TRUE(set_status("ScreenReaderEnabled", false));
+  ASSERT_TRUE(set_status("IsEnabled", false));
+  const auto gone = std::chrono::steady_clock::now() + 20s;
+  while (listed(client_env()) && std::chrono::steady_clock::now() < gone)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(listed(client_env()));
+}
+
 class AccessibilityBridgeOnDemand : public AccessibilityBridge {
  protected:
   AccessibilityBridgeOnDemand() { start_launcher_ = false; }
