@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,6 +259,25 @@ std::optional<std::string> SwayRig::next_new_window(std::chrono::milliseconds li
     if (n <= 0) return std::nullopt;
     subscriber_buf_.append(buf, static_cast<size_t>(n));
   }
+}
+
+std::size_t finer_than_logical_pixels(const RgbaImage& shot, int left, int top, int right,
+                                      int bottom) {
+  left += left % 2;
+  top += top % 2;
+  right = std::min(right, shot.width - 1);
+  bottom = std::min(bottom, shot.height - 1);
+  std::size_t finer = 0;
+  for (int y = top; y + 1 <= bottom; y += 2)
+    for (int x = left; x + 1 <= right; x += 2) {
+      const unsigned char* a = shot.at(x, y);
+      for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}})
+        if (!std::equal(a, a + 3, shot.at(x + dx, y + dy))) {
+          ++finer;
+          break;
+        }
+    }
+  return finer;
 }
 
 std::optional<RgbaImage> read_png(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,13 @@ struct RgbaImage {
   }
 };
 std::optional<RgbaImage> read_png(const std::string& path);
+
+// On an output at scale 2 shown with nearest-pixel scaling: how many of the 2 × 2 blocks of
+// screen pixels that each logical pixel covers, within [left, right] × [top, bottom] (a block
+// starting at an even x and y), are not of one colour. A surface drawn at scale 1 and enlarged
+// has none; one drawn at scale 2 has them wherever an edge falls inside a logical pixel.
+std::size_t finer_than_logical_pixels(const RgbaImage& shot, int left, int top, int right,
+                                      int bottom);
 
 // Reads a PNG's size and the RGBA pixel at (x, y); false when unreadable.
 bool png_pixel(const std::string& path, int x, int y, unsigned char rgba[4], int* width = nullptr,

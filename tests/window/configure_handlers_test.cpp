@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cursor-shape-v1-client-protocol.h"
+#include "draw/canvas.h"
 #include "event_loop/app_data.h"
 #include "event_loop/configure.h"
 #include "event_loop/handlers.h"
@@ -224,6 +225,36 @@ TEST(ConfigureHandlers, PopupAndLayerConfiguredAtZeroByZeroAreOneByOne) {
   }
   // The main window is not touched by its overlays' configures.
   EXPECT_EQ(r.app.main.width, 800u);
+}
+
+// A compositor that tells a popup nothing of its output before it is shown (as the protocol
+// allows): opened on a window at scale 2, the popup still draws its first frame at scale 2.
+TEST(ConfigureHandlers, APopupOnAScaledWindowDrawsItsFirstFrameAtTheWindowScale) {
+  Rig r(true);
+  r.main_window();
+  wl_resource* main_surface = r.c.newest("wl_surface");
+  wl_resource_post_event(main_surface, kPreferredScale, 2);
+  r.configure_main(800, 600);
+  ASSERT_EQ(r.app.main.scale(), 2);
+  draw_main(r);
+  r.c.clear_requests();
+  reconcile_overlays(r.app, {overlay(4, OverlayLayer::Top, WidgetId("first"))});
+  r.c.pump();
+  ASSERT_EQ(r.app.overlays.count(OverlayId{4}), 1u);
+  wl_resource_post_event(r.c.newest("xdg_popup"), kConfigure, 0, 40, 60, 20);
+  wl_resource_post_event(r.c.newest("xdg_surface"), kConfigure, r.c.next_serial());
+  r.c.pump();
+  render_frame(r.app);
+  r.c.pump();
+  const SurfaceState& popup = r.app.overlays.at(OverlayId{4});
+  EXPECT_EQ(popup.scale(), 2);
+  ASSERT_TRUE(popup.canvas);
+  EXPECT_EQ(popup.canvas->width(), 120u);
+  EXPECT_EQ(popup.canvas->height(), 40u);
+  auto sent = r.c.requests("wl_surface", "set_buffer_scale");
+  ASSERT_EQ(sent.size(), 1u) << "the popup's buffers are not marked as scale 2";
+  EXPECT_EQ(sent[0].ints, std::vector<std::int64_t>{2});
+  EXPECT_FALSE(r.c.requests("wl_surface", "attach").empty()) << "the popup never drew";
 }
 
 TEST(ConfigureHandlers, CloseOnAWindowOverlayKeepsTheProgramAndTheOverlay) {

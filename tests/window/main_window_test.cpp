@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "window_fixture.h"
 
@@ -111,12 +113,24 @@ TEST(MainWindowLifecycle, WithoutWindowConfigurationTheTitleIsFenra) {
   EXPECT_EQ(win.wait(10000ms), 0);
 }
 
-// The order of start-up as the compositor sees it: the main window is made right after the
-// shell is bound, before the input, clipboard, activation, seat and output globals are.
-TEST(MainWindowStartup, TheWindowIsMadeBeforeSeatsOutputsAndInputGlobalsAreBound) {
+// The order of start-up as the compositor sees it: the application's window configuration is
+// asked for before the saved session is read (a restored state must not come back into an
+// application whose window has not been described yet), the saved state comes back before the
+// window exists, and the main window is made right after the shell is bound, before the input,
+// clipboard, activation, seat and output globals are.
+TEST(MainWindowStartup, ConfigurationThenSavedSessionThenWindowThenSeatsOutputsAndInputGlobals) {
   window_test::Compositor compositor;
   ASSERT_TRUE(compositor.start());
-  ASSERT_TRUE(compositor.launch({FENRA_TEST_WINDOW}, {.env = {"WAYLAND_DEBUG=client"}}));
+  // A run that ended without saying so, with a saved state: this start restores it.
+  const std::string store = compositor.rig().dir() + "/.local/state/talvio-settings";
+  ASSERT_EQ(std::system(("mkdir -p '" + store + "'").c_str()), 0);
+  {
+    std::ofstream(store + "/session.json")
+        << R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})";
+    std::ofstream(store + "/state.bin") << "saved";
+  }
+  ASSERT_TRUE(compositor.launch({FENRA_TEST_WINDOW},
+                                {.env = {"WAYLAND_DEBUG=client", "TEST_WINDOW_TRACE=1"}}));
   Child& win = compositor.program();
   win.signal(SIGTERM);
   EXPECT_EQ(win.wait(10000ms), 0);
@@ -135,6 +149,14 @@ TEST(MainWindowStartup, TheWindowIsMadeBeforeSeatsOutputsAndInputGlobalsAreBound
   };
   const auto window = log.find(".get_toplevel(new id xdg_toplevel@");
   ASSERT_NE(window, std::string::npos) << log.substr(0, 3000);
+  const auto configuration = log.find("test window: configuration asked\n");
+  const auto restored = log.find("test window: saved state restored (5 bytes)\n");
+  ASSERT_NE(configuration, std::string::npos) << log.substr(0, 3000);
+  ASSERT_NE(restored, std::string::npos) << log.substr(0, 3000);
+  EXPECT_EQ(log.find("test window: configuration asked", configuration + 1), std::string::npos)
+      << "the window configuration is asked for more than once";
+  EXPECT_LT(configuration, restored) << "the saved session is read before the configuration";
+  EXPECT_LT(restored, window) << "the saved state comes back after the window is made";
   ASSERT_NE(bound("xdg_wm_base"), std::string::npos);
   EXPECT_LT(bound("xdg_wm_base"), window);
   EXPECT_LT(bound("wl_shm"), window);

@@ -1,5 +1,7 @@
 // A minimal application for the toolkit's window tests: the settings window's identity, a poll
-// hook that counts, and messages that can be injected through its sender.
+// hook that counts, and messages that can be injected through its sender. With TEST_WINDOW_TRACE
+// set it writes a line to standard error when the toolkit asks for its window configuration and
+// when it hands back a saved state, so that a test can see their order among the requests.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +16,14 @@ class TestWindow : public test_support::QuietApp {
   TestWindow(bool with_config, std::string config_id)
       : QuietApp("talvio-settings"), with_config_(with_config), config_id_(std::move(config_id)) {}
   std::optional<fenra::WindowConfig> window_config() const override {
+    if (std::getenv("TEST_WINDOW_TRACE"))
+      std::fprintf(stderr, "test window: configuration asked\n");
     if (!with_config_) return std::nullopt;
     return fenra::WindowConfig{"Talvio Settings", config_id_};
+  }
+  void restore_state(const std::vector<std::uint8_t>& bytes) override {
+    if (std::getenv("TEST_WINDOW_TRACE"))
+      std::fprintf(stderr, "test window: saved state restored (%zu bytes)\n", bytes.size());
   }
 
  private:
