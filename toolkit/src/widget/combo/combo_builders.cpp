@@ -1,7 +1,4 @@
 // The combo box's element trees, rebuilt from the application's ComboState on every view.
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <string>
@@ -10,6 +7,7 @@
 #include "fenra/combo_state.h"
 #include "fenra/icon_names.h"
 #include "fenra/theme.h"
+#include "fenra/unicode.h"
 #include "theme/assets.h"
 
 namespace fenra {
@@ -17,11 +15,7 @@ namespace {
 
 std::string lower(const std::string& s) {
   // Full lower-case mapping of the root locale, final sigma included.
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
+  return unicode_lower(s);
 }
 
 Element text(std::string t, float size, Color color) {
