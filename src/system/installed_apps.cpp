@@ -1,8 +1,6 @@
 #include "system/installed_apps.h"
 
 #include <spdlog/spdlog.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <sstream>
 
 #include "fenra/regular_file.h"
+#include "fenra/unicode.h"
 #include "system/command.h"
 #include "system/start_program.h"
 #include "system/tool_text.h"
@@ -52,9 +51,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 }
 
 std::string lower_key(const std::string& name) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(name).toLower(icu::Locale::getRoot()).toUTF8String(out);
-  return out;
+  return fenra::unicode_lower(name);
 }
 
 }  // namespace

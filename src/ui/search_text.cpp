@@ -1,24 +1,10 @@
 #include "ui/search_text.h"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include "fenra/unicode.h"
 
 namespace talvio {
 
 namespace {
-
-icu::UnicodeString lowered(icu::UnicodeString s) {
-  // The root locale: the same mapping whatever the interface language.
-  s.toLower(icu::Locale::getRoot());
-  return s;
-}
-
-std::string utf8(const icu::UnicodeString& s) {
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
 
 // Plain ASCII text, such as every English title and most queries, gets the same result from
 // its own bytes: Unicode's lower-case mapping and white space agree with ASCII's there. The
@@ -48,27 +34,12 @@ std::string search_query(std::string_view text) {
     while (!text.empty() && ascii_space(text.back())) text.remove_suffix(1);
     return ascii_lower(text);
   }
-  const auto s = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  int32_t start = 0;
-  int32_t end = s.length();
-  while (start < end) {
-    const UChar32 c = s.char32At(start);
-    if (!u_isUWhiteSpace(c)) break;
-    start = s.moveIndex32(start, 1);
-  }
-  while (end > start) {
-    const int32_t prev = s.moveIndex32(end, -1);
-    if (!u_isUWhiteSpace(s.char32At(prev))) break;
-    end = prev;
-  }
-  return utf8(lowered(icu::UnicodeString(s, start, end - start)));
+  return fenra::unicode_trim_lower(text);
 }
 
 std::string search_lower(std::string_view text) {
   if (ascii(text)) return ascii_lower(text);
-  return utf8(lowered(icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))));
+  return fenra::unicode_lower(text);
 }
 
 bool title_matches(std::string_view title, std::string_view query) {

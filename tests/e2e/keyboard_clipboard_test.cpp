@@ -8,7 +8,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -42,6 +44,13 @@ std::optional<float> home_list_top() {
   const fenra::FrameRecord record = e2e::laid_out(talvio::view(state), kWidth, kHeight);
   if (record.scroll_regions.empty()) return std::nullopt;
   return record.scroll_regions.front().rect.y;
+}
+
+// Whether the two pictures agree from row `from` down.
+bool same_rows_below(const RgbaImage& a, const RgbaImage& b, int from) {
+  const auto skip = std::ptrdiff_t(from) * a.width * 4;
+  return a.width == b.width && a.pixels.size() == b.pixels.size() &&
+         std::equal(a.pixels.begin() + skip, a.pixels.end(), b.pixels.begin() + skip);
 }
 
 bool same_rows(const RgbaImage& a, const RgbaImage& b, int rows) {
@@ -212,6 +221,41 @@ TEST_F(KeyboardOnly, TheArrowKeysReachARowFarBelowTheFoldAndReturnOpensIt) {
   auto direct = settled_shot(heading);
   ASSERT_TRUE(direct);
   EXPECT_TRUE(same_rows(*opened, *direct, heading));
+}
+
+TEST_F(KeyboardOnly, AQueryInUnicodeSpacesFindsItsPageWithTheUnicodeLibraryMappedOnlyThen) {
+  const auto mapped = [&] {
+    std::ifstream maps("/proc/" + std::to_string(program_.pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("libicuuc") != std::string::npos;
+  };
+  const auto top = home_list_top();
+  ASSERT_TRUE(top);
+  const auto list_top = static_cast<int>(*top);
+  const auto unfiltered = settled_shot();
+  ASSERT_TRUE(unfiltered);
+  // The home page and its English titles need nothing beyond ASCII.
+  EXPECT_FALSE(mapped());
+
+  keyboard_->tap(KEY_TAB);  // into the search field
+  ASSERT_EQ(wtype({"display"}), 0);
+  select_all_and_copy();
+  ASSERT_TRUE(paste_becomes("display")) << paste().value_or("<no clipboard>");
+  const auto plain = settled_shot();
+  ASSERT_TRUE(plain);
+  ASSERT_FALSE(same_rows_below(*plain, *unfiltered, list_top)) << "the search did not filter";
+  EXPECT_FALSE(mapped());
+
+  // Ideographic spaces around the query: only Unicode's white space rules trim them.
+  select_all_and_copy();
+  ASSERT_EQ(wtype({"\u3000display\u3000"}), 0);
+  select_all_and_copy();
+  ASSERT_TRUE(paste_becomes("\u3000display\u3000")) << paste().value_or("<no clipboard>");
+  const auto spaced = settled_shot();
+  ASSERT_TRUE(spaced);
+  EXPECT_TRUE(same_rows_below(*spaced, *plain, list_top)) << "the spaced query found other rows";
+  EXPECT_TRUE(mapped());
 }
 
 }  // namespace

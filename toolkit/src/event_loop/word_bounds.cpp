@@ -1,9 +1,10 @@
 #include "event_loop/word_bounds.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+
+#include "fenra/unicode.h"
 
 namespace fenra {
 
@@ -12,9 +13,8 @@ namespace {
 // Alphabetic (letters and the vowel signs that Indic scripts build words with) or numeric
 // (digits, letter numbers such as Roman numerals, other numbers such as fractions), or "_".
 bool is_word_char(UChar32 c) {
-  if (c == '_' || u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-  const auto type = u_charType(c);
-  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+  const auto u = static_cast<char32_t>(c);
+  return c == '_' || unicode_alphabetic(u) || unicode_numeric(u);
 }
 
 }  // namespace
@@ -27,8 +27,7 @@ std::pair<std::size_t, std::size_t> word_bounds_at(std::string_view text, std::s
   std::int32_t start = p;
   while (start > 0) {
     std::int32_t i = start;
-    UChar32 c;
-    U8_PREV(s, 0, i, c);
+    const UChar32 c = unicode_utf8_previous(s, 0, i);
     if (c < 0 || !is_word_char(c)) break;
     start = i;
   }

@@ -1,0 +1,174 @@
+#include "fenra/unicode.h"
+
+#include <dlfcn.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+#include <unicode/uvernum.h>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace fenra {
+namespace {
+
+// The library's entry points carry its version in their names (u_strToLower_72): the
+// headers' renaming macros spell them.
+#define FENRA_ICU_NAME_(x) #x
+#define FENRA_ICU_NAME(x) FENRA_ICU_NAME_(x)
+
+struct IcuLibrary {
+  decltype(&u_strFromUTF8WithSub) from_utf8;
+  decltype(&u_strToUTF8WithSub) to_utf8;
+  decltype(&u_strToLower) to_lower;
+  decltype(&u_isUWhiteSpace) white_space;
+  decltype(&u_hasBinaryProperty) has_property;
+  decltype(&u_charType) char_type;
+  decltype(&utf8_prevCharSafeBody) prev_char;
+};
+
+template <typename F>
+bool resolve(void* lib, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(lib, name));
+  return out != nullptr;
+}
+
+std::optional<IcuLibrary> load() {
+  void* lib = dlopen("libicuuc.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    std::fprintf(stderr, "[fenra] Unicode library unavailable (%s); ASCII rules only\n",
+                 dlerror());
+    return std::nullopt;
+  }
+  IcuLibrary l{};
+  if (resolve(lib, FENRA_ICU_NAME(u_strFromUTF8WithSub), l.from_utf8) &&
+      resolve(lib, FENRA_ICU_NAME(u_strToUTF8WithSub), l.to_utf8) &&
+      resolve(lib, FENRA_ICU_NAME(u_strToLower), l.to_lower) &&
+      resolve(lib, FENRA_ICU_NAME(u_isUWhiteSpace), l.white_space) &&
+      resolve(lib, FENRA_ICU_NAME(u_hasBinaryProperty), l.has_property) &&
+      resolve(lib, FENRA_ICU_NAME(u_charType), l.char_type) &&
+      resolve(lib, FENRA_ICU_NAME(utf8_prevCharSafeBody), l.prev_char))
+    return l;
+  std::fprintf(stderr, "[fenra] Unicode library lacks an entry point; ASCII rules only\n");
+  return std::nullopt;
+}
+
+const IcuLibrary* icu() {
+  // Loaded once and kept for the life of the process.
+  static const std::optional<IcuLibrary> lib = load();
+  return lib ? &*lib : nullptr;
+}
+
+bool ascii_space(char32_t c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// UTF-16 as the library works on it; ill-formed input reads as U+FFFD.
+std::u16string to_utf16(const IcuLibrary& l, std::string_view text) {
+  std::u16string out(text.size() + 1, u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = 0;
+  l.from_utf8(out.data(), static_cast<int32_t>(out.size()), &n, text.data(),
+              static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &err);
+  if (U_FAILURE(err)) return {};
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string to_utf8(const IcuLibrary& l, const char16_t* s, int32_t length) {
+  std::string out(static_cast<std::size_t>(length) * 3 + 1, '\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = 0;
+  l.to_utf8(out.data(), static_cast<int32_t>(out.size()), &n, s, length, 0xFFFD, nullptr, &err);
+  if (U_FAILURE(err)) return {};
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string lower_utf16(const IcuLibrary& l, const char16_t* s, int32_t length) {
+  // Lower-casing can lengthen the text (U+0130 becomes two code units); asked again with the
+  // length the library needs.
+  std::u16string out(static_cast<std::size_t>(length) + 8, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = l.to_lower(out.data(), static_cast<int32_t>(out.size()), s, length, "", &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<std::size_t>(n) + 1, u'\0');
+      continue;
+    }
+    if (U_FAILURE(err)) return {};
+    return to_utf8(l, out.data(), n);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string unicode_lower(std::string_view utf8) {
+  const IcuLibrary* l = icu();
+  if (!l) return ascii_lower(utf8);
+  const std::u16string s = to_utf16(*l, utf8);
+  return lower_utf16(*l, s.data(), static_cast<int32_t>(s.size()));
+}
+
+std::string unicode_trim_lower(std::string_view utf8) {
+  const IcuLibrary* l = icu();
+  if (!l) {
+    while (!utf8.empty() && ascii_space(static_cast<unsigned char>(utf8.front())))
+      utf8.remove_prefix(1);
+    while (!utf8.empty() && ascii_space(static_cast<unsigned char>(utf8.back())))
+      utf8.remove_suffix(1);
+    return ascii_lower(utf8);
+  }
+  const std::u16string s = to_utf16(*l, utf8);
+  const int32_t length = static_cast<int32_t>(s.size());
+  int32_t start = 0;
+  while (start < length) {
+    int32_t next = start;
+    UChar32 c;
+    U16_NEXT(s.data(), next, length, c);
+    if (!l->white_space(c)) break;
+    start = next;
+  }
+  int32_t end = length;
+  while (end > start) {
+    int32_t prev = end;
+    UChar32 c;
+    U16_PREV(s.data(), start, prev, c);
+    if (!l->white_space(c)) break;
+    end = prev;
+  }
+  return lower_utf16(*l, s.data() + start, end - start);
+}
+
+bool unicode_alphabetic(char32_t c) {
+  const IcuLibrary* l = icu();
+  if (!l) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return l->has_property(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool unicode_numeric(char32_t c) {
+  const IcuLibrary* l = icu();
+  if (!l) return c >= '0' && c <= '9';
+  const auto type = l->char_type(static_cast<UChar32>(c));
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::int32_t unicode_utf8_previous(const std::uint8_t* s, std::int32_t start, std::int32_t& i) {
+  std::int32_t c = s[--i];
+  if (U8_IS_SINGLE(c)) return c;
+  const IcuLibrary* l = icu();
+  if (!l) return -1;
+  return l->prev_char(s, start, &i, c, -1);
+}
+
+}  // namespace fenra
