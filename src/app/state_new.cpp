@@ -122,14 +122,17 @@ State state_new(const SystemRoot& root) {
   state.result_tx = std::move(result_tx);
   state.result_rx = std::move(result_rx);
 
-  // The power manager and the compositor are asked on lanes: a silent peer must not hold back
-  // the first window. Until they answer, the levels read 0 and the scale automatic.
-  state.system_calls.post(Lane::Power, [tx = state.result_tx] {
-    const auto [warn, suspend] = read_power_policy();
-    (void)tx.send(WorkerResult::PowerPolicy{warn, suspend});
-  });
-  state.system_calls.post(Lane::Compositor, [tx = state.result_tx] {
-    (void)tx.send(WorkerResult::DisplayScale{read_output_scale().first});
+  // The power manager and the compositor are asked on lanes, once the first frame is up: a
+  // silent peer must not hold back the first window, and their threads and bus connections do
+  // not compete with drawing it. Until they answer, the levels read 0 and the scale automatic.
+  state.startup_jobs.add(state, [](State& s) {
+    s.system_calls.post(Lane::Power, [tx = s.result_tx] {
+      const auto [warn, suspend] = read_power_policy();
+      (void)tx.send(WorkerResult::PowerPolicy{warn, suspend});
+    });
+    s.system_calls.post(Lane::Compositor, [tx = s.result_tx] {
+      (void)tx.send(WorkerResult::DisplayScale{read_output_scale().first});
+    });
   });
 
   CpuFacts cpu = parse_cpuinfo(read_text_file(root / "/proc/cpuinfo").value_or(""));

@@ -157,9 +157,10 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndQueuesTheFirstJobsForTheFirst
     EXPECT_TRUE(state.open_requests->screens.empty());
   }
 
-  // The first snapshot and the update check wait for the first frame, then report over their
-  // channels.
-  EXPECT_EQ(state.startup_jobs.pending(), 2u);
+  // The first snapshot, the update check and the questions to the power manager and the
+  // compositor wait for the first frame, then report over their channels.
+  EXPECT_EQ(state.startup_jobs.pending(), 3u);
+  EXPECT_TRUE(state.system_calls.idle());
   EXPECT_FALSE(state.startup_jobs.released());
   state.first_frame_presented();
   EXPECT_EQ(state.startup_jobs.pending(), 0u);
@@ -183,7 +184,7 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndQueuesTheFirstJobsForTheFirst
   fenra::set_current_locale("en");
 }
 
-TEST(StateNew, ASilentCompositorNeverHoldsBackTheStateAndItsScaleComesLater) {
+TEST(StateNew, ACompositorIsAskedForItsScaleAfterTheFirstFrameAndASilentOneHoldsNothingBack) {
   test::TempHome home;
   test::FakeTools tools;
   auto path = tools.only_on_path();
@@ -195,11 +196,17 @@ TEST(StateNew, ASilentCompositorNeverHoldsBackTheStateAndItsScaleComesLater) {
       [answer](const std::string&) { return *answer; });
   FixtureRoot f;
   State state = state_new(SystemRoot{f.root()});
-  // Built while the compositor still has not answered.
+  // Nothing is asked before the first frame is up.
+  EXPECT_TRUE(state.system_calls.idle());
+  state.first_frame_presented();
+  // Presented while the compositor still has not answered.
   EXPECT_FALSE(state.system_calls.idle());
   EXPECT_FLOAT_EQ(state.display_scale, 0.0f);
-  // Once the silent connection closes, the call ends with the absent peer's value.
+  // Once the silent connection closes, the call ends with the absent peer's value (as do the
+  // first sweep and the update check, released with it).
   server.reset();
+  state.snapshot_rx.recv();
+  state.update_rx.recv();
   test::settle(state);
   EXPECT_FLOAT_EQ(state.display_scale, 0.0f);
 
@@ -209,14 +216,11 @@ TEST(StateNew, ASilentCompositorNeverHoldsBackTheStateAndItsScaleComesLater) {
       test::compositor_socket_path(home.runtime_dir().string(), display),
       [answer](const std::string&) { return *answer; });
   State second = state_new(SystemRoot{f.root()});
-  test::settle(second);
-  EXPECT_FLOAT_EQ(second.display_scale, 1.5f);
-  state.first_frame_presented();
   second.first_frame_presented();
-  state.snapshot_rx.recv();
-  state.update_rx.recv();
   second.snapshot_rx.recv();
   second.update_rx.recv();
+  test::settle(second);
+  EXPECT_FLOAT_EQ(second.display_scale, 1.5f);
 }
 
 TEST(StateNew, SystemLocaleIsLangWhenSet) {
