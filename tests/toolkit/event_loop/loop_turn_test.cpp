@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <string>
 #include <vector>
 
 #include "app/run_loop.h"
 #include "event_loop/app_data.h"
+#include "event_loop/render_frame.h"
 
 namespace fenra {
 namespace {
@@ -155,6 +157,31 @@ TEST(LoopTurn, TimeoutComesFromPressHoldAndTooltipDeadlines) {
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(50ms));
   app.pending_tooltip->show_at = now - 1s;
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(0));
+}
+
+// A frame whose swap failed reached nobody: no frame callback or other event is bound to wake
+// the loop, so the loop comes back to the surface a frame later by itself.
+TEST(LoopTurn, SurfaceWhoseFrameWasNotShownIsDrawnAgainAFrameLater) {
+  auto now = std::chrono::steady_clock::now();
+  std::FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  bool reported = false;
+  AppData app;
+  app.main.configured = true;
+  app.main.frame_pending = true;
+  keep_unshown_frame_due(app.main, reported, "EGL_BAD_SURFACE", log);
+  std::fclose(log);
+  const auto timeout = turn_timeout(app, now);
+  ASSERT_TRUE(timeout) << "the loop would wait for an event that is not coming";
+  EXPECT_GT(*timeout, std::chrono::nanoseconds(0)) << "a failing swap would spin a core";
+  EXPECT_LE(*timeout, std::chrono::nanoseconds(20ms));
+  // An earlier deadline still wins.
+  app.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 5ms};
+  EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(5ms));
+  app.pending_tooltip.reset();
+  // Drawn and shown, or no longer due: nothing to come back for.
+  app.main.frame_unshown = false;
+  EXPECT_EQ(turn_timeout(app, now), std::nullopt);
 }
 
 TEST(LoopTurn, DispatchFailuresEndCleanlyOnlyForALostOrBrokenConnection) {

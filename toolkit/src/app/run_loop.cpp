@@ -26,12 +26,23 @@ namespace fenra {
 
 using Clock = std::chrono::steady_clock;
 
+// How soon a surface whose last frame was not shown is drawn again: one frame at 60 Hz, so
+// that a swap failing on every frame costs what an animation does rather than a whole core.
+constexpr auto kUnshownFrameRetry = std::chrono::milliseconds(16);
+
 std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app, Clock::time_point now) {
   std::optional<std::chrono::nanoseconds> best;
   auto consider = [&](Clock::time_point deadline) {
     auto left = deadline <= now ? std::chrono::nanoseconds(0) : deadline - now;
     if (!best || left < *best) best = left;
   };
+  // Nothing else is bound to wake the loop for a frame that never reached the compositor.
+  auto unshown = [&](const SurfaceState& s) {
+    if (s.frame_unshown && s.ready()) consider(now + kUnshownFrameRetry);
+  };
+  unshown(app.main);
+  for (const auto& [id, s] : app.overlays) unshown(s);
+  for (const auto& s : app.per_output) unshown(s);
   const auto hold = std::chrono::milliseconds(500);
   if (app.main.press.press_time) consider(*app.main.press.press_time + hold);
   for (const auto& [id, s] : app.overlays)

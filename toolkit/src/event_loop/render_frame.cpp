@@ -59,6 +59,7 @@ void keep_unshown_frame_due(SurfaceState& s, bool& reported, std::string_view er
   s.frame_pending = false;
   s.needs_redraw = true;
   s.full_damage = true;
+  s.frame_unshown = true;
 }
 
 namespace {
@@ -215,6 +216,7 @@ constexpr bool kGlesFrames =
 
 void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear,
               bool wants_callback, std::uint32_t format, bool swap, bool is_main) {
+  s.frame_unshown = false;  // until this frame's swap fails too
   sync_interaction(s);
   SurfaceFrameInput in;
   in.width = s.width;

@@ -42,7 +42,8 @@ FrameDoneAction main_frame_done(FrameClock& clock, bool animating, bool software
 
 // After a frame whose EGL buffer swap failed: nothing reached the compositor, so the frame
 // callback asked for will never come. The surface stays due for a full redraw instead of
-// waiting; the first failure of the process is written to `log`, later ones are not.
+// waiting, and is marked unshown so that the loop returns to it by itself; the first failure
+// of the process is written to `log`, later ones are not.
 void keep_unshown_frame_due(SurfaceState& s, bool& reported, std::string_view error,
                             std::FILE* log);
 

@@ -93,6 +93,9 @@ struct SurfaceState {
   bool needs_redraw = false;
   bool full_damage = true;
   bool frame_pending = false;
+  // The last frame drawn never reached the compositor (its buffer swap failed). No frame
+  // callback or other event is bound to follow, so the loop itself comes back to draw it again.
+  bool frame_unshown = false;
   std::unique_ptr<wl_callback, CallbackDeleter> frame_callback;
   // What follows the outputs the surface is shown on, for its scale (overlays; the main
   // surface's lives in AppData).
