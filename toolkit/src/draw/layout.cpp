@@ -55,8 +55,8 @@ void rehome(DrawState& st, std::size_t first_region, std::size_t first_scroll,
     return Rect{l, t, 0, 0};
   };
   auto outside = [&](const Rect& r) {
-    return r.y + r.height <= view.y || r.y >= view.y + view.height ||
-           r.x + r.width <= view.x || r.x >= view.x + view.width;
+    return r.y + r.height <= view.y || r.y >= view.y + view.height || r.x + r.width <= view.x ||
+           r.x >= view.x + view.width;
   };
   std::vector<HitRegion> kept(std::make_move_iterator(st.hit_regions.begin() + first_region),
                               std::make_move_iterator(st.hit_regions.end()));
