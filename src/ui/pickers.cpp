@@ -71,10 +71,10 @@ fenra::TimeOfDay to_time_of_day(EditTime t) {
 std::string spoken_date(EditDate date) {
   // The month as it stands inside a date, which some languages inflect ("13 декабря").
   static constexpr std::array<const char*, 12> kMonthKeys = {
-      "datetime.month_january",   "datetime.month_february", "datetime.month_march",
-      "datetime.month_april",     "datetime.month_may",      "datetime.month_june",
-      "datetime.month_july",      "datetime.month_august",   "datetime.month_september",
-      "datetime.month_october",   "datetime.month_november", "datetime.month_december"};
+      "datetime.month_january", "datetime.month_february", "datetime.month_march",
+      "datetime.month_april",   "datetime.month_may",      "datetime.month_june",
+      "datetime.month_july",    "datetime.month_august",   "datetime.month_september",
+      "datetime.month_october", "datetime.month_november", "datetime.month_december"};
   const auto month = std::clamp<std::uint8_t>(date.month, 1, 12);
   const auto day = std::to_string(date.day);
   const auto year = std::to_string(date.year);

@@ -32,8 +32,8 @@ bool speaks(const std::string& name) {
     for (std::size_t k = 1; k < len && i + k < name.size(); ++k)
       cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3fu);
     i += len;
-    const bool ascii_alnum = (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') ||
-                             (cp >= 'a' && cp <= 'z');
+    const bool ascii_alnum =
+        (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
     if (ascii_alnum || (cp >= 0xc0 && cp < 0x2000) || cp >= 0x3000) return true;
   }
   return false;
@@ -75,7 +75,8 @@ Output screen(std::string connector, bool primary, std::pair<std::int32_t, std::
 // calendar open. Devices without a name are what some hardware reports.
 void show_everything(State& s) {
   s.wifi_enabled = true;
-  s.networks = {{"Home", true, true, true, 80}, {"Cafe", false, true, false, 40},
+  s.networks = {{"Home", true, true, true, 80},
+                {"Cafe", false, true, false, 40},
                 {"Open", false, false, false, 20}};
   s.connected_ssid = "Home";
   s.selected_ssid = "Cafe";

@@ -103,6 +103,57 @@ TEST_P(HitRegions, AreRecordedInDrawingOrderWithTheirMargins) {
   }();
 }
 
+// A strip of three 200 px buttons, each after a one-letter caption, in a sideways scroll area
+// 300 px wide: what lies wholly beside the area takes no input and is known as hidden, and
+// captions there are off screen; what the area shows, even in part, stays a hit region.
+struct SidewaysCase {
+  float offset;
+  std::vector<std::string> shown, hidden, offscreen;
+};
+
+class SidewaysScroll : public ::testing::Test {
+ protected:
+  void SetUp() override { scenes::use_builtin_theme(); }
+  void TearDown() override { reset_active_theme_for_tests(); }
+};
+
+TEST_F(SidewaysScroll, ControlsScrolledOutSidewaysAreHidden) {
+  const SidewaysCase cases[] = {
+      {0, {"A", "B"}, {"C"}, {"c"}},
+      {350, {"B", "C"}, {"A"}, {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    Element::Row strip;
+    strip.spacing = Length::px(0);
+    for (const char* name : {"A", "B", "C"}) {
+      Element::Text caption;
+      caption.text = std::string(1, static_cast<char>(name[0] - 'A' + 'a'));
+      strip.children.push_back(Element(caption));
+      Element::Button b;
+      b.content = std::string(name);
+      b.width = Length::px(200);
+      b.height = Length::px(40);
+      b.message = Message::of(1);
+      strip.children.push_back(Element(b));
+    }
+    Element::Scroll scroll;
+    scroll.axis = ScrollAxis::Horizontal;
+    scroll.child = Element(std::move(strip));
+    SoftwareCanvas canvas(300, 200);
+    DrawState st;
+    st.scroll_offsets[0] = {c.offset, 0};
+    draw_layout(Element(std::move(scroll)), canvas, Rect{0, 0, 300, 200}, st, 0);
+    std::vector<std::string> shown, hidden, offscreen;
+    for (const auto& r : st.hit_regions) shown.push_back(r.accessible_name.value_or(""));
+    for (const auto& r : st.hidden_regions) hidden.push_back(r.accessible_name.value_or(""));
+    for (const auto& item : st.accessible_nodes)
+      if (item.offscreen) offscreen.push_back(item.text.value_or(""));
+    EXPECT_EQ(shown, c.shown) << c.offset;
+    EXPECT_EQ(hidden, c.hidden) << c.offset;
+    EXPECT_EQ(offscreen, c.offscreen) << c.offset;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scales, HitRegions,
     ::testing::Values(Case{"scale1",

@@ -42,9 +42,9 @@ bool is_flexible_in_column(const Element& e, std::uint32_t& weight) {
 
 // Moves the regions and accessible items recorded from `first_region` / `first_scroll` /
 // `first_hidden` / `first_item` on out of the layer's coordinates into the parent's: translated
-// by (dx, dy), hit rectangles clipped to `view`. Regions wholly above or below the view take no
-// input but stay known as hidden (assistive technologies still reach them), and items there
-// are marked off screen.
+// by (dx, dy), hit rectangles clipped to `view`. Regions wholly above, below or beside the view
+// take no input but stay known as hidden (assistive technologies still reach them), and items
+// there are marked off screen.
 void rehome(DrawState& st, std::size_t first_region, std::size_t first_scroll,
             std::size_t first_hidden, std::size_t first_item, float dx, float dy, Rect view) {
   auto clip = [&](Rect r) {
@@ -55,7 +55,8 @@ void rehome(DrawState& st, std::size_t first_region, std::size_t first_scroll,
     return Rect{l, t, 0, 0};
   };
   auto outside = [&](const Rect& r) {
-    return r.y + r.height <= view.y || r.y >= view.y + view.height;
+    return r.y + r.height <= view.y || r.y >= view.y + view.height || r.x + r.width <= view.x ||
+           r.x >= view.x + view.width;
   };
   std::vector<HitRegion> kept(std::make_move_iterator(st.hit_regions.begin() + first_region),
                               std::make_move_iterator(st.hit_regions.end()));
