@@ -45,8 +45,11 @@ Element::Container bar_segment(fenra::Color colour, float percent_of_width) {
   return c;
 }
 
-Element::Slider level_slider(float knob, Msg (*preview)(float), Msg (*commit)(float)) {
+// Read out by the label above it.
+Element::Slider level_slider(float knob, Msg (*preview)(float), Msg (*commit)(float),
+                             std::string label) {
   Element::Slider s;
+  s.label = std::move(label);
   s.track_token = "surface-slider-track";
   s.fill_token = "surface-slider-fill";
   s.value = knob;
@@ -150,14 +153,17 @@ fenra::Element battery_page(const State& state) {
 
   page.children.emplace_back(page_divider());
   page.children.emplace_back(section_label(tr("battery.alerts")));
-  page.children.emplace_back(section_label(
-      tr("battery.warn_at", {{"val", percent_or_never(state.battery_warn_percent)}})));
+  const auto warn_at =
+      tr("battery.warn_at", {{"val", percent_or_never(state.battery_warn_percent)}});
+  page.children.emplace_back(section_label(warn_at));
   page.children.emplace_back(level_slider(battery_warn_position(state.battery_warn_percent),
-                                          preview_battery_warn_msg, battery_warn_msg));
-  page.children.emplace_back(section_label(
-      tr("battery.suspend_at", {{"val", percent_or_never(state.battery_suspend_percent)}})));
+                                          preview_battery_warn_msg, battery_warn_msg, warn_at));
+  const auto suspend_at =
+      tr("battery.suspend_at", {{"val", percent_or_never(state.battery_suspend_percent)}});
+  page.children.emplace_back(section_label(suspend_at));
   page.children.emplace_back(level_slider(battery_suspend_position(state.battery_suspend_percent),
-                                          preview_battery_suspend_msg, battery_suspend_msg));
+                                          preview_battery_suspend_msg, battery_suspend_msg,
+                                          suspend_at));
   page.children.emplace_back(text(tr("battery.suspend_hint"), 12, palette.text_secondary));
 
   page.children.emplace_back(page_divider());

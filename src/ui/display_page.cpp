@@ -16,8 +16,10 @@ namespace talvio {
 
 namespace {
 
-Element::Slider slider(float value, fenra::ValueCallback on_move) {
+// A slider is read out by the label above it.
+Element::Slider slider(float value, fenra::ValueCallback on_move, std::string label) {
   Element::Slider s;
+  s.label = std::move(label);
   s.track_token = "surface-slider-track";
   s.fill_token = "surface-slider-fill";
   s.value = value;
@@ -43,6 +45,7 @@ fenra::ComboState page_combo(std::string label, Msg toggle, Msg dismiss) {
   spec.label = std::move(label);
   spec.toggle_message = message(std::move(toggle));
   spec.dismiss_message = message(std::move(dismiss));
+  spec.dismiss_label = tr("common.close");
   spec.id = COMBO_TRIGGER_ID;
   spec.max_chips = 4;
   spec.popup_offset = 4;
@@ -61,9 +64,11 @@ fenra::Element display_page(const State& state) {
   const auto palette = fenra::active_palette();
   auto page = page_column(12, 24);
   page.children.emplace_back(page_header(tr("home.display")));
-  page.children.emplace_back(section_label(
-      tr("display.brightness", {{"pct", std::to_string(brightness_percent(state.brightness))}})));
-  page.children.emplace_back(slider(brightness_position(state.brightness), brightness_callback()));
+  const auto brightness =
+      tr("display.brightness", {{"pct", std::to_string(brightness_percent(state.brightness))}});
+  page.children.emplace_back(section_label(brightness));
+  page.children.emplace_back(
+      slider(brightness_position(state.brightness), brightness_callback(), brightness));
   page.children.emplace_back(page_divider());
 
   Element::Switch night;
@@ -72,10 +77,11 @@ fenra::Element display_page(const State& state) {
   night.message = message(Msg::ToggleNightLight{});
   page.children.emplace_back(std::move(night));
   if (state.night_light_enabled) {
-    page.children.emplace_back(section_label(
-        tr("display.night_light_temp", {{"k", std::to_string(state.night_light_temperature)}})));
+    const auto temperature =
+        tr("display.night_light_temp", {{"k", std::to_string(state.night_light_temperature)}});
+    page.children.emplace_back(section_label(temperature));
     page.children.emplace_back(slider(night_light_position(state.night_light_temperature),
-                                      slider_callback(night_light_msg)));
+                                      slider_callback(night_light_msg), temperature));
   }
   page.children.emplace_back(page_divider());
 
@@ -93,9 +99,10 @@ fenra::Element display_page(const State& state) {
       state.screen_sleep_s == 0
           ? tr("common.never")
           : tr("common.minutes", {{"n", std::to_string(state.screen_sleep_s / 60)}});
-  page.children.emplace_back(section_label(tr("display.sleep", {{"val", sleep}})));
-  page.children.emplace_back(
-      slider(screen_sleep_position(state.screen_sleep_s), slider_callback(screen_sleep_msg)));
+  const auto sleep_label = tr("display.sleep", {{"val", sleep}});
+  page.children.emplace_back(section_label(sleep_label));
+  page.children.emplace_back(slider(screen_sleep_position(state.screen_sleep_s),
+                                    slider_callback(screen_sleep_msg), sleep_label));
   page.children.emplace_back(flexible_spacer());
 
   Element::Stack stack;

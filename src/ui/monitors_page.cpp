@@ -54,9 +54,10 @@ Element output_settings(const State& state, const Output& output, const fenra::C
   column.children.emplace_back(std::move(automatic));
   if (output.scale > 0) {
     const float shown = state.output_scale_preview.value_or(static_cast<float>(output.scale));
-    column.children.emplace_back(
-        section_label(tr("monitors.scale", {{"pct", std::to_string(whole_percent_of(shown))}})));
+    const auto scale = tr("monitors.scale", {{"pct", std::to_string(whole_percent_of(shown))}});
+    column.children.emplace_back(section_label(scale));
     Element::Slider slider;
+    slider.label = scale;
     slider.track_token = "surface-slider-track";
     slider.fill_token = "surface-slider-fill";
     slider.value = scale_position(shown);

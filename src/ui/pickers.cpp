@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 
 #include "fenra/theme.h"
 #include "fenra/time_entry.h"
@@ -67,6 +68,20 @@ fenra::TimeOfDay to_time_of_day(EditTime t) {
 
 }  // namespace
 
+std::string spoken_date(EditDate date) {
+  // The month as it stands inside a date, which some languages inflect ("13 декабря").
+  static constexpr std::array<const char*, 12> kMonthKeys = {
+      "datetime.month_january",   "datetime.month_february", "datetime.month_march",
+      "datetime.month_april",     "datetime.month_may",      "datetime.month_june",
+      "datetime.month_july",      "datetime.month_august",   "datetime.month_september",
+      "datetime.month_october",   "datetime.month_november", "datetime.month_december"};
+  const auto month = std::clamp<std::uint8_t>(date.month, 1, 12);
+  const auto day = std::to_string(date.day);
+  const auto year = std::to_string(date.year);
+  const auto month_name = tr(kMonthKeys[month - 1]);
+  return tr("datetime.spoken_date", {{"day", day}, {"month", month_name}, {"year", year}});
+}
+
 std::uint8_t days_in_month(std::int32_t year, std::uint8_t month) {
   switch (month) {
     case 4:
@@ -114,10 +129,13 @@ fenra::Element date_picker(EditDate selected, std::pair<std::int32_t, std::uint8
 
   const auto [py, pm] = previous_month(y, m);
   const auto [ny, nm] = next_month(y, m);
+  // The arrows draw only an icon or a glyph; the days only their number.
   auto prev = fenra::icon_or_glyph_button(icon::kPreviousMonth, "\u2039");
   prev.message = (*on_month)(py, pm);
+  prev.label = tr("datetime.previous_month");
   auto next = fenra::icon_or_glyph_button(icon::kNextMonth, "\u203a");
   next.message = (*on_month)(ny, nm);
+  next.label = tr("datetime.next_month");
   auto title = text(fmt::format("{} {}", fenra::month_label(m), y), 16, palette.text_primary);
   Element::Stack nav;
   nav.children.push_back(slot(std::move(prev), fenra::SlotAlign::Start));
@@ -160,6 +178,7 @@ fenra::Element date_picker(EditDate selected, std::pair<std::int32_t, std::uint8
         cell_text(std::to_string(d), 14, is_selected ? palette.surface : palette.text_primary));
     Element::GestureArea press;
     press.message = (*on_select)(date.year, date.month, date.day);
+    press.label = spoken_date(date);
     press.child = Element(std::move(c));
     grid.children.emplace_back(std::move(press));
   }

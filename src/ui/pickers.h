@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/state.h"
@@ -12,6 +13,9 @@
 #include "ui/callbacks.h"
 
 namespace talvio {
+
+// The date as a screen reader says it, in the current language ("13 December 2026").
+std::string spoken_date(EditDate date);
 
 // Days in the month of the Gregorian calendar (months outside 1..12 count as 31-day months).
 std::uint8_t days_in_month(std::int32_t year, std::uint8_t month);

@@ -18,9 +18,11 @@ Element::Text level_label(std::string s) {
   return text(std::move(s), 14, fenra::active_palette().text_secondary);
 }
 
-// The slider shows 0..1 even when the device is amplified past 100 %.
-Element::Slider level_slider(float level, fenra::ValueCallback on_change) {
+// The slider shows 0..1 even when the device is amplified past 100 %; it is read out by the
+// level label above it.
+Element::Slider level_slider(float level, fenra::ValueCallback on_change, std::string label) {
   Element::Slider s;
+  s.label = std::move(label);
   s.track_token = "surface-slider-track";
   s.fill_token = "surface-slider-fill";
   s.value = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
@@ -28,10 +30,15 @@ Element::Slider level_slider(float level, fenra::ValueCallback on_change) {
   return s;
 }
 
+// A device the audio service lists without a description is read out as what it is (the
+// section's heading).
 template <class SetDefault>
-void add_devices(Element::Column& page, const std::vector<AudioDevice>& devices) {
+void add_devices(Element::Column& page, const std::vector<AudioDevice>& devices,
+                 const std::string& unnamed) {
   for (const auto& d : devices) {
-    page.children.emplace_back(choice_row(d.name, d.is_default, SetDefault{d.id}));
+    auto row = choice_row(d.name, d.is_default, SetDefault{d.id});
+    if (d.name.empty()) row.label = unnamed;
+    page.children.emplace_back(std::move(row));
   }
 }
 
@@ -47,24 +54,27 @@ long volume_percent(float level) {
 Element sound_page(const State& state) {
   auto page = page_column(8, 24);
   page.children.emplace_back(page_header(tr("home.sound")));
-  page.children.emplace_back(
-      level_label(tr("sound.volume", {{"pct", std::to_string(volume_percent(state.volume))}})));
-  page.children.emplace_back(level_slider(state.volume, volume_callback()));
+  const auto volume = tr("sound.volume", {{"pct", std::to_string(volume_percent(state.volume))}});
+  page.children.emplace_back(level_label(volume));
+  page.children.emplace_back(level_slider(state.volume, volume_callback(), volume));
   page.children.emplace_back(labelled_switch(tr(state.muted ? "sound.muted" : "sound.unmuted"),
                                              state.muted, Msg::ToggleMute{}));
   if (!state.sinks.empty()) {
     page.children.emplace_back(page_divider());
-    page.children.emplace_back(section_label(tr("sound.output")));
-    add_devices<Msg::SetDefaultSink>(page, state.sinks);
+    const auto output = tr("sound.output");
+    page.children.emplace_back(section_label(output));
+    add_devices<Msg::SetDefaultSink>(page, state.sinks, output);
   }
   // The input part lists its devices before its level controls.
   if (!state.sources.empty()) {
     page.children.emplace_back(page_divider());
-    page.children.emplace_back(section_label(tr("sound.input")));
-    add_devices<Msg::SetDefaultSource>(page, state.sources);
-    page.children.emplace_back(level_label(
-        tr("sound.mic_volume", {{"pct", std::to_string(volume_percent(state.mic_volume))}})));
-    page.children.emplace_back(level_slider(state.mic_volume, mic_volume_callback()));
+    const auto input = tr("sound.input");
+    page.children.emplace_back(section_label(input));
+    add_devices<Msg::SetDefaultSource>(page, state.sources, input);
+    const auto mic =
+        tr("sound.mic_volume", {{"pct", std::to_string(volume_percent(state.mic_volume))}});
+    page.children.emplace_back(level_label(mic));
+    page.children.emplace_back(level_slider(state.mic_volume, mic_volume_callback(), mic));
     page.children.emplace_back(
         labelled_switch(tr(state.mic_muted ? "sound.mic_muted" : "sound.mic_unmuted"),
                         state.mic_muted, Msg::ToggleMicMute{}));

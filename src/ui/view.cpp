@@ -65,9 +65,11 @@ long whole_percent(float v) {
   return r > 0 ? static_cast<long>(r) : 0;
 }
 
+// Read out by the label above it.
 Element::Slider scale_slider(float value, fenra::ValueCallback on_move,
-                             fenra::ValueCallback on_release) {
+                             fenra::ValueCallback on_release, std::string label) {
   Element::Slider s;
+  s.label = std::move(label);
   s.track_token = "surface-slider-track";
   s.fill_token = "surface-slider-fill";
   s.value = value;
@@ -91,11 +93,12 @@ Element accessibility_page(const State& state) {
   const auto& frame = kFrames[static_cast<std::size_t>(Page::Accessibility)];
   auto page = page_column(frame.spacing, 24);
   page.children.emplace_back(page_header(tr(frame.title_key)));
-  page.children.emplace_back(section_label(
-      tr("accessibility.text_scale", {{"pct", std::to_string(whole_percent(state.text_scale))}})));
+  const auto text_scale =
+      tr("accessibility.text_scale", {{"pct", std::to_string(whole_percent(state.text_scale))}});
+  page.children.emplace_back(section_label(text_scale));
   page.children.emplace_back(scale_slider(text_scale_position(state.text_scale),
                                           slider_callback(preview_text_scale_msg),
-                                          slider_callback(text_scale_msg)));
+                                          slider_callback(text_scale_msg), text_scale));
   page.children.emplace_back(page_divider());
   Element::Switch automatic;
   automatic.label = tr("accessibility.interface_auto",
@@ -104,12 +107,12 @@ Element accessibility_page(const State& state) {
   automatic.message = message(Msg::ToggleAutoDisplayScale{});
   page.children.emplace_back(std::move(automatic));
   if (state.display_scale > 0.0f) {
-    page.children.emplace_back(
-        section_label(tr("accessibility.interface_scale",
-                         {{"pct", std::to_string(whole_percent(state.display_scale))}})));
+    const auto interface_scale = tr("accessibility.interface_scale",
+                                    {{"pct", std::to_string(whole_percent(state.display_scale))}});
+    page.children.emplace_back(section_label(interface_scale));
     page.children.emplace_back(scale_slider(scale_position(state.display_scale),
                                             slider_callback(preview_display_scale_msg),
-                                            slider_callback(display_scale_msg)));
+                                            slider_callback(display_scale_msg), interface_scale));
   }
   page.children.emplace_back(flexible_spacer());
   return page;

@@ -21,10 +21,10 @@ struct LocaleShape {
 };
 
 // Build order and size of each locale.
-constexpr LocaleShape kLocales[] = {{"de", 191}, {"en", 194}, {"es", 194}, {"fr", 191},
-                                    {"hi", 191}, {"ja", 191}, {"ko", 191}, {"pt", 191},
-                                    {"ru", 191}, {"zh", 191}};
-constexpr std::size_t kEntryCount = 1916;
+constexpr LocaleShape kLocales[] = {{"de", 207}, {"en", 210}, {"es", 210}, {"fr", 207},
+                                    {"hi", 207}, {"ja", 207}, {"ko", 207}, {"pt", 207},
+                                    {"ru", 207}, {"zh", 207}};
+constexpr std::size_t kEntryCount = 2076;
 // The keys that all locales but English and Spanish leave to the English text.
 const std::set<std::string_view> kEnglishOnlyElsewhere = {
     "accessibility.interface_auto", "accessibility.interface_scale", "display.scale_link"};
@@ -297,6 +297,11 @@ TEST(AppTranslationTable, NoLocaleCopiesEnglishExceptWordsItShares) {
       {"common.total", {"es", "fr", "pt"}},
       {"datetime.date", {"fr"}},
       {"datetime.minute", {"de", "fr"}},
+      {"datetime.month_april", {"de"}},
+      {"datetime.month_august", {"de"}},
+      {"datetime.month_november", {"de"}},
+      {"datetime.month_september", {"de"}},
+      {"datetime.spoken_date", {"fr", "hi"}},
       {"display.portrait", {"fr"}},
       {"display.portrait_inv", {"fr"}},
       {"display.rotation", {"fr"}},

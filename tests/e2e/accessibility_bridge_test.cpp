@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -436,14 +437,17 @@ TEST_F(AccessibilityBridge, SliderValueSetThroughValueReachesTheApp) {
   get-volume) echo "Volume: $(cat "$FAKE_DIR/volume" 2>/dev/null || echo 0.50)" ;;
 esac)sh");
   launch({"--screen", "sound"});
-  auto slider = wait_node("slider", "", [](const json& n) { return n.contains("value"); });
-  ASSERT_TRUE(slider.contains("value")) << slider.dump();
+  // The slider is named by the level label beside it, which follows the value.
+  auto slider =
+      wait_node("slider", "Volume: 50%", [](const json& n) { return n.contains("value"); });
+  ASSERT_TRUE(slider.contains("value")) << client({"all", kApp, "slider"}).value_or(json()).dump();
   EXPECT_EQ(slider["minimum"], 0.0);
   EXPECT_EQ(slider["maximum"], 1.0);
-  ASSERT_TRUE(client({"set-value", kApp, "slider", "", "0.3"}));
-  auto moved = wait_node(
-      "slider", "", [](const json& n) { return std::abs(n["value"].get<double>() - 0.3) < 1e-6; });
-  EXPECT_NEAR(moved["value"].get<double>(), 0.3, 1e-6);
+  ASSERT_TRUE(client({"set-value", kApp, "slider", "Volume: 50%", "0.3"}));
+  auto moved = wait_node("slider", "Volume: 30%", [](const json& n) {
+    return std::abs(n["value"].get<double>() - 0.3) < 1e-6;
+  });
+  EXPECT_NEAR(moved["value"].get<double>(), 0.3, 1e-6) << moved.dump();
   // The tool runs after the value is shown: wait for its call.
   bool set = false;
   const auto end = std::chrono::steady_clock::now() + 10s;
@@ -454,6 +458,46 @@ esac)sh");
     if (!set) std::this_thread::sleep_for(100ms);
   }
   EXPECT_TRUE(set);
+}
+
+TEST_F(AccessibilityBridge, CalendarArrowsAndDaysAreReadByWhatTheyDoAndTheirDate) {
+  // Automatic time is off: the page shows the manual editor.
+  desktop_.tools().respond("timedatectl", {"show", "-p", "NTP", "--value"}, "no\n");
+  launch();
+  ASSERT_TRUE(client({"act", kApp, "list item", "Date & Time", "click"}));
+  ASSERT_TRUE(
+      wait_node("label", "Set manually", [](const json& n) { return n.is_object(); }).is_object());
+  // The editor's date row follows the clock's own Date row; it opens the calendar on the
+  // editor's month, which starts as today's.
+  ASSERT_TRUE(client({"--index", "1", "act", kApp, "list item", "Date", "click"}));
+  auto previous =
+      wait_node("push button", "Previous month", [](const json& n) { return n.is_object(); });
+  ASSERT_TRUE(previous.is_object()) << client({"all", kApp, "push button"}).value_or(json()).dump();
+  EXPECT_EQ(previous["actions"][0], "click");
+  EXPECT_TRUE(client({"find", kApp, "push button", "Next month"}));
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  static const char* const kMonths[] = {"January", "February", "March",     "April",
+                                        "May",     "June",     "July",      "August",
+                                        "September", "October", "November", "December"};
+  const std::string first =
+      "1 " + std::string(kMonths[today.tm_mon]) + " " + std::to_string(today.tm_year + 1900);
+  auto day = client({"find", kApp, "push button", first});
+  ASSERT_TRUE(day);
+  EXPECT_EQ((*day)["actions"][0], "click");
+  // Picking the day closes the calendar.
+  ASSERT_TRUE(client({"act", kApp, "push button", first, "click"}));
+  bool closed = false;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!closed && std::chrono::steady_clock::now() < end) {
+    auto buttons = client({"all", kApp, "push button"});
+    ASSERT_TRUE(buttons);
+    auto names = names_of(*buttons);
+    closed = std::find(names.begin(), names.end(), "Previous month") == names.end();
+    if (!closed) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(AccessibilityBridge, TabMovesFocusAndAFocusEventArrives) {
@@ -706,6 +750,49 @@ TEST_F(AccessibilityBridge, AppRejoinsWhenAccessibilityIsTurnedOnAndLeavesWhenTu
   ASSERT_TRUE(set_status("IsEnabled", false));
   EXPECT_TRUE(listed_within(false));
   EXPECT_LT(program_.wait(0ms), 0) << "the program ended: " << program_.err();
+}
+
+TEST_F(AccessibilityBridge, SwitchesTurnedOffByAnotherPeerThanTheBusLauncherAreNotHeard) {
+  launch();
+  auto still_listed = [&] {
+    // Long enough for the program to act on a signal it heard (it leaves within milliseconds).
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (!listed(client_env())) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  };
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!listed(client_env()) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(listed(client_env()));
+  // Any peer on the session bus can send the launcher's signal from its own connection.
+  auto spoof = talvio::test::run_process(
+      "/usr/bin/busctl",
+      {"--address=" + bus_.address(Bus::Session), "emit", "/org/a11y/bus",
+       "org.freedesktop.DBus.Properties", "PropertiesChanged", "sa{sv}as", "org.a11y.Status", "2",
+       "IsEnabled", "b", "false", "ScreenReaderEnabled", "b", "false", "0"},
+      {{"PATH", "/usr/bin:/bin"}});
+  ASSERT_EQ(spoof.exit_code, 0) << spoof.err;
+  EXPECT_TRUE(still_listed());
+  EXPECT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
+  // The same switches turned off by the launcher itself are heard: the program leaves.
+  auto set_status = [&](const std::string& flag, bool on) {
+    return talvio::test::run_process(
+               "/usr/bin/busctl",
+               {"--address=" + bus_.address(Bus::Session), "set-property", "org.a11y.Bus",
+                "/org/a11y/bus", "org.a11y.Status", flag, "b", on ? "true" : "false"},
+               {{"PATH", "/usr/bin:/bin"}})
+               .exit_code == 0;
+  };
+  ASSERT_TRUE(set_status("IsEnabled", true));
+  ASSERT_TRUE(set_status("ScreenReaderEnabled", false));
+  ASSERT_TRUE(set_status("IsEnabled", false));
+  const auto gone = std::chrono::steady_clock::now() + 20s;
+  while (listed(client_env()) && std::chrono::steady_clock::now() < gone)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(listed(client_env()));
 }
 
 class AccessibilityBridgeOnDemand : public AccessibilityBridge {

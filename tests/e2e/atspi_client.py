@@ -4,7 +4,8 @@ AT-SPI with pyatspi, the way assistive technologies do, and prints what it found
 
 Usage (every command waits up to --timeout seconds for its target to appear):
   atspi_client.py apps
-  atspi_client.py find APP ROLE NAME         first node with that role and name ("" = any)
+  atspi_client.py find APP ROLE NAME         first node with that role and name ("" = any);
+                                             --index N takes the one after N earlier matches
   atspi_client.py all APP ROLE               every node with that role
   atspi_client.py act APP ROLE NAME ACTION   performs the named action of the node
   atspi_client.py set-value APP ROLE NAME V  sets the node's current value through Value
@@ -84,9 +85,12 @@ def find_node(args):
         app = find_app(args.app)
         if app is None:
             return None
+        skip = args.index
         for acc in walk(app):
             if matches(acc, args.role, args.name):
-                return acc
+                if skip == 0:
+                    return acc
+                skip -= 1
         return None
 
     return wait_for(args.timeout, probe)
@@ -95,6 +99,7 @@ def find_node(args):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--timeout", type=float, default=10.0)
+    parser.add_argument("--index", type=int, default=0)
     sub = parser.add_subparsers(dest="command", required=True)
     sub.add_parser("apps")
     for command in ("find", "act", "set-value", "edit", "scroll-to", "scroll-text", "grab-focus"):

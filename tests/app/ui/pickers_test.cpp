@@ -110,6 +110,37 @@ TEST_F(Pickers, CalendarMessagesMarksAndTitle) {
   EXPECT_FALSE(cell(10)->child->as<Element::Container>()->background);
 }
 
+// The arrows and days draw a glyph or a number; a screen reader hears what they do and the
+// full date, in the user's language.
+TEST_F(Pickers, CalendarArrowsAndDaysAreNamedInTheUsersLanguage) {
+  struct Case {
+    const char* locale;
+    const char* day;
+    const char* previous;
+  };
+  const Case cases[] = {
+      {"en", "13 December 2026", "Previous month"},
+      {"de", "13. Dezember 2026", "Vorheriger Monat"},
+      {"es", "13 de diciembre de 2026", "Mes anterior"},
+      {"ru", "13 декабря 2026 г.", "Предыдущий месяц"},
+      {"ja", "2026年12月13日", "前の月"},
+      {"ko", "2026년 12월 13일", "이전 달"},
+  };
+  for (const auto& c : cases) {
+    fenra::set_current_locale(c.locale);
+    const auto root = date_picker({2026, 12, 1}, {2026, 12}, std::nullopt, 1, date_callback(),
+                                  calendar_month_callback());
+    const auto buttons = tree::all<Element::Button>(root);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->label, std::optional<std::string>(c.previous)) << c.locale;
+    EXPECT_EQ(buttons[1]->label, std::optional<std::string>(tr("datetime.next_month")));
+    // 1 December 2026 is a Tuesday: one blank before it with Monday first.
+    const auto& thirteenth = *parts(root).days->children.at(13).as<Element::GestureArea>();
+    EXPECT_EQ(msg_of(thirteenth.message), Msg(Msg::SetDate{2026, 12, 13}));
+    EXPECT_EQ(thirteenth.label, std::optional<std::string>(c.day)) << c.locale;
+  }
+}
+
 TEST_F(Pickers, ShownMonthOutsideTheYearIsClamped) {
   struct Case {
     std::uint8_t month;

@@ -160,6 +160,53 @@ TEST(SoftwareCanvas, ClipLimitsEveryLaterDrawing) {
   }
 }
 
+// Clips away from the canvas's corner, of one or several rectangles: every kind of drawing
+// changes exactly the pixels whose centre lies inside one of the rectangles.
+TEST(SoftwareCanvas, ClipsAnywhereLetThroughExactlyThePixelsInsideThem) {
+  const std::vector<std::vector<Rect>> clips = {
+      {{5, 6, 4, 3}},
+      {{1, 1, 2, 2}, {10, 9, 3, 5}},  // apart: the pixels between them stay outside
+      {{2.6f, 3.4f, 5, 2}, {6, 4, 6, 6}},
+      {{14, 14, 10, 10}},  // reaching past the canvas's far corner
+  };
+  const std::vector<std::uint8_t> white{255, 255, 255, 255};
+  using Draw = void (*)(SoftwareCanvas&, const std::vector<std::uint8_t>&);
+  const Draw draws[] = {
+      [](SoftwareCanvas& c, const std::vector<std::uint8_t>&) {
+        c.fill_rounded_rect({0, 0, 16, 16}, kRed, {});
+      },
+      [](SoftwareCanvas& c, const std::vector<std::uint8_t>&) {
+        c.fill_rounded_rect({0.5f, 0, 16, 16}, kRed, CornerRadii::all(1));
+      },
+      [](SoftwareCanvas& c, const std::vector<std::uint8_t>&) { c.clear(kRed); },
+      [](SoftwareCanvas& c, const std::vector<std::uint8_t>& img) {
+        c.draw_image_data(img, 1, 1, {0, 0, 16, 16}, 1);
+      },
+      [](SoftwareCanvas& c, const std::vector<std::uint8_t>&) {
+        auto layer = c.new_layer(16, 16);
+        layer->clear(kRed);
+        c.blit_layer(*layer, 0, 0, 0);
+      },
+  };
+  for (const auto& clip : clips) {
+    for (Draw draw : draws) {
+      SoftwareCanvas c(16, 16);
+      c.set_clip_rects(clip);
+      draw(c, white);
+      for (std::uint32_t y = 0; y < 16; ++y) {
+        for (std::uint32_t x = 0; x < 16; ++x) {
+          bool inside = false;
+          for (const Rect& r : clip)
+            inside = inside || (x + 0.5f > r.x && x + 0.5f < r.x + r.width && y + 0.5f > r.y &&
+                                y + 0.5f < r.y + r.height);
+          EXPECT_EQ(c.clip_mask_at(x, y), inside ? 255 : 0) << x << "," << y;
+          EXPECT_EQ(at(c, x, y)[3] != 0, inside) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(SoftwareCanvas, ClearThroughClipCompositesOverExistingPixels) {
   SoftwareCanvas c(4, 4);
   c.clear({0, 0, 1, 1});

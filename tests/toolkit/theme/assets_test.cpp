@@ -1,7 +1,9 @@
 #include "theme/assets.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_env.h"
 #include "theme/active.h"
 
 namespace fenra {
@@ -35,6 +38,7 @@ class ThemeAssets : public testing::Test {
     clear_icon_cache();
   }
   void TearDown() override {
+    set_icon_raster_dir(std::nullopt);
     reset_active_theme_for_tests();
     clear_icon_cache();
   }
@@ -141,6 +145,54 @@ TEST_F(ThemeAssets, ReadersAndThemeChangesOnSeveralThreadsStayConsistent) {
   }
   for (auto& r : readers) r.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// Bitmaps kept between runs are found by the icon file's stamp, without reading the file: an
+// icon file rewritten between two runs, even with bytes of the same length and its old
+// modification time, is rasterised again rather than served from the kept bitmap.
+TEST_F(ThemeAssets, AnIconEditedBetweenRunsIsRasterisedAgain) {
+  talvio::test::TempDir tmp;
+  const fs::path theme = tmp.path() / "theme";
+  const fs::path svg = theme / "icons/catalogue/line/system/edited.svg";
+  fs::create_directories(svg.parent_path());
+  const std::string wide = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 12'/>";
+  const std::string tall = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 12 24'/>";
+  ASSERT_EQ(wide.size(), tall.size());
+  { std::ofstream(svg) << wide; }
+  const fs::path kept = tmp.path() / "cache";
+  set_icon_raster_dir(kept);
+  set_active_theme(theme_in(theme));
+  auto kept_files = [&] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(kept)) n += e.path().extension() == ".raster";
+    return n;
+  };
+
+  const auto first = load_icon("system/edited", 24);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width, 24u);
+  EXPECT_EQ(first->height, 12u);
+  EXPECT_EQ(kept_files(), 1u);
+
+  // The next run (an empty in-memory cache) takes the kept bitmap.
+  clear_icon_cache();
+  const auto again = load_icon("system/edited", 24);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again->pixels, *first->pixels);
+  EXPECT_EQ(kept_files(), 1u);
+
+  struct stat before {};
+  ASSERT_EQ(::stat(svg.c_str(), &before), 0);
+  { std::ofstream(svg, std::ios::trunc) << tall; }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, svg.c_str(), times, 0), 0);
+  clear_icon_cache();
+  const auto edited = load_icon("system/edited", 24);
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(edited->width, 12u);
+  EXPECT_EQ(edited->height, 24u);
+  EXPECT_EQ(kept_files(), 2u);
+  set_icon_raster_dir(std::nullopt);
 }
 
 TEST_F(ThemeAssets, TheBuiltInThemeHasNoAssets) {

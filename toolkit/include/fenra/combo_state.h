@@ -26,6 +26,8 @@ struct ComboState {
   std::optional<std::string> error;  // replaces help and colours the field
   Message toggle_message;            // absent when not set
   Message dismiss_message;           // absent when not set
+  // Not drawn: what a screen reader calls the area around the open list that closes it.
+  std::optional<std::string> dismiss_label;
   std::string id;                    // widget id of the field; the open list anchors to it
   std::uint64_t max_chips = 0;
   std::shared_ptr<const std::function<Message(std::string)>> on_search;

@@ -253,6 +253,8 @@ class Element {
     float value = 0;
     ValueCallback on_change{};
     ValueCallback on_second{};
+    // Not drawn: the name a screen reader gives the slider, usually the label beside it.
+    std::optional<std::string> label{};
   };
 
   struct LevelBar {  // kind 14
@@ -311,6 +313,8 @@ class Element {
     std::optional<Length> height{};
     std::optional<Length> text_size{};
     bool selected = false;
+    // Not drawn: the name a screen reader gives the row instead of its title.
+    std::optional<std::string> label{};
   };
 
   struct WindowControl {  // kind 21
@@ -330,6 +334,8 @@ class Element {
     std::optional<WidgetId> id{};
     bool always = false;
     CursorIndex cursor = kDefaultCursor;
+    // Not drawn: the name a screen reader gives the area, which shows only its child.
+    std::optional<std::string> label{};
   };
 
   struct Expanded {  // kind 23

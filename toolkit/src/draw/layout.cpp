@@ -488,6 +488,7 @@ struct Walker {
       r.rect = rect;
       r.hit_rect = rect;
       r.id = g.id;
+      r.accessible_name = g.label;
       r.focusable = false;
       r.cursor = g.cursor == kDefaultCursor ? 3 : g.cursor;
       r.widget_index = index;
@@ -606,6 +607,7 @@ struct Walker {
         const auto& s = *e.as<Element::Slider>();
         float ext = s.track_token ? shadow_extent(*s.track_token) : 0.0f;
         margin = std::max(ext, s.thumb_style ? 3.0f : 2.0f);
+        r.accessible_name = s.label;
         break;
       }
       case 14:
@@ -635,7 +637,7 @@ struct Walker {
       case 20: {
         const auto& li = *e.as<Element::ListItem>();
         margin = 2;
-        r.accessible_name = li.title;
+        r.accessible_name = li.label ? li.label : li.title;
         r.id = li.id;
         break;
       }

@@ -161,8 +161,8 @@ struct SoftwareCanvas::Coverage {
 
 SoftwareCanvas::SoftwareCanvas(std::uint32_t width, std::uint32_t height) : Canvas(width, height) {
   check_size(width, height);
-  own_.assign(static_cast<std::size_t>(width) * height * 4, 0);
-  px_ = own_;
+  own_ = ZeroedPages(static_cast<std::size_t>(width) * height * 4);
+  px_ = own_.span();
 }
 
 SoftwareCanvas::SoftwareCanvas(std::uint32_t width, std::uint32_t height,
@@ -177,15 +177,15 @@ SoftwareCanvas::~SoftwareCanvas() = default;
 void SoftwareCanvas::draw_into(std::span<std::uint8_t> target) {
   if (target.empty()) {
     if (!own_.empty()) return;
-    own_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
-    px_ = own_;
+    own_ = ZeroedPages(static_cast<std::size_t>(width_) * height_ * 4);
+    px_ = own_.span();
     return;
   }
   if (target.size() < static_cast<std::size_t>(width_) * height_ * 4)
     programming_error("draw target smaller than the canvas");
   px_ = target.first(static_cast<std::size_t>(width_) * height_ * 4);
   // The canvas's own memory is no longer drawn into: give it back.
-  std::vector<std::uint8_t>().swap(own_);
+  own_ = ZeroedPages();
 }
 
 void SoftwareCanvas::resize(std::uint32_t width, std::uint32_t height) {
@@ -196,12 +196,14 @@ void SoftwareCanvas::resize(std::uint32_t width, std::uint32_t height) {
     // Drawing into outside memory: the owner hands a target of the new size before drawing.
     px_ = {};
   } else {
-    own_.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    px_ = own_;
+    // The old pixels go first, so that the two are never held at once.
+    own_ = ZeroedPages();
+    own_ = ZeroedPages(static_cast<std::size_t>(width) * height * 4);
+    px_ = own_.span();
   }
   // The old mask no longer fits the pixels; the clip list stays as set until the caller
   // replaces or clears it, but nothing is let through a mask of the wrong size.
-  if (clip_mask_) set_clip_rects(clip_rects_);
+  if (clipped_) set_clip_rects(clip_rects_);
 }
 
 void SoftwareCanvas::set_clip_rects(std::vector<Rect> rects) {
@@ -209,11 +211,11 @@ void SoftwareCanvas::set_clip_rects(std::vector<Rect> rects) {
     clear_clip();
     return;
   }
-  clip_stride_ = (width_ + 3u) & ~3u;
-  clip_mask_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(clip_stride_) * height_);
-  std::memset(clip_mask_.get(), 0, static_cast<std::size_t>(clip_stride_) * height_);
   const float w = static_cast<float>(width_), h = static_cast<float>(height_);
   auto clampf = [](float v, float hi) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, hi); };
+  // Each rectangle's pixels: those whose centre lies inside (hard edges, no anti-aliasing).
+  std::vector<PixelBox> boxes;
+  boxes.reserve(rects.size());
   clip_x0_ = width_;
   clip_y0_ = height_;
   clip_x1_ = 0;
@@ -222,42 +224,60 @@ void SoftwareCanvas::set_clip_rects(std::vector<Rect> rects) {
     const float l = clampf(r.x, w), rt = clampf(r.x + r.width, w);
     const float t = clampf(r.y, h), b = clampf(r.y + r.height, h);
     if (l >= rt || t >= b) continue;
-    // A pixel belongs to the clip when its centre lies inside (hard edges, no anti-aliasing).
     const std::uint32_t x0 = saturate_ceil<std::uint32_t>(l - 0.5f);
     const std::uint32_t x1 = std::min(width_, saturate_ceil<std::uint32_t>(rt - 0.5f));
     const std::uint32_t y0 = saturate_ceil<std::uint32_t>(t - 0.5f);
     const std::uint32_t y1 = std::min(height_, saturate_ceil<std::uint32_t>(b - 0.5f));
-    if (x0 < x1 && y0 < y1) {
-      clip_x0_ = std::min(clip_x0_, x0);
-      clip_y0_ = std::min(clip_y0_, y0);
-      clip_x1_ = std::max(clip_x1_, x1);
-      clip_y1_ = std::max(clip_y1_, y1);
-    }
-    for (std::uint32_t y = y0; y < y1; ++y) {
-      if (x0 < x1)
-        std::memset(clip_mask_.get() + static_cast<std::size_t>(y) * clip_stride_ + x0, 255,
-                    x1 - x0);
-    }
+    if (x0 >= x1 || y0 >= y1) continue;
+    clip_x0_ = std::min(clip_x0_, x0);
+    clip_y0_ = std::min(clip_y0_, y0);
+    clip_x1_ = std::max(clip_x1_, x1);
+    clip_y1_ = std::max(clip_y1_, y1);
+    boxes.push_back({static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                     static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)});
   }
+  if (boxes.empty()) clip_x0_ = clip_y0_ = clip_x1_ = clip_y1_ = 0;
+  // The mask covers the clip's bounding box only: everything outside it is outside the clip,
+  // and a small clip then costs a small mask rather than one byte per pixel of the canvas.
+  clip_stride_ = ((clip_x1_ - clip_x0_) + 3u) & ~3u;
+  clip_mask_.assign(std::max<std::size_t>(static_cast<std::size_t>(clip_stride_) *
+                                              (clip_y1_ - clip_y0_),
+                                          4),
+                    0);
+  for (const PixelBox& b : boxes) {
+    for (std::int32_t y = b.y0; y < b.y1; ++y)
+      std::memset(clip_mask_.data() + static_cast<std::size_t>(y - clip_y0_) * clip_stride_ +
+                      (b.x0 - clip_x0_),
+                  255, static_cast<std::size_t>(b.x1 - b.x0));
+  }
+  clipped_ = true;
   clip_rects_ = std::move(rects);
 }
 
 void SoftwareCanvas::clear_clip() {
-  clip_mask_.reset();
+  clipped_ = false;
   clip_stride_ = 0;
+  clip_x0_ = clip_y0_ = clip_x1_ = clip_y1_ = 0;
   clip_rects_.clear();
+}
+
+pixman_image_t* SoftwareCanvas::clip_mask_image() const {
+  if (clip_x0_ >= clip_x1_ || clip_y0_ >= clip_y1_) return nullptr;
+  return pixman_image_create_bits(
+      PIXMAN_a8, static_cast<int>(clip_x1_ - clip_x0_), static_cast<int>(clip_y1_ - clip_y0_),
+      reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(clip_mask_.data())),
+      static_cast<int>(clip_stride_));
 }
 
 void SoftwareCanvas::composite_coverage(const Coverage& cov, Color color) {
   const auto px = premultiplied_bytes(color, opacity_);
   const int w = cov.box.x1 - cov.box.x0, h = cov.box.y1 - cov.box.y0;
-  if (clip_mask_) {
+  if (clipped_) {
     for (int y = 0; y < h; ++y) {
       std::uint8_t* row = cov.data + static_cast<std::size_t>(y) * cov.stride;
-      const std::uint8_t* clip =
-          clip_mask_.get() + static_cast<std::size_t>(cov.box.y0 + y) * clip_stride_ + cov.box.x0;
+      const auto cy = static_cast<std::uint32_t>(cov.box.y0 + y);
       for (int x = 0; x < w; ++x) {
-        if (clip[x] == 0) row[x] = 0;
+        if (clip_mask_at(static_cast<std::uint32_t>(cov.box.x0 + x), cy) == 0) row[x] = 0;
       }
     }
   }
@@ -280,7 +300,7 @@ void SoftwareCanvas::composite_coverage(const Coverage& cov, Color color) {
 void SoftwareCanvas::composite_box(PixelBox box, Color color) {
   const auto px = premultiplied_bytes(color, opacity_);
   const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-  if (!clip_mask_ && px[3] == 255) {
+  if (!clipped_ && px[3] == 255) {
     std::uint32_t v;
     std::memcpy(&v, px.data(), 4);
     pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32, box.x0,
@@ -331,7 +351,7 @@ void set_stroke_style(cairo_t* cr, float width) {
 
 void SoftwareCanvas::clear(Color color) {
   const auto px = premultiplied_bytes(color, 1.0f);
-  if (!clip_mask_) {
+  if (!clipped_) {
     std::uint32_t v;
     std::memcpy(&v, px.data(), 4);
     pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32, 0, 0,
@@ -339,22 +359,19 @@ void SoftwareCanvas::clear(Color color) {
     return;
   }
   // Through the clip the colour is composited source-over, like any fill.
+  pixman_image_t* mask = clip_mask_image();
+  if (!mask) return;  // nothing lies inside the clip
   pixman_color_t pc{
       static_cast<std::uint16_t>(px[0] * 257), static_cast<std::uint16_t>(px[1] * 257),
       static_cast<std::uint16_t>(px[2] * 257), static_cast<std::uint16_t>(px[3] * 257)};
   pixman_image_t* src = pixman_image_create_solid_fill(&pc);
-  pixman_image_t* mask = pixman_image_create_bits(
-      PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),
-      reinterpret_cast<std::uint32_t*>(clip_mask_.get()), static_cast<int>(clip_stride_));
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
       reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
-  if (clip_x0_ < clip_x1_ && clip_y0_ < clip_y1_) {
-    const int cx = static_cast<int>(clip_x0_), cy = static_cast<int>(clip_y0_);
-    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, cx, cy, cx, cy,
-                             static_cast<int>(clip_x1_ - clip_x0_),
-                             static_cast<int>(clip_y1_ - clip_y0_));
-  }
+  const int cx = static_cast<int>(clip_x0_), cy = static_cast<int>(clip_y0_);
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, cx, cy,
+                           static_cast<int>(clip_x1_ - clip_x0_),
+                           static_cast<int>(clip_y1_ - clip_y0_));
   pixman_image_unref(dst);
   pixman_image_unref(mask);
   pixman_image_unref(src);
@@ -523,17 +540,29 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   pixman_image_set_transform(src, &tf);
   pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  // Through a clip only the part within its bounding box is composited; the source keeps its
+  // placement (the offset moves source and destination alike).
+  std::int64_t cx0 = bx0, cy0 = by0, cx1 = bx1, cy1 = by1;
   pixman_image_t* mask = nullptr;
-  if (clip_mask_) {
-    mask = pixman_image_create_bits(PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),
-                                    reinterpret_cast<std::uint32_t*>(clip_mask_.get()),
-                                    static_cast<int>(clip_stride_));
+  if (clipped_) {
+    cx0 = std::max<std::int64_t>(cx0, clip_x0_);
+    cy0 = std::max<std::int64_t>(cy0, clip_y0_);
+    cx1 = std::min<std::int64_t>(cx1, clip_x1_);
+    cy1 = std::min<std::int64_t>(cy1, clip_y1_);
+    if (cx0 < cx1 && cy0 < cy1) mask = clip_mask_image();
+    if (!mask) {
+      pixman_image_unref(src);
+      return;
+    }
   }
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
       reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
-  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, x0, y0, x0, y0,
-                           static_cast<int>(bx1 - bx0), static_cast<int>(by1 - by0));
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, static_cast<int>(cx0 - x0),
+                           static_cast<int>(cy0 - y0), static_cast<int>(cx0 - clip_x0_),
+                           static_cast<int>(cy0 - clip_y0_), static_cast<int>(cx0),
+                           static_cast<int>(cy0), static_cast<int>(cx1 - cx0),
+                           static_cast<int>(cy1 - cy0));
   pixman_image_unref(dst);
   if (mask) pixman_image_unref(mask);
   pixman_image_unref(src);
@@ -556,7 +585,7 @@ void SoftwareCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std:
   const auto* layer = dynamic_cast<const SoftwareCanvas*>(&layer_canvas);
   if (!layer) programming_error("not implemented: cross-backend blit not supported");
   std::int64_t lo_x = 0, lo_y = 0, hi_x = width_, hi_y = height_;
-  if (clip_mask_) {
+  if (clipped_) {
     lo_x = clip_x0_;
     lo_y = clip_y0_;
     hi_x = clip_x1_;
@@ -573,18 +602,16 @@ void SoftwareCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std:
   pixman_image_t* src = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(layer->width_), static_cast<int>(layer->height_),
       reinterpret_cast<std::uint32_t*>(src_bits), static_cast<int>(layer->width_ * 4));
-  pixman_image_t* mask = nullptr;
-  if (clip_mask_) {
-    mask = pixman_image_create_bits(PIXMAN_a8, static_cast<int>(width_), static_cast<int>(height_),
-                                    reinterpret_cast<std::uint32_t*>(clip_mask_.get()),
-                                    static_cast<int>(clip_stride_));
-  }
+  // Within the clip's bounding box (the blit was narrowed to it above).
+  pixman_image_t* mask = clipped_ ? clip_mask_image() : nullptr;
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
       reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
   const int x0 = static_cast<int>(bx0), y0 = static_cast<int>(by0);
+  const int mx = clipped_ ? x0 - static_cast<int>(clip_x0_) : 0;
+  const int my = clipped_ ? y0 - static_cast<int>(clip_y0_) : 0;
   pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, static_cast<int>(bx0 - x),
-                           static_cast<int>(by0 - y), x0, y0, x0, y0, static_cast<int>(bx1 - bx0),
+                           static_cast<int>(by0 - y), mx, my, x0, y0, static_cast<int>(bx1 - bx0),
                            static_cast<int>(by1 - by0));
   pixman_image_unref(dst);
   if (mask) pixman_image_unref(mask);

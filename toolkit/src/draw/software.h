@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "draw/canvas.h"
+#include "util/zeroed_pages.h"
+
+union pixman_image;
 
 namespace fenra {
 
@@ -73,10 +76,12 @@ class SoftwareCanvas final : public Canvas {
   // ---- direct access for the text drawing and tests ----
   std::span<std::uint8_t> pixels() { return px_; }
   std::span<const std::uint8_t> pixels() const { return px_; }
-  bool has_clip_mask() const { return clip_mask_ != nullptr; }
+  bool has_clip_mask() const { return clipped_; }
   // 255 inside the clip, 0 outside; 255 everywhere without a clip.
   std::uint8_t clip_mask_at(std::uint32_t x, std::uint32_t y) const {
-    return clip_mask_ ? clip_mask_[static_cast<std::size_t>(y) * clip_stride_ + x] : 255;
+    if (!clipped_) return 255;
+    if (x < clip_x0_ || x >= clip_x1_ || y < clip_y0_ || y >= clip_y1_) return 0;
+    return clip_mask_[static_cast<std::size_t>(y - clip_y0_) * clip_stride_ + (x - clip_x0_)];
   }
   std::shared_ptr<SoftwareTextState>& text_state() { return text_; }
 
@@ -91,12 +96,20 @@ class SoftwareCanvas final : public Canvas {
   // and to the clip mask when one is set).
   void composite_coverage(const Coverage& cov, Color color);
 
-  std::vector<std::uint8_t> own_;  // empty while drawing into outside memory
-  std::span<std::uint8_t> px_;     // what is drawn into: own_ or the outside target
+  ZeroedPages own_;             // empty while drawing into outside memory
+  std::span<std::uint8_t> px_;  // what is drawn into: own_ or the outside target
+  // The clip's mask over its bounding box, as an image of that box's size; none when the clip
+  // lets no pixel through.
+  ::pixman_image* clip_mask_image() const;
+
   std::vector<Rect> clip_rects_;
-  std::unique_ptr<std::uint8_t[]> clip_mask_;
+  bool clipped_ = false;
+  // 255 for pixels inside the clip, over the bounding box below only (rows of clip_stride_
+  // bytes); its memory is kept for the next clip.
+  std::vector<std::uint8_t> clip_mask_;
   std::uint32_t clip_stride_ = 0;
-  // Bounding box of the clip mask's set pixels: composites through the mask stay within it.
+  // Bounding box of the clip's pixels: composites through the mask stay within it. Empty
+  // (all 0) when the clip lets nothing through.
   std::uint32_t clip_x0_ = 0, clip_y0_ = 0, clip_x1_ = 0, clip_y1_ = 0;
   std::shared_ptr<SoftwareTextState> text_;
 };

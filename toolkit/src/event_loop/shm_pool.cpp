@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/zeroed_pages.h"
+
 namespace fenra {
 
 namespace {
@@ -33,6 +35,8 @@ Result<std::unique_ptr<SlotPool>, std::string> SlotPool::create(wl_shm* shm, std
   if (ftruncate(p->fd_, static_cast<off_t>(len)) != 0) return make_err(os_error("ftruncate"));
   void* m = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, p->fd_, 0);
   if (m == MAP_FAILED) return make_err(os_error("mmap"));
+  // Every byte is drawn before the first frame: the pages come in one call, not one fault each.
+  populate_pages(m, len);
   p->base_ = static_cast<std::uint8_t*>(m);
   p->len_ = len;
   p->pool_ = wl_shm_create_pool(shm, p->fd_, static_cast<std::int32_t>(len));
@@ -55,6 +59,7 @@ Result<Unit, std::string> SlotPool::grow(std::size_t new_len) {
   void* m = mremap(base_, len_, new_len, MREMAP_MAYMOVE);
   if (m == MAP_FAILED) return make_err(os_error("mremap"));
   base_ = static_cast<std::uint8_t*>(m);
+  populate_pages(base_ + len_, new_len - len_);
   len_ = new_len;
   wl_shm_pool_resize(pool_, static_cast<std::int32_t>(new_len));
   return Unit{};

@@ -314,24 +314,28 @@ std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px) {
     if (it != cache.entries.end()) return it->second;
   }
   // Reading and rasterising happen outside the lock; two callers may both render a miss.
-  auto file = read_regular_file(*path);
-  if (!file) {
-    if (file.error().not_regular)
-      std::fprintf(stderr, "fenra: skipping icon %s: not a regular file\n", path->c_str());
-    return std::nullopt;
-  }
-  const std::vector<std::uint8_t> bytes(file->begin(), file->end());
   std::optional<fs::path> disk_dir;
   {
     std::lock_guard guard(cache.lock);
     disk_dir = cache.disk_dir;
   }
+  // A bitmap kept from an earlier run is found by the file's stamp, without reading the file.
+  // The stamp is taken before the file is read, so a file changed in between is kept under its
+  // old stamp and rasterised again next time rather than served stale.
+  const std::optional<IconFileStamp> stamp = disk_dir ? icon_file_stamp(*path) : std::nullopt;
   std::optional<IconBitmap> bitmap;
-  if (disk_dir) bitmap = read_icon_raster(*disk_dir, bytes, px);
+  if (stamp) bitmap = read_icon_raster(*disk_dir, *stamp, px);
   if (!bitmap) {
+    auto file = read_regular_file(*path);
+    if (!file) {
+      if (file.error().not_regular)
+        std::fprintf(stderr, "fenra: skipping icon %s: not a regular file\n", path->c_str());
+      return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bytes(file->begin(), file->end());
     bitmap = rasterise_icon(bytes, px);
     if (!bitmap) return std::nullopt;
-    if (disk_dir) write_icon_raster(*disk_dir, bytes, px, *bitmap);
+    if (stamp) write_icon_raster(*disk_dir, *stamp, px, *bitmap);
   }
   {
     std::lock_guard guard(cache.lock);

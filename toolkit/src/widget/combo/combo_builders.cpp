@@ -127,9 +127,13 @@ Element combo_box(const ComboState& s) {
     ex.flex = 1;
     field.push_back(Element(std::move(ex)));
   }
+  // The field and its arrow draw the choice and an icon: a screen reader names both by the
+  // heading above them.
   if (auto arrow = icon_button(s.open ? icon_names::kUpSimple : icon_names::kDownSimple, 18,
-                               pal.text_primary, s.toggle_message))
+                               pal.text_primary, s.toggle_message)) {
+    arrow->as<Element::Button>()->label = s.label;
     field.push_back(std::move(*arrow));
+  }
   const bool err = s.error.has_value();
   Element box =
       container(row(std::move(field), 8), 12, 16, 32, err ? pal.danger_bg : pal.surface_alt,
@@ -137,6 +141,7 @@ Element combo_box(const ComboState& s) {
   Element::GestureArea g;
   g.message = s.toggle_message;
   g.id = s.id;
+  g.label = s.label;
   g.child = std::move(box);
   col.push_back(Element(std::move(g)));
   if (s.error)
@@ -183,6 +188,7 @@ std::optional<Element> combo_popup_list(const ComboState& s) {
     fill.flex = 1;
     Element::GestureArea backdrop;
     backdrop.message = s.dismiss_message;
+    backdrop.label = s.dismiss_label;
     backdrop.child = Element(fill);
     Element::StackSlot slot;
     slot.child = Element(std::move(backdrop));
