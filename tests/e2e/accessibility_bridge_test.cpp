@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -130,6 +131,38 @@ class AccessibilityBridge : public ::testing::Test {
     auto open = out.find('"'), close = out.rfind('"');
     if (open == std::string::npos || close <= open) return 0;
     return name_owner_pid(out.substr(open + 1, close - open - 1), "org.a11y.atspi.Registry");
+  }
+
+  // The program's connection on the accessibility bus and that bus's address; none until the
+  // program is on it.
+  std::optional<std::pair<std::string, std::string>> program_on_a11y_bus() {
+    std::string out = busctl(bus_.address(Bus::Session),
+                             {"org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"});
+    auto open = out.find('"'), close = out.rfind('"');
+    if (open == std::string::npos || close <= open) return std::nullopt;
+    const std::string address = out.substr(open + 1, close - open - 1);
+    const std::string names = busctl(
+        address, {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames"});
+    for (std::size_t at = names.find("\":"); at != std::string::npos;
+         at = names.find("\":", at + 1)) {
+      const std::string name = names.substr(at + 1, names.find('"', at + 1) - at - 1);
+      if (name_owner_pid(address, name) == program_.pid) return std::pair{address, name};
+    }
+    return std::nullopt;
+  }
+
+  // How many tree nodes the program has objects for on the accessibility bus (the numbered
+  // paths beside the application's root).
+  std::size_t node_objects(const std::pair<std::string, std::string>& on) {
+    const std::string xml = busctl(on.first, {on.second, "/org/a11y/atspi/accessible",
+                                              "org.freedesktop.DBus.Introspectable", "Introspect"});
+    std::size_t n = 0;
+    for (std::size_t at = xml.find("node name="); at != std::string::npos;
+         at = xml.find("node name=", at + 1)) {
+      std::size_t digit = xml.find_first_not_of("\\\"", at + 10);
+      if (digit != std::string::npos && std::isdigit(static_cast<unsigned char>(xml[digit]))) ++n;
+    }
+    return n;
   }
 
   bool start_launcher_ = true;
@@ -285,6 +318,31 @@ std::vector<std::string> names_of(const json& nodes) {
   std::vector<std::string> out;
   for (const auto& n : nodes) out.push_back(n["name"]);
   return out;
+}
+
+TEST_F(AccessibilityBridge, TreeNodesGoOnTheBusOnlyOnceAClientAsksForThem) {
+  launch();
+  // The tree is published once the application's root counts its window as a child; asking
+  // that hands out no reference to a node.
+  std::optional<std::pair<std::string, std::string>> on;
+  std::string count;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (count.find("i 1") == std::string::npos && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+    if (!on) on = program_on_a11y_bus();
+    if (on)
+      count = busctl(on->first, {on->second, "/org/a11y/atspi/accessible/root",
+                                 "org.freedesktop.DBus.Properties", "Get", "ss",
+                                 "org.a11y.atspi.Accessible", "ChildCount"});
+  }
+  ASSERT_TRUE(on) << "the program never joined the accessibility bus";
+  ASSERT_NE(count.find("i 1"), std::string::npos) << count;
+  EXPECT_EQ(node_objects(*on), 0u);
+
+  auto rows = client({"all", kApp, "list item"});
+  ASSERT_TRUE(rows);
+  ASSERT_FALSE(rows->empty());
+  EXPECT_GE(node_objects(*on), rows->size());
 }
 
 TEST_F(AccessibilityBridge, HomeRowsAreNamedNodesAndTheWifiRowOpensTheWifiPage) {

@@ -406,11 +406,11 @@ class Bridge {
     const bool first = tree_.nodes.empty();
     auto events = atspi_events(tree_, next);
 
-    // References of removed children are taken while their objects still exist.
+    // References of removed children are taken while their entries still exist.
     std::vector<std::pair<AtspiEvent, Ref>> sent;
     sent.reserve(events.size());
     for (auto& e : events) {
-      Ref removed = e.kind == AtspiEvent::Kind::ChildRemoved ? ref(e.child) : Ref{};
+      Ref removed = e.kind == AtspiEvent::Kind::ChildRemoved ? path_ref(e.child) : Ref{};
       sent.emplace_back(std::move(e), std::move(removed));
     }
 
@@ -421,11 +421,14 @@ class Bridge {
       else
         ++it;
     }
+    // A node gets its path now and its object when a client is first handed a reference to
+    // it (see ref): a tree nobody asks about costs no objects on the bus.
     for (const auto& [id, p] : next.nodes)
-      if (!exported_.count(id)) export_node(id, atspi_interfaces(p.node));
+      if (!exported_.count(id))
+        exported_.emplace(id, Exported{next_serial_++, atspi_interfaces(p.node), nullptr});
     tree_ = std::move(next);
 
-    if (first && tree_.find(tree_.root))
+    if (first && tree_.find(tree_.root) && wanted("Object", "ChildrenChanged", "add"))
       emit(kAppRoot, "Object", "ChildrenChanged", "add", 0, 0, sdbus::Variant(ref(tree_.root)));
     for (auto& [e, child] : sent) send(e, child);
   }
@@ -445,8 +448,9 @@ class Bridge {
     const sdbus::Variant none(std::string{});
     switch (e.kind) {
       case K::ChildAdded:
-        emit(e.node, "Object", "ChildrenChanged", "add", e.detail1, 0,
-             sdbus::Variant(ref(e.child)));
+        if (wanted("Object", "ChildrenChanged", "add"))
+          emit(e.node, "Object", "ChildrenChanged", "add", e.detail1, 0,
+               sdbus::Variant(ref(e.child)));
         break;
       case K::ChildRemoved:
         emit(e.node, "Object", "ChildrenChanged", "remove", e.detail1, 0, sdbus::Variant(removed));
@@ -483,23 +487,22 @@ class Bridge {
     }
   }
 
+  // Whether some listener asked for the event.
+  bool wanted(const std::string& event_class, const std::string& member,
+              const std::string& detail) const {
+    for (const auto& l : listeners_)
+      if (atspi_listener_matches(l.second, event_class, member, detail)) return true;
+    return false;
+  }
+
   // Sends one event when some listener asked for it.
   void emit(std::uint64_t id, const std::string& event_class, const std::string& member,
             const std::string& detail, std::int32_t d1, std::int32_t d2,
             const sdbus::Variant& any) {
-    bool wanted = false;
-    for (const auto& l : listeners_)
-      if (atspi_listener_matches(l.second, event_class, member, detail)) {
-        wanted = true;
-        break;
-      }
-    if (!wanted) return;
+    if (!wanted(event_class, member, detail)) return;
     sdbus::IObject* object = id == kAppRoot ? root_.get() : nullptr;
-    if (!object) {
-      auto it = exported_.find(id);
-      if (it == exported_.end()) return;
-      object = it->second.object.get();
-    }
+    if (!object) object = exported_object(id);
+    if (!object) return;
     auto signal = object->createSignal("org.a11y.atspi.Event." + event_class, member);
     signal << detail << d1 << d2 << any << std::map<std::string, sdbus::Variant>{};
     object->emitSignal(signal);
@@ -507,7 +510,14 @@ class Bridge {
 
   // --- lookups -----------------------------------------------------------------------------
 
-  Ref ref(std::uint64_t id) const {
+  // The reference handed to a client: the node's object is on the bus from then on.
+  Ref ref(std::uint64_t id) {
+    if (id != kAppRoot) exported_object(id);
+    return path_ref(id);
+  }
+
+  // The reference without putting the object on the bus (for a node on its way out).
+  Ref path_ref(std::uint64_t id) const {
     if (id == kAppRoot) return Ref{unique_name_, sdbus::ObjectPath(kRootPath)};
     auto it = exported_.find(id);
     if (it == exported_.end()) return Ref{std::string{}, sdbus::ObjectPath(kNullPath)};
@@ -594,7 +604,7 @@ class Bridge {
            y < e.get<1>() + e.get<3>();
   }
 
-  Ref at_point(std::uint64_t id, std::int32_t x, std::int32_t y, std::uint32_t coord) const {
+  Ref at_point(std::uint64_t id, std::int32_t x, std::int32_t y, std::uint32_t coord) {
     if (coord == 2) {
       const A11yBounds& b = node(id).bounds;
       x += static_cast<std::int32_t>(std::lround(b.x0));
@@ -700,7 +710,7 @@ class Bridge {
     cache_->finishRegistration();
   }
 
-  CacheItem cache_item(std::uint64_t id) const {
+  CacheItem cache_item(std::uint64_t id) {
     Ref parent_ref =
         id == kAppRoot ? Ref{std::string{}, sdbus::ObjectPath(kNullPath)} : ref(parent(id));
     return CacheItem{ref(id),
@@ -715,10 +725,14 @@ class Bridge {
                      states(id)};
   }
 
-  void export_node(std::uint64_t id, std::uint32_t mask) {
-    Exported e;
-    e.serial = next_serial_++;
-    e.interfaces = mask;
+  // The node's object, put on the bus at its path the first time it is needed; none for a
+  // node that is not in the tree.
+  sdbus::IObject* exported_object(std::uint64_t id) {
+    auto it = exported_.find(id);
+    if (it == exported_.end()) return nullptr;
+    auto& e = it->second;
+    if (e.object) return e.object.get();
+    const std::uint32_t mask = e.interfaces;
     e.object = sdbus::createObject(*bus_, kNodePrefix + std::to_string(e.serial));
     auto& o = *e.object;
     register_accessible(o, id);
@@ -728,7 +742,7 @@ class Bridge {
     if (mask & kAtspiText) register_text(o, id);
     if (mask & kAtspiEditableText) register_editable_text(o, id);
     o.finishRegistration();
-    exported_.emplace(id, std::move(e));
+    return &o;
   }
 
   void register_accessible(sdbus::IObject& o, std::uint64_t id) {
@@ -1050,7 +1064,7 @@ class Bridge {
   struct Exported {
     std::uint64_t serial = 0;
     std::uint32_t interfaces = 0;
-    std::unique_ptr<sdbus::IObject> object;
+    std::unique_ptr<sdbus::IObject> object;  // none until a client is handed the reference
   };
 
   AtspiBridgeConfig config_;
