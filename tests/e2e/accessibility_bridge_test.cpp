@@ -141,8 +141,8 @@ class AccessibilityBridge : public ::testing::Test {
     auto open = out.find('"'), close = out.rfind('"');
     if (open == std::string::npos || close <= open) return std::nullopt;
     const std::string address = out.substr(open + 1, close - open - 1);
-    const std::string names = busctl(
-        address, {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames"});
+    const std::string names = busctl(address, {"org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "ListNames"});
     for (std::size_t at = names.find("\":"); at != std::string::npos;
          at = names.find("\":", at + 1)) {
       const std::string name = names.substr(at + 1, names.find('"', at + 1) - at - 1);

@@ -156,7 +156,9 @@ TEST(SoftwareCanvas, ClipLimitsEveryLaterDrawing) {
       continue;
     }
     EXPECT_EQ(at(c, k.inside_x, k.inside_y), (Px{0, 0, 255, 255}));
-    if (!k.clip.empty()) EXPECT_EQ(at(c, 10, 10), kClear);
+    if (!k.clip.empty()) {
+      EXPECT_EQ(at(c, 10, 10), kClear);
+    }
   }
 }
 

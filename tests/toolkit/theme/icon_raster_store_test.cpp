@@ -20,8 +20,12 @@ IconBitmap bitmap(std::uint32_t w, std::uint32_t h) {
   return IconBitmap{std::make_shared<const std::vector<std::uint8_t>>(std::move(px)), w, h};
 }
 
-const IconFileStamp kStamp{"/themes/default/icons/catalogue/line/system/wifi.svg", 61,
-                          1700000000123456789, 1700000000223456789, 4242, 2049};
+const IconFileStamp kStamp{"/themes/default/icons/catalogue/line/system/wifi.svg",
+                           61,
+                           1700000000123456789,
+                           1700000000223456789,
+                           4242,
+                           2049};
 
 TEST(IconRasterStore, AKeptFileGivesBackOnlyWhatItWasMadeFrom) {
   const IconBitmap icon = bitmap(3, 2);

@@ -11,11 +11,13 @@ TEST(UnicodeText, LowerCasingFollowsTheRootLocaleAndReadsBadBytesAsReplacements)
     std::string in, lower, trimmed;
   } cases[] = {
       {"Wi-Fi", "wi-fi", "wi-fi"},
-      {"ΟΔΟΣ", "οδος", "οδος"},  // final sigma
+      {"ΟΔΟΣ", "οδος", "οδος"},     // final sigma
       {"İ", "i\u0307", "i\u0307"},  // one letter becomes two code points
       {"\u3000ЭКРАН\u2003", "\u3000экран\u2003", "экран"},
       {" \u00a0 ", " \u00a0 ", ""},
-      {"A\xff" "B", "a\uFFFDb", "a\uFFFDb"},
+      {"A\xff"
+       "B",
+       "a\uFFFDb", "a\uFFFDb"},
       {"", "", ""},
   };
   for (const auto& c : cases) {
@@ -32,7 +34,7 @@ TEST(UnicodeText, WordCharactersAreAlphabeticOrNumeric) {
   } cases[] = {
       {U'a', true, false},      {U'Ж', true, false},     {U'\u093F', true, false},  // vowel sign
       {U'7', false, true},      {U'\u216B', true, true},  // Roman numeral twelve
-      {U'\u00BD', false, true},  {U'-', false, false},    {U' ', false, false},
+      {U'\u00BD', false, true}, {U'-', false, false},    {U' ', false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c.c));
@@ -42,7 +44,9 @@ TEST(UnicodeText, WordCharactersAreAlphabeticOrNumeric) {
 }
 
 TEST(UnicodeText, StepsBackOverWholeCharactersAndOneByteOfABadSequence) {
-  const std::string text = "a\u00e9\u4e2d\xe4" "b";
+  const std::string text =
+      "a\u00e9\u4e2d\xe4"
+      "b";
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   std::int32_t i = static_cast<std::int32_t>(text.size());
   EXPECT_EQ(fenra::unicode_utf8_previous(s, 0, i), 'b');

@@ -240,10 +240,8 @@ void SoftwareCanvas::set_clip_rects(std::vector<Rect> rects) {
   // The mask covers the clip's bounding box only: everything outside it is outside the clip,
   // and a small clip then costs a small mask rather than one byte per pixel of the canvas.
   clip_stride_ = ((clip_x1_ - clip_x0_) + 3u) & ~3u;
-  clip_mask_.assign(std::max<std::size_t>(static_cast<std::size_t>(clip_stride_) *
-                                              (clip_y1_ - clip_y0_),
-                                          4),
-                    0);
+  clip_mask_.assign(
+      std::max<std::size_t>(static_cast<std::size_t>(clip_stride_) * (clip_y1_ - clip_y0_), 4), 0);
   for (const PixelBox& b : boxes) {
     for (std::int32_t y = b.y0; y < b.y1; ++y)
       std::memset(clip_mask_.data() + static_cast<std::size_t>(y - clip_y0_) * clip_stride_ +
@@ -558,11 +556,10 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
       reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
-  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, static_cast<int>(cx0 - x0),
-                           static_cast<int>(cy0 - y0), static_cast<int>(cx0 - clip_x0_),
-                           static_cast<int>(cy0 - clip_y0_), static_cast<int>(cx0),
-                           static_cast<int>(cy0), static_cast<int>(cx1 - cx0),
-                           static_cast<int>(cy1 - cy0));
+  pixman_image_composite32(
+      PIXMAN_OP_OVER, src, mask, dst, static_cast<int>(cx0 - x0), static_cast<int>(cy0 - y0),
+      static_cast<int>(cx0 - clip_x0_), static_cast<int>(cy0 - clip_y0_), static_cast<int>(cx0),
+      static_cast<int>(cy0), static_cast<int>(cx1 - cx0), static_cast<int>(cy1 - cy0));
   pixman_image_unref(dst);
   if (mask) pixman_image_unref(mask);
   pixman_image_unref(src);

@@ -48,15 +48,6 @@ bool take_u32(std::string_view& in, std::uint32_t& v) {
   return true;
 }
 
-bool take_u64(std::string_view& in, std::uint64_t& v) {
-  if (in.size() < 8) return false;
-  v = 0;
-  for (int i = 0; i < 8; ++i)
-    v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
-  in.remove_prefix(8);
-  return true;
-}
-
 // The stamp as it is written into a kept file: path length, path, then the numbers.
 std::string stamp_bytes(const IconFileStamp& s) {
   std::string out;

@@ -38,8 +38,7 @@ bool resolve(void* lib, const char* name, F& out) {
 std::optional<IcuLibrary> load() {
   void* lib = dlopen("libicuuc.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
-    std::fprintf(stderr, "[fenra] Unicode library unavailable (%s); ASCII rules only\n",
-                 dlerror());
+    std::fprintf(stderr, "[fenra] Unicode library unavailable (%s); ASCII rules only\n", dlerror());
     return std::nullopt;
   }
   IcuLibrary l{};

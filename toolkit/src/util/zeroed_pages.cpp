@@ -28,7 +28,9 @@ std::size_t page_size() {
   return size;
 }
 
-std::size_t round_up(std::size_t v, std::size_t to) { return (v + to - 1) / to * to; }
+std::size_t round_up(std::size_t v, std::size_t to) {
+  return (v + to - 1) / to * to;
+}
 
 }  // namespace
 
@@ -58,7 +60,9 @@ ZeroedPages::ZeroedPages(std::size_t bytes) {
   size_ = bytes;
 }
 
-ZeroedPages::~ZeroedPages() { release(); }
+ZeroedPages::~ZeroedPages() {
+  release();
+}
 
 ZeroedPages::ZeroedPages(ZeroedPages&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
