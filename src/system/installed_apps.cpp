@@ -50,10 +50,6 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
   return std::move(bytes).value();
 }
 
-std::string lower_key(const std::string& name) {
-  return fenra::unicode_lower(name);
-}
-
 }  // namespace
 
 std::string strip_field_codes(std::string_view exec) {
@@ -122,7 +118,7 @@ std::vector<InstalledApp> list_installed_apps_in(
   }
   std::vector<std::pair<std::string, InstalledApp>> keyed;
   keyed.reserve(apps.size());
-  for (auto& app : apps) keyed.emplace_back(lower_key(app.name), std::move(app));
+  for (auto& app : apps) keyed.emplace_back(fenra::unicode_lower(app.name), std::move(app));
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<InstalledApp> out;

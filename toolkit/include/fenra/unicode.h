@@ -1,7 +1,8 @@
 #pragma once
 // Unicode character facts and case mapping, from the system's Unicode library. The library is
-// loaded on the first call, not at start: a window that never lower-cases non-ASCII text or
-// selects a word never maps it. Without the library the answers cover ASCII only.
+// loaded on the first call that needs it, not at start: plain ASCII text is lower-cased and
+// trimmed from its own bytes, so a window that never lower-cases non-ASCII text or selects a
+// word never maps it. Without the library the answers cover ASCII only.
 
 #include <cstdint>
 #include <string>

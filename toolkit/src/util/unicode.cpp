@@ -60,6 +60,15 @@ const IcuLibrary* icu() {
   return lib ? &*lib : nullptr;
 }
 
+// Plain ASCII text, such as every English title and most queries, gets the same answer from
+// its own bytes: Unicode's lower-case mapping and white space agree with ASCII's there, so it
+// never wakes the library.
+bool ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool ascii_space(char32_t c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -113,14 +122,14 @@ std::string lower_utf16(const IcuLibrary& l, const char16_t* s, int32_t length) 
 }  // namespace
 
 std::string unicode_lower(std::string_view utf8) {
-  const IcuLibrary* l = icu();
+  const IcuLibrary* l = ascii(utf8) ? nullptr : icu();
   if (!l) return ascii_lower(utf8);
   const std::u16string s = to_utf16(*l, utf8);
   return lower_utf16(*l, s.data(), static_cast<int32_t>(s.size()));
 }
 
 std::string unicode_trim_lower(std::string_view utf8) {
-  const IcuLibrary* l = icu();
+  const IcuLibrary* l = ascii(utf8) ? nullptr : icu();
   if (!l) {
     while (!utf8.empty() && ascii_space(static_cast<unsigned char>(utf8.front())))
       utf8.remove_prefix(1);

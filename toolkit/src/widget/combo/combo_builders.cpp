@@ -13,11 +13,6 @@
 namespace fenra {
 namespace {
 
-std::string lower(const std::string& s) {
-  // Full lower-case mapping of the root locale, final sigma included.
-  return unicode_lower(s);
-}
-
 Element text(std::string t, float size, Color color) {
   Element::Text e;
   e.text = std::move(t);
@@ -70,10 +65,10 @@ std::optional<Element> icon_button(std::string_view name, float px, Color tint, 
 }  // namespace
 
 std::vector<std::uint64_t> combo_filter(const ComboState& state) {
-  std::string q = lower(state.query);
+  std::string q = unicode_lower(state.query);
   std::vector<std::uint64_t> out;
   for (std::uint64_t i = 0; i < state.items.size(); ++i)
-    if (q.empty() || lower(state.items[i]).find(q) != std::string::npos) out.push_back(i);
+    if (q.empty() || unicode_lower(state.items[i]).find(q) != std::string::npos) out.push_back(i);
   return out;
 }
 
