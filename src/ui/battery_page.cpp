@@ -45,17 +45,9 @@ Element::Container bar_segment(fenra::Color colour, float percent_of_width) {
   return c;
 }
 
-// Read out by the label above it.
 Element::Slider level_slider(float knob, Msg (*preview)(float), Msg (*commit)(float),
                              std::string label) {
-  Element::Slider s;
-  s.label = std::move(label);
-  s.track_token = "surface-slider-track";
-  s.fill_token = "surface-slider-fill";
-  s.value = knob;
-  s.on_change = slider_callback(preview);
-  s.on_second = slider_callback(commit);
-  return s;
+  return page_slider(knob, std::move(label), slider_callback(preview), slider_callback(commit));
 }
 
 Element no_battery_page() {

@@ -16,17 +16,6 @@ namespace talvio {
 
 namespace {
 
-// A slider is read out by the label above it.
-Element::Slider slider(float value, fenra::ValueCallback on_move, std::string label) {
-  Element::Slider s;
-  s.label = std::move(label);
-  s.track_token = "surface-slider-track";
-  s.fill_token = "surface-slider-fill";
-  s.value = value;
-  s.on_change = std::move(on_move);
-  return s;
-}
-
 fenra::ComboState rotation_spec(const State& state) {
   auto spec =
       page_combo(tr("display.rotation"), Msg::ToggleRotationMenu{}, Msg::CloseRotationMenu{});
@@ -68,7 +57,7 @@ fenra::Element display_page(const State& state) {
       tr("display.brightness", {{"pct", std::to_string(brightness_percent(state.brightness))}});
   page.children.emplace_back(section_label(brightness));
   page.children.emplace_back(
-      slider(brightness_position(state.brightness), brightness_callback(), brightness));
+      page_slider(brightness_position(state.brightness), brightness, brightness_callback()));
   page.children.emplace_back(page_divider());
 
   Element::Switch night;
@@ -80,8 +69,8 @@ fenra::Element display_page(const State& state) {
     const auto temperature =
         tr("display.night_light_temp", {{"k", std::to_string(state.night_light_temperature)}});
     page.children.emplace_back(section_label(temperature));
-    page.children.emplace_back(slider(night_light_position(state.night_light_temperature),
-                                      slider_callback(night_light_msg), temperature));
+    page.children.emplace_back(page_slider(night_light_position(state.night_light_temperature),
+                                           temperature, slider_callback(night_light_msg)));
   }
   page.children.emplace_back(page_divider());
 
@@ -101,8 +90,8 @@ fenra::Element display_page(const State& state) {
           : tr("common.minutes", {{"n", std::to_string(state.screen_sleep_s / 60)}});
   const auto sleep_label = tr("display.sleep", {{"val", sleep}});
   page.children.emplace_back(section_label(sleep_label));
-  page.children.emplace_back(slider(screen_sleep_position(state.screen_sleep_s),
-                                    slider_callback(screen_sleep_msg), sleep_label));
+  page.children.emplace_back(page_slider(screen_sleep_position(state.screen_sleep_s), sleep_label,
+                                         slider_callback(screen_sleep_msg)));
   page.children.emplace_back(flexible_spacer());
 
   Element::Stack stack;

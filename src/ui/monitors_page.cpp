@@ -56,14 +56,9 @@ Element output_settings(const State& state, const Output& output, const fenra::C
     const float shown = state.output_scale_preview.value_or(static_cast<float>(output.scale));
     const auto scale = tr("monitors.scale", {{"pct", std::to_string(whole_percent_of(shown))}});
     column.children.emplace_back(section_label(scale));
-    Element::Slider slider;
-    slider.label = scale;
-    slider.track_token = "surface-slider-track";
-    slider.fill_token = "surface-slider-fill";
-    slider.value = scale_position(shown);
-    slider.on_change = slider_callback(preview_output_scale_msg);
-    slider.on_second = slider_callback(output_scale_msg);
-    column.children.emplace_back(std::move(slider));
+    column.children.emplace_back(page_slider(scale_position(shown), scale,
+                                             slider_callback(preview_output_scale_msg),
+                                             slider_callback(output_scale_msg)));
   }
   column.children.emplace_back(fenra::combo_box(spec));
   if (state.extend_displays && !output.primary) {

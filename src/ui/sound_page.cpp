@@ -21,13 +21,8 @@ Element::Text level_label(std::string s) {
 // The slider shows 0..1 even when the device is amplified past 100 %; it is read out by the
 // level label above it.
 Element::Slider level_slider(float level, fenra::ValueCallback on_change, std::string label) {
-  Element::Slider s;
-  s.label = std::move(label);
-  s.track_token = "surface-slider-track";
-  s.fill_token = "surface-slider-fill";
-  s.value = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
-  s.on_change = std::move(on_change);
-  return s;
+  return page_slider(std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f, std::move(label),
+                     std::move(on_change));
 }
 
 // A device the audio service lists without a description is read out as what it is (the

@@ -65,19 +65,6 @@ long whole_percent(float v) {
   return r > 0 ? static_cast<long>(r) : 0;
 }
 
-// Read out by the label above it.
-Element::Slider scale_slider(float value, fenra::ValueCallback on_move,
-                             fenra::ValueCallback on_release, std::string label) {
-  Element::Slider s;
-  s.label = std::move(label);
-  s.track_token = "surface-slider-track";
-  s.fill_token = "surface-slider-fill";
-  s.value = value;
-  s.on_change = std::move(on_move);
-  s.on_second = std::move(on_release);
-  return s;
-}
-
 }  // namespace
 
 std::optional<PageFrame> page_frame(Page page) {
@@ -96,9 +83,9 @@ Element accessibility_page(const State& state) {
   const auto text_scale =
       tr("accessibility.text_scale", {{"pct", std::to_string(whole_percent(state.text_scale))}});
   page.children.emplace_back(section_label(text_scale));
-  page.children.emplace_back(scale_slider(text_scale_position(state.text_scale),
-                                          slider_callback(preview_text_scale_msg),
-                                          slider_callback(text_scale_msg), text_scale));
+  page.children.emplace_back(page_slider(text_scale_position(state.text_scale), text_scale,
+                                         slider_callback(preview_text_scale_msg),
+                                         slider_callback(text_scale_msg)));
   page.children.emplace_back(page_divider());
   Element::Switch automatic;
   automatic.label = tr("accessibility.interface_auto",
@@ -110,9 +97,9 @@ Element accessibility_page(const State& state) {
     const auto interface_scale = tr("accessibility.interface_scale",
                                     {{"pct", std::to_string(whole_percent(state.display_scale))}});
     page.children.emplace_back(section_label(interface_scale));
-    page.children.emplace_back(scale_slider(scale_position(state.display_scale),
-                                            slider_callback(preview_display_scale_msg),
-                                            slider_callback(display_scale_msg), interface_scale));
+    page.children.emplace_back(page_slider(scale_position(state.display_scale), interface_scale,
+                                           slider_callback(preview_display_scale_msg),
+                                           slider_callback(display_scale_msg)));
   }
   page.children.emplace_back(flexible_spacer());
   return page;

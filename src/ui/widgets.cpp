@@ -94,6 +94,18 @@ Element::Text section_label(std::string s) {
   return text(std::move(s), 13, fenra::active_palette().text_secondary);
 }
 
+Element::Slider page_slider(float value, std::string label, fenra::ValueCallback on_move,
+                            fenra::ValueCallback on_release) {
+  Element::Slider s;
+  s.label = std::move(label);
+  s.track_token = "surface-slider-track";
+  s.fill_token = "surface-slider-fill";
+  s.value = value;
+  s.on_change = std::move(on_move);
+  s.on_second = std::move(on_release);
+  return s;
+}
+
 Element::ListItem inline_row(std::string title, std::optional<std::string> subtitle,
                              std::optional<Msg> tap) {
   Element::ListItem item;

@@ -41,6 +41,10 @@ Element::Spacer gap(float px);
 Element::Divider page_divider();
 // 13 px caption in the secondary text colour.
 Element::Text section_label(std::string s);
+// A slider in the theme's slider look, read out by `label` (the caption drawn above it);
+// `on_move` while dragged, `on_release` (when given) once let go.
+Element::Slider page_slider(float value, std::string label, fenra::ValueCallback on_move,
+                            fenra::ValueCallback on_release = {});
 // A settings row: title, optional subtitle and tap message, 8 px icon gap, default height.
 Element::ListItem inline_row(std::string title, std::optional<std::string> subtitle,
                              std::optional<Msg> tap);
