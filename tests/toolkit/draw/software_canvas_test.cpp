@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -207,6 +208,36 @@ TEST(SoftwareCanvas, ClipsAnywhereLetThroughExactlyThePixelsInsideThem) {
       }
     }
   }
+}
+
+// At rest the canvas gives back its scratch memory; whatever is drawn afterwards, under the clip
+// in force then or under a new one, comes out as if nothing had been released.
+TEST(SoftwareCanvas, ReleasingScratchChangesNothingThatIsDrawnAfterwards) {
+  const std::vector<std::uint8_t> img{255, 255, 255, 255, 0, 0, 255, 128};
+  auto draw = [&](SoftwareCanvas& c, bool release) {
+    auto rest = [&] {
+      if (release) c.release_scratch();
+    };
+    c.stroke_rounded_rect({1, 1, 20, 10}, kRed, CornerRadii::all(4), 2);
+    rest();
+    c.set_clip_rects({{2, 2, 9, 7}, {14, 3, 5, 12}});
+    rest();
+    c.fill_rounded_rect({0.5f, 0, 24, 24}, {0, 1, 0, 0.5f}, CornerRadii::all(3));
+    c.draw_image_data(img, 2, 1, {3, 3, 16, 8}, 0.75f);
+    rest();
+    c.stroke_rounded_rect({4, 4, 12, 12}, kRed, CornerRadii::all(6), 1.5f);
+    c.clear_clip();
+    rest();
+    c.set_clip_rects({{6, 6, 4, 4}});
+    c.clear({0, 0, 1, 0.5f});
+  };
+  SoftwareCanvas kept(24, 24), released(24, 24);
+  draw(kept, false);
+  draw(released, true);
+  EXPECT_TRUE(std::equal(kept.pixels().begin(), kept.pixels().end(), released.pixels().begin()));
+  for (std::uint32_t y = 0; y < 24; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x)
+      ASSERT_EQ(released.clip_mask_at(x, y), kept.clip_mask_at(x, y)) << x << "," << y;
 }
 
 TEST(SoftwareCanvas, ClearThroughClipCompositesOverExistingPixels) {

@@ -94,6 +94,7 @@ void trim_idle_buffers(AppData& app, Clock::time_point now,
     if (s.pool)
       for (const auto* emptied : s.pool->release_idle_memory(shown))
         s.frame.buffer_frames.erase(emptied);
+    if (s.canvas) s.canvas->release_scratch();
     // Scroll areas keep a layer of their visible size so that hover feedback repaints little;
     // at rest they give it back, and the next frame is drawn whole.
     if (!s.frame.caches.scroll_layers.empty()) {

@@ -124,6 +124,9 @@ class Canvas {
                           float bottom_fade) = 0;
   // New pixel size; the content becomes transparent.
   virtual void resize(std::uint32_t width, std::uint32_t height) = 0;
+  // At rest: memory kept only to make the next frame's drawing cheaper is given back. What is
+  // drawn, the clip in force and the content stay as they are.
+  virtual void release_scratch() {}
 
   // ---- OpenGL ES only ----
   // The OpenGL ES function table of a GLES canvas; none on the software canvas.

@@ -252,6 +252,13 @@ void SoftwareCanvas::set_clip_rects(std::vector<Rect> rects) {
   clip_rects_ = std::move(rects);
 }
 
+void SoftwareCanvas::release_scratch() {
+  if (!clipped_) std::vector<std::uint8_t>().swap(clip_mask_);
+  std::vector<std::uint8_t>().swap(t_scratch);
+  std::vector<std::uint8_t>().swap(t_image_scratch);
+  std::vector<std::uint8_t>().swap(t_full_cover);
+}
+
 void SoftwareCanvas::clear_clip() {
   clipped_ = false;
   clip_stride_ = 0;

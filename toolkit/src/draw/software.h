@@ -59,6 +59,9 @@ class SoftwareCanvas final : public Canvas {
   std::unique_ptr<Canvas> new_layer(std::uint32_t width, std::uint32_t height) override;
   void blit_layer(const Canvas& layer, std::int32_t x, std::int32_t y, float bottom_fade) override;
   void resize(std::uint32_t width, std::uint32_t height) override;
+  // Frees the mask of the last clip when no clip is in force, and this thread's coverage and
+  // image scratch, which keep the size of the largest shape drawn.
+  void release_scratch() override;
 
   // Copies the pixels into a shared-memory buffer: as they are for ABGR8888 (memory order
   // R, G, B, A), or with red and blue exchanged per whole pixel for ARGB8888.
