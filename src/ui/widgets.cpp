@@ -186,12 +186,10 @@ namespace {
 
 std::optional<Element::IconContent> tinted(std::string_view name, std::uint32_t px,
                                            fenra::Color colour) {
-  auto icon = fenra::load_icon(name, px);
+  auto icon = fenra::load_tinted_icon(name, px, colour);
   if (!icon || !icon->pixels) return std::nullopt;
-  auto pixels =
-      std::make_shared<const std::vector<std::uint8_t>>(fenra::tint_rgba(*icon->pixels, colour));
-  return Element::IconContent{fenra::IconBitmap{std::move(pixels), icon->width, icon->height},
-                              icon->width, icon->height};
+  const auto w = icon->width, h = icon->height;
+  return Element::IconContent{std::move(*icon), w, h};
 }
 
 }  // namespace

@@ -86,6 +86,27 @@ TEST_F(ThemeAssets, IconCacheSharesPixelsAndSkipsFailures) {
   EXPECT_EQ(icon_cache_size(), 1u);
 }
 
+TEST_F(ThemeAssets, ATintedIconIsSharedPerColourAndIsThePlainIconRecoloured) {
+  set_active_theme(theme_in(kThemes / "icons-a"));
+  const Color red{1, 0, 0, 1}, half_blue{0, 0, 1, 0.5f};
+  const auto a = load_tinted_icon("system/dual", 32, red);
+  ASSERT_TRUE(a && a->pixels);
+  const auto again = load_tinted_icon("system/dual", 32, red);
+  EXPECT_EQ(again->pixels.get(), a->pixels.get());
+  const auto other = load_tinted_icon("system/dual", 32, half_blue);
+  ASSERT_TRUE(other && other->pixels);
+  EXPECT_NE(other->pixels.get(), a->pixels.get());
+
+  const auto plain = load_icon("system/dual", 32);
+  ASSERT_TRUE(plain && plain->pixels);
+  EXPECT_EQ(a->width, plain->width);
+  EXPECT_EQ(a->height, plain->height);
+  EXPECT_EQ(*a->pixels, tint_rgba(*plain->pixels, red));
+  EXPECT_EQ(*other->pixels, tint_rgba(*plain->pixels, half_blue));
+  EXPECT_FALSE(load_tinted_icon("system/absent", 32, red));
+  EXPECT_FALSE(load_tinted_icon("broken/garbage", 32, red));
+}
+
 TEST_F(ThemeAssets, IconCacheStaysWithinItsByteBoundDroppingTheOldestFirst) {
   set_active_theme(theme_in(kThemes / "icons-a"));
   EXPECT_EQ(icon_cache_bytes(), 0u);

@@ -20,5 +20,8 @@ std::optional<std::filesystem::path> icon_path(std::string_view name);
 std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px);
 // A new RGBA buffer with the colour's channels and the pixels' alpha scaled by the colour's.
 std::vector<std::uint8_t> tint_rgba(std::span<const std::uint8_t> pixels, Color colour);
+// The icon at px recoloured as tint_rgba does, cached by (file, px, colour): every caller asking
+// for the same icon in the same colour shares one buffer of pixels.
+std::optional<IconBitmap> load_tinted_icon(std::string_view name, std::uint32_t px, Color colour);
 
 }  // namespace fenra

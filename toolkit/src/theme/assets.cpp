@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -32,10 +34,19 @@ namespace {
 constexpr std::uint32_t kMaxSide = 1u << 29;
 constexpr std::uint64_t kMaxBytes = 0x10000000;
 
+// An icon at a pixel size, as rasterised or recoloured with one colour (the colour's four
+// channels, bit for bit).
+struct IconKey {
+  fs::path path;
+  std::uint32_t px = 0;
+  std::optional<std::array<std::uint32_t, 4>> tint;
+  auto operator<=>(const IconKey&) const = default;
+};
+
 struct IconCache {
   std::mutex lock;
-  std::map<std::pair<fs::path, std::uint32_t>, IconBitmap> entries;
-  std::deque<std::pair<fs::path, std::uint32_t>> order;  // oldest first
+  std::map<IconKey, IconBitmap> entries;
+  std::deque<IconKey> order;  // oldest first
   std::size_t bytes = 0;
   std::atomic<bool> broken{false};
   std::optional<fs::path> disk_dir;  // where rasterised icons outlive the run, when set
@@ -304,32 +315,61 @@ std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std:
   return IconBitmap{std::move(out), W, H};
 }
 
-std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px) {
-  const auto path = icon_path(name);
-  if (!path) return std::nullopt;
+namespace {
+
+std::optional<IconBitmap> cached_icon(const IconKey& key) {
   IconCache& cache = icon_cache();
-  {
-    std::lock_guard guard(cache.lock);
-    auto it = cache.entries.find({*path, px});
-    if (it != cache.entries.end()) return it->second;
+  std::lock_guard guard(cache.lock);
+  auto it = cache.entries.find(key);
+  if (it != cache.entries.end()) return it->second;
+  return std::nullopt;
+}
+
+void keep_icon(IconKey key, const IconBitmap& bitmap) {
+  IconCache& cache = icon_cache();
+  std::lock_guard guard(cache.lock);
+  try {
+    const std::size_t cost = bitmap.pixels ? bitmap.pixels->size() : 0;
+    // An icon larger than the whole budget is not kept.
+    if (cost <= kIconCacheBytes && !cache.entries.count(key)) {
+      while (!cache.order.empty() && cache.bytes + cost > kIconCacheBytes) {
+        auto old = cache.entries.find(cache.order.front());
+        if (old != cache.entries.end()) {
+          cache.bytes -= old->second.pixels ? old->second.pixels->size() : 0;
+          cache.entries.erase(old);
+        }
+        cache.order.pop_front();
+      }
+      cache.entries.emplace(key, bitmap);
+      cache.order.push_back(std::move(key));
+      cache.bytes += cost;
+    }
+  } catch (...) {
+    cache.broken.store(true);
+    throw;
   }
-  // Reading and rasterising happen outside the lock; two callers may both render a miss.
+}
+
+// The icon file rasterised at px: from the disk cache of earlier runs when it has the file as
+// it is now, else from the SVG (and then written there). Not kept in memory.
+std::optional<IconBitmap> read_or_rasterise(const fs::path& path, std::uint32_t px) {
   std::optional<fs::path> disk_dir;
   {
+    IconCache& cache = icon_cache();
     std::lock_guard guard(cache.lock);
     disk_dir = cache.disk_dir;
   }
   // A bitmap kept from an earlier run is found by the file's stamp, without reading the file.
   // The stamp is taken before the file is read, so a file changed in between is kept under its
   // old stamp and rasterised again next time rather than served stale.
-  const std::optional<IconFileStamp> stamp = disk_dir ? icon_file_stamp(*path) : std::nullopt;
+  const std::optional<IconFileStamp> stamp = disk_dir ? icon_file_stamp(path) : std::nullopt;
   std::optional<IconBitmap> bitmap;
   if (stamp) bitmap = read_icon_raster(*disk_dir, *stamp, px);
   if (!bitmap) {
-    auto file = read_regular_file(*path);
+    auto file = read_regular_file(path);
     if (!file) {
       if (file.error().not_regular)
-        std::fprintf(stderr, "fenra: skipping icon %s: not a regular file\n", path->c_str());
+        std::fprintf(stderr, "fenra: skipping icon %s: not a regular file\n", path.c_str());
       return std::nullopt;
     }
     const std::vector<std::uint8_t> bytes(file->begin(), file->end());
@@ -337,31 +377,40 @@ std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px) {
     if (!bitmap) return std::nullopt;
     if (stamp) write_icon_raster(*disk_dir, *stamp, px, *bitmap);
   }
-  {
-    std::lock_guard guard(cache.lock);
-    try {
-      const std::size_t cost = bitmap->pixels ? bitmap->pixels->size() : 0;
-      std::pair<fs::path, std::uint32_t> key{*path, px};
-      // An icon larger than the whole budget is not kept.
-      if (cost <= kIconCacheBytes && !cache.entries.count(key)) {
-        while (!cache.order.empty() && cache.bytes + cost > kIconCacheBytes) {
-          auto old = cache.entries.find(cache.order.front());
-          if (old != cache.entries.end()) {
-            cache.bytes -= old->second.pixels ? old->second.pixels->size() : 0;
-            cache.entries.erase(old);
-          }
-          cache.order.pop_front();
-        }
-        cache.entries.emplace(key, *bitmap);
-        cache.order.push_back(std::move(key));
-        cache.bytes += cost;
-      }
-    } catch (...) {
-      cache.broken.store(true);
-      throw;
-    }
-  }
   return bitmap;
+}
+
+}  // namespace
+
+std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px) {
+  const auto path = icon_path(name);
+  if (!path) return std::nullopt;
+  IconKey key{*path, px, std::nullopt};
+  if (auto hit = cached_icon(key)) return hit;
+  // Reading and rasterising happen outside the lock; two callers may both render a miss.
+  auto bitmap = read_or_rasterise(*path, px);
+  if (bitmap) keep_icon(std::move(key), *bitmap);
+  return bitmap;
+}
+
+std::optional<IconBitmap> load_tinted_icon(std::string_view name, std::uint32_t px, Color colour) {
+  const auto path = icon_path(name);
+  if (!path) return std::nullopt;
+  IconKey key{
+      *path, px,
+      std::array{std::bit_cast<std::uint32_t>(colour.r), std::bit_cast<std::uint32_t>(colour.g),
+                 std::bit_cast<std::uint32_t>(colour.b), std::bit_cast<std::uint32_t>(colour.a)}};
+  if (auto hit = cached_icon(key)) return hit;
+  // The plain raster is taken from the cache when another caller keeps it there, and is not
+  // added to it: pages showing an icon in one colour hold one copy of its pixels.
+  auto plain = cached_icon(IconKey{*path, px, std::nullopt});
+  if (!plain) plain = read_or_rasterise(*path, px);
+  if (!plain || !plain->pixels) return std::nullopt;
+  IconBitmap tinted{
+      std::make_shared<const std::vector<std::uint8_t>>(tint_rgba(*plain->pixels, colour)),
+      plain->width, plain->height};
+  keep_icon(std::move(key), tinted);
+  return tinted;
 }
 
 void set_icon_raster_dir(std::optional<fs::path> dir) {

@@ -20,11 +20,9 @@ Length responsive(float n) {
 
 Element::Button glyph_or_icon(std::string_view icon, std::string_view glyph, std::uint32_t px) {
   Element::Button b;
-  if (auto img = load_icon(icon, px); img && img->pixels) {
-    auto tinted = std::make_shared<const std::vector<std::uint8_t>>(
-        tint_rgba(*img->pixels, active_palette().text_primary));
+  if (auto img = load_tinted_icon(icon, px, active_palette().text_primary); img && img->pixels) {
     const auto w = img->width, h = img->height;
-    b.content = Element::IconContent{IconBitmap{std::move(tinted), w, h}, w, h};
+    b.content = Element::IconContent{std::move(*img), w, h};
     b.icon_size = Length::px(static_cast<float>(px));
   } else {
     b.content = std::string(glyph);

@@ -87,14 +87,14 @@ void draw_single_line(const Element::TextField& f, Canvas& canvas, Rect r, bool 
   }
   if (toggle) {
     auto icon =
-        load_icon(f.revealed ? icon_names::kRevealInvisible : icon_names::kRevealVisible, 20);
+        load_tinted_icon(f.revealed ? icon_names::kRevealInvisible : icon_names::kRevealVisible, 20,
+                         text_secondary_color());
     if (icon && icon->pixels) {
-      auto tinted = tint_rgba(*icon->pixels, text_secondary_color());
       float b = std::min(r.width, 38.0f);
       float iw = static_cast<float>(icon->width), ih = static_cast<float>(icon->height);
       float ix = std::round(r.x + r.width - b + (b - iw) / 2);
       float iy = std::round(r.y + (r.height - ih) / 2);
-      canvas.draw_image_data(tinted, icon->width, icon->height, Rect{ix, iy, iw, ih}, 1.0f);
+      canvas.draw_image_data(*icon->pixels, icon->width, icon->height, Rect{ix, iy, iw, ih}, 1.0f);
     }
   }
 }
