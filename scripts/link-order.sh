@@ -9,7 +9,7 @@
 #   - a first start, drawn in software, with no icon cache yet (it fills the cache);
 #   - a start drawn in software with that cache, for a minute and more: the program polls every
 #     5 s and background results arrive in that time;
-#   - the same for a few seconds without an accessibility bus;
+#   - three more such starts of a few seconds, and one without an accessibility bus;
 #   - a start drawn with GLES (llvmpipe).
 # The link map names the input section holding each function entered: a section of our
 # function-sectioned code by its name, an object of a library archive (cairo, crt) by the archive
@@ -67,6 +67,12 @@ FENRA_FORCE_SOFTWARE=1 "$work/first-calls" 10 "$work/entries" "$work/first-start
   "$exe" --light >"$work/first-start.log" 2>&1
 FENRA_FORCE_SOFTWARE=1 "$work/first-calls" "$seconds" "$work/entries" "$work/software" \
   "$exe" --light >"$work/software.log" 2>&1
+# Threads race (the accessibility bridge's above all), so a few more short starts catch what
+# one start may not take.
+for run in 1 2 3; do
+  FENRA_FORCE_SOFTWARE=1 "$work/first-calls" 8 "$work/entries" "$work/software-$run" \
+    "$exe" --light >"$work/software-$run.log" 2>&1
+done
 # The same without an accessibility bus (the desktop runs none, or it cannot be reached).
 AT_SPI_BUS_ADDRESS="unix:path=$rig/no-accessibility-bus" FENRA_FORCE_SOFTWARE=1 \
   "$work/first-calls" 10 "$work/entries" "$work/software-alone" \
@@ -78,7 +84,7 @@ tail -n1 "$work"/*.log
 mkdir -p "$build/link-order-runs"
 cp "$work"/entries "$work"/first-start* "$work"/software* "$work"/gles* "$build/link-order-runs/"
 
-python3 - "$map" "$list" "$work/software" "$work/software-alone" -- \
+python3 - "$map" "$list" "$work/software" "$work/software-"[123] "$work/software-alone" -- \
   "$work/first-start" "$work/gles" <<'PY'
 import bisect, os, re, sys
 
@@ -136,6 +142,25 @@ def entered(path):
     return found
 
 main = set().union(*(entered(p) for p in main_runs))
+# A class's constructors, destructors and assignments go together: which of them runs can turn
+# on a race (an update assigned over one not yet taken rather than moved into an empty slot) or
+# on an object being deleted through a base. The small ones are taken along (a few kilobytes in
+# all); a large one that no run entered would only spread the code again.
+SPECIAL = ("C1E", "C2E", "D0Ev", "D1Ev", "D2Ev", "aSE")
+
+def class_of(name):  # ".text._ZN5fenra4Rect" of ".text._ZN5fenra4RectaSEOS0_", or None
+    if not name.startswith(".text._ZN"):
+        return None
+    i = len(".text._ZN")
+    while i < len(name) and name[i].isdigit():
+        j = i
+        while j < len(name) and name[j].isdigit():
+            j += 1
+        i = j + int(name[i:j])
+    return name[:i] if name.startswith(SPECIAL, i) else None
+
+classes = {c for c in map(class_of, main) if c}
+main |= {s[2] for s in sections if s[1] <= 1024 and class_of(s[2]) in classes}
 others = set().union(*(entered(p) for p in other_runs)) - main
 with open(list_path, "w") as out:
     out.write("""\

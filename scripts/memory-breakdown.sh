@@ -15,11 +15,14 @@ times=("$@")
 rig="$(mktemp -d /tmp/memory-breakdown.XXXXXX)"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-eval "$(bash "$here/tests/rig/sway-up.sh" "$rig" | sed 's/^/export /')"
-eval "$(bash "$here/tests/rig/dbus-up.sh" "$rig/bus" | sed 's/^/export /')"
+# The home and runtime folders come before the buses: the session bus starts the accessibility
+# bus launcher with its own environment, and its bus must be this rig's, not one in a folder
+# that every rig on the machine shares (where other programs' clients would reach ours).
 mkdir -p "$rig/xdg-runtime" "$rig/home"; chmod 700 "$rig/xdg-runtime"
 export HOME="$rig/home" XDG_RUNTIME_DIR="$rig/xdg-runtime" XDG_CONFIG_HOME="$rig/home/.config"
 export XDG_DATA_HOME="$rig/home/.local/share" XDG_CACHE_HOME="$rig/home/.cache" LANG=C.UTF-8
+eval "$(bash "$here/tests/rig/sway-up.sh" "$rig" | sed 's/^/export /')"
+eval "$(bash "$here/tests/rig/dbus-up.sh" "$rig/bus" | sed 's/^/export /')"
 export FENRA_THEMES_DIR="${FENRA_THEMES_DIR:-$here/themes}"
 
 if [ -z "${COLD:-}" ]; then
