@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,13 +61,14 @@ class FirstFrame : public ::testing::Test {
 
   void stop() { EXPECT_EQ(desktop_.stop(), 0) << program_.err(); }
 
-  // Whether the running program has the SVG renderer mapped.
-  bool svg_renderer_loaded() const {
+  // Whether the running program has a library of that name mapped.
+  bool mapped(std::string_view library) const {
     std::ifstream maps("/proc/" + std::to_string(program_.pid) + "/maps");
     std::stringstream text;
     text << maps.rdbuf();
-    return text.str().find("librsvg") != std::string::npos;
+    return text.str().find(library) != std::string::npos;
   }
+  bool svg_renderer_loaded() const { return mapped("librsvg"); }
 
   std::vector<std::string> extra_env_;
   // Only the installed fake tools on PATH: every other tool is missing and fails at once.
@@ -180,6 +182,17 @@ TEST_F(FirstFrame, ASecondStartDrawsTheSameIconsWithoutTheSvgRenderer) {
   EXPECT_FALSE(svg_renderer_loaded());
   EXPECT_EQ(second->width, first->width);
   EXPECT_TRUE(second->pixels == first->pixels) << "the icons came back different";
+}
+
+// Cairo, linked in for shapes, refers to the font configuration library for text it is never
+// asked to draw: a window drawn in full has neither that library nor its XML parser mapped
+// (nor the SVG renderer, which would bring them).
+TEST_F(FirstFrame, AWindowDrawnInFullMapsNoFontConfigurationLibrary) {
+  ASSERT_TRUE(launch({})) << program_.err();
+  ASSERT_TRUE(desktop_.settled_shot());
+  ASSERT_FALSE(svg_renderer_loaded());
+  EXPECT_FALSE(mapped("libfontconfig"));
+  EXPECT_FALSE(mapped("libexpat"));
 }
 
 }  // namespace
