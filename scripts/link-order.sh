@@ -5,17 +5,18 @@
 # The program is built in a build directory of its own (without the ordering, with a link map)
 # and run under a private headless sway with private buses and a temporary home, as
 # scripts/memory-breakdown.sh runs it, by scripts/first-calls.c: a one-shot breakpoint on every
-# function of the program notes each function the first time it is entered. Three runs:
+# function of the program notes each function the first time it is entered. Four runs:
 #   - a first start, drawn in software, with no icon cache yet (it fills the cache);
 #   - a start drawn in software with that cache, for a minute and more: the program polls every
 #     5 s and background results arrive in that time;
+#   - the same for a few seconds without an accessibility bus;
 #   - a start drawn with GLES (llvmpipe).
 # The link map names the input section holding each function entered: a section of our
 # function-sectioned code by its name, an object of a library archive (cairo, crt) by the archive
-# and member. What the second run entered comes first in the list; what only the other runs
-# entered follows, so it lies next to it without spreading the software run's code.
+# and member. What the two software starts with an icon cache entered comes first in the list;
+# what only the other runs entered follows: next to it, without spreading the software code.
 # Usage: scripts/link-order.sh   (LINK_ORDER_BUILD=dir, default build-link-order;
-#        LINK_ORDER_SECONDS=n, default 65, for the second run)
+#        LINK_ORDER_SECONDS=n, default 65, for the long software run)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LINK_ORDER_BUILD:-$here/build-link-order}"
@@ -49,20 +50,27 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-sway_env="$(bash "$here/tests/rig/sway-up.sh" "$rig")"
-eval "$(sed 's/^/export /' <<<"$sway_env")"
-bus_env="$(bash "$here/tests/rig/dbus-up.sh" "$rig/bus")"
-eval "$(sed 's/^/export /' <<<"$bus_env")"
+# The home and runtime folders come before the buses: the session bus starts the accessibility
+# bus launcher on demand with its own environment, and it must put that bus in this rig's folders,
+# not in a folder that every rig on the machine shares.
 mkdir -p "$rig/xdg-runtime" "$rig/home"
 chmod 700 "$rig/xdg-runtime"
 export HOME="$rig/home" XDG_RUNTIME_DIR="$rig/xdg-runtime" XDG_CONFIG_HOME="$rig/home/.config"
 export XDG_DATA_HOME="$rig/home/.local/share" XDG_CACHE_HOME="$rig/home/.cache" LANG=C.UTF-8
 export FENRA_THEMES_DIR="$here/themes"
+sway_env="$(bash "$here/tests/rig/sway-up.sh" "$rig")"
+eval "$(sed 's/^/export /' <<<"$sway_env")"
+bus_env="$(bash "$here/tests/rig/dbus-up.sh" "$rig/bus")"
+eval "$(sed 's/^/export /' <<<"$bus_env")"
 
 FENRA_FORCE_SOFTWARE=1 "$work/first-calls" 10 "$work/entries" "$work/first-start" \
   "$exe" --light >"$work/first-start.log" 2>&1
 FENRA_FORCE_SOFTWARE=1 "$work/first-calls" "$seconds" "$work/entries" "$work/software" \
   "$exe" --light >"$work/software.log" 2>&1
+# The same without an accessibility bus (the desktop runs none, or it cannot be reached).
+AT_SPI_BUS_ADDRESS="unix:path=$rig/no-accessibility-bus" FENRA_FORCE_SOFTWARE=1 \
+  "$work/first-calls" 10 "$work/entries" "$work/software-alone" \
+  "$exe" --light >"$work/software-alone.log" 2>&1
 LIBGL_ALWAYS_SOFTWARE=1 "$work/first-calls" 10 "$work/entries" "$work/gles" \
   "$exe" --light >"$work/gles.log" 2>&1
 tail -n1 "$work"/*.log
@@ -70,10 +78,12 @@ tail -n1 "$work"/*.log
 mkdir -p "$build/link-order-runs"
 cp "$work"/entries "$work"/first-start* "$work"/software* "$work"/gles* "$build/link-order-runs/"
 
-python3 - "$map" "$list" "$work/software" "$work/first-start" "$work/gles" <<'PY'
+python3 - "$map" "$list" "$work/software" "$work/software-alone" -- \
+  "$work/first-start" "$work/gles" <<'PY'
 import bisect, os, re, sys
 
-map_path, list_path, main_run, *other_runs = sys.argv[1:]
+map_path, list_path, *runs = sys.argv[1:]
+main_runs, other_runs = runs[: runs.index("--")], runs[runs.index("--") + 1 :]
 # Input sections of the program's code in the link map: (start, size, section, file).
 sections = []
 in_code = False
@@ -125,7 +135,7 @@ def entered(path):
             found.add(entry)
     return found
 
-main = entered(main_run)
+main = set().union(*(entered(p) for p in main_runs))
 others = set().union(*(entered(p) for p in other_runs)) - main
 with open(list_path, "w") as out:
     out.write("""\

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -310,6 +311,40 @@ TEST_F(KeyboardOnly, AHebrewQueryFindsNothingWithTheBidiLibraryMappedOnlyThen) {
   ASSERT_TRUE(hebrew);
   EXPECT_TRUE(same_rows_below(*hebrew, *nothing, list_top)) << "the Hebrew query found rows";
   EXPECT_TRUE(mapped());
+}
+
+TEST_F(KeyboardOnly, WithoutTheBidiLibraryAHebrewQueryIsStillTypedAndFindsNothing) {
+  // A file of the library's name that is no library, found before the system's.
+  const std::string libs = desktop_.dir() + "/broken-bidi";
+  std::filesystem::create_directories(libs);
+  std::ofstream(libs + "/libfribidi.so.0") << "not a library\n";
+  const auto top = home_list_top();
+  ASSERT_TRUE(top);
+  const auto list_top = static_cast<int>(*top);
+  ASSERT_EQ(desktop_.stop(), 0) << program_.err();
+  ASSERT_TRUE(desktop_.launch({.env = {"LD_LIBRARY_PATH=" + libs}})) << program_.err();
+  ASSERT_TRUE(settled_shot());
+
+  keyboard_->tap(KEY_TAB);  // into the search field
+  ASSERT_EQ(wtype({"zqxv"}), 0);
+  select_all_and_copy();
+  ASSERT_TRUE(paste_becomes("zqxv")) << paste().value_or("<no clipboard>");
+  const auto nothing = settled_shot();
+  ASSERT_TRUE(nothing);
+
+  ASSERT_EQ(wtype({"\u05e9\u05dc\u05d5\u05dd"}), 0);
+  select_all_and_copy();
+  ASSERT_TRUE(paste_becomes("\u05e9\u05dc\u05d5\u05dd")) << paste().value_or("<no clipboard>");
+  const auto hebrew = settled_shot();
+  ASSERT_TRUE(hebrew);
+  EXPECT_TRUE(same_rows_below(*hebrew, *nothing, list_top)) << "the Hebrew query found rows";
+  // Said once, however much text needed the library.
+  const std::string err = program_.err();
+  const std::string line = "bidi library unavailable";
+  const auto first = err.find(line);
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find(line, first + 1), std::string::npos) << err;
+  EXPECT_EQ(desktop_.stop(), 0) << err;
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ TEST(BidiRuns, ParagraphsEndWhereTheLibraryEndsThemForEveryCodePoint) {
     const bool theirs = library->get_bidi_type(c) == FRIBIDI_TYPE_BS;
     if (fenra::bidi_paragraph_separator(c) == theirs) continue;
     ++disagreements;
-    ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c) << " ends a paragraph: "
-                  << theirs;
+    ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c)
+                  << " ends a paragraph: " << theirs;
   }
 }
 
@@ -32,8 +32,8 @@ TEST(BidiRuns, PlainAsciiGetsTheLibrarysAnswerWithoutAskingIt) {
   const fenra::BidiLibrary* library = fenra::bidi_library();
   ASSERT_NE(library, nullptr);
   std::vector<std::u32string> texts = {
-      U"",           U"Display",         U"Wi-Fi & Networks", U"(1 + 2) = [3]", U"  spaced  ",
-      U"a\nb",       U"\r\nafter",       U"x\x1cy\x1dz\x1e",  U"-42.5%",        U"#!/bin/sh",
+      U"",           U"Display",          U"Wi-Fi & Networks", U"(1 + 2) = [3]", U"  spaced  ",
+      U"a\nb",       U"\r\nafter",        U"x\x1cy\x1dz\x1e",  U"-42.5%",        U"#!/bin/sh",
       U"1, 2, 3\t4", U"{\"key\": \"v\"}", U"a\x1b[0m",
   };
   // Every ASCII code point alone, first, last and between letters and digits.
