@@ -5,10 +5,13 @@
 //
 // Typical owner of a table (the toolkit's own words, the application's texts):
 //
+//   constexpr fenra::TranslationEntry kEntries[] = {{"de", "a.b", "..."}, ...};  // sorted
+//   constexpr auto kPacked = fenra::pack_translations<std::size(kEntries),
+//       fenra::packed_translation_chars(kEntries)>(kEntries);
+//
 //   const fenra::TranslationTable& my_table() {
-//     static constexpr fenra::TranslationEntry kEntries[] = {{"de", "a.b", "..."}, ...};
 //     static const fenra::LazyTranslationTable table{[] {
-//       return fenra::TranslationTable(kEntries);
+//       return fenra::TranslationTable::over_packed(kPacked.view());
 //     }};
 //     return table.get();
 //   }
