@@ -11,7 +11,7 @@ constinit const fenra::LazyTranslationTable kAppTranslations{load_translations};
 }  // namespace
 
 fenra::TranslationTable load_translations() {
-  return fenra::TranslationTable::over_static(app_translation_entries());
+  return fenra::TranslationTable::over_packed(app_translation_rows());
 }
 
 const fenra::TranslationTable& app_translations() {

@@ -58,8 +58,16 @@ TEST(TranslationGenerator, EmitsEntriesInKeyOrderWithEscapedTexts) {
   const auto out = dir.path() / "out.cpp";
   ASSERT_EQ(generate(dir.path() / "xx.tsv", out), 0);
   const auto source = read(out);
-  const auto first = source.find(R"({"xx", "a.key", "Été…"},)");
-  const auto second = source.find(R"({"xx", "b.key", "say \"hi\" \\ now"},)");
+  // Keys and codes first ("a.key" at 0, "b.key" at 5, "xx" at 10), then the texts, escaped.
+  const auto strings = source.find(R"("a.key"
+    "b.key"
+    "xx"
+    "Été…"
+    "say \"hi\" \\ now")");
+  EXPECT_NE(strings, std::string::npos) << source;
+  // Rows of (offset, size) in bytes for locale, key and text, in key order.
+  const auto first = source.find("{10, 2, 0, 5, 12, 8},");
+  const auto second = source.find("{10, 2, 5, 5, 20, 14},");
   EXPECT_NE(first, std::string::npos) << source;
   EXPECT_NE(second, std::string::npos) << source;
   EXPECT_LT(first, second);

@@ -153,4 +153,23 @@ TEST(AppTranslations, LookupsOnSeveralThreadsWhileTheLocaleChanges) {
   EXPECT_EQ(bad.load(), 0);
 }
 
+// Every row of the generated table is found under its locale and key (the last row of a pair
+// where one repeats), so a generator that packs rows out of order fails here.
+TEST(AppTranslations, RowsAreSortedAndEveryRowIsFound) {
+  const fenra::PackedTranslations rows = talvio::app_translation_rows();
+  ASSERT_TRUE(rows.sorted());
+  ASSERT_FALSE(rows.rows.empty());
+  const fenra::TranslationTable& table = talvio::app_translations();
+  std::set<std::string_view> locales;
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    const auto e = rows.entry(i);
+    locales.insert(e.locale);
+    if (i + 1 < rows.rows.size() && rows.locale(i + 1) == e.locale && rows.key(i + 1) == e.key)
+      continue;
+    EXPECT_EQ(table.lookup(e.locale, e.key), e.text) << e.locale << " " << e.key;
+  }
+  EXPECT_EQ(locales.size(), 10u);
+  EXPECT_EQ(table.locales(), std::vector<std::string_view>(locales.begin(), locales.end()));
+}
+
 }  // namespace

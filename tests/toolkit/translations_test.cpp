@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "translations/toolkit_table.h"
+
 #include <atomic>
 #include <set>
 #include <string>
@@ -10,6 +12,8 @@
 
 namespace {
 
+using fenra::PackedTranslationRow;
+using fenra::PackedTranslations;
 using fenra::TranslationEntry;
 using fenra::TranslationTable;
 
@@ -79,15 +83,112 @@ TEST(TranslationTable, OverStaticRowsAnswersAsACopyDoes) {
   EXPECT_EQ(over.locales(), copied.locales());
 }
 
+// kEntries packed while compiling, as the toolkit packs its own table.
+constexpr auto kPackedEntries =
+    fenra::pack_translations<std::size(kEntries), fenra::packed_translation_chars(kEntries)>(
+        kEntries);
+
 TEST(TranslationTable, AnAddReplacesAPairOfStaticRowsAndAddsNewOnes) {
-  TranslationTable t = TranslationTable::over_static(kEntries);
-  t.add("en", "home.wifi", "Wireless");
-  t.add("fr", "home.wifi", "Wi-Fi");
-  EXPECT_EQ(t.lookup("en", "home.wifi"), "Wireless");
-  EXPECT_EQ(t.lookup("de", "home.wifi"), "WLAN");
-  EXPECT_EQ(t.lookup("fr", "home.wifi"), "Wi-Fi");
-  EXPECT_EQ(t.size(), 6u);
-  EXPECT_EQ(t.locales(), (std::vector<std::string_view>{"de", "en", "fr", "pt", "zh"}));
+  const std::pair<const char*, TranslationTable (*)()> forms[] = {
+      {"static rows", [] { return TranslationTable::over_static(kEntries); }},
+      {"packed rows", [] { return TranslationTable::over_packed(kPackedEntries.view()); }},
+  };
+  for (const auto& [form, make] : forms) {
+    TranslationTable t = make();
+    t.add("en", "home.wifi", "Wireless");
+    t.add("fr", "home.wifi", "Wi-Fi");
+    EXPECT_EQ(t.lookup("en", "home.wifi"), "Wireless") << form;
+    EXPECT_EQ(t.lookup("de", "home.wifi"), "WLAN") << form;
+    EXPECT_EQ(t.lookup("fr", "home.wifi"), "Wi-Fi") << form;
+    EXPECT_EQ(t.lookup("zh", "home.title"), "设置") << form;
+    EXPECT_EQ(t.size(), 6u) << form;
+    EXPECT_EQ(t.locales(), (std::vector<std::string_view>{"de", "en", "fr", "pt", "zh"})) << form;
+  }
+}
+
+TEST(TranslationTable, OverPackedRowsAnswersAsACopyDoes) {
+  // Sorted, as packed rows must be; duplicates of a pair, the last of which counts.
+  static constexpr TranslationEntry kRows[] = {
+      {"", "a", "no locale"}, {"de", "", "no key"}, {"de", "a", "A"},      {"de", "a", "A again"},
+      {"en", "a", "Eh"},      {"en", "b", "first"}, {"en", "b", "second"}, {"en", "b", "third"},
+      {"en", "c", ""},        {"en-GB", "a", "Ay"}, {"zh", "a", "甲"},     {"zh", "b", "乙"},
+  };
+  static constexpr auto kPacked =
+      fenra::pack_translations<std::size(kRows), fenra::packed_translation_chars(kRows)>(kRows);
+  static_assert(kPacked.view().sorted());
+  const TranslationTable copied(kRows);
+  const TranslationTable over = TranslationTable::over_packed(kPacked.view());
+  for (std::string_view locale : {"", "de", "en", "en-GB", "en-US", "zh", "fr", "EN", "zz"})
+    for (std::string_view key : {"", "a", "b", "c", "d", "aa"})
+      EXPECT_EQ(over.lookup(locale, key), copied.lookup(locale, key)) << locale << " " << key;
+  EXPECT_EQ(over.lookup("en", "b"), "third");
+  EXPECT_EQ(over.lookup("de", "a"), "A again");
+  EXPECT_EQ(over.size(), copied.size());
+  EXPECT_EQ(over.size(), 9u);
+  EXPECT_EQ(over.locales(), copied.locales());
+  EXPECT_EQ(fenra::lookup_with_fallback(over, "en-GB-x-a", "b"), "third");
+}
+
+TEST(TranslationTable, OverNoPackedRowsHoldsNothing) {
+  TranslationTable t = TranslationTable::over_packed({});
+  EXPECT_EQ(t.lookup("en", "a"), std::nullopt);
+  EXPECT_EQ(t.lookup("", ""), std::nullopt);
+  EXPECT_EQ(t.size(), 0u);
+  EXPECT_TRUE(t.locales().empty());
+  t.add("en", "a", "A");
+  EXPECT_EQ(t.lookup("en", "a"), "A");
+  EXPECT_EQ(t.size(), 1u);
+}
+
+TEST(PackedTranslations, SortedOnlyWithRowsInLocaleThenKeyOrderWithinTheStrings) {
+  // strings: "de" at 0, "en" at 2, "a" at 4, "b" at 5, "text" at 6
+  constexpr std::string_view kStrings = "deenabtext";
+  using Rows = std::vector<PackedTranslationRow>;
+  struct Case {
+    const char* what;
+    Rows rows;
+    bool sorted;
+  };
+  const Case cases[] = {
+      {"no rows", {}, true},
+      {"in order", {{0, 2, 4, 1, 6, 4}, {0, 2, 5, 1, 6, 4}, {2, 2, 4, 1, 6, 4}}, true},
+      {"a pair twice", {{0, 2, 4, 1, 6, 4}, {0, 2, 4, 1, 6, 2}}, true},
+      {"keys out of order", {{0, 2, 5, 1, 6, 4}, {0, 2, 4, 1, 6, 4}}, false},
+      {"locales out of order", {{2, 2, 4, 1, 6, 4}, {0, 2, 5, 1, 6, 4}}, false},
+      {"a text past the end", {{0, 2, 4, 1, 6, 5}}, false},
+      {"an offset past the end", {{0, 2, 11, 0, 6, 4}}, false},
+      {"a size that wraps around", {{0, 2, 4, 0xffffffffu, 6, 4}}, false},
+  };
+  for (const auto& c : cases) {
+    const PackedTranslations packed{kStrings, c.rows};
+    EXPECT_EQ(packed.sorted(), c.sorted) << c.what;
+  }
+  const Rows rows = {{0, 2, 4, 1, 6, 4}, {2, 2, 5, 1, 8, 2}};
+  const auto entries = PackedTranslations{kStrings, rows}.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].locale, "de");
+  EXPECT_EQ(entries[0].key, "a");
+  EXPECT_EQ(entries[0].text, "text");
+  EXPECT_EQ(entries[1].locale, "en");
+  EXPECT_EQ(entries[1].key, "b");
+  EXPECT_EQ(entries[1].text, "xt");
+}
+
+// Every row of the real table is found under its locale and key (the last row of a pair
+// where one repeats), so a table packed out of order fails here rather than for the user.
+TEST(ToolkitTranslations, RowsAreSortedAndEveryRowIsFound) {
+  const PackedTranslations rows = fenra::toolkit_translation_rows();
+  ASSERT_TRUE(rows.sorted());
+  ASSERT_FALSE(rows.rows.empty());
+  const TranslationTable& table = fenra::toolkit_translations();
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    const auto e = rows.entry(i);
+    if (i + 1 < rows.rows.size() && rows.locale(i + 1) == e.locale && rows.key(i + 1) == e.key)
+      continue;
+    EXPECT_EQ(table.lookup(e.locale, e.key), e.text) << e.locale << " " << e.key;
+  }
+  EXPECT_EQ(table.lookup("de", "context_menu.copy"), "Kopieren");
+  EXPECT_EQ(table.lookup("en", "date_picker.month_12"), "December");
 }
 
 TEST(TranslationLookup, FollowsLocaleThenShorterFormsThenEnglish) {

@@ -5,17 +5,23 @@
 //
 // Typical owner of a table (the toolkit's own words, the application's texts):
 //
+//   constexpr fenra::TranslationEntry kEntries[] = {{"de", "a.b", "..."}, ...};  // sorted
+//   constexpr auto kPacked = fenra::pack_translations<std::size(kEntries),
+//       fenra::packed_translation_chars(kEntries)>(kEntries);
+//
 //   const fenra::TranslationTable& my_table() {
-//     static constexpr fenra::TranslationEntry kEntries[] = {{"de", "a.b", "..."}, ...};
 //     static const fenra::LazyTranslationTable table{[] {
-//       return fenra::TranslationTable(kEntries);
+//       return fenra::TranslationTable::over_packed(kPacked.view());
 //     }};
 //     return table.get();
 //   }
 //
 // and a lookup in the current locale: `fenra::translate(my_table(), "a.b")`.
 
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -34,6 +40,115 @@ struct TranslationEntry {
   std::string_view text;
 };
 
+// Where one row's locale code, key and text lie in the strings of a packed table.
+struct PackedTranslationRow {
+  std::uint32_t locale_offset;
+  std::uint32_t locale_size;
+  std::uint32_t key_offset;
+  std::uint32_t key_size;
+  std::uint32_t text_offset;
+  std::uint32_t text_size;
+};
+
+// A table as static data without pointers: every code, key and text within one run of
+// characters, and rows of offsets into it. Rows of TranslationEntry hold pointers, which a
+// position-independent program must relocate at load, turning the whole table into private
+// memory of every process; packed rows stay in shared read-only pages and only the pages a
+// lookup reads are ever loaded.
+// Rows are sorted by locale, then key, byte for byte; of rows with the same pair the last one
+// counts. Generated and compile-time packed tables guarantee that order; `sorted` checks it.
+struct PackedTranslations {
+  std::string_view strings;
+  std::span<const PackedTranslationRow> rows;
+
+  constexpr std::string_view locale(std::size_t i) const {
+    return strings.substr(rows[i].locale_offset, rows[i].locale_size);
+  }
+  constexpr std::string_view key(std::size_t i) const {
+    return strings.substr(rows[i].key_offset, rows[i].key_size);
+  }
+  constexpr TranslationEntry entry(std::size_t i) const {
+    return {locale(i), key(i), strings.substr(rows[i].text_offset, rows[i].text_size)};
+  }
+  // Whether every row lies within the strings and the rows are in (locale, key) order.
+  constexpr bool sorted() const {
+    const auto fits = [this](std::uint32_t offset, std::uint32_t size) {
+      return offset <= strings.size() && size <= strings.size() - offset;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto& r = rows[i];
+      if (!fits(r.locale_offset, r.locale_size) || !fits(r.key_offset, r.key_size) ||
+          !fits(r.text_offset, r.text_size))
+        return false;
+      if (i > 0 &&
+          (locale(i - 1) > locale(i) || (locale(i - 1) == locale(i) && key(i - 1) > key(i))))
+        return false;
+    }
+    return true;
+  }
+  // All rows as entries, in their order; the views point into `strings`.
+  std::vector<TranslationEntry> entries() const;
+};
+
+// Storage of a table packed at compile time; see `pack_translations`.
+template <std::size_t Rows, std::size_t Chars>
+struct PackedTranslationData {
+  std::array<char, Chars> strings{};
+  std::array<PackedTranslationRow, Rows> rows{};
+
+  constexpr PackedTranslations view() const {
+    return {std::string_view(strings.data(), strings.size()), rows};
+  }
+};
+
+namespace detail {
+// Lays the entries' strings out one after another, a locale code once for its run of rows;
+// writes them and the rows when given storage. Returns the number of characters.
+constexpr std::size_t lay_out_translations(std::span<const TranslationEntry> entries, char* strings,
+                                           PackedTranslationRow* rows) {
+  std::size_t used = 0;
+  const auto place = [&](std::string_view s) {
+    const auto offset = static_cast<std::uint32_t>(used);
+    if (strings)
+      for (char c : s) strings[used++] = c;
+    else
+      used += s.size();
+    return offset;
+  };
+  std::uint32_t locale_offset = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    if (i == 0 || entries[i - 1].locale != e.locale) locale_offset = place(e.locale);
+    const auto key_offset = place(e.key);
+    const auto text_offset = place(e.text);
+    if (rows)
+      rows[i] = {locale_offset, static_cast<std::uint32_t>(e.locale.size()),
+                 key_offset,    static_cast<std::uint32_t>(e.key.size()),
+                 text_offset,   static_cast<std::uint32_t>(e.text.size())};
+  }
+  return used;
+}
+}  // namespace detail
+
+// Characters a table of these entries needs when packed.
+constexpr std::size_t packed_translation_chars(std::span<const TranslationEntry> entries) {
+  return detail::lay_out_translations(entries, nullptr, nullptr);
+}
+
+// Packs a hand-written table at compile time, so that the entries themselves never reach the
+// program:
+//   constexpr TranslationEntry kEntries[] = {...};
+//   constexpr auto kPacked =
+//       pack_translations<std::size(kEntries), packed_translation_chars(kEntries)>(kEntries);
+//   static_assert(kPacked.view().sorted());
+template <std::size_t Rows, std::size_t Chars>
+consteval PackedTranslationData<Rows, Chars> pack_translations(
+    std::span<const TranslationEntry, Rows> entries) {
+  PackedTranslationData<Rows, Chars> data;
+  detail::lay_out_translations(entries, data.strings.data(), data.rows.data());
+  return data;
+}
+
 // Locale code -> (key -> text). Codes and keys compare byte for byte, never normalised.
 // Texts returned by `lookup` stay valid as long as the table lives.
 class TranslationTable {
@@ -46,6 +161,10 @@ class TranslationTable {
   // every language's texts. Of rows with the same pair the last counts; later adds still
   // replace a pair.
   static TranslationTable over_static(std::span<const TranslationEntry> entries);
+  // Over packed rows that live as long as the process, read where they lie: nothing is copied
+  // or indexed up front, a lookup searches the rows. The rows must be `sorted`; of rows with
+  // the same pair the last counts, and later adds still replace a pair.
+  static TranslationTable over_packed(PackedTranslations packed);
 
   // Stores the text under (locale, key); a second add of the same pair replaces the text.
   void add(std::string_view locale, std::string_view key, std::string_view text);
@@ -62,6 +181,10 @@ class TranslationTable {
   std::map<std::string, Texts, std::less<>> locales_;
   // Static rows sorted by (locale, key), one per pair; a pair in locales_ hides its row.
   std::vector<const TranslationEntry*> rows_;
+  // Packed rows, read where they lie; a pair in locales_ hides its row as well.
+  PackedTranslations packed_;
+  std::optional<std::string_view> packed_lookup(std::string_view locale,
+                                                std::string_view key) const;
   std::optional<std::string_view> static_lookup(std::string_view locale,
                                                 std::string_view key) const;
 };

@@ -1,7 +1,5 @@
 #include "render/text.h"
 
-#include <fribidi.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <functional>
 
 #include "draw/software.h"
+#include "render/bidi.h"
 #include "util/saturate.h"
 
 namespace fenra {
@@ -92,62 +91,6 @@ std::size_t run_entry_bytes(const RunKey& key, const std::vector<RunGlyph>& glyp
 RunCache& run_cache() {
   thread_local RunCache cache;
   return cache;
-}
-
-struct BidiRun {
-  std::size_t start, end;  // character indexes, logical order
-  int level;
-};
-
-// Visual runs of the first paragraph: levels by the bidirectional algorithm with the paragraph
-// direction taken from the text, one line, runs reordered by rule L2.
-std::vector<BidiRun> visual_runs(const std::u32string& chars) {
-  std::size_t n = 0;
-  while (n < chars.size() && fribidi_get_bidi_type(chars[n]) != FRIBIDI_TYPE_BS) ++n;
-  std::vector<BidiRun> runs;
-  if (n == 0) return runs;
-  std::vector<FriBidiCharType> types(n);
-  std::vector<FriBidiBracketType> brackets(n);
-  std::vector<FriBidiLevel> levels(n);
-  const auto* str = reinterpret_cast<const FriBidiChar*>(chars.data());
-  const auto len = static_cast<FriBidiStrIndex>(n);
-  fribidi_get_bidi_types(str, len, types.data());
-  fribidi_get_bracket_types(str, len, types.data(), brackets.data());
-  FriBidiParType base = FRIBIDI_PAR_ON;
-  const FriBidiLevel max =
-      fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &base, levels.data());
-  if (max == 0) {
-    runs.push_back({0, n, 0});
-    return runs;
-  }
-  // Rule L1: trailing white space and separators go back to the paragraph level.
-  [[maybe_unused]] const FriBidiLevel line_max =
-      fribidi_reorder_line(0, types.data(), len, 0, base, levels.data(), nullptr, nullptr);
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i + 1;
-    while (j < n && levels[j] == levels[i]) ++j;
-    runs.push_back({i, j, static_cast<int>(levels[i])});
-    i = j;
-  }
-  int highest = 0, lowest_odd = 1000;
-  for (const auto& r : runs) {
-    highest = std::max(highest, r.level);
-    if (r.level % 2 == 1) lowest_odd = std::min(lowest_odd, r.level);
-  }
-  for (int lvl = highest; lvl >= lowest_odd && lvl > 0; --lvl) {
-    for (std::size_t i = 0; i < runs.size();) {
-      if (runs[i].level < lvl) {
-        ++i;
-        continue;
-      }
-      std::size_t j = i;
-      while (j < runs.size() && runs[j].level >= lvl) ++j;
-      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
-                   runs.begin() + static_cast<std::ptrdiff_t>(j));
-      i = j;
-    }
-  }
-  return runs;
 }
 
 }  // namespace

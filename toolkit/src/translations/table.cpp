@@ -32,8 +32,58 @@ TranslationTable TranslationTable::over_static(std::span<const TranslationEntry>
   return t;
 }
 
+TranslationTable TranslationTable::over_packed(PackedTranslations packed) {
+  TranslationTable t;
+  t.packed_ = packed;
+  return t;
+}
+
+std::vector<TranslationEntry> PackedTranslations::entries() const {
+  std::vector<TranslationEntry> all;
+  all.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) all.push_back(entry(i));
+  return all;
+}
+
+namespace {
+
+// The first packed row after every row whose (locale, key) is at most the given pair; with
+// `whole_locale` the first row of a later locale.
+std::size_t packed_upper_bound(const PackedTranslations& p, std::string_view locale,
+                               std::string_view key, bool whole_locale) {
+  std::size_t first = 0;
+  std::size_t count = p.rows.size();
+  while (count > 0) {
+    const std::size_t step = count / 2;
+    const std::size_t i = first + step;
+    const auto row_locale = p.locale(i);
+    const bool at_most =
+        row_locale < locale || (row_locale == locale && (whole_locale || p.key(i) <= key));
+    if (at_most) {
+      first = i + 1;
+      count -= step + 1;
+    } else {
+      count = step;
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+std::optional<std::string_view> TranslationTable::packed_lookup(std::string_view locale,
+                                                                std::string_view key) const {
+  // The last row of the pair, so that a later duplicate wins.
+  const std::size_t end = packed_upper_bound(packed_, locale, key, false);
+  if (end == 0) return std::nullopt;
+  const auto row = packed_.entry(end - 1);
+  if (row.locale != locale || row.key != key) return std::nullopt;
+  return row.text;
+}
+
 std::optional<std::string_view> TranslationTable::static_lookup(std::string_view locale,
                                                                 std::string_view key) const {
+  if (!packed_.rows.empty()) return packed_lookup(locale, key);
   const TranslationEntry probe{locale, key, {}};
   auto it = std::lower_bound(rows_.begin(), rows_.end(), &probe, row_less);
   if (it == rows_.end() || (*it)->locale != locale || (*it)->key != key) return std::nullopt;
@@ -58,6 +108,13 @@ std::vector<std::string_view> TranslationTable::locales() const {
   for (const auto& [code, texts] : locales_) codes.emplace_back(code);
   for (const auto* row : rows_)
     if (codes.empty() || codes.back() != row->locale) codes.emplace_back(row->locale);
+  // One search per locale rather than a pass over every row.
+  for (std::size_t i = 0; i < packed_.rows.size();) {
+    const auto code = packed_.locale(i);
+    codes.push_back(code);
+    // Always forward, even over rows out of order.
+    i = std::max(i + 1, packed_upper_bound(packed_, code, {}, true));
+  }
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
   return codes;
@@ -73,6 +130,10 @@ std::optional<std::string_view> TranslationTable::lookup(std::string_view locale
 
 std::size_t TranslationTable::size() const {
   std::size_t n = rows_.size();
+  for (std::size_t i = 0; i < packed_.rows.size(); ++i)
+    if (i + 1 == packed_.rows.size() || packed_.locale(i) != packed_.locale(i + 1) ||
+        packed_.key(i) != packed_.key(i + 1))
+      ++n;
   for (const auto& [code, texts] : locales_)
     for (const auto& [key, text] : texts)
       if (!static_lookup(code, key)) ++n;

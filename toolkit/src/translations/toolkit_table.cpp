@@ -6,7 +6,8 @@ namespace fenra {
 
 namespace {
 
-// Filled locale by locale, each locale's keys in sorted order.
+// Filled locale by locale, each locale's keys in sorted order. Only read while compiling: the
+// program holds the packed form below, which needs no relocation at load.
 constexpr std::array<TranslationEntry, 161> kEntries = {{
     {"de", "context_menu.copy", "Kopieren"},
     {"de", "context_menu.cut", "Ausschneiden"},
@@ -171,8 +172,12 @@ constexpr std::array<TranslationEntry, 161> kEntries = {{
     {"pt_BR", "date_picker.month_9", "Setembro"},
 }};
 
+constexpr auto kPacked =
+    pack_translations<kEntries.size(), packed_translation_chars(kEntries)>(kEntries);
+static_assert(kPacked.view().sorted(), "keep the rows in locale, then key order");
+
 TranslationTable build_toolkit_table() {
-  return TranslationTable::over_static(kEntries);
+  return TranslationTable::over_packed(kPacked.view());
 }
 
 LazyTranslationTable& store() {
@@ -181,6 +186,10 @@ LazyTranslationTable& store() {
 }
 
 }  // namespace
+
+PackedTranslations toolkit_translation_rows() {
+  return kPacked.view();
+}
 
 const TranslationTable& toolkit_translations() {
   return store().get();

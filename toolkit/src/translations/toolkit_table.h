@@ -8,6 +8,9 @@
 
 namespace fenra {
 
+// The toolkit's rows as packed into the program.
+PackedTranslations toolkit_translation_rows();
+
 // The toolkit's table, built on first use.
 const TranslationTable& toolkit_translations();
 bool toolkit_translations_built();
