@@ -184,15 +184,18 @@ TEST_F(FirstFrame, ASecondStartDrawsTheSameIconsWithoutTheSvgRenderer) {
   EXPECT_TRUE(second->pixels == first->pixels) << "the icons came back different";
 }
 
-// Cairo, linked in for shapes, refers to the font configuration library for text it is never
-// asked to draw: a window drawn in full has neither that library nor its XML parser mapped
-// (nor the SVG renderer, which would bring them).
-TEST_F(FirstFrame, AWindowDrawnInFullMapsNoFontConfigurationLibrary) {
+// Libraries the program refers to for work a window drawn in software never does stay
+// unloaded: the font configuration library and its XML parser (cairo, linked in for shapes,
+// refers to them for text it is never asked to draw) and the Wayland window type of EGL. The SVG
+// renderer, which would bring the first two, is not loaded either.
+TEST_F(FirstFrame, AWindowDrawnInSoftwareMapsNoLibraryItNeverCalls) {
   ASSERT_TRUE(launch({})) << program_.err();
   ASSERT_TRUE(desktop_.settled_shot());
   ASSERT_FALSE(svg_renderer_loaded());
   EXPECT_FALSE(mapped("libfontconfig"));
   EXPECT_FALSE(mapped("libexpat"));
+  EXPECT_FALSE(mapped("libwayland-egl"));
+  EXPECT_FALSE(mapped("libEGL"));
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ struct EglLibrary {
   PFNEGLDESTROYCONTEXTPROC DestroyContext = nullptr;
   PFNEGLTERMINATEPROC Terminate = nullptr;
   PFNEGLRELEASETHREADPROC ReleaseThread = nullptr;
+  // The Wayland window type that EGL draws into, from its own small library, opened with EGL:
+  // a window drawn in software never maps it.
+  decltype(&::wl_egl_window_create) WindowCreate = nullptr;
+  decltype(&::wl_egl_window_destroy) WindowDestroy = nullptr;
+  decltype(&::wl_egl_window_resize) WindowResize = nullptr;
   // The library stays open for as long as anything made from it (display, context, surfaces)
   // may still be used: the driver's display owns threads and callbacks inside the library, so
   // closing it under a live display can crash at exit. The process ends with it loaded.
@@ -105,6 +110,16 @@ Result<std::shared_ptr<EglLibrary>, std::string> open_library(const char* soname
     return make_err(err);
   }
   resolve(h, "eglGetPlatformDisplay", lib->GetPlatformDisplay);
+  void* w = dlopen("libwayland-egl.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!w || !resolve(w, "wl_egl_window_create", lib->WindowCreate) ||
+      !resolve(w, "wl_egl_window_destroy", lib->WindowDestroy) ||
+      !resolve(w, "wl_egl_window_resize", lib->WindowResize)) {
+    const char* e = dlerror();
+    std::string err = std::string("libwayland-egl: ") + (e ? e : "missing entry point");
+    if (w) dlclose(w);
+    dlclose(h);
+    return make_err(err);
+  }
   return lib;
 }
 
@@ -252,13 +267,13 @@ EglContext::~EglContext() {
 Result<std::unique_ptr<EglWindowSurface>, std::string> EglContext::create_window_surface(
     wl_surface* surface, std::int32_t w, std::int32_t h) {
   if (!surface) return make_err(std::string("wl_egl_window::new: InvalidId"));
-  wl_egl_window* win = wl_egl_window_create(surface, std::max(w, 1), std::max(h, 1));
+  wl_egl_window* win = lib_->WindowCreate(surface, std::max(w, 1), std::max(h, 1));
   if (!win) return make_err(std::string("wl_egl_window::new: InvalidSize"));
   EGLSurface s = lib_->CreateWindowSurface(display_, config_,
                                            reinterpret_cast<EGLNativeWindowType>(win), nullptr);
   if (s == EGL_NO_SURFACE) {
     std::string e = egl_error_name(lib_->GetError());
-    wl_egl_window_destroy(win);
+    lib_->WindowDestroy(win);
     return make_err("eglCreateWindowSurface: " + e);
   }
   std::unique_ptr<EglWindowSurface> ws(new EglWindowSurface());
@@ -280,11 +295,11 @@ EglWindowSurface::~EglWindowSurface() {
       lib.MakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     lib.DestroySurface(dpy, surface_);
   }
-  if (window_) wl_egl_window_destroy(window_);
+  if (window_) hold_->lib->WindowDestroy(window_);
 }
 
 void EglWindowSurface::resize(std::int32_t w, std::int32_t h) {
-  wl_egl_window_resize(window_, w, h, 0, 0);
+  hold_->lib->WindowResize(window_, w, h, 0, 0);
 }
 
 Result<Unit, std::string> EglContext::make_current(EglWindowSurface& surface) {
