@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -155,6 +156,13 @@ std::unique_ptr<SwayRig> SwayRig::start() {
 
 SwayRig::~SwayRig() {
   stop();
+  // The folder holds the compositor's files, screenshots, program logs and whatever a test
+  // put there (an installed copy of the program is 200 MB): left behind, each run of the suite
+  // would add to /tmp until the disk is full.
+  if (!dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
 }
 
 void SwayRig::stop() {
