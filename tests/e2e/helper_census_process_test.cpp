@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,8 +27,10 @@ std::vector<std::string> session_members(pid_t sid) {
   while (dirent* e = ::readdir(proc)) {
     const std::string name = e->d_name;
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in("/proc/" + name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A process may end between the listing and the read: it is then no member.
+    const auto text = talvio::test::read_file("/proc/" + name + "/stat");
+    if (!text) continue;
+    const std::string& stat = *text;
     const auto close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 2));
