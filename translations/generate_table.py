@@ -112,10 +112,6 @@ def main() -> None:
             "  return {std::string_view(kStrings, sizeof(kStrings) - 1), kRows};",
             "}",
             "",
-            "std::vector<fenra::TranslationEntry> app_translation_entries() {",
-            "  return app_translation_rows().entries();",
-            "}",
-            "",
             "}  // namespace talvio",
             "",
         ]

@@ -15,7 +15,7 @@ namespace {
 
 TEST(AppTranslationKeys, EveryKeyUsedInTheSourcesHasAnEnglishText) {
   std::set<std::string> english;
-  for (const auto& e : talvio::app_translation_entries()) {
+  for (const auto& e : talvio::app_translation_rows().entries()) {
     if (e.locale == "en") english.emplace(e.key);
   }
   // tr("family.name"...), translate("family.name"), try_translate(locale, "family.name")

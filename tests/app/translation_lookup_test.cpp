@@ -25,7 +25,7 @@ class LocaleGuard {
 };
 
 std::string_view stored(std::string_view locale, std::string_view key) {
-  for (const auto& e : talvio::app_translation_entries()) {
+  for (const auto& e : talvio::app_translation_rows().entries()) {
     if (e.locale == locale && e.key == key) return e.text;
   }
   ADD_FAILURE() << "no entry " << locale << " " << key;
@@ -58,7 +58,7 @@ TEST(AppTranslations, CurrentLocaleThenEnglishThenTheKey) {
 TEST(AppTranslations, LocaleTheTableLacksShowsEveryEnglishText) {
   LocaleGuard guard;
   fenra::set_current_locale("it");
-  for (const auto& e : talvio::app_translation_entries()) {
+  for (const auto& e : talvio::app_translation_rows().entries()) {
     if (e.locale == "en") {
       EXPECT_EQ(talvio::translate(e.key), e.text) << e.key;
     }
@@ -117,7 +117,7 @@ TEST(AppTranslations, BuildingTheTableLeavesTheChosenLocaleAndHappensOnce) {
   fenra::set_current_locale("ko");
   EXPECT_EQ(talvio::translate("home.title"), stored("ko", "home.title"));
   EXPECT_EQ(&talvio::app_translations(), first);
-  EXPECT_EQ(talvio::app_translations().size(), talvio::app_translation_entries().size());
+  EXPECT_EQ(talvio::app_translations().size(), talvio::app_translation_rows().entries().size());
 }
 
 TEST(AppTranslations, LookupsOnSeveralThreadsWhileTheLocaleChanges) {
@@ -125,7 +125,7 @@ TEST(AppTranslations, LookupsOnSeveralThreadsWhileTheLocaleChanges) {
   // Every text a key may show in any locale.
   std::map<std::string_view, std::set<std::string_view>> allowed;
   std::vector<std::string_view> keys;
-  for (const auto& e : talvio::app_translation_entries()) {
+  for (const auto& e : talvio::app_translation_rows().entries()) {
     if (allowed[e.key].empty()) keys.push_back(e.key);
     allowed[e.key].insert(e.text);
   }

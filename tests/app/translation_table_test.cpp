@@ -163,7 +163,7 @@ std::vector<std::string> table_problems(const Entries& entries) {
 }
 
 Entries real_entries() {
-  auto span = talvio::app_translation_entries();
+  auto span = talvio::app_translation_rows().entries();
   return Entries(span.begin(), span.end());
 }
 

@@ -68,42 +68,21 @@ TEST(TranslationTable, SecondAddOfAPairReplacesTheText) {
   EXPECT_EQ(t.size(), 1u);
 }
 
-TEST(TranslationTable, OverStaticRowsAnswersAsACopyDoes) {
-  static constexpr TranslationEntry kRows[] = {
-      {"en", "b", "first"},  {"de", "a", "A"},  {"en", "a", "Eh"},
-      {"en", "b", "second"}, {"zh", "a", "甲"},
-  };
-  const TranslationTable copied(kRows);
-  const TranslationTable over = TranslationTable::over_static(kRows);
-  for (std::string_view locale : {"de", "en", "zh", "fr", "", "EN"})
-    for (std::string_view key : {"a", "b", "c", ""})
-      EXPECT_EQ(over.lookup(locale, key), copied.lookup(locale, key)) << locale << " " << key;
-  EXPECT_EQ(over.lookup("en", "b"), "second");
-  EXPECT_EQ(over.size(), copied.size());
-  EXPECT_EQ(over.locales(), copied.locales());
-}
-
 // kEntries packed while compiling, as the toolkit packs its own table.
 constexpr auto kPackedEntries =
     fenra::pack_translations<std::size(kEntries), fenra::packed_translation_chars(kEntries)>(
         kEntries);
 
 TEST(TranslationTable, AnAddReplacesAPairOfStaticRowsAndAddsNewOnes) {
-  const std::pair<const char*, TranslationTable (*)()> forms[] = {
-      {"static rows", [] { return TranslationTable::over_static(kEntries); }},
-      {"packed rows", [] { return TranslationTable::over_packed(kPackedEntries.view()); }},
-  };
-  for (const auto& [form, make] : forms) {
-    TranslationTable t = make();
-    t.add("en", "home.wifi", "Wireless");
-    t.add("fr", "home.wifi", "Wi-Fi");
-    EXPECT_EQ(t.lookup("en", "home.wifi"), "Wireless") << form;
-    EXPECT_EQ(t.lookup("de", "home.wifi"), "WLAN") << form;
-    EXPECT_EQ(t.lookup("fr", "home.wifi"), "Wi-Fi") << form;
-    EXPECT_EQ(t.lookup("zh", "home.title"), "设置") << form;
-    EXPECT_EQ(t.size(), 6u) << form;
-    EXPECT_EQ(t.locales(), (std::vector<std::string_view>{"de", "en", "fr", "pt", "zh"})) << form;
-  }
+  TranslationTable t = TranslationTable::over_packed(kPackedEntries.view());
+  t.add("en", "home.wifi", "Wireless");
+  t.add("fr", "home.wifi", "Wi-Fi");
+  EXPECT_EQ(t.lookup("en", "home.wifi"), "Wireless");
+  EXPECT_EQ(t.lookup("de", "home.wifi"), "WLAN");
+  EXPECT_EQ(t.lookup("fr", "home.wifi"), "Wi-Fi");
+  EXPECT_EQ(t.lookup("zh", "home.title"), "设置");
+  EXPECT_EQ(t.size(), 6u);
+  EXPECT_EQ(t.locales(), (std::vector<std::string_view>{"de", "en", "fr", "pt", "zh"}));
 }
 
 TEST(TranslationTable, OverPackedRowsAnswersAsACopyDoes) {

@@ -156,11 +156,6 @@ class TranslationTable {
   TranslationTable() = default;
   // Adds the entries in their order.
   explicit TranslationTable(std::span<const TranslationEntry> entries);
-  // Over rows that live as long as the process (a generated or static table): they are indexed
-  // where they lie instead of copied, so that the first text looked up does not first copy
-  // every language's texts. Of rows with the same pair the last counts; later adds still
-  // replace a pair.
-  static TranslationTable over_static(std::span<const TranslationEntry> entries);
   // Over packed rows that live as long as the process, read where they lie: nothing is copied
   // or indexed up front, a lookup searches the rows. The rows must be `sorted`; of rows with
   // the same pair the last counts, and later adds still replace a pair.
@@ -179,13 +174,9 @@ class TranslationTable {
  private:
   using Texts = std::map<std::string, std::string, std::less<>>;
   std::map<std::string, Texts, std::less<>> locales_;
-  // Static rows sorted by (locale, key), one per pair; a pair in locales_ hides its row.
-  std::vector<const TranslationEntry*> rows_;
-  // Packed rows, read where they lie; a pair in locales_ hides its row as well.
+  // Packed rows, read where they lie; a pair in locales_ hides its row.
   PackedTranslations packed_;
   std::optional<std::string_view> packed_lookup(std::string_view locale,
-                                                std::string_view key) const;
-  std::optional<std::string_view> static_lookup(std::string_view locale,
                                                 std::string_view key) const;
 };
 

@@ -4,32 +4,8 @@
 
 namespace fenra {
 
-namespace {
-
-bool row_less(const TranslationEntry* a, const TranslationEntry* b) {
-  if (a->locale != b->locale) return a->locale < b->locale;
-  return a->key < b->key;
-}
-
-}  // namespace
-
 TranslationTable::TranslationTable(std::span<const TranslationEntry> entries) {
   for (const auto& e : entries) add(e.locale, e.key, e.text);
-}
-
-TranslationTable TranslationTable::over_static(std::span<const TranslationEntry> entries) {
-  std::vector<const TranslationEntry*> rows;
-  rows.reserve(entries.size());
-  for (const auto& e : entries) rows.push_back(&e);
-  // Stable, so that rows with the same pair keep their order and the last one can win; a
-  // generated table comes already in order.
-  if (!std::is_sorted(rows.begin(), rows.end(), row_less))
-    std::stable_sort(rows.begin(), rows.end(), row_less);
-  TranslationTable t;
-  t.rows_.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (i + 1 == rows.size() || row_less(rows[i], rows[i + 1])) t.rows_.push_back(rows[i]);
-  return t;
 }
 
 TranslationTable TranslationTable::over_packed(PackedTranslations packed) {
@@ -81,15 +57,6 @@ std::optional<std::string_view> TranslationTable::packed_lookup(std::string_view
   return row.text;
 }
 
-std::optional<std::string_view> TranslationTable::static_lookup(std::string_view locale,
-                                                                std::string_view key) const {
-  if (!packed_.rows.empty()) return packed_lookup(locale, key);
-  const TranslationEntry probe{locale, key, {}};
-  auto it = std::lower_bound(rows_.begin(), rows_.end(), &probe, row_less);
-  if (it == rows_.end() || (*it)->locale != locale || (*it)->key != key) return std::nullopt;
-  return (*it)->text;
-}
-
 void TranslationTable::add(std::string_view locale, std::string_view key, std::string_view text) {
   auto it = locales_.find(locale);
   if (it == locales_.end()) it = locales_.emplace(std::string(locale), Texts{}).first;
@@ -106,8 +73,6 @@ std::vector<std::string_view> TranslationTable::locales() const {
   std::vector<std::string_view> codes;
   codes.reserve(locales_.size());
   for (const auto& [code, texts] : locales_) codes.emplace_back(code);
-  for (const auto* row : rows_)
-    if (codes.empty() || codes.back() != row->locale) codes.emplace_back(row->locale);
   // One search per locale rather than a pass over every row.
   for (std::size_t i = 0; i < packed_.rows.size();) {
     const auto code = packed_.locale(i);
@@ -125,18 +90,18 @@ std::optional<std::string_view> TranslationTable::lookup(std::string_view locale
   if (auto l = locales_.find(locale); l != locales_.end()) {
     if (auto t = l->second.find(key); t != l->second.end()) return std::string_view(t->second);
   }
-  return static_lookup(locale, key);
+  return packed_lookup(locale, key);
 }
 
 std::size_t TranslationTable::size() const {
-  std::size_t n = rows_.size();
+  std::size_t n = 0;
   for (std::size_t i = 0; i < packed_.rows.size(); ++i)
     if (i + 1 == packed_.rows.size() || packed_.locale(i) != packed_.locale(i + 1) ||
         packed_.key(i) != packed_.key(i + 1))
       ++n;
   for (const auto& [code, texts] : locales_)
     for (const auto& [key, text] : texts)
-      if (!static_lookup(code, key)) ++n;
+      if (!packed_lookup(code, key)) ++n;
   return n;
 }
 

@@ -5,13 +5,9 @@
 
 #include <fenra/translations.h>
 
-#include <vector>
-
 namespace talvio {
 
 // The rows as the program holds them: offsets into one run of characters.
 fenra::PackedTranslations app_translation_rows();
-// The same rows as entries, in their order; their views point into the packed characters.
-std::vector<fenra::TranslationEntry> app_translation_entries();
 
 }  // namespace talvio
