@@ -20,7 +20,11 @@
 
 #include <cstdio>
 
+#include "util/library_symbol.h"
+
 namespace {
+
+using fenra::resolve_symbol;
 
 struct FontconfigLibrary {
   decltype(&::FcConfigDestroy) config_destroy;
@@ -46,12 +50,6 @@ struct FontconfigLibrary {
   decltype(&::FcPatternGetString) pattern_get_string;
 };
 
-template <typename F>
-bool resolve(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(lib, name));
-  return out != nullptr;
-}
-
 bool load(FontconfigLibrary& l) {
   void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
@@ -59,27 +57,27 @@ bool load(FontconfigLibrary& l) {
     return false;
   }
   // dlsym on the library's own handle finds its definitions, not this file's.
-  if (resolve(lib, "FcConfigDestroy", l.config_destroy) &&
-      resolve(lib, "FcConfigGetCurrent", l.config_get_current) &&
-      resolve(lib, "FcConfigSubstitute", l.config_substitute) &&
-      resolve(lib, "FcDefaultSubstitute", l.default_substitute) &&
-      resolve(lib, "FcFontMatch", l.font_match) &&
-      resolve(lib, "FcFreeTypeCharIndex", l.free_type_char_index) &&
-      resolve(lib, "FcInitBringUptoDate", l.init_bring_up_to_date) &&
-      resolve(lib, "FcInitLoadConfigAndFonts", l.init_load_config_and_fonts) &&
-      resolve(lib, "FcPatternAddBool", l.pattern_add_bool) &&
-      resolve(lib, "FcPatternAddDouble", l.pattern_add_double) &&
-      resolve(lib, "FcPatternAddInteger", l.pattern_add_integer) &&
-      resolve(lib, "FcPatternAddString", l.pattern_add_string) &&
-      resolve(lib, "FcPatternCreate", l.pattern_create) &&
-      resolve(lib, "FcPatternDel", l.pattern_del) &&
-      resolve(lib, "FcPatternDestroy", l.pattern_destroy) &&
-      resolve(lib, "FcPatternDuplicate", l.pattern_duplicate) &&
-      resolve(lib, "FcPatternGet", l.pattern_get) &&
-      resolve(lib, "FcPatternGetBool", l.pattern_get_bool) &&
-      resolve(lib, "FcPatternGetFTFace", l.pattern_get_ft_face) &&
-      resolve(lib, "FcPatternGetInteger", l.pattern_get_integer) &&
-      resolve(lib, "FcPatternGetString", l.pattern_get_string))
+  if (resolve_symbol(lib, "FcConfigDestroy", l.config_destroy) &&
+      resolve_symbol(lib, "FcConfigGetCurrent", l.config_get_current) &&
+      resolve_symbol(lib, "FcConfigSubstitute", l.config_substitute) &&
+      resolve_symbol(lib, "FcDefaultSubstitute", l.default_substitute) &&
+      resolve_symbol(lib, "FcFontMatch", l.font_match) &&
+      resolve_symbol(lib, "FcFreeTypeCharIndex", l.free_type_char_index) &&
+      resolve_symbol(lib, "FcInitBringUptoDate", l.init_bring_up_to_date) &&
+      resolve_symbol(lib, "FcInitLoadConfigAndFonts", l.init_load_config_and_fonts) &&
+      resolve_symbol(lib, "FcPatternAddBool", l.pattern_add_bool) &&
+      resolve_symbol(lib, "FcPatternAddDouble", l.pattern_add_double) &&
+      resolve_symbol(lib, "FcPatternAddInteger", l.pattern_add_integer) &&
+      resolve_symbol(lib, "FcPatternAddString", l.pattern_add_string) &&
+      resolve_symbol(lib, "FcPatternCreate", l.pattern_create) &&
+      resolve_symbol(lib, "FcPatternDel", l.pattern_del) &&
+      resolve_symbol(lib, "FcPatternDestroy", l.pattern_destroy) &&
+      resolve_symbol(lib, "FcPatternDuplicate", l.pattern_duplicate) &&
+      resolve_symbol(lib, "FcPatternGet", l.pattern_get) &&
+      resolve_symbol(lib, "FcPatternGetBool", l.pattern_get_bool) &&
+      resolve_symbol(lib, "FcPatternGetFTFace", l.pattern_get_ft_face) &&
+      resolve_symbol(lib, "FcPatternGetInteger", l.pattern_get_integer) &&
+      resolve_symbol(lib, "FcPatternGetString", l.pattern_get_string))
     return true;
   std::fprintf(stderr, "[fenra] font configuration library lacks an entry point\n");
   return false;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "fenra/utf8.h"
+#include "util/library_symbol.h"
 
 namespace fenra {
 
@@ -73,12 +74,6 @@ void print_banner(const std::string& what) {
   std::fprintf(stderr, "[fenra] render backend: %s\n", what.c_str());
 }
 
-template <class F>
-bool resolve(void* h, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(h, name));
-  return out != nullptr;
-}
-
 Result<std::shared_ptr<EglLibrary>, std::string> open_library(const char* soname) {
   void* h = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (!h) {
@@ -87,33 +82,34 @@ Result<std::shared_ptr<EglLibrary>, std::string> open_library(const char* soname
   }
   auto lib = std::make_shared<EglLibrary>();
   lib->handle = h;
-  bool ok =
-      resolve(h, "eglGetProcAddress", lib->GetProcAddress) &&
-      resolve(h, "eglGetError", lib->GetError) && resolve(h, "eglGetDisplay", lib->GetDisplay) &&
-      resolve(h, "eglInitialize", lib->Initialize) && resolve(h, "eglBindAPI", lib->BindAPI) &&
-      resolve(h, "eglChooseConfig", lib->ChooseConfig) &&
-      resolve(h, "eglCreateContext", lib->CreateContext) &&
-      resolve(h, "eglQueryString", lib->QueryString) &&
-      resolve(h, "eglCreateWindowSurface", lib->CreateWindowSurface) &&
-      resolve(h, "eglDestroySurface", lib->DestroySurface) &&
-      resolve(h, "eglMakeCurrent", lib->MakeCurrent) &&
-      resolve(h, "eglSwapBuffers", lib->SwapBuffers) &&
-      resolve(h, "eglGetCurrentSurface", lib->GetCurrentSurface) &&
-      resolve(h, "eglGetCurrentContext", lib->GetCurrentContext) &&
-      resolve(h, "eglDestroyContext", lib->DestroyContext) &&
-      resolve(h, "eglTerminate", lib->Terminate) &&
-      resolve(h, "eglReleaseThread", lib->ReleaseThread);
+  bool ok = resolve_symbol(h, "eglGetProcAddress", lib->GetProcAddress) &&
+            resolve_symbol(h, "eglGetError", lib->GetError) &&
+            resolve_symbol(h, "eglGetDisplay", lib->GetDisplay) &&
+            resolve_symbol(h, "eglInitialize", lib->Initialize) &&
+            resolve_symbol(h, "eglBindAPI", lib->BindAPI) &&
+            resolve_symbol(h, "eglChooseConfig", lib->ChooseConfig) &&
+            resolve_symbol(h, "eglCreateContext", lib->CreateContext) &&
+            resolve_symbol(h, "eglQueryString", lib->QueryString) &&
+            resolve_symbol(h, "eglCreateWindowSurface", lib->CreateWindowSurface) &&
+            resolve_symbol(h, "eglDestroySurface", lib->DestroySurface) &&
+            resolve_symbol(h, "eglMakeCurrent", lib->MakeCurrent) &&
+            resolve_symbol(h, "eglSwapBuffers", lib->SwapBuffers) &&
+            resolve_symbol(h, "eglGetCurrentSurface", lib->GetCurrentSurface) &&
+            resolve_symbol(h, "eglGetCurrentContext", lib->GetCurrentContext) &&
+            resolve_symbol(h, "eglDestroyContext", lib->DestroyContext) &&
+            resolve_symbol(h, "eglTerminate", lib->Terminate) &&
+            resolve_symbol(h, "eglReleaseThread", lib->ReleaseThread);
   if (!ok) {
     const char* e = dlerror();
     std::string err = e ? e : "missing EGL entry point";
     dlclose(h);
     return make_err(err);
   }
-  resolve(h, "eglGetPlatformDisplay", lib->GetPlatformDisplay);
+  resolve_symbol(h, "eglGetPlatformDisplay", lib->GetPlatformDisplay);
   void* w = dlopen("libwayland-egl.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (!w || !resolve(w, "wl_egl_window_create", lib->WindowCreate) ||
-      !resolve(w, "wl_egl_window_destroy", lib->WindowDestroy) ||
-      !resolve(w, "wl_egl_window_resize", lib->WindowResize)) {
+  if (!w || !resolve_symbol(w, "wl_egl_window_create", lib->WindowCreate) ||
+      !resolve_symbol(w, "wl_egl_window_destroy", lib->WindowDestroy) ||
+      !resolve_symbol(w, "wl_egl_window_resize", lib->WindowResize)) {
     const char* e = dlerror();
     std::string err = std::string("libwayland-egl: ") + (e ? e : "missing entry point");
     if (w) dlclose(w);

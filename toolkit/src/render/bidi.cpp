@@ -6,14 +6,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "util/library_symbol.h"
+
 namespace fenra {
 namespace {
-
-template <typename F>
-bool resolve(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(lib, name));
-  return out != nullptr;
-}
 
 std::optional<BidiLibrary> load() {
   void* lib = dlopen("libfribidi.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -23,11 +19,11 @@ std::optional<BidiLibrary> load() {
     return std::nullopt;
   }
   BidiLibrary l{};
-  if (resolve(lib, "fribidi_get_bidi_type", l.get_bidi_type) &&
-      resolve(lib, "fribidi_get_bidi_types", l.get_bidi_types) &&
-      resolve(lib, "fribidi_get_bracket_types", l.get_bracket_types) &&
-      resolve(lib, "fribidi_get_par_embedding_levels_ex", l.get_par_embedding_levels_ex) &&
-      resolve(lib, "fribidi_reorder_line", l.reorder_line))
+  if (resolve_symbol(lib, "fribidi_get_bidi_type", l.get_bidi_type) &&
+      resolve_symbol(lib, "fribidi_get_bidi_types", l.get_bidi_types) &&
+      resolve_symbol(lib, "fribidi_get_bracket_types", l.get_bracket_types) &&
+      resolve_symbol(lib, "fribidi_get_par_embedding_levels_ex", l.get_par_embedding_levels_ex) &&
+      resolve_symbol(lib, "fribidi_reorder_line", l.reorder_line))
     return l;
   std::fprintf(stderr, "[fenra] bidi library lacks an entry point; text laid out left to right\n");
   return std::nullopt;

@@ -5,14 +5,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "util/library_symbol.h"
+
 namespace fenra {
 namespace {
-
-template <typename F>
-bool resolve(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(lib, name));
-  return out != nullptr;
-}
 
 std::optional<RsvgLibrary> load() {
   void* lib = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
@@ -23,20 +19,21 @@ std::optional<RsvgLibrary> load() {
   RsvgLibrary l{};
   // g_object_unref, g_error_free and the cairo calls come from librsvg's own dependencies (a
   // lookup through the handle never finds the program's own cairo).
-  if (resolve(lib, "rsvg_handle_new_from_data", l.new_from_data) &&
-      resolve(lib, "rsvg_handle_get_intrinsic_size_in_pixels", l.intrinsic_size_in_pixels) &&
-      resolve(lib, "rsvg_handle_get_intrinsic_dimensions", l.intrinsic_dimensions) &&
-      resolve(lib, "rsvg_handle_render_document", l.render_document) &&
-      resolve(lib, "g_object_unref", l.object_unref) &&
-      resolve(lib, "g_error_free", l.error_free) &&
-      resolve(lib, "cairo_image_surface_create", l.image_surface_create) &&
-      resolve(lib, "cairo_surface_status", l.surface_status) &&
-      resolve(lib, "cairo_surface_flush", l.surface_flush) &&
-      resolve(lib, "cairo_surface_destroy", l.surface_destroy) &&
-      resolve(lib, "cairo_image_surface_get_data", l.image_surface_get_data) &&
-      resolve(lib, "cairo_image_surface_get_stride", l.image_surface_get_stride) &&
-      resolve(lib, "cairo_create", l.create) && resolve(lib, "cairo_scale", l.scale) &&
-      resolve(lib, "cairo_destroy", l.destroy))
+  if (resolve_symbol(lib, "rsvg_handle_new_from_data", l.new_from_data) &&
+      resolve_symbol(lib, "rsvg_handle_get_intrinsic_size_in_pixels", l.intrinsic_size_in_pixels) &&
+      resolve_symbol(lib, "rsvg_handle_get_intrinsic_dimensions", l.intrinsic_dimensions) &&
+      resolve_symbol(lib, "rsvg_handle_render_document", l.render_document) &&
+      resolve_symbol(lib, "g_object_unref", l.object_unref) &&
+      resolve_symbol(lib, "g_error_free", l.error_free) &&
+      resolve_symbol(lib, "cairo_image_surface_create", l.image_surface_create) &&
+      resolve_symbol(lib, "cairo_surface_status", l.surface_status) &&
+      resolve_symbol(lib, "cairo_surface_flush", l.surface_flush) &&
+      resolve_symbol(lib, "cairo_surface_destroy", l.surface_destroy) &&
+      resolve_symbol(lib, "cairo_image_surface_get_data", l.image_surface_get_data) &&
+      resolve_symbol(lib, "cairo_image_surface_get_stride", l.image_surface_get_stride) &&
+      resolve_symbol(lib, "cairo_create", l.create) &&
+      resolve_symbol(lib, "cairo_scale", l.scale) &&
+      resolve_symbol(lib, "cairo_destroy", l.destroy))
     return l;
   std::fprintf(stderr, "[fenra] SVG icons unavailable: librsvg lacks an entry point\n");
   return std::nullopt;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "util/library_symbol.h"
+
 namespace fenra {
 namespace {
 
@@ -29,12 +31,6 @@ struct IcuLibrary {
   decltype(&utf8_prevCharSafeBody) prev_char;
 };
 
-template <typename F>
-bool resolve(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(lib, name));
-  return out != nullptr;
-}
-
 std::optional<IcuLibrary> load() {
   void* lib = dlopen("libicuuc.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
@@ -42,13 +38,13 @@ std::optional<IcuLibrary> load() {
     return std::nullopt;
   }
   IcuLibrary l{};
-  if (resolve(lib, FENRA_ICU_NAME(u_strFromUTF8WithSub), l.from_utf8) &&
-      resolve(lib, FENRA_ICU_NAME(u_strToUTF8WithSub), l.to_utf8) &&
-      resolve(lib, FENRA_ICU_NAME(u_strToLower), l.to_lower) &&
-      resolve(lib, FENRA_ICU_NAME(u_isUWhiteSpace), l.white_space) &&
-      resolve(lib, FENRA_ICU_NAME(u_hasBinaryProperty), l.has_property) &&
-      resolve(lib, FENRA_ICU_NAME(u_charType), l.char_type) &&
-      resolve(lib, FENRA_ICU_NAME(utf8_prevCharSafeBody), l.prev_char))
+  if (resolve_symbol(lib, FENRA_ICU_NAME(u_strFromUTF8WithSub), l.from_utf8) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(u_strToUTF8WithSub), l.to_utf8) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(u_strToLower), l.to_lower) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(u_isUWhiteSpace), l.white_space) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(u_hasBinaryProperty), l.has_property) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(u_charType), l.char_type) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(utf8_prevCharSafeBody), l.prev_char))
     return l;
   std::fprintf(stderr, "[fenra] Unicode library lacks an entry point; ASCII rules only\n");
   return std::nullopt;
