@@ -142,6 +142,22 @@ class KeyboardOnly : public ::testing::Test {
     keyboard_->ctrl_tap(KEY_C);
   }
 
+  // Types `query` into the focused field over what is selected there and waits until the field
+  // holds it (read back through the clipboard, which leaves it selected for the next query);
+  // the settled window then. None, with the reason recorded, when the field never held it.
+  std::optional<RgbaImage> searched(const std::string& query) {
+    if (wtype({query}) != 0) {
+      ADD_FAILURE() << "wtype could not type " << query;
+      return std::nullopt;
+    }
+    select_all_and_copy();
+    if (!paste_becomes(query)) {
+      ADD_FAILURE() << "the field holds " << paste().value_or("<no clipboard>");
+      return std::nullopt;
+    }
+    return settled_shot();
+  }
+
   e2e::Desktop desktop_{{.system_bus = false, .keyboard = true}};
   Child& program_ = desktop_.program();
   Child copier_;
@@ -246,20 +262,13 @@ TEST_F(KeyboardOnly, AQueryInUnicodeSpacesFindsItsPageWithTheUnicodeLibraryMappe
   EXPECT_FALSE(mapped());
 
   keyboard_->tap(KEY_TAB);  // into the search field
-  ASSERT_EQ(wtype({"display"}), 0);
-  select_all_and_copy();
-  ASSERT_TRUE(paste_becomes("display")) << paste().value_or("<no clipboard>");
-  const auto plain = settled_shot();
+  const auto plain = searched("display");
   ASSERT_TRUE(plain);
   ASSERT_FALSE(same_rows_below(*plain, *unfiltered, list_top)) << "the search did not filter";
   EXPECT_FALSE(mapped());
 
   // Ideographic spaces around the query: only Unicode's white space rules trim them.
-  select_all_and_copy();
-  ASSERT_EQ(wtype({"\u3000display\u3000"}), 0);
-  select_all_and_copy();
-  ASSERT_TRUE(paste_becomes("\u3000display\u3000")) << paste().value_or("<no clipboard>");
-  const auto spaced = settled_shot();
+  const auto spaced = searched("\u3000display\u3000");
   ASSERT_TRUE(spaced);
   EXPECT_TRUE(same_rows_below(*spaced, *plain, list_top)) << "the spaced query found other rows";
   EXPECT_TRUE(mapped());
@@ -295,19 +304,13 @@ TEST_F(KeyboardOnly, AHebrewQueryFindsNothingWithTheBidiLibraryMappedOnlyThen) {
   EXPECT_FALSE(mapped());
 
   keyboard_->tap(KEY_TAB);  // into the search field
-  ASSERT_EQ(wtype({"zqxv"}), 0);
-  select_all_and_copy();
-  ASSERT_TRUE(paste_becomes("zqxv")) << paste().value_or("<no clipboard>");
-  const auto nothing = settled_shot();
+  const auto nothing = searched("zqxv");
   ASSERT_TRUE(nothing);
   ASSERT_FALSE(same_rows_below(*nothing, *unfiltered, list_top)) << "the search did not filter";
   EXPECT_FALSE(mapped());
 
   // Typed over the selected query; no title holds Hebrew letters.
-  ASSERT_EQ(wtype({"\u05e9\u05dc\u05d5\u05dd"}), 0);
-  select_all_and_copy();
-  ASSERT_TRUE(paste_becomes("\u05e9\u05dc\u05d5\u05dd")) << paste().value_or("<no clipboard>");
-  const auto hebrew = settled_shot();
+  const auto hebrew = searched("\u05e9\u05dc\u05d5\u05dd");
   ASSERT_TRUE(hebrew);
   EXPECT_TRUE(same_rows_below(*hebrew, *nothing, list_top)) << "the Hebrew query found rows";
   EXPECT_TRUE(mapped());
@@ -326,16 +329,10 @@ TEST_F(KeyboardOnly, WithoutTheBidiLibraryAHebrewQueryIsStillTypedAndFindsNothin
   ASSERT_TRUE(settled_shot());
 
   keyboard_->tap(KEY_TAB);  // into the search field
-  ASSERT_EQ(wtype({"zqxv"}), 0);
-  select_all_and_copy();
-  ASSERT_TRUE(paste_becomes("zqxv")) << paste().value_or("<no clipboard>");
-  const auto nothing = settled_shot();
+  const auto nothing = searched("zqxv");
   ASSERT_TRUE(nothing);
 
-  ASSERT_EQ(wtype({"\u05e9\u05dc\u05d5\u05dd"}), 0);
-  select_all_and_copy();
-  ASSERT_TRUE(paste_becomes("\u05e9\u05dc\u05d5\u05dd")) << paste().value_or("<no clipboard>");
-  const auto hebrew = settled_shot();
+  const auto hebrew = searched("\u05e9\u05dc\u05d5\u05dd");
   ASSERT_TRUE(hebrew);
   EXPECT_TRUE(same_rows_below(*hebrew, *nothing, list_top)) << "the Hebrew query found rows";
   // Said once, however much text needed the library.
