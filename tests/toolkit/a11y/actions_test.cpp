@@ -81,6 +81,55 @@ TEST(AccessibilityActions, RequestsTurnIntoTheWidgetsMessagesOrFocus) {
   EXPECT_EQ(describe(a11y_effect(off, {A11yAction::Focus, 0, {}})), "focus 42");
 }
 
+// A slider that applies its value when let go (text size, interface and screen scale, the
+// battery levels) is moved and let go by a value set or a step: the value is applied, not
+// only shown while the setting stays as it was.
+TEST(AccessibilityActions, ASliderAppliedOnReleaseIsReleasedAtTheValueSetOrStepped) {
+  auto preview =
+      make_value_callback([](float v) { return Message::of("preview " + std::to_string(v)); });
+  auto commit =
+      make_value_callback([](float v) { return Message::of("commit " + std::to_string(v)); });
+  const auto released =
+      region(Interaction::Slider{.on_change = preview, .on_second = commit, .value = 0.5f}, 42);
+  const auto moved_only = region(Interaction::Slider{.on_change = preview, .value = 0.5f}, 42);
+  struct Case {
+    const char* name;
+    HitRegion slider;
+    A11yAction action;
+    decltype(A11yActionRequest::data) data;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"set", released, A11yAction::SetValue, 0.25, {"preview 0.250000", "commit 0.250000"}},
+      {"increment", released, A11yAction::Increment, {}, {"preview 0.550000", "commit 0.550000"}},
+      {"decrement", released, A11yAction::Decrement, {}, {"preview 0.450000", "commit 0.450000"}},
+      {"set past the end",
+       released,
+       A11yAction::SetValue,
+       3.0,
+       {"preview 1.000000", "commit 1.000000"}},
+      {"not finite", released, A11yAction::SetValue, std::nan(""), {}},
+      {"a slider applied as it moves",
+       moved_only,
+       A11yAction::SetValue,
+       0.25,
+       {"preview 0.250000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppData app;
+    app.a11y = start_accessibility();
+    app.main.width = 100;
+    app.main.height = 100;
+    app.main.hit_regions.push_back(c.slider);
+    carry_out_accessibility_action(app,
+                                   {c.action, a11y_node_id(0, A11yNodeKind::Widget, 42), c.data});
+    std::vector<std::string> sent;
+    for (const auto& m : app.pending) sent.push_back(*m.get<std::string>());
+    EXPECT_EQ(sent, c.sent);
+  }
+}
+
 TEST(AccessibilityActions, RequestsSentFromAnotherThreadAreCarriedOutByTheLoop) {
   AppData app;
   app.a11y = start_accessibility();

@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "run/run_loop.h"
+#include "a11y/runtime.h"
 #include "event_loop/app_data.h"
+#include "run/run_loop.h"
 #include "event_loop/render_frame.h"
 
 namespace fenra {
@@ -129,6 +131,41 @@ TEST(LoopTurn, MessagesQueuedDuringUpdatesWaitForTheNextTurn) {
   log.clear();
   after_dispatch(app);
   EXPECT_EQ(log, (std::vector<std::string>{"poll", "update later", "focus"}));
+}
+
+TEST(LoopTurn, AMessageLeftQueuedAfterATurnLeavesNoWaitBeforeTheNext) {
+  AppData app;
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_EQ(turn_timeout(app, now), std::nullopt);
+  app.pending.push_back(Message::of(std::string("queued")));
+  EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(0));
+}
+
+// A screen reader's click arrives from the bridge's thread: the wake it causes carries the
+// click out, and the same turn applies its message, as for a message sent from another thread,
+// instead of leaving it queued until something else wakes the loop.
+TEST(LoopTurn, AnAccessibilityClickIsAppliedInTheTurnItWakes) {
+  Fixture f;
+  auto loop = EventLoop::create();
+  ASSERT_TRUE(loop);
+  f.app.a11y = start_accessibility();
+  ASSERT_TRUE(watch_accessibility_actions(f.app, *loop.value()));
+  f.app.main.width = 400;
+  f.app.main.height = 300;
+  HitRegion row;
+  row.interaction.kind = Interaction::ListItem{Message::of(std::string("open wifi"))};
+  row.widget_index = 5;
+  row.rect = {0, 0, 400, 50};
+  f.app.main.hit_regions.push_back(row);
+
+  auto sink = f.app.a11y.sink;
+  std::thread([sink] {
+    sink->send({A11yAction::Click, a11y_node_id(0, A11yNodeKind::Widget, 5)});
+  }).join();
+  ASSERT_TRUE(loop.value()->dispatch(std::chrono::seconds(10)));
+  after_dispatch(f.app);
+  EXPECT_EQ(f.log, (std::vector<std::string>{"poll", "update open wifi", "focus"}));
+  EXPECT_EQ(turn_timeout(f.app, std::chrono::steady_clock::now()), std::nullopt);
 }
 
 TEST(LoopTurn, FocusRequestForAMissingWidgetStaysDeferredAndKeepsRedrawing) {

@@ -2,11 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "a11y/atspi_model.h"
+#include "input/keyboard/nav.h"
 
 namespace fenra {
+
+namespace {
+
+// A slider moved to `v` and let go there: its change message, then its release message.
+A11yEffect slider_moved(const Interaction::Slider& s, float v) {
+  A11yEffect::Send send{(*s.on_change)(v)};
+  if (s.on_second && *s.on_second) send.commit = (*s.on_second)(v);
+  return {std::move(send)};
+}
+
+}  // namespace
 
 A11yEffect a11y_effect(const HitRegion& region, const A11yActionRequest& request) {
   const auto& kind = region.interaction.kind;
@@ -25,16 +36,14 @@ A11yEffect a11y_effect(const HitRegion& region, const A11yActionRequest& request
       const auto* s = std::get_if<Interaction::Slider>(&kind);
       if (!s || !s->on_change || !*s->on_change) return {};
       float step = request.action == A11yAction::Increment ? 0.05f : -0.05f;
-      float v = std::clamp(s->value + step, 0.0f, 1.0f);
-      return {A11yEffect::Send{(*s->on_change)(v)}};
+      return slider_moved(*s, std::clamp(s->value + step, 0.0f, 1.0f));
     }
     case A11yAction::SetValue: {
       if (const auto* s = std::get_if<Interaction::Slider>(&kind)) {
         const auto* number = std::get_if<double>(&request.data);
         // NaN would pass the clamp untouched and reach the slider as its value.
         if (!s->on_change || !*s->on_change || !number || !std::isfinite(*number)) return {};
-        float v = std::clamp(static_cast<float>(*number), 0.0f, 1.0f);
-        return {A11yEffect::Send{(*s->on_change)(v)}};
+        return slider_moved(*s, std::clamp(static_cast<float>(*number), 0.0f, 1.0f));
       }
       if (std::holds_alternative<Interaction::TextEdit>(kind)) {
         const auto* text = std::get_if<std::string>(&request.data);
@@ -118,34 +127,9 @@ std::optional<A11yScroll> a11y_scroll(
       break;
     case A11yAction::ScrollIntoView: {
       if (!region) return std::nullopt;
-      const Rect& r = *region;
-      const ScrollRegion* area = nullptr;
-      for (const auto& a : areas)
-        if (r.x + 1 >= a.rect.x && r.x + 1 <= a.rect.x + a.rect.width && r.y + 1 >= a.rect.y &&
-            r.y + 1 <= a.rect.y + a.rect.height)
-          area = &a;
-      // A region scrolled wholly out of view lies above or below its area: the nearest area
-      // spanning its column holds it (the outer one of two as near).
-      if (!area) {
-        float nearest = std::numeric_limits<float>::infinity();
-        for (const auto& a : areas) {
-          if (r.x + 1 < a.rect.x || r.x + 1 > a.rect.x + a.rect.width) continue;
-          float gap = r.y + r.height <= a.rect.y ? a.rect.y - (r.y + r.height)
-                                                 : r.y - (a.rect.y + a.rect.height);
-          if (gap >= 0 && gap <= nearest) {
-            nearest = gap;
-            area = &a;
-          }
-        }
-      }
-      if (!area) return std::nullopt;
-      auto [ox, oy] = offset_of(*area);
-      const Rect& a = area->rect;
-      if (r.y < a.y) oy -= a.y - r.y;
-      if (r.y + r.height > a.y + a.height) oy += (r.y + r.height) - (a.y + a.height);
-      if (r.x < a.x) ox -= a.x - r.x;
-      if (r.x + r.width > a.x + a.width) ox += (r.x + r.width) - (a.x + a.width);
-      return A11yScroll{area->widget_index, floor0({ox, oy})};
+      auto shown = offset_showing(areas, offsets, *region);
+      if (!shown) return std::nullopt;
+      return A11yScroll{shown->area, shown->offset};
     }
     default:
       return std::nullopt;

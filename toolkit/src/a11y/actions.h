@@ -54,6 +54,8 @@ struct A11yEffect {
   struct Nothing {};
   struct Send {
     Message message;
+    // Sent right after it: the commit of a slider that applies its value on release.
+    Message commit{};
   };
   struct Focus {
     std::uint64_t key = 0;
@@ -69,10 +71,10 @@ struct A11yScroll {
 };
 
 // Scroll up, down, left and right move the surface's last scroll area by 80 logical pixels;
-// scroll into view moves the last area holding the region's corner (for a region scrolled wholly
-// out of view: the nearest area above or below it spanning its column) just enough to show the
-// region (its rectangle, absent when the target has none). Offsets never go below 0. Absent
-// for other actions and when no area fits. Areas, offsets and rectangles are in buffer pixels.
+// scroll into view moves the area holding the region just enough to show it (its rectangle,
+// absent when the target has none), as keyboard navigation does (`offset_showing`). Offsets
+// never go below 0. Absent for other actions and when no area fits. Areas, offsets and
+// rectangles are in buffer pixels.
 std::optional<A11yScroll> a11y_scroll(
     A11yAction action, const std::vector<ScrollRegion>& areas,
     const std::map<std::uint64_t, std::pair<float, float>>& offsets,
@@ -91,8 +93,9 @@ A11yTextOutcome a11y_text_outcome(const std::string& current, bool password,
 
 // Click → the region's tap message; focus → focusing the widget; increment and decrement of a
 // slider → its change message for value ± 0.05 kept within 0..1; set value → the text field's
-// or slider's change message (a number that is not finite is refused). Anything else does
-// nothing.
+// or slider's change message (a number that is not finite is refused). A slider that applies
+// its value only when released also gets its release message for the new value, as a drag
+// ends: a value set this way is applied, not only shown. Anything else does nothing.
 A11yEffect a11y_effect(const HitRegion& region, const A11yActionRequest& request);
 
 }  // namespace fenra

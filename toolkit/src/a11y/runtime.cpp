@@ -25,6 +25,13 @@ A11yRuntime start_accessibility() {
   return rt;
 }
 
+Result<SourceToken, std::string> watch_accessibility_actions(AppData& app, EventLoop& loop) {
+  return loop.add_fd(app.a11y.actions.fd(), [&app]() -> SourceResult {
+    carry_out_accessibility_actions(app);
+    return Unit{};
+  });
+}
+
 void start_accessibility_bridge(AppData& app) {
   auto& rt = app.a11y;
   if (rt.adapter) return;
@@ -137,43 +144,6 @@ bool is_scroll(A11yAction a) {
          a == A11yAction::ScrollRight;
 }
 
-// Scrolls the list holding the row `key` just enough to show it, the way the arrow keys do;
-// false when no list holds it.
-bool scroll_row_into_view(SurfaceState& s, std::uint32_t key) {
-  for (const auto& area : s.scroll_regions) {
-    auto rows = s.scroll_items.find(area.widget_index);
-    if (rows == s.scroll_items.end()) continue;
-    for (const auto& row : rows->second) {
-      if ((row.key & 0xffffffffu) != key) continue;
-      auto offset = s.scroll_offsets.count(area.widget_index) ? s.scroll_offsets[area.widget_index]
-                                                              : std::pair<float, float>{0.0f, 0.0f};
-      offset.second = scroll_to_show(offset.second, area.rect.height, row.top, row.height);
-      s.scroll_offsets[area.widget_index] = offset;
-      return true;
-    }
-  }
-  return false;
-}
-
-// Scrolls just enough to show a widget (`key`, absent for an item) or item at `rect`: a list
-// row through its list, anything else through the area holding it.
-void scroll_into_view(SurfaceState& s, std::optional<std::uint32_t> key,
-                      const std::optional<Rect>& rect, float scale) {
-  if (key && scroll_row_into_view(s, *key)) {
-    s.needs_redraw = true;
-    s.full_damage = true;
-    return;
-  }
-  auto scroll =
-      a11y_scroll(A11yAction::ScrollIntoView, s.scroll_regions, s.scroll_offsets, rect, scale);
-  if (!scroll) return;
-  auto& offset = s.scroll_offsets[scroll->area];
-  if (offset == scroll->offset) return;
-  offset = scroll->offset;
-  s.needs_redraw = true;
-  s.full_damage = true;
-}
-
 // Replace, copy, cut and paste on a text input, against the text it holds now (what was typed
 // since the last view, else the view's own).
 void edit_text(AppData& app, SurfaceState& surface, const HitRegion& region,
@@ -242,13 +212,13 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
         // Focus needs no region: the widget may be one the next frame draws. A widget out of
         // view is brought into it, as the user would find it.
         move_keyboard_focus(app, sid, region ? region->widget_index : decoded->key);
-        if (region) scroll_into_view(*surface, decoded->key, rect, e.scale);
+        if (region) scroll_into_view(*surface, decoded->key, rect);
         mark(*surface);
         return;
       case A11yAction::ScrollIntoView:
         if (!on_surface) {
-          scroll_into_view(*surface, on_item ? std::nullopt : std::optional{decoded->key}, rect,
-                           e.scale);
+          scroll_into_view(
+              *surface, on_item ? std::nullopt : std::optional<std::uint64_t>{decoded->key}, rect);
           return;
         }
         [[fallthrough]];
@@ -277,6 +247,7 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
     A11yEffect effect = a11y_effect(*region, request);
     if (auto* send = std::get_if<A11yEffect::Send>(&effect.kind)) {
       app.pending.push_back(std::move(send->message));
+      if (send->commit) app.pending.push_back(std::move(send->commit));
     } else if (auto* focus = std::get_if<A11yEffect::Focus>(&effect.kind)) {
       move_keyboard_focus(app, sid, focus->key);
       mark(*surface);

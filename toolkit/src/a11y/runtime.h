@@ -12,6 +12,7 @@
 
 #include "a11y/actions.h"
 #include "a11y/tree.h"
+#include "event_loop/loop.h"
 #include "event_loop/surface_id.h"
 
 namespace fenra {
@@ -39,6 +40,11 @@ struct A11yRuntime {
 
 // Makes the action channel; the bridge starts only after the first frame.
 A11yRuntime start_accessibility();
+
+// Lets a request wake the loop and carries it out in that wake's dispatch, as a message sent
+// from another thread is queued there: the turn that follows applies what it queued and draws
+// what it changed, rather than leaving it for whatever wakes the loop next.
+Result<SourceToken, std::string> watch_accessibility_actions(AppData& app, EventLoop& loop);
 
 // Starts the AT-SPI bridge on its own thread (unless NO_AT_BRIDGE=1) and lets it ask the loop
 // for a tree. Start-up hands it to the first-frame gate, so nothing of it runs before the

@@ -31,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kUnshownFrameRetry = std::chrono::milliseconds(16);
 
 std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app, Clock::time_point now) {
+  // Messages queued after this turn's updates are applied at once, not when the loop next wakes.
+  if (!app.pending.empty()) return std::chrono::nanoseconds(0);
   std::optional<std::chrono::nanoseconds> best;
   auto consider = [&](Clock::time_point deadline) {
     auto left = deadline <= now ? std::chrono::nanoseconds(0) : deadline - now;
@@ -185,7 +187,6 @@ void after_dispatch(AppData& app) {
     watch_first_frame(app);
     update_accessibility(app);
   }
-  carry_out_accessibility_actions(app);
 
   flush_retired_subsurfaces(app);
   serve_focus_request(app);

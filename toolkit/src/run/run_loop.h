@@ -10,7 +10,8 @@
 namespace fenra {
 
 // The wait limit from press-hold and tooltip deadlines and from surfaces whose last frame was
-// not shown (drawn again a frame later); none = wait without limit.
+// not shown (drawn again a frame later), and no wait while messages are queued; none = wait
+// without limit.
 std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app,
                                                      std::chrono::steady_clock::time_point now);
 
