@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "input/keyboard/reading_order.h"
 #include "input/records.h"
 
 namespace fenra {
@@ -183,22 +184,7 @@ void add_item(const AccessibleNode& item, std::size_t position, const A11ySurfac
 using Ordered = std::vector<std::pair<const HitRegion*, bool>>;
 
 Ordered ordered_widgets(const A11ySurface& s) {
-  std::vector<const HitRegion*> hidden;
-  hidden.reserve(s.hidden_regions.size());
-  for (const auto& r : s.hidden_regions) hidden.push_back(&r);
-  std::stable_sort(hidden.begin(), hidden.end(), [](const HitRegion* a, const HitRegion* b) {
-    return a->widget_index < b->widget_index;
-  });
-  Ordered drawn;
-  drawn.reserve(s.hit_regions.size() + hidden.size());
-  auto next_hidden = hidden.begin();
-  for (const auto& r : s.hit_regions) {
-    for (; next_hidden != hidden.end() && (*next_hidden)->widget_index < r.widget_index;
-         ++next_hidden)
-      drawn.emplace_back(*next_hidden, true);
-    drawn.emplace_back(&r, false);
-  }
-  for (; next_hidden != hidden.end(); ++next_hidden) drawn.emplace_back(*next_hidden, true);
+  Ordered drawn = widgets_in_reading_order(s.hit_regions, s.hidden_regions);
   if (s.lists.empty()) return drawn;
 
   // Row key → its list; the rows by key.

@@ -15,6 +15,7 @@
 #include "event_loop/input_region.h"
 #include "fenra/theme.h"
 #include "gles_render/gles_canvas.h"
+#include "input/keyboard/focus_follow.h"
 #include "util/saturate.h"
 #include "widget/text_edit/model.h"
 
@@ -315,6 +316,7 @@ void render_frame(AppData& app) {
   if (app.main.ready()) {
     const Element& view = app.root ? *app.root : empty_view;
     draw_one(app, app.main, view, bg, true, format, swap, true);
+    keep_focus_on_its_widget(app, SurfaceId::main());
   }
   for (auto& s : app.per_output) {
     if (!s.ready()) continue;
@@ -332,6 +334,7 @@ void render_frame(AppData& app) {
         if (o.id == id) wanted = &o;
     if (wanted) s.input_region = wanted->input_region;
     draw_one(app, s, wanted ? wanted->content : empty_view, transparent, true, format, swap, false);
+    keep_focus_on_its_widget(app, SurfaceId::overlay(id));
   }
 }
 

@@ -54,8 +54,21 @@ struct PressState {
   std::uint64_t target = 0;
 };
 
+// What tells the focused widget apart from one tree to the next, where it gets another key:
+// its kind of interaction, the name it is read by, its widget id, and how many widgets its
+// surface had (drawn and scrolled out of view) when it was last seen.
+struct FocusedWidget {
+  std::size_t kind = 0;
+  std::optional<std::string> name{};
+  std::optional<WidgetId> id{};
+  std::size_t widgets = 0;
+  bool operator==(const FocusedWidget&) const = default;
+};
+
 struct TextEditState {
   std::optional<std::uint64_t> focused;
+  // The focused widget as last drawn; none until it has been.
+  std::optional<FocusedWidget> focused_was;
   std::map<std::uint64_t, std::uint64_t> carets;
   std::map<std::uint64_t, std::uint64_t> anchors;
   std::map<std::uint64_t, std::string> edited_text;

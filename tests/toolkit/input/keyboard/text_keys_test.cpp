@@ -615,6 +615,53 @@ TEST(TextFieldKeys, TabWalksTheFocusableWidgetsAndWraps) {
   }
 }
 
+// A page taller than the window: Tab goes on past the window's edge to every control in
+// order, and each one reached is scrolled into view; after the last it wraps to the first.
+TEST(TextFieldKeys, TabReachesEveryControlOfAPageTallerThanTheWindowAndShowsIt) {
+  constexpr std::uint32_t kW = 300, kH = 200;
+  constexpr int kButtons = 12;
+  Element::Column column;
+  column.spacing = Length::px(10);
+  for (int i = 0; i < kButtons; ++i) {
+    Element::Button b;
+    b.content = "Button " + std::to_string(i);
+    b.height = Length::px(40);
+    b.message = Message::of("button " + std::to_string(i));
+    column.children.emplace_back(std::move(b));
+  }
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(column));
+  const Element view(std::move(scroll));
+
+  KeyRig rig;
+  test::draw_frame(rig.main(), view, kW, kH);
+  ASSERT_EQ(rig.main().scroll_regions.size(), 1u);
+  const Rect area = rig.main().scroll_regions.front().rect;
+  ASSERT_FALSE(rig.main().hidden_regions.empty()) << "every button fits in the window";
+  for (int step = 0; step <= kButtons; ++step) {
+    const int want = step % kButtons;
+    handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF09));
+    test::draw_frame(rig.main(), view, kW, kH);
+    const auto focused = rig.main().text_edit.focused;
+    ASSERT_TRUE(focused) << step;
+    const HitRegion* drawn = nullptr;
+    for (const auto& r : rig.main().hit_regions)
+      if (r.widget_index == *focused) drawn = &r;
+    ASSERT_TRUE(drawn) << "button " << want << " was not scrolled into view";
+    EXPECT_EQ(drawn->accessible_name, "Button " + std::to_string(want));
+    EXPECT_GE(drawn->rect.y, area.y - 0.01f) << want;
+    EXPECT_LE(drawn->rect.y + drawn->rect.height, area.y + area.height + 0.01f) << want;
+    handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+    EXPECT_EQ(rig.take_messages(), Msgs{"button " + std::to_string(want)});
+  }
+  // Backward from the first goes round to the last, far below.
+  rig.app.keyboard.shift = true;
+  handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF09));
+  test::draw_frame(rig.main(), view, kW, kH);
+  handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+  EXPECT_EQ(rig.take_messages(), Msgs{"button " + std::to_string(kButtons - 1)});
+}
+
 TEST(TextFieldKeys, TabWithOneOrNoFocusableWidget) {
   KeyRig none;
   none.add_button(2, "two", false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "input/dispatch/outcomes.h"
+#include "input/keyboard/focus_follow.h"
 
 namespace fenra {
 
@@ -32,9 +33,14 @@ void focus_text_field(AppData& app, SurfaceId surface, std::optional<std::uint64
   bool changed = st.focused != key;
   st.focused = key;
   s.focused_widget.reset();
+  st.focused_was.reset();
   if (!key) return;
   const HitRegion* r = region_with_key(s.hit_regions, *key);
-  if (r) s.focused_widget = r->id;
+  if (!r) r = region_with_key(s.hidden_regions, *key);  // focused out of view
+  if (r) {
+    s.focused_widget = r->id;
+    st.focused_was = focused_widget_of(*r, s.hit_regions.size() + s.hidden_regions.size());
+  }
   if (!changed || !r) return;
   if (auto* te = std::get_if<Interaction::TextEdit>(&r->interaction.kind)) {
     st.carets[*key] = kEndOfText;

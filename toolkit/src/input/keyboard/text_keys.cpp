@@ -7,6 +7,7 @@
 #include "event_loop/text_editing/insert_delete.h"
 #include "event_loop/text_editing/selection.h"
 #include "input/keyboard/nav.h"
+#include "input/keyboard/reading_order.h"
 #include "input/keyboard/shortcuts.h"
 #include "input/records.h"
 #include "input/text_input/text_input.h"
@@ -16,6 +17,9 @@ namespace fenra {
 
 const HitRegion* first_region(const SurfaceState& s, std::uint64_t key) {
   for (const auto& r : s.hit_regions)
+    if (r.widget_index == key) return &r;
+  // Scrolled out of view, it is still the widget Tab or a screen reader may have focused.
+  for (const auto& r : s.hidden_regions)
     if (r.widget_index == key) return &r;
   return nullptr;
 }
@@ -117,12 +121,14 @@ void delete_forward(AppData& app, SurfaceId id, SurfaceState& s) {
   store_edit(app, s, key, std::move(t), c);
 }
 
+// The controls a page holds beyond the window's edge are in the order too: the one reached is
+// scrolled into view, as a list row reached with the arrow keys is.
 void focus_order(AppData& app, SurfaceId id, SurfaceState& s, bool forward) {
-  std::vector<std::uint64_t> keys;
-  for (const auto& r : s.hit_regions)
-    if (r.focusable) keys.push_back(r.widget_index);
-  auto next = next_in_focus_order(keys, s.text_edit.focused, forward);
-  if (next) focus_field_again(app, id, *next);
+  auto next = next_in_focus_order(focus_order_keys(s.hit_regions, s.hidden_regions),
+                                  s.text_edit.focused, forward);
+  if (!next) return;
+  focus_field_again(app, id, *next);
+  if (const HitRegion* region = first_region(s, *next)) scroll_into_view(s, *next, region->rect);
 }
 
 void enter(AppData& app, SurfaceId id, SurfaceState& s) {

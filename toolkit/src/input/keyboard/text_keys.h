@@ -13,7 +13,8 @@ namespace fenra {
 
 void handle_text_key(AppData& app, SurfaceId surface, const KeyEvent& e);
 
-// The first hit region with the widget key, and its text-field interaction when it is one.
+// The first hit region with the widget key (drawn, else scrolled out of view), and its
+// text-field interaction when it is one.
 const HitRegion* first_region(const SurfaceState& s, std::uint64_t key);
 const Interaction::TextEdit* text_field_of(const HitRegion* region);
 

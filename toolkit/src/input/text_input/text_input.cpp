@@ -77,6 +77,14 @@ void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uin
   }
 }
 
+void drop_keyboard_focus(AppData& app, SurfaceId surface, bool text_field) {
+  if (!surface_state(app, surface)) return;
+  focus_text_field(app, surface, std::nullopt);
+  if (!text_field) return;
+  tear_down_text_input(app);
+  app.main_dirty = app.overlays_dirty = true;
+}
+
 void focus_field_again(AppData& app, SurfaceId surface, std::uint64_t key) {
   SurfaceState* s = surface_state(app, surface);
   if (!s) return;

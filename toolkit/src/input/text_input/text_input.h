@@ -24,6 +24,9 @@ ContentType content_type_for(bool password);
 // the text-input object accordingly.
 void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uint64_t> key);
 void activate_text_input(AppData& app, bool password);
+// Clears the surface's keyboard focus when the widget it was on can no longer be told; a text
+// field it was on (`text_field`) gives up the text-input object.
+void drop_keyboard_focus(AppData& app, SurfaceId surface, bool text_field);
 // Tab and focus requests that land on the field already focused put its caret back at the end
 // (selecting the whole text of a field that keeps its caret at the end); presses place it
 // themselves.
