@@ -175,6 +175,24 @@ TEST(AtspiModel, EventsLeadFromOneTreeToTheNext) {
   }
 }
 
+// One page scrolls and the next does not: the window loses its scroll actions, yet stays the
+// object a client holds, and tells of the page's widgets that went and came.
+TEST(AtspiModel, TheWindowStaysOneObjectWhetherItsPageScrollsOrNot) {
+  A11yTreeUpdate scrolling = tree({{5, make(A11yRole::ListItem, "Wi-Fi")}});
+  scrolling.nodes.front().second.actions = {A11yAction::ScrollUp, A11yAction::ScrollDown};
+  const A11yTreeUpdate still = tree({{6, make(A11yRole::Label, "Storage")}});
+  auto window = [](const A11yTreeUpdate& u) -> const A11yNode& { return u.nodes.front().second; };
+  EXPECT_EQ(atspi_interfaces(window(scrolling)), atspi_interfaces(window(still)));
+  EXPECT_EQ(atspi_interfaces(window(still)), kAtspiAccessible | kAtspiComponent | kAtspiAction);
+  EXPECT_TRUE(atspi_actions(window(still)).empty());
+  EXPECT_EQ(events(scrolling, still),
+            (std::vector<AtspiEvent>{{K::ChildRemoved, kA11yRootId, {}, 0, 0, 5},
+                                     {K::ChildAdded, kA11yRootId, {}, 0, 0, 6}}));
+  EXPECT_EQ(events(still, scrolling),
+            (std::vector<AtspiEvent>{{K::ChildRemoved, kA11yRootId, {}, 0, 0, 6},
+                                     {K::ChildAdded, kA11yRootId, {}, 0, 0, 5}}));
+}
+
 TEST(AtspiModel, WindowActivationIsAnnounced) {
   auto e = events(tree({}), tree({}), false, true);
   EXPECT_TRUE(has(e, {K::WindowActivate, kA11yRootId}));

@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -44,15 +45,21 @@ constexpr const char* kCache = "org.a11y.atspi.Cache";
 constexpr std::uint64_t kAppRoot = 0;  // the application object; never a tree node
 constexpr std::uint32_t kRoleApplication = 75;
 
+// How long the first call of a client waits for the window's tree when nobody needed one
+// before: the loop builds it within a turn.
+constexpr auto kTreeWait = std::chrono::seconds(2);
+
 // What the loop and the bridge thread share: the tree waiting to be published, the window's
 // focus, and the stop request. The bridge thread owns everything else.
 struct Shared {
   std::mutex mu;
   std::optional<A11yTreeUpdate> tree;
+  std::condition_variable tree_cv;  // a tree was handed over, or the bridge is to stop
   std::optional<bool> window_focus;
   bool stop = false;
   bool finished = false;
   std::condition_variable finished_cv;
+  // Whether the loop builds trees: only while an assistive technology listens or asks.
   std::atomic<bool> active{false};
   int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   ~Shared() {
@@ -188,6 +195,9 @@ class Bridge {
       }
       bus_ = sdbus::createSessionBusConnectionWithAddress(address);
       unique_name_ = bus_->getUniqueName();
+      // Seen before the call is dispatched to its object (matches run first).
+      calls_match_ =
+          bus_->addMatch("type='method_call'", [this](sdbus::Message& m) { client_call(m); });
       export_root();
       watch_registry();
       embed();
@@ -203,6 +213,7 @@ class Bridge {
   // forgotten, so joining again starts from nothing.
   void leave() {
     shared_->active = false;
+    clients_.clear();
     if (bus_ && socket_proxy_ && !embedded_registry_.empty()) {
       try {
         socket_proxy_->callMethod("Unembed")
@@ -212,7 +223,8 @@ class Bridge {
       } catch (const sdbus::Error&) {
       }
     }
-    // Objects go before the connection they are exported on.
+    // Objects and matches go before the connection they belong to.
+    calls_match_.reset();
     exported_.clear();
     registry_proxy_.reset();
     socket_proxy_.reset();
@@ -240,13 +252,17 @@ class Bridge {
     registry_proxy_->uponSignal("EventListenerRegistered")
         .onInterface(kRegistry)
         .call([this](const std::string& bus, const std::string& event,
-                     const std::vector<std::string>&) { listeners_.emplace_back(bus, event); });
+                     const std::vector<std::string>&) {
+          listeners_.emplace_back(bus, event);
+          update_active();
+        });
     registry_proxy_->uponSignal("EventListenerDeregistered")
         .onInterface(kRegistry)
         .call([this](const std::string& bus, const std::string& event) {
           std::erase_if(listeners_, [&](const auto& l) {
             return l.first == bus && (event.empty() || l.second == event);
           });
+          update_active();
         });
     registry_proxy_->finishRegistration();
 
@@ -263,7 +279,11 @@ class Bridge {
     bus_proxy_->uponSignal("NameOwnerChanged")
         .onInterface("org.freedesktop.DBus")
         .call([this](const std::string& name, const std::string&, const std::string& owner) {
-          if (name == kRegistry) registry_seen(owner);
+          if (name == kRegistry) {
+            registry_seen(owner);
+          } else if (owner.empty() && clients_.erase(name)) {
+            update_active();  // a client left the bus
+          }
         });
     bus_proxy_->finishRegistration();
   }
@@ -274,6 +294,7 @@ class Bridge {
     if (owner.empty()) {
       // Its listeners went with it; a new registry tells us of those that register again.
       listeners_.clear();
+      update_active();
       return;
     }
     if (!embedding_ && owner != embedded_registry_) embed();
@@ -314,9 +335,50 @@ class Bridge {
           if (error) return;
           listeners_.clear();
           for (auto& e : events) listeners_.emplace_back(e.get<0>(), e.get<1>());
+          update_active();
         });
-    shared_->active = true;
-    if (config_.request_tree) config_.request_tree();
+  }
+
+  // --- who needs the tree ------------------------------------------------------------------
+
+  // An assistive technology needs the tree while it listens to events (its listeners are
+  // registered with the registry) or while it is on the bus after calling us (a client that
+  // only reads). Only then does the loop build one after every frame; the moment one appears,
+  // the loop is asked for a tree at once.
+  void update_active() {
+    const bool wanted = !listeners_.empty() || !clients_.empty();
+    if (wanted == shared_->active) return;
+    shared_->active = wanted;
+    if (wanted && config_.request_tree) config_.request_tree();
+  }
+
+  // A method call reaching us, before it is answered. The first call of a peer makes it a
+  // client; when nobody needed the tree until then, what was published may be long out of
+  // date, so the call waits for the window's tree as it is now. The registry setting our id
+  // while we embed is no client.
+  void client_call(sdbus::Message& m) {
+    const std::string sender = m.getSender();
+    if (sender.empty() || sender == unique_name_ || sender == seen_registry_ ||
+        sender == embedded_registry_)
+      return;
+    if (m.getPath() == kRootPath && m.getInterfaceName() == "org.freedesktop.DBus.Properties" &&
+        m.getMemberName() == "Set")
+      return;
+    if (!clients_.insert(sender).second) return;
+    const bool was_active = shared_->active;
+    update_active();
+    if (!was_active && shared_->active) await_tree();
+  }
+
+  void await_tree() {
+    std::optional<A11yTreeUpdate> tree;
+    {
+      std::unique_lock<std::mutex> lock(shared_->mu);
+      shared_->tree_cv.wait_for(lock, kTreeWait,
+                                [&] { return shared_->tree.has_value() || shared_->stop; });
+      tree.swap(shared_->tree);
+    }
+    if (tree) publish(std::move(*tree));
   }
 
   // Waits on the accessibility bus (while on it), the session bus (the switches) and the
@@ -1076,6 +1138,8 @@ class Bridge {
   enum class StatusAction { None, Join, Leave } status_action_ = StatusAction::None;
   std::unique_ptr<sdbus::IConnection> bus_;  // the accessibility bus, while on it
   std::string unique_name_;
+  sdbus::Slot calls_match_;
+  std::set<std::string> clients_;  // peers that called us and are still on the bus
   std::unique_ptr<sdbus::IObject> root_;
   std::unique_ptr<sdbus::IObject> cache_;
   std::unique_ptr<sdbus::IProxy> socket_proxy_;
@@ -1110,6 +1174,7 @@ class AtspiAdapter : public A11yAdapter {
   ~AtspiAdapter() override {
     std::unique_lock<std::mutex> lock(shared_->mu);
     shared_->stop = true;
+    shared_->tree_cv.notify_all();
     shared_->poke();
     // The bridge may be inside a call to a bus that does not answer: the loop does not wait
     // for it longer than a moment, and the thread owns what it still uses.
@@ -1130,6 +1195,7 @@ class AtspiAdapter : public A11yAdapter {
       std::lock_guard<std::mutex> lock(shared_->mu);
       shared_->tree = std::move(tree);
     }
+    shared_->tree_cv.notify_all();
     shared_->poke();
   }
 

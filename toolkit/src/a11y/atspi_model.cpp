@@ -83,7 +83,11 @@ A11yPublishedTree publish_tree(A11yTreeUpdate update, bool window_active) {
 
 std::uint32_t atspi_interfaces(const A11yNode& n) {
   std::uint32_t mask = kAtspiAccessible | kAtspiComponent;
-  if (!atspi_actions(n).empty()) mask |= kAtspiAction;
+  // A window or dialog offers its scroll actions only while a page there scrolls; it keeps the
+  // interface all the same, so that it stays one object from page to page (a node whose
+  // interfaces change is exported anew, and a reference a client holds would stop answering).
+  if (!atspi_actions(n).empty() || n.role == A11yRole::Window || n.role == A11yRole::Dialog)
+    mask |= kAtspiAction;
   if (n.role == A11yRole::Slider || n.role == A11yRole::ProgressIndicator) mask |= kAtspiValue;
   if (is_text_input(n) || n.role == A11yRole::TextRun || n.role == A11yRole::Label)
     mask |= kAtspiText;
