@@ -154,6 +154,42 @@ TEST_F(SidewaysScroll, ControlsScrolledOutSidewaysAreHidden) {
   }
 }
 
+// A row is read with what it shows beside its title, as a slider is read with its value.
+using RowNames = SidewaysScroll;  // the built-in theme, as there
+
+TEST_F(RowNames, RowsAreReadWithTheirDetailAndSubtitle) {
+  struct RowCase {
+    const char* title;
+    std::optional<std::string> detail, subtitle, label;
+    std::string name;
+  };
+  const RowCase rows[] = {
+      {"Used", "20.2 GB", std::nullopt, std::nullopt, "Used, 20.2 GB"},
+      {"Headphones", std::nullopt, "Connected", std::nullopt, "Headphones, Connected"},
+      {"Monitor (HDMI-A-1)", "Primary", "1920 × 1080", std::nullopt,
+       "Monitor (HDMI-A-1), Primary, 1920 × 1080"},
+      {"", std::nullopt, "Paired", "00:11:22:33:44:55", "00:11:22:33:44:55, Paired"},
+      {"Wi-Fi", "", std::nullopt, std::nullopt, "Wi-Fi"},
+  };
+  Element::Column column;
+  for (const auto& r : rows) {
+    Element::ListItem item;
+    item.title = r.title;
+    item.detail = r.detail;
+    item.subtitle = r.subtitle;
+    item.label = r.label;
+    item.message = Message::of(1);
+    column.children.push_back(Element(item));
+  }
+  SoftwareCanvas canvas(400, 600);
+  DrawState st;
+  draw_layout(Element(std::move(column)), canvas, Rect{0, 0, 400, 600}, st, 0);
+  std::vector<std::string> names, want;
+  for (const auto& r : st.hit_regions) names.push_back(r.accessible_name.value_or("-"));
+  for (const auto& r : rows) want.push_back(r.name);
+  EXPECT_EQ(names, want);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scales, HitRegions,
     ::testing::Values(Case{"scale1",

@@ -638,7 +638,7 @@ struct Walker {
       case 20: {
         const auto& li = *e.as<Element::ListItem>();
         margin = 2;
-        r.accessible_name = li.label ? li.label : li.title;
+        r.accessible_name = list_item_name(li);
         r.id = li.id;
         break;
       }
@@ -705,6 +705,13 @@ struct Walker {
 };
 
 }  // namespace
+
+std::string list_item_name(const Element::ListItem& item) {
+  std::string name = item.label ? *item.label : item.title;
+  for (const auto& part : {item.detail, item.subtitle})
+    if (part && !part->empty()) name += (name.empty() ? "" : ", ") + *part;
+  return name;
+}
 
 std::uint32_t layer_side(float extent) {
   if (!std::isfinite(extent)) return 1;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,10 @@ std::uint64_t draw_layout(const Element& element, Canvas& canvas, Rect rect, Dra
                           std::uint64_t index);
 
 void draw_rich_text(const Element::RichText& text, Canvas& canvas, Rect rect);
+
+// What a screen reader reads for a row: its name (the label, else the title), then its detail
+// and its subtitle, each after a comma ("Used, 20.2 GB"), as a slider's name carries its value.
+std::string list_item_name(const Element::ListItem& item);
 
 // Pixel side of an off-screen layer for a float extent: at least 1, and a non-finite or huge
 // extent (a child measured at unbounded width) never becomes an allocation of that size.
