@@ -1,7 +1,10 @@
 // The toolkit's role-event handlers against a compositor the test scripts: what each configure,
-// close and scale event does to the surface records, and the requests the toolkit answers with.
+// close and scale event does to the surface records, and the requests the toolkit answers with;
+// then the requests it makes for popups, layer surfaces, text input, drag-and-drop and seats
+// plugged in later, in the order the compositor receives them.
 #include <gtest/gtest.h>
 #include <wayland-client.h>
+#include <wayland-server-protocol.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,8 +17,12 @@
 #include "event_loop/layer_shell_protocol.h"
 #include "event_loop/overlays_reconcile.h"
 #include "event_loop/release_objects.h"
+#include "event_loop/clipboard.h"
 #include "event_loop/render_frame.h"
+#include "input/seat/seats.h"
+#include "input/text_input/text_input.h"
 #include "scripted_compositor.h"
+#include "text-input-unstable-v3-client-protocol.h"
 #include "support/quiet_app.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -392,6 +399,203 @@ TEST(CursorShape, OneSetShapePerChangeOfShape) {
   EXPECT_EQ(shapes.back().ints.at(1), 8 + 1);
   for (std::size_t i = 1; i < shapes.size(); ++i)
     EXPECT_NE(shapes[i].ints.at(1), shapes[i - 1].ints.at(1)) << i;
+}
+
+// --- What the toolkit asks of the compositor, request by request as they reach it ---------
+
+// The recorded requests on `interfaces`, oldest first, as "interface.request".
+std::vector<std::string> sequence(const ScriptedCompositor& c,
+                                  const std::vector<std::string>& interfaces) {
+  std::vector<std::string> out;
+  for (const auto& q : c.requests())
+    if (std::find(interfaces.begin(), interfaces.end(), q.interface) != interfaces.end())
+      out.push_back(q.interface + "." + q.name);
+  return out;
+}
+
+// Binds the global of that interface the compositor announced last (bind() takes the first).
+template <class T>
+T* bind_newest(ScriptedCompositor& c, const wl_interface* iface, std::uint32_t version) {
+  auto* p = wl_registry_bind(c.registry(), c.global_name(iface), iface, version);
+  c.pump();
+  return static_cast<T*>(p);
+}
+
+TEST(WireRequests, APopupIsPlacedMadeGrabbedAndCommittedInThatOrder) {
+  Rig r;
+  r.main_window();
+  r.configure_main(800, 600);
+  draw_main(r);
+  r.c.clear_requests();
+  reconcile_overlays(r.app, {overlay(1, OverlayLayer::Top, WidgetId("first"))});
+  r.c.pump();
+  EXPECT_EQ(
+      sequence(r.c, {"xdg_wm_base", "xdg_positioner", "wl_compositor", "xdg_surface", "xdg_popup",
+                     "wl_surface"}),
+      (std::vector<std::string>{
+          "xdg_wm_base.create_positioner", "xdg_positioner.set_size",
+          "xdg_positioner.set_anchor_rect", "xdg_positioner.set_anchor",
+          "xdg_positioner.set_gravity", "xdg_positioner.set_constraint_adjustment",
+          "wl_compositor.create_surface", "xdg_wm_base.get_xdg_surface", "xdg_surface.get_popup",
+          "xdg_popup.grab", "wl_surface.commit", "xdg_positioner.destroy"}));
+  EXPECT_EQ(r.c.requests("xdg_positioner", "set_anchor").at(0).ints,
+            std::vector<std::int64_t>{XDG_POSITIONER_ANCHOR_BOTTOM});
+  EXPECT_EQ(r.c.requests("xdg_positioner", "set_gravity").at(0).ints,
+            std::vector<std::int64_t>{XDG_POSITIONER_GRAVITY_BOTTOM});
+  EXPECT_EQ(r.c.requests("xdg_positioner", "set_constraint_adjustment").at(0).ints,
+            std::vector<std::int64_t>{9});
+}
+
+// A layer overlay waiting for an output is made on the one it is given, here the second of
+// two, and described before its first commit.
+TEST(WireRequests, ALayerSurfaceIsMadeOnTheOutputItIsGivenAndDescribedBeforeItsCommit) {
+  Rig r;
+  r.c.advertise(&wl_output_interface, 2);
+  r.c.pump();
+  auto* second = bind_newest<wl_output>(r.c, &wl_output_interface, 2);
+  ASSERT_TRUE(second);
+  wl_resource* second_on_server = r.c.newest("wl_output");
+  r.app.outputs.push_back(OutputState{second, r.c.global_name(&wl_output_interface), 1});
+  Overlay o = overlay(3, OverlayLayer::Top);
+  o.anchor = {true, false, true, true};
+  o.keyboard = false;
+  SurfaceState record(SurfaceRole{}, std::string(), 0.0f);
+  record.requested_width = 120;
+  record.requested_height = 40;
+  r.c.clear_requests();
+  ASSERT_TRUE(ensure_layer_surface(r.app, record, o, 1, second));
+  r.c.pump();
+  EXPECT_EQ(sequence(r.c, {"wl_compositor", "zwlr_layer_shell_v1", "zwlr_layer_surface_v1",
+                           "wl_surface"}),
+            (std::vector<std::string>{
+                "wl_compositor.create_surface", "zwlr_layer_shell_v1.get_layer_surface",
+                "zwlr_layer_surface_v1.set_exclusive_zone", "zwlr_layer_surface_v1.set_anchor",
+                "zwlr_layer_surface_v1.set_keyboard_interactivity",
+                "zwlr_layer_surface_v1.set_size", "wl_surface.commit"}));
+  const auto made = r.c.requests("zwlr_layer_shell_v1", "get_layer_surface");
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(made[0].objects.size(), 2u);  // the surface, then the output
+  EXPECT_EQ(made[0].objects[1], second_on_server);
+  EXPECT_EQ(record.output, second);
+  EXPECT_EQ(r.c.requests("zwlr_layer_surface_v1", "set_anchor").at(0).ints,
+            std::vector<std::int64_t>{1 | 4 | 8});
+  EXPECT_EQ(r.c.requests("zwlr_layer_surface_v1", "set_keyboard_interactivity").at(0).ints,
+            std::vector<std::int64_t>{2});
+  r.app.overlays.emplace(OverlayId{3}, std::move(record));  // released with the rig
+}
+
+// Focus on a text field turns text input on; leaving the text fields turns it off and gives it
+// up, in the order the input method is to see.
+TEST(WireRequests, TextInputIsEnabledForAFieldThenDisabledCommittedAndDestroyed) {
+  Rig r;
+  r.c.advertise(&zwp_text_input_manager_v3_interface, 1);
+  r.c.pump();
+  r.app.globals.text_input_manager =
+      bind_newest<zwp_text_input_manager_v3>(r.c, &zwp_text_input_manager_v3_interface, 1);
+  ASSERT_TRUE(r.app.globals.text_input_manager);
+  HitRegion field;
+  field.interaction.kind = Interaction::TextEdit{.secret = true};
+  field.widget_index = 1;
+  HitRegion button;
+  button.interaction.kind = Interaction::Press{Message::of(std::string("go"))};
+  button.widget_index = 2;
+  r.app.main.hit_regions = {field, button};
+  r.c.clear_requests();
+  move_keyboard_focus(r.app, SurfaceId::main(), 1);
+  r.c.pump();
+  move_keyboard_focus(r.app, SurfaceId::main(), 2);
+  r.c.pump();
+  EXPECT_EQ(
+      sequence(r.c, {"zwp_text_input_manager_v3", "zwp_text_input_v3"}),
+      (std::vector<std::string>{"zwp_text_input_manager_v3.get_text_input",
+                                "zwp_text_input_v3.enable", "zwp_text_input_v3.set_content_type",
+                                "zwp_text_input_v3.commit", "zwp_text_input_v3.disable",
+                                "zwp_text_input_v3.commit", "zwp_text_input_v3.destroy"}));
+  EXPECT_EQ(r.c.requests("zwp_text_input_v3", "set_content_type").at(0).ints,
+            (std::vector<std::int64_t>{ZWP_TEXT_INPUT_V3_CONTENT_HINT_HIDDEN_TEXT |
+                                           ZWP_TEXT_INPUT_V3_CONTENT_HINT_SENSITIVE_DATA,
+                                       ZWP_TEXT_INPUT_V3_CONTENT_PURPOSE_PASSWORD}));
+  EXPECT_FALSE(r.app.keyboard.text_input);
+}
+
+// Text dragged onto the window: the offer is accepted in the type preferred, with copy as the
+// only action, and a drop receives it and finishes; an offer of no text type is refused and
+// its drop asks for nothing.
+TEST(WireRequests, ADragIsAcceptedAsCopyAndItsDropReceivedThenFinished) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> types;
+    std::vector<std::string> requests;
+    std::string accepted;
+  };
+  const Case cases[] = {
+      {"uri list and text",
+       {"text/plain", "text/uri-list"},
+       {"accept", "set_actions", "receive", "finish"},
+       "text/uri-list"},
+      {"plain text only",
+       {"text/plain"},
+       {"accept", "set_actions", "receive", "finish"},
+       "text/plain"},
+      {"an image", {"image/png"}, {"accept", "set_actions"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.main_window();
+    r.configure_main(800, 600);
+    draw_main(r);
+    r.c.advertise(&wl_data_device_manager_interface, 3);
+    r.c.pump();
+    r.app.globals.data_device_manager =
+        bind_newest<wl_data_device_manager>(r.c, &wl_data_device_manager_interface, 3);
+    std::tie(r.app.offer_tx, r.app.offer_rx) = make_channel<std::vector<std::uint8_t>>();
+    create_data_device(r.app);
+    r.c.pump();
+    wl_resource* device = r.c.newest("wl_data_device");
+    ASSERT_TRUE(device);
+    wl_resource* offer = r.c.create(&wl_data_offer_interface, 3);
+    wl_data_device_send_data_offer(device, offer);
+    for (const char* type : c.types) wl_data_offer_send_offer(offer, type);
+    wl_resource* surface = nullptr;
+    for (const auto& q : r.c.requests("wl_surface", "attach"))
+      if (!surface) surface = q.target;
+    ASSERT_TRUE(surface);
+    wl_data_device_send_enter(device, r.c.next_serial(), surface, wl_fixed_from_int(10),
+                              wl_fixed_from_int(10), offer);
+    r.c.pump();
+    wl_data_device_send_drop(device);
+    r.c.pump();
+    std::vector<std::string> asked;
+    for (const auto& q : r.c.requests())
+      if (q.interface == "wl_data_offer") asked.push_back(q.name);
+    EXPECT_EQ(asked, c.requests);
+    const auto accept = r.c.requests("wl_data_offer", "accept");
+    ASSERT_EQ(accept.size(), 1u);
+    EXPECT_EQ(accept[0].strings, std::vector<std::string>{c.accepted});
+    EXPECT_EQ(r.c.requests("wl_data_offer", "set_actions").at(0).ints,
+              (std::vector<std::int64_t>{WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY,
+                                         WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY}));
+    if (!c.accepted.empty())
+      EXPECT_EQ(r.c.requests("wl_data_offer", "receive").at(0).strings,
+                std::vector<std::string>{c.accepted});
+  }
+}
+
+// A seat plugged in while the program runs is bound at the version a seat present at start
+// would have been.
+TEST(WireRequests, ASeatPluggedInLaterIsBoundAtTheVersionOfOnePresentAtStart) {
+  Rig r;
+  const auto newest = static_cast<std::uint32_t>(wl_seat_interface.version);
+  r.c.advertise(&wl_seat_interface, static_cast<int>(newest));
+  r.c.pump();
+  bind_announced_seat(r.app, r.c.registry(), r.c.global_name(&wl_seat_interface), newest);
+  r.c.pump();
+  ASSERT_EQ(r.app.seats.size(), 2u);
+  EXPECT_EQ(wl_proxy_get_version(reinterpret_cast<wl_proxy*>(r.app.seats.back().seat)),
+            seat_version_limit());
+  EXPECT_EQ(static_cast<std::uint32_t>(wl_resource_get_version(r.c.newest("wl_seat"))),
+            std::min(newest, seat_version_limit()));
 }
 
 }  // namespace

@@ -86,6 +86,12 @@ int ScriptedCompositor::dispatch(const void* impl, void* target, std::uint32_t,
       case 'f':
         req.ints.push_back(static_cast<std::int64_t>(wl_fixed_to_double(args[i].f)));
         break;
+      case 's':
+        req.strings.emplace_back(args[i].s ? args[i].s : "");
+        break;
+      case 'o':
+        req.objects.push_back(reinterpret_cast<wl_resource*>(args[i].o));
+        break;
       case 'h':
         close(args[i].h);
         break;
@@ -142,6 +148,17 @@ std::vector<ScriptedCompositor::Request> ScriptedCompositor::requests(
   for (const auto& r : requests_)
     if (r.interface == interface && r.name == name) out.push_back(r);
   return out;
+}
+
+std::uint32_t ScriptedCompositor::global_name(const wl_interface* iface) const {
+  std::uint32_t name = 0;
+  for (const auto& [interface, id] : advertised_)
+    if (interface == iface->name) name = id;
+  return name;
+}
+
+wl_resource* ScriptedCompositor::create(const wl_interface* iface, int version) {
+  return make(server_client_, iface, version, 0);
 }
 
 wl_resource* ScriptedCompositor::newest(const std::string& interface) const {

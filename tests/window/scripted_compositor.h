@@ -17,10 +17,12 @@ namespace test_support {
 class ScriptedCompositor {
  public:
   struct Request {
-    std::string interface;           // of the object the request was made on
-    std::string name;                // the request's name
-    std::vector<std::int64_t> ints;  // its integer, unsigned and fixed (truncated) arguments
-    wl_resource* target = nullptr;   // the object (none once destroyed)
+    std::string interface;              // of the object the request was made on
+    std::string name;                   // the request's name
+    std::vector<std::int64_t> ints;     // its integer, unsigned and fixed (truncated) arguments
+    std::vector<std::string> strings;   // its string arguments (a null one as "")
+    std::vector<wl_resource*> objects;  // its object arguments (a null one as nullptr)
+    wl_resource* target = nullptr;      // the object (none once destroyed)
   };
 
   ScriptedCompositor();
@@ -36,6 +38,13 @@ class ScriptedCompositor {
   wl_display* client() const { return client_; }
   // Binds the advertised global of that interface on the client side, at `version`.
   void* bind(const wl_interface* iface, std::uint32_t version);
+  // The client's registry (made by the first bind) and the registry name it was told for the
+  // newest global of that interface (0 when none).
+  wl_registry* registry() const { return registry_; }
+  std::uint32_t global_name(const wl_interface* iface) const;
+  // An object the compositor makes and hands the client in an event (a data offer); its
+  // requests are recorded like the others.
+  wl_resource* create(const wl_interface* iface, int version);
   // Runs both sides until nothing moves.
   void pump();
 

@@ -330,8 +330,8 @@ bool ensure_layer_surface(AppData& app, SurfaceState& rec, const Overlay& o, std
   SurfaceRole role;
   std::shared_ptr<void> tracker;
   role.surface = create_tracked_surface(app, tracker);
-  role.layer = zwlr_layer_shell_v1_get_layer_surface(
-      app.globals.layer_shell, role.surface, app.outputs.front().output, *layer, "fenra-overlay");
+  role.layer = zwlr_layer_shell_v1_get_layer_surface(app.globals.layer_shell, role.surface, output,
+                                                     *layer, "fenra-overlay");
   zwlr_layer_surface_v1_set_exclusive_zone(role.layer, layer_exclusive_zone(o.exclusive_zone, s));
   zwlr_layer_surface_v1_set_anchor(role.layer, anchor_bits(o.anchor));
   zwlr_layer_surface_v1_set_keyboard_interactivity(role.layer, o.keyboard ? 1 : 2);

@@ -260,12 +260,9 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
     return make_err(
         InitError{InitError::EventLoopSetup{"data offer insert_source: " + offer_src.error()}});
 
-  // 19. Requests from assistive technologies wake the loop; the turn carries them out.
+  // 19. Requests from assistive technologies wake the loop and are carried out at once.
   app.a11y = start_accessibility();
-  auto a11y_src = loop->add_fd(app.a11y.actions.fd(), [&app]() -> SourceResult {
-    app.a11y.actions.clear_wake();
-    return Unit{};
-  });
+  auto a11y_src = watch_accessibility_actions(app, *loop);
   if (!a11y_src)
     return make_err(
         InitError{InitError::EventLoopSetup{"accessibility insert_source: " + a11y_src.error()}});
@@ -290,11 +287,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   app.app = std::move(app_state);
 
   // 26. Seats, outputs, cursor shapes.
-  // Seats go up to version 10, but never above what this libwayland can decode: a newer seat
-  // sends pointer events that an older description treats as fatal.
-  const auto seat_max =
-      std::min<std::uint32_t>(10, static_cast<std::uint32_t>(wl_seat_interface.version));
-  for (auto [p, name] : registry->bind_all(&wl_seat_interface, 1, seat_max))
+  for (auto [p, name] : registry->bind_all(&wl_seat_interface, 1, seat_version_limit()))
     app.seats.push_back(SeatState{static_cast<wl_seat*>(p), name, false, false, false, {}});
   for (auto [p, name] : registry->bind_all(&wl_output_interface, 1, 4))
     app.outputs.push_back(OutputState{static_cast<wl_output*>(p), name, 1});
@@ -380,12 +373,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // Seats and outputs that come and go while running.
   registry->on_global_added = [&app, reg = registry.get()](const AdvertisedGlobal& g) {
     if (g.interface == wl_seat_interface.name) {
-      auto v = std::min<std::uint32_t>(
-          {g.version, 7, static_cast<std::uint32_t>(wl_seat_interface.version)});
-      auto* seat =
-          static_cast<wl_seat*>(wl_registry_bind(reg->raw(), g.name, &wl_seat_interface, v));
-      on_new_seat(app, seat, g.name, wayland_device_requests(app));
-      attach_seat_listener(app, seat);
+      bind_announced_seat(app, reg->raw(), g.name, g.version);
     } else if (g.interface == wl_output_interface.name) {
       auto* out = static_cast<wl_output*>(
           wl_registry_bind(reg->raw(), g.name, &wl_output_interface, std::min(g.version, 4u)));

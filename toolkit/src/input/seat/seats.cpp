@@ -1,8 +1,12 @@
 #include "input/seat/seats.h"
 
+#include <wayland-client.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "input/seat/listeners.h"
 #include "input/touch/touch.h"
 
 namespace fenra {
@@ -76,6 +80,18 @@ void on_new_seat(AppData& app, wl_seat* seat, std::uint32_t registry_name,
   app.seats.push_back(SeatState{seat, registry_name, false, false, false, {}});
   if (!app.devices.data_device && app.globals.data_device_manager && rq.get_data_device)
     app.devices.data_device = rq.get_data_device(seat);
+}
+
+std::uint32_t seat_version_limit() {
+  return std::min<std::uint32_t>(10, static_cast<std::uint32_t>(wl_seat_interface.version));
+}
+
+void bind_announced_seat(AppData& app, wl_registry* registry, std::uint32_t registry_name,
+                         std::uint32_t version) {
+  auto* seat = static_cast<wl_seat*>(wl_registry_bind(registry, registry_name, &wl_seat_interface,
+                                                      std::min(version, seat_version_limit())));
+  on_new_seat(app, seat, registry_name, wayland_device_requests(app));
+  attach_seat_listener(app, seat);
 }
 
 void on_seat_removed(AppData& app, std::uint32_t registry_name) {
