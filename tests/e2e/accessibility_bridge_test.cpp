@@ -1,9 +1,9 @@
 // The real program under a private headless sway with a private accessibility bus (the bus
 // launcher and the registry of at-spi2-core), read and driven by a pyatspi client the way a
 // screen reader does: the application and its controls are found by name and role, actions and
-// values reach the program, typed text is read back, and the program goes on when the
-// accessibility bus dies.
-#include <dirent.h>
+// values reach the program at once, typed text is read back, the keyboard reaches and shows
+// every control, and the program goes on when the accessibility bus dies. One client serves a
+// whole test over a pipe and answers an awaited event as soon as it arrives.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,7 +16,10 @@
 #include <optional>
 #include <thread>
 
+#include <linux/input-event-codes.h>
+
 #include "program_fixture.h"
+#include "screen_reader.h"
 #include "support/nm_mock.h"
 #include "support/process.h"
 #include "support/socket_server.h"
@@ -28,30 +31,10 @@ using nlohmann::json;
 using talvio::test::Bus;
 
 constexpr const char* kApp = "talvio-settings";
-const std::string kClient = std::string(TALVIO_SOURCE_DIR) + "/tests/e2e/atspi_client.py";
-
-// Process ids whose parent is `pid`.
-std::vector<pid_t> children_of(pid_t pid) {
-  std::vector<pid_t> out;
-  DIR* proc = opendir("/proc");
-  if (!proc) return out;
-  while (dirent* e = readdir(proc)) {
-    char* end = nullptr;
-    long child = std::strtol(e->d_name, &end, 10);
-    if (*end || child <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state;
-    long parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == pid)
-      out.push_back(static_cast<pid_t>(child));
-  }
-  closedir(proc);
-  return out;
-}
+// What the screen reader listens to.
+const std::vector<std::string> kEvents{
+    "focus:",          "object:state-changed:focused", "object:text-changed",
+    "window:activate", "object:state-changed:showing", "object:children-changed"};
 
 std::string comm_of(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
@@ -82,6 +65,7 @@ class AccessibilityBridge : public ::testing::Test {
   }
 
   void TearDown() override {
+    reader_.reset();
     if (program_.pid > 0 && program_.wait(0ms) < 0) {
       program_.signal(SIGTERM);
       program_.wait(10000ms);
@@ -89,8 +73,8 @@ class AccessibilityBridge : public ::testing::Test {
     // The launcher's accessibility bus and the registry that bus started.
     const pid_t launcher = launcher_.pid > 0 ? launcher_.pid : activated_launcher_;
     if (launcher > 0) {
-      for (pid_t bus : children_of(launcher)) {
-        for (pid_t registry : children_of(bus)) kill(registry, SIGTERM);
+      for (pid_t bus : talvio::test::child_processes(launcher)) {
+        for (pid_t registry : talvio::test::child_processes(bus)) kill(registry, SIGTERM);
         kill(bus, SIGTERM);
       }
     }
@@ -182,22 +166,53 @@ class AccessibilityBridge : public ::testing::Test {
             {"DBUS_SESSION_BUS_ADDRESS", bus_.address(Bus::Session)}};
   }
 
-  // Runs the screen-reader client; its JSON answer, or none when it failed.
-  std::optional<json> client(const std::vector<std::string>& args) {
-    auto r = talvio::test::run_process(
-        "/usr/bin/python3",
-        [&] {
-          // Generous: the whole suite shares the machine.
-          std::vector<std::string> a{kClient, "--timeout", "20"};
-          a.insert(a.end(), args.begin(), args.end());
-          return a;
-        }(),
-        client_env());
-    if (r.exit_code != 0) {
-      ADD_FAILURE() << "client " << args[0] << " failed: " << r.err;
-      return std::nullopt;
+  // The screen reader, started when first asked for: it finds the accessibility bus only then.
+  e2e::ScreenReader& reader() {
+    if (!reader_)
+      reader_ = std::make_unique<e2e::ScreenReader>(
+          client_env(), rig_->dir() + "/reader" + std::to_string(readers_++) + ".err");
+    return *reader_;
+  }
+  // A reader for an accessibility bus started anew (the last one's connection died with its
+  // bus).
+  void new_reader() { reader_.reset(); }
+
+  // One request of the reader; its answer, or none (a failure is the caller's to report).
+  std::optional<json> ask(json request, std::chrono::milliseconds limit = 60s) {
+    return reader().ask(request, limit);
+  }
+
+  // A request of the reader written as the words of a command line: [--index N] COMMAND APP
+  // ROLE NAME ARGS..., where a NAME ending in '*' names every node whose name starts so. Its
+  // answer; a failure fails the test.
+  std::optional<json> client(const std::vector<std::string>& words) {
+    std::vector<std::string> w = words;
+    json request{{"timeout", 20}};  // generous: the whole suite shares the machine
+    if (w.size() >= 2 && w[0] == "--index") {
+      request["index"] = std::stoi(w[1]);
+      w.erase(w.begin(), w.begin() + 2);
     }
-    return json::parse(r.out);
+    const std::string cmd = w.at(0);
+    request["cmd"] = cmd;
+    if (w.size() > 1) request["app"] = w[1];
+    if (w.size() > 2) request["role"] = w[2];
+    if (w.size() > 3) {
+      std::string name = w[3];
+      if (!name.empty() && name.back() == '*') {
+        name.pop_back();
+        request["prefix"] = true;
+      }
+      request["name"] = name;
+    }
+    if (cmd == "act" && w.size() > 4) request["action"] = w[4];
+    if (cmd == "set-value" && w.size() > 4) request["value"] = std::stod(w[4]);
+    if (cmd == "edit" && w.size() > 4) {
+      request["op"] = w[4];
+      request["args"] = std::vector<std::string>(w.begin() + 5, w.end());
+    }
+    auto r = ask(request);
+    if (!r) ADD_FAILURE() << "reader " << cmd << " failed: " << reader().error();
+    return r;
   }
 
   // Waits until the node with that role and name satisfies `ok`; its last record.
@@ -205,30 +220,39 @@ class AccessibilityBridge : public ::testing::Test {
                  const std::function<bool(const json&)>& ok,
                  std::chrono::milliseconds limit = 20s) {
     json last;
+    json request{{"cmd", "find"}, {"app", kApp}, {"role", role}, {"timeout", 2}};
+    request["name"] = name;
+    if (!name.empty() && name.back() == '*') {
+      request["name"] = name.substr(0, name.size() - 1);
+      request["prefix"] = true;
+    }
     const auto end = std::chrono::steady_clock::now() + limit;
     do {
-      auto r = talvio::test::run_process(
-          "/usr/bin/python3", {kClient, "--timeout", "2", "find", kApp, role, name}, client_env());
-      if (r.exit_code == 0) {
-        last = json::parse(r.out);
+      if (auto r = ask(request)) {
+        last = *r;
         if (ok(last)) return last;
       }
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < end);
     return last;
   }
 
-  // The client listening to the app's events for 12 s, once it says it is ready (or after 10 s).
-  test_support::Child listen() {
-    auto listener = test_support::spawn(
-        {"/usr/bin/python3", kClient, "listen", kApp, "12"},
-        {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(Bus::Session), "HOME=" + rig_->dir()},
-        rig_->dir(), "listener");
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (listener.out().find("ready") == std::string::npos &&
-           std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(50ms);
-    return listener;
+  // The reader listens to the events of kEvents from now on.
+  bool listen() { return ask({{"cmd", "listen"}, {"events", kEvents}}).has_value(); }
+
+  // The next event of that type (and, when given, source role, name and detail1) since the
+  // last one waited for; none when none came within `limit`.
+  std::optional<json> wait_event(json like, std::chrono::milliseconds limit = 20s) {
+    json request = std::move(like);
+    request["cmd"] = "wait-event";
+    request["timeout"] = static_cast<double>(limit.count()) / 1000.0;
+    return ask(request, limit + 10s);
+  }
+
+  // Whether the program is among the desktop's applications as the reader finds them now.
+  bool listed() {
+    auto names = ask({{"cmd", "apps"}, {"timeout", 1}}, 10s);
+    return names && std::find(names->begin(), names->end(), kApp) != names->end();
   }
 
   int wtype(const std::vector<std::string>& args) {
@@ -243,6 +267,8 @@ class AccessibilityBridge : public ::testing::Test {
   }
 
   e2e::Desktop desktop_;
+  std::unique_ptr<e2e::ScreenReader> reader_;
+  int readers_ = 0;
   talvio::test::BusRig& bus_ = desktop_.bus();
   test_support::SwayRig* rig_ = nullptr;
   test_support::Child launcher_;
@@ -279,8 +305,8 @@ TEST_F(AccessibilityBridge, TheLastLitScreensSwitchIsNotSensitive) {
       });
   launch({"--screen", "monitors"}, {"WAYLAND_DISPLAY=wayland-a11y", "XDG_RUNTIME_DIR=" + runtime});
   ASSERT_TRUE(
-      wait_node("list item", "HDMI-A-1", [](const json& n) { return !n.is_null(); }).is_object());
-  ASSERT_TRUE(client({"act", kApp, "list item", "HDMI-A-1", "click"}));
+      wait_node("list item", "HDMI-A-1*", [](const json& n) { return !n.is_null(); }).is_object());
+  ASSERT_TRUE(client({"act", kApp, "list item", "HDMI-A-1*", "click"}));
   ASSERT_TRUE(wait_node("label", "Position relative to the primary screen", [](const json& n) {
                 return n.is_object();
               }).is_object());
@@ -409,13 +435,23 @@ TEST_F(AccessibilityBridge, WifiPasswordFieldPublishesNoText) {
   auto rescan = client({"find", kApp, "push button", "Scan again"});
   ASSERT_TRUE(rescan);
   EXPECT_EQ((*rescan)["actions"][0], "click");
-  ASSERT_TRUE(client({"act", kApp, "list item", "HomeNet", "click"}));
+  ASSERT_TRUE(client({"act", kApp, "list item", "HomeNet*", "click"}));
   auto field = wait_node("entry", "password", [](const json& n) { return !n.is_null(); });
   ASSERT_FALSE(field.is_null());
   EXPECT_EQ(field["text"], "");
   // The field takes focus when the network is chosen; what is typed stays out of the tree.
-  ASSERT_EQ(wtype({"hunter22"}), 0);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(has_state(
+      wait_node("entry", "password", [](const json& n) { return has_state(n, "focused"); }),
+      "focused"));
+  // A Tab after the password: once the focus has left the field, every key typed before it
+  // has reached the field, which the connect button, usable now, says too.
+  ASSERT_EQ(wtype({"hunter22", "-k", "Tab"}), 0);
+  ASSERT_FALSE(has_state(
+      wait_node("entry", "password", [](const json& n) { return !has_state(n, "focused"); }),
+      "focused"));
+  auto connect = client({"find", kApp, "push button", "Connect"});
+  ASSERT_TRUE(connect);
+  EXPECT_TRUE(has_state(*connect, "sensitive")) << connect->dump();
   auto typed = client({"find", kApp, "entry", "password"});
   ASSERT_TRUE(typed);
   EXPECT_EQ((*typed)["text"], "");
@@ -469,7 +505,7 @@ TEST_F(AccessibilityBridge, CalendarArrowsAndDaysAreReadByWhatTheyDoAndTheirDate
       wait_node("label", "Set manually", [](const json& n) { return n.is_object(); }).is_object());
   // The editor's date row follows the clock's own Date row; it opens the calendar on the
   // editor's month, which starts as today's.
-  ASSERT_TRUE(client({"--index", "1", "act", kApp, "list item", "Date", "click"}));
+  ASSERT_TRUE(client({"--index", "1", "act", kApp, "list item", "Date*", "click"}));
   auto previous =
       wait_node("push button", "Previous month", [](const json& n) { return n.is_object(); });
   ASSERT_TRUE(previous.is_object()) << client({"all", kApp, "push button"}).value_or(json()).dump();
@@ -503,20 +539,11 @@ TEST_F(AccessibilityBridge, CalendarArrowsAndDaysAreReadByWhatTheyDoAndTheirDate
 TEST_F(AccessibilityBridge, TabMovesFocusAndAFocusEventArrives) {
   launch();
   ASSERT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
-  auto listener = listen();
-  ASSERT_NE(listener.out().find("ready"), std::string::npos) << listener.err();
+  ASSERT_TRUE(listen()) << reader().error();
   ASSERT_EQ(wtype({"-k", "Tab"}), 0);
-  EXPECT_EQ(listener.wait(25000ms), 0) << listener.err();
-  bool focus_event = false, focused_state = false;
-  std::istringstream lines(listener.out());
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] != '{') continue;
-    auto e = json::parse(line);
-    if (e["type"] == "focus:") focus_event = true;
-    if (e["type"] == "object:state-changed:focused" && e["detail1"] == 1) focused_state = true;
-  }
-  EXPECT_TRUE(focus_event) << listener.out();
-  EXPECT_TRUE(focused_state) << listener.out();
+  EXPECT_TRUE(wait_event({{"type", "object:state-changed:focused"}, {"detail1", 1}}))
+      << reader().error();
+  EXPECT_TRUE(wait_event({{"type", "focus:"}})) << reader().error();
 }
 
 TEST_F(AccessibilityBridge, AppKeepsDrawingAndAnsweringInputWhenTheAccessibilityBusDies) {
@@ -527,11 +554,14 @@ TEST_F(AccessibilityBridge, AppKeepsDrawingAndAnsweringInputWhenTheAccessibility
     return std::find(s.begin(), s.end(), "focused") != s.end();
   });
   pid_t a11y_bus = 0;
-  for (pid_t p : children_of(launcher_.pid))
+  for (pid_t p : talvio::test::child_processes(launcher_.pid))
     if (comm_of(p) == "dbus-daemon") a11y_bus = p;
   ASSERT_GT(a11y_bus, 0);
   ASSERT_EQ(kill(a11y_bus, SIGKILL), 0);
-  std::this_thread::sleep_for(500ms);
+  const auto lost = std::chrono::steady_clock::now() + 10s;
+  while (program_.err().find("accessibility bus lost") == std::string::npos &&
+         std::chrono::steady_clock::now() < lost)
+    std::this_thread::sleep_for(20ms);
 
   const std::string before = rig_->dir() + "/before.png";
   ASSERT_TRUE(rig_->screenshot(before));
@@ -651,8 +681,7 @@ TEST_F(AccessibilityBridge, ControlsBelowTheFoldOfALongPageAreFoundAndBroughtInt
   EXPECT_TRUE(inside_window(shown_colon)) << shown_colon.dump();
 
   // Focus asked for a button still out of view brings it into view, and says so.
-  auto listener = listen();
-  ASSERT_NE(listener.out().find("ready"), std::string::npos) << listener.err();
+  ASSERT_TRUE(listen()) << reader().error();
   auto still_below = client({"find", kApp, "push button", "Apply"});
   ASSERT_TRUE(still_below);
   ASSERT_FALSE(showing(*still_below)) << still_below->dump();
@@ -662,16 +691,9 @@ TEST_F(AccessibilityBridge, ControlsBelowTheFoldOfALongPageAreFoundAndBroughtInt
   EXPECT_TRUE(showing(focused)) << focused.dump();
   EXPECT_TRUE(has_state(focused, "focused")) << focused.dump();
   EXPECT_TRUE(inside_window(focused)) << focused.dump();
-  EXPECT_EQ(listener.wait(25000ms), 0) << listener.err();
-  bool shown_event = false;
-  std::istringstream lines(listener.out());
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] != '{') continue;
-    auto e = json::parse(line);
-    if (e["type"] == "object:state-changed:showing" && e["name"] == "Apply" && e["detail1"] == 1)
-      shown_event = true;
-  }
-  EXPECT_TRUE(shown_event) << listener.out();
+  EXPECT_TRUE(
+      wait_event({{"type", "object:state-changed:showing"}, {"name", "Apply"}, {"detail1", 1}}))
+      << reader().error();
 
   // Controls at the page's top went out of view on the way down; asking for one brings it back.
   auto nodes = client({"all", kApp, ""});
@@ -691,19 +713,11 @@ TEST_F(AccessibilityBridge, ControlsBelowTheFoldOfALongPageAreFoundAndBroughtInt
   EXPECT_TRUE(inside_window(back)) << back.dump();
 }
 
-// Whether the program is among the desktop's applications as a client asking now finds them.
-bool listed(const std::map<std::string, std::string>& env) {
-  auto r = talvio::test::run_process("/usr/bin/python3", {kClient, "--timeout", "1", "apps"}, env);
-  if (r.exit_code != 0) return false;
-  auto names = json::parse(r.out);
-  return std::find(names.begin(), names.end(), kApp) != names.end();
-}
-
 TEST_F(AccessibilityBridge, AppRejoinsWhenAccessibilityIsTurnedOnAndLeavesWhenTurnedOff) {
   launch();
   auto listed_within = [&](bool want) {
     const auto end = std::chrono::steady_clock::now() + 20s;
-    while (listed(client_env()) != want) {
+    while (listed() != want) {
       if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(100ms);
     }
@@ -711,14 +725,14 @@ TEST_F(AccessibilityBridge, AppRejoinsWhenAccessibilityIsTurnedOnAndLeavesWhenTu
   };
   ASSERT_TRUE(listed_within(true));
   // The accessibility bus goes away, and its launcher with it; a new one starts.
-  for (pid_t p : children_of(launcher_.pid))
+  for (pid_t p : talvio::test::child_processes(launcher_.pid))
     if (comm_of(p) == "dbus-daemon") kill(p, SIGKILL);
   const auto lost = std::chrono::steady_clock::now() + 10s;
   while (program_.err().find("accessibility bus lost") == std::string::npos &&
          std::chrono::steady_clock::now() < lost)
     std::this_thread::sleep_for(50ms);
   ASSERT_NE(program_.err().find("accessibility bus lost"), std::string::npos) << program_.err();
-  for (pid_t bus : children_of(launcher_.pid)) kill(bus, SIGTERM);
+  for (pid_t bus : talvio::test::child_processes(launcher_.pid)) kill(bus, SIGTERM);
   launcher_.signal(SIGTERM);
   launcher_.wait(5000ms);
   launcher_ = test_support::spawn(
@@ -732,6 +746,7 @@ TEST_F(AccessibilityBridge, AppRejoinsWhenAccessibilityIsTurnedOnAndLeavesWhenTu
          std::chrono::steady_clock::now() < up)
     std::this_thread::sleep_for(50ms);
   ASSERT_EQ(session_name_owner("org.a11y.Bus"), launcher_.pid);
+  new_reader();
 
   auto set_status = [&](const std::string& flag, bool on) {
     auto r = talvio::test::run_process(
@@ -758,15 +773,14 @@ TEST_F(AccessibilityBridge, SwitchesTurnedOffByAnotherPeerThanTheBusLauncherAreN
     // Long enough for the program to act on a signal it heard (it leaves within milliseconds).
     const auto end = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < end) {
-      if (!listed(client_env())) return false;
+      if (!listed()) return false;
       std::this_thread::sleep_for(100ms);
     }
     return true;
   };
   const auto end = std::chrono::steady_clock::now() + 20s;
-  while (!listed(client_env()) && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(listed(client_env()));
+  while (!listed() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(listed());
   // Any peer on the session bus can send the launcher's signal from its own connection.
   auto spoof = talvio::test::run_process(
       "/usr/bin/busctl",
@@ -790,9 +804,255 @@ TEST_F(AccessibilityBridge, SwitchesTurnedOffByAnotherPeerThanTheBusLauncherAreN
   ASSERT_TRUE(set_status("ScreenReaderEnabled", false));
   ASSERT_TRUE(set_status("IsEnabled", false));
   const auto gone = std::chrono::steady_clock::now() + 20s;
-  while (listed(client_env()) && std::chrono::steady_clock::now() < gone)
-    std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(listed(client_env()));
+  while (listed() && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(listed());
+}
+
+// A screen reader's click on a home row: the page it opens is in the tree at once, not when
+// something else next wakes the program. The median of five tries is printed (the figure
+// depends on the machine; the test asks only that each page comes).
+TEST_F(AccessibilityBridge, AClickOnAHomeRowShowsItsPageInTheTreeAtOnce) {
+  launch();
+  ASSERT_TRUE(client({"find", kApp, "list item", "Sound and Vibration"}));
+  ASSERT_TRUE(listen()) << reader().error();
+  std::vector<double> took;
+  for (int i = 0; i < 5; ++i) {
+    auto ms = ask({{"cmd", "act-wait"},
+                   {"app", kApp},
+                   {"role", "list item"},
+                   {"name", "Sound and Vibration"},
+                   {"action", "click"},
+                   {"event", {{"type", "object:children-changed:add"}, {"role", "frame"}}},
+                   {"timeout", 20}});
+    ASSERT_TRUE(ms) << reader().error();
+    took.push_back(ms->get<double>());
+    // It is the page asked for, with its way back.
+    ASSERT_TRUE(client({"find", kApp, "label", "Sound and Vibration"}));
+    ASSERT_TRUE(ask({{"cmd", "act-wait"},
+                     {"app", kApp},
+                     {"role", "push button"},
+                     {"name", "Back"},
+                     {"action", "click"},
+                     {"event", {{"type", "object:children-changed:add"}, {"role", "frame"}}},
+                     {"timeout", 20}}))
+        << reader().error();
+    ASSERT_TRUE(client({"find", kApp, "list item", "Sound and Vibration"}));
+  }
+  std::sort(took.begin(), took.end());
+  std::printf("click on a home row to its page in the tree: median %.1f ms (%.1f to %.1f)\n",
+              took[2], took.front(), took.back());
+}
+
+// The text size is applied on release: set through Value, it is written to the desktop's
+// setting and stays when the program reads the setting back.
+TEST_F(AccessibilityBridge, TheTextSizeSetThroughValueIsAppliedAndStays) {
+  auto& tools = desktop_.tools();
+  // Like the real tool: a value that was set is the one read back afterwards.
+  tools.install_script("gsettings", R"sh(case "$1" in
+  set) echo "$4" > "$FAKE_DIR/setting-$3" ;;
+  get) cat "$FAKE_DIR/setting-$3" 2>/dev/null || echo 1.0 ;;
+  monitor) exec sleep 120 ;;
+esac)sh");
+  launch();
+  ASSERT_TRUE(client({"act", kApp, "list item", "Accessibility", "click"}));
+  auto slider =
+      wait_node("slider", "Text scale: 100%", [](const json& n) { return n.contains("value"); });
+  ASSERT_TRUE(slider.contains("value")) << client({"all", kApp, "slider"}).value_or(json()).dump();
+  ASSERT_TRUE(client({"set-value", kApp, "slider", "Text scale: 100%", "0.3"}));
+  const std::vector<std::string> set{"set", "org.gnome.desktop.interface", "text-scaling-factor",
+                                     "1.30"};
+  auto calls_of = [&](const std::vector<std::string>& what) {
+    std::size_t n = 0;
+    for (const auto& call : tools.calls("gsettings")) n += call == what;
+    return n;
+  };
+  auto index_of_set = [&]() -> std::optional<std::size_t> {
+    const auto calls = tools.calls("gsettings");
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      if (calls[i] == set) return i;
+    return std::nullopt;
+  };
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!index_of_set() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(index_of_set()) << "the text size was never written";
+  EXPECT_EQ(calls_of(set), 1u);
+  // The program reads the setting again (its next look at the desktop's facts): the value
+  // stays.
+  const std::vector<std::string> get{"get", "org.gnome.desktop.interface", "text-scaling-factor"};
+  auto read_after_set = [&] {
+    const auto calls = tools.calls("gsettings");
+    for (std::size_t i = *index_of_set() + 1; i < calls.size(); ++i)
+      if (calls[i] == get) return true;
+    return false;
+  };
+  const auto reread = std::chrono::steady_clock::now() + 20s;
+  while (!read_after_set() && std::chrono::steady_clock::now() < reread)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(read_after_set());
+  auto after = wait_node("slider", "Text scale: 130%", [](const json& n) {
+    return std::abs(n["value"].get<double>() - 0.3) < 1e-6;
+  });
+  EXPECT_NEAR(after.value("value", 0.0), 0.3, 1e-6) << after.dump();
+}
+
+// A page whose content does not scroll after one whose content does: the window a client holds
+// is the same object, and the client is told which widgets went and came.
+TEST_F(AccessibilityBridge, TheWindowAClientHoldsStaysTheSameObjectFromPageToPage) {
+  launch();
+  auto frame =
+      ask({{"cmd", "hold"}, {"app", kApp}, {"role", "frame"}, {"as", "window"}, {"timeout", 20}});
+  ASSERT_TRUE(frame) << reader().error();
+  EXPECT_EQ((*frame)["actions"], json({"scroll up", "scroll down"}));
+  ASSERT_TRUE(listen()) << reader().error();
+  ASSERT_TRUE(client({"act", kApp, "list item", "Accessibility", "click"}));
+  EXPECT_TRUE(wait_event({{"type", "object:children-changed:remove"}, {"role", "frame"}}))
+      << reader().error();
+  EXPECT_TRUE(wait_event({{"type", "object:children-changed:add"}, {"role", "frame"}}))
+      << reader().error();
+  ASSERT_TRUE(
+      wait_node("slider", "Text scale*", [](const json& n) { return n.is_object(); }).is_object());
+  auto held = ask({{"cmd", "held"}, {"as", "window"}});
+  ASSERT_TRUE(held) << "the window the client held no longer answers: " << reader().error();
+  EXPECT_EQ((*held)["role"], "frame");
+  EXPECT_EQ((*held)["actions"], json::array());  // this page does not scroll
+  // And back: the same object again, with its scroll actions.
+  ASSERT_TRUE(client({"act", kApp, "push button", "Back", "click"}));
+  ASSERT_TRUE(client({"find", kApp, "list item", "Wi-Fi"}));
+  held = ask({{"cmd", "held"}, {"as", "window"}});
+  ASSERT_TRUE(held) << reader().error();
+  EXPECT_EQ((*held)["actions"], json({"scroll up", "scroll down"}));
+}
+
+// A fake wpctl with several output and input devices: the Sound page is then taller than the
+// window at 1280 x 800, its microphone controls below the fold.
+void install_audio_devices(talvio::test::FakeTools& tools) {
+  std::ifstream fixture(std::string(TALVIO_SOURCE_DIR) +
+                        "/tests/fixtures/tools/wpctl/status-several.txt");
+  std::stringstream status;
+  status << fixture.rdbuf();
+  tools.install("wpctl", "Volume: 0.50\n");
+  tools.respond("wpctl", {"status"}, status.str());
+}
+
+// Tab from the top of the Sound page reaches the microphone's slider, below the fold, and
+// scrolls it into view.
+TEST_F(AccessibilityBridge, TabFromTheTopOfTheSoundPageReachesTheMicrophoneSliderAndShowsIt) {
+  install_audio_devices(desktop_.tools());
+  auto keyboard = test_support::VirtualKeyboard::connect(rig_->wayland_display());
+  ASSERT_TRUE(keyboard);
+  launch({"--screen", "sound"});
+  auto mic = wait_node("slider", "Microphone*", [](const json& n) { return n.is_object(); });
+  ASSERT_TRUE(mic.is_object()) << client({"all", kApp, "slider"}).value_or(json()).dump();
+  ASSERT_FALSE(showing(mic)) << "the microphone slider is on screen already: " << mic.dump();
+  const std::string mic_name = mic["name"];
+  ASSERT_TRUE(listen()) << reader().error();
+  const auto before = desktop_.settled_shot();
+  ASSERT_TRUE(before);
+  std::string focused;
+  for (int tabs = 0; tabs < 40 && focused != mic_name; ++tabs) {
+    keyboard->tap(KEY_TAB);
+    keyboard->sync();
+    auto e = wait_event({{"type", "focus:"}});
+    ASSERT_TRUE(e) << "no focus after " << tabs + 1 << " tabs: " << reader().error();
+    focused = (*e)["name"];
+  }
+  ASSERT_EQ(focused, mic_name);
+  auto shown = wait_node("slider", mic_name,
+                         [](const json& n) { return showing(n) && has_state(n, "focused"); });
+  EXPECT_TRUE(showing(shown)) << shown.dump();
+  EXPECT_TRUE(inside_window(shown)) << shown.dump();
+  // The page was drawn scrolled to it.
+  const auto after = desktop_.settled_shot();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(e2e::same_top_rows(*before, *after, 200));
+}
+
+// Two Bluetooth devices chosen one after the other with the pointer: the second keeps the
+// keyboard focus while the first one's panel closes above it and its own opens, and Return
+// acts on it, not on the device that took its place in the list.
+TEST_F(AccessibilityBridge, FocusStaysOnTheSecondDeviceChosenAsThePanelsMoveAboveIt) {
+  auto& tools = desktop_.tools();
+  const std::string fixtures =
+      std::string(TALVIO_SOURCE_DIR) + "/tests/fixtures/tools/bluetoothctl/";
+  auto file = [&](const std::string& name) {
+    std::ifstream f(fixtures + name);
+    std::stringstream text;
+    text << f.rdbuf();
+    return text.str();
+  };
+  tools.install("bluetoothctl");
+  tools.respond("bluetoothctl", {"show"}, file("show-powered.txt"));
+  tools.respond("bluetoothctl", {"devices"}, file("devices.txt"));
+  tools.respond("bluetoothctl", {"devices", "Paired"}, file("devices-paired.txt"));
+  tools.respond("bluetoothctl", {"devices", "Connected"}, file("devices-connected.txt"));
+  auto keyboard = test_support::VirtualKeyboard::connect(rig_->wayland_display());
+  ASSERT_TRUE(keyboard);
+  auto pointer = test_support::VirtualPointer::connect(rig_->wayland_display(), 1280, 800);
+  ASSERT_TRUE(pointer);
+  launch({"--screen", "bluetooth"});
+  ASSERT_TRUE(wait_node("list item", "MX Master 3*", [](const json& n) {
+                return n.is_object();
+              }).is_object());
+  auto all = [&](const std::string& role) { return client({"all", kApp, role}).value_or(json()); };
+  // The device rows on screen, in the order shown; the buttons of the chosen device's panel.
+  auto rows = [&] {
+    json out = json::array();
+    for (const auto& r : all("list item"))
+      if (showing(r)) out.push_back(r);
+    return out;
+  };
+  auto buttons = [&] { return all("push button").size(); };
+  auto row_after = [&](const std::string& name) -> json {
+    bool past = false;
+    for (const auto& r : rows()) {
+      if (past) return r;
+      past = r["name"] == name;
+    }
+    return json();
+  };
+  auto click = [&](const json& row) {
+    const auto& e = row["extents"];
+    pointer->move_to(static_cast<std::uint32_t>(e[0].get<int>() + e[2].get<int>() / 2),
+                     static_cast<std::uint32_t>(e[1].get<int>() + e[3].get<int>() / 2));
+    pointer->click();
+    pointer->sync();
+  };
+  auto wait_focused = [&](const std::string& name) {
+    return has_state(
+        wait_node("list item", name, [](const json& n) { return has_state(n, "focused"); }),
+        "focused");
+  };
+  const std::size_t no_panel = buttons();
+  // The paired devices, at the top, above what a scan adds and removes.
+  ASSERT_FALSE(rows().empty());
+  const json first = rows()[0];
+  click(first);
+  ASSERT_TRUE(wait_focused(first["name"]));
+  // Its panel opens under it.
+  const auto opened = std::chrono::steady_clock::now() + 20s;
+  while (buttons() == no_panel && std::chrono::steady_clock::now() < opened)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_GT(buttons(), no_panel);
+  // The device after it, past its panel: choosing it closes the panel above and opens its own.
+  const json second = row_after(first["name"]);
+  ASSERT_TRUE(second.is_object()) << rows().dump();
+  // And a third after it, where a focus left on the second's old place in the tree would land.
+  ASSERT_TRUE(row_after(second["name"]).is_object()) << rows().dump();
+  click(second);
+  EXPECT_TRUE(wait_focused(second["name"])) << rows().dump();
+  std::vector<std::string> holding;
+  for (const auto& n : all(""))
+    if (has_state(n, "focused")) holding.push_back(n["name"]);
+  EXPECT_EQ(holding, std::vector<std::string>{second["name"]});
+  // Return chooses it again, which closes its panel; no other device's opens.
+  keyboard->tap(KEY_ENTER);
+  keyboard->sync();
+  const auto closed = std::chrono::steady_clock::now() + 20s;
+  while (buttons() != no_panel && std::chrono::steady_clock::now() < closed)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(buttons(), no_panel) << all("").dump();
+  EXPECT_TRUE(wait_focused(second["name"]));
 }
 
 class AccessibilityBridgeOnDemand : public AccessibilityBridge {

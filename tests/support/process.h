@@ -3,6 +3,8 @@
 // explicitly, capturing standard output and standard error apart. The test's own environment
 // is not changed, so this is safe next to other threads.
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -20,5 +22,8 @@ struct ProcessResult {
 ProcessResult run_process(const std::string& path, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env,
                           const std::vector<int>& inherit_fds = {});
+
+// The processes whose parent is `pid` (read from /proc).
+std::vector<pid_t> child_processes(pid_t pid);
 
 }  // namespace talvio::test
