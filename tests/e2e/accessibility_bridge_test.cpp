@@ -994,6 +994,8 @@ TEST_F(AccessibilityBridge, FocusStaysOnTheSecondDeviceChosenAsThePanelsMoveAbov
   ASSERT_TRUE(wait_node("list item", "MX Master 3*", [](const json& n) {
                 return n.is_object();
               }).is_object());
+  // A row is read with its subtitle: the connected headset says it is connected.
+  EXPECT_TRUE(client({"find", kApp, "list item", "WH-1000XM4, Connected"}));
   auto all = [&](const std::string& role) { return client({"all", kApp, role}).value_or(json()); };
   // The device rows on screen, in the order shown; the buttons of the chosen device's panel.
   auto rows = [&] {
