@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "support/fake_tools.h"
 #include "support/nm_mock.h"
 #include "support/upower_mock.h"
 
@@ -40,6 +41,17 @@ TEST(BusRig, WithoutSystemBusNothingIsReachable) {
   BusRig rig(BusRig::Options{.system_bus = false});
   EXPECT_FALSE(rig.has_system_bus());
   EXPECT_THROW((void)sdbus::createSystemBusConnection(), sdbus::Error);
+}
+
+// A test that leaves only its fake tools on PATH still gets both buses.
+TEST(BusRig, BothBusesStartWithOnlyFakeToolsOnPath) {
+  FakeTools tools;
+  const auto path = tools.only_on_path();
+  BusRig rig;
+  auto system = sdbus::createSystemBusConnection();
+  EXPECT_TRUE(rig.name_has_owner(Bus::System, system->getUniqueName()));
+  auto session = sdbus::createSessionBusConnection();
+  EXPECT_TRUE(rig.name_has_owner(Bus::Session, session->getUniqueName()));
 }
 
 // What the session bus starts on demand lives in this rig's folder: the accessibility bus it

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Stops what dbus-up.sh (and mocks recorded beside it) started in DIR, by recorded process id only.
 dir="${1:?usage: dbus-down.sh DIR}"
+# The machine's own commands, whatever a test has put first on PATH (or made the whole of it).
+PATH="/usr/local/bin:/usr/bin:/bin${PATH:+:$PATH}"
 # A process has ended once only its exit status is left for whoever adopted it to collect.
 gone() {
   local stat

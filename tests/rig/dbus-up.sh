@@ -13,6 +13,9 @@
 # as their home and DIR/activated/runtime as their runtime folder: their sockets and caches are
 # this rig's own, never the user's or another rig's.
 set -euo pipefail
+# The rig runs the machine's own daemons and commands, whatever a test has put first on PATH
+# (or made the whole of it).
+PATH="/usr/local/bin:/usr/bin:/bin${PATH:+:$PATH}"
 system_bus=1
 hold=0
 dir=""

@@ -82,7 +82,9 @@ TEST(CompositorSilentPeer, RequestsGiveUpAndYieldTheAbsentCompositorValues) {
     SilentPeer peer(mode);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(compositor_request(get_output_scale_request(), kLimit), std::nullopt);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, kLimit) << "it did not wait at all";
+    // The limit is kept to the millisecond that poll counts in.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kLimit - std::chrono::milliseconds(2))
+        << "it did not wait for the limit";
     EXPECT_EQ(read_output_scale(kLimit), std::make_pair(0.0f, 1.0f));
     EXPECT_EQ(query_outputs(kLimit), std::nullopt);
     // Fire-and-forget requests return too.
