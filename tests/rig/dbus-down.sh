@@ -11,16 +11,19 @@ gone() {
   [ "${stat:0:1}" = Z ]
 }
 pids=()
+pidfiles=()
 for pidfile in "$dir"/*.pid; do
   [ -f "$pidfile" ] || continue
+  pidfiles+=("$pidfile")
   read -r pid < "$pidfile" || pid=""
-  rm -f "$pidfile"
   [ -n "$pid" ] || continue
   kill "$pid" 2>/dev/null || true
   pids+=("$pid")
 done
-# All were told at once; each gets two and a half seconds before it is killed outright.
+[ "${#pidfiles[@]}" = 0 ] || rm -f "${pidfiles[@]}"
+# All were told at once; each gets two and a half seconds before it is killed outright. A daemon
+# told to end is gone within milliseconds: look often, since every test's rig ends here.
 for pid in "${pids[@]}"; do
-  for ((i = 0; i < 50; i++)); do gone "$pid" && break; sleep 0.05; done
+  for ((i = 0; i < 500; i++)); do gone "$pid" && break; sleep 0.005; done
   gone "$pid" || kill -9 "$pid" 2>/dev/null || true
 done

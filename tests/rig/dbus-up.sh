@@ -61,21 +61,30 @@ start_bus() {
   echo "$started" > "$dir/$name.address"
 }
 
+# A rig that does not come up whole leaves nothing running.
+up=0
+trap 'if [ "$up" != 1 ]; then wait; bash "$here/dbus-down.sh" "$dir" >/dev/null 2>&1; fi' EXIT
+# The two daemons start side by side: every test's rig waits for them.
+system_address="unix:path=$dir/no-system-bus"
+if [ "$system_bus" = 1 ]; then
+  start_bus system-bus dbus-daemon --config-file="$dir/system-bus.conf" &
+  system_job=$!
+fi
 # The session bus keeps the standard session configuration so that session services such as the
 # accessibility bus can still be activated on it.
 start_bus session-bus env HOME="$dir/activated" XDG_RUNTIME_DIR="$dir/activated/runtime" \
   dbus-daemon --session --address="unix:path=$dir/session"
 session_address="$started"
-system_address="unix:path=$dir/no-system-bus"
 if [ "$system_bus" = 1 ]; then
-  start_bus system-bus dbus-daemon --config-file="$dir/system-bus.conf"
-  system_address="$started"
+  wait "$system_job"
+  read -r system_address < "$dir/system-bus.address"
 fi
 
 printf -v lines 'DBUS_SESSION_BUS_ADDRESS=%s\nDBUS_SYSTEM_BUS_ADDRESS=%s\n' \
   "$session_address" "$system_address"
 printf '%s' "$lines" > "$dir/bus.env"
 printf '%s' "$lines"
+up=1
 
 if [ "$hold" = 1 ]; then
   exec >/dev/null
