@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Stops the compositor that sway-up.sh started in DIR (by its recorded process id), and waits
-# until it has gone. Nobody here is its parent, so a compositor that has ended may linger as a
-# zombie until init reaps it: that counts as gone.
+# Stops the compositor that sway-up.sh started in DIR (by its recorded process id).
 dir="$1"
+# A process has ended once only its exit status is left for whoever adopted it to collect.
+gone() {
+  local stat
+  read -r stat 2>/dev/null < "/proc/$1/stat" || return 0
+  stat="${stat##*) }"
+  [ "${stat:0:1}" = Z ]
+}
 if [ -f "$dir/sway.pid" ]; then
-  pid=$(cat "$dir/sway.pid")
-  running() {
-    local state
-    state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ]
-  }
-  kill "$pid" 2>/dev/null || true
-  for _ in $(seq 1 50); do running || break; sleep 0.05; done
-  kill -9 "$pid" 2>/dev/null || true
+  read -r pid < "$dir/sway.pid" || pid=""
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    for ((i = 0; i < 50; i++)); do gone "$pid" && break; sleep 0.05; done
+    gone "$pid" || kill -9 "$pid" 2>/dev/null || true
+  fi
   rm -f "$dir/sway.pid"
 fi
