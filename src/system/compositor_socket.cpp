@@ -214,8 +214,8 @@ std::pair<float, float> read_output_scale() {
   return {scale, automatic};
 }
 
-void write_output_scale(float scale) {
-  (void)compositor_request(set_output_scale_request(scale));
+bool write_output_scale(float scale) {
+  return compositor_request(set_output_scale_request(scale)).has_value();
 }
 
 void configure_output_scale(std::string_view connector, double scale) {

@@ -64,7 +64,8 @@ void compositor_activate_app_id(std::string_view app_id);
 std::optional<float> reply_number_field(std::string_view reply, std::string_view key);
 // (configured scale, automatic scale): (0.0, 1.0) when the compositor says nothing usable.
 std::pair<float, float> read_output_scale();
-void write_output_scale(float scale);
+// True when the compositor answered the request.
+bool write_output_scale(float scale);
 void configure_output_scale(std::string_view connector, double scale);
 
 // The list_outputs reply read strictly: any malformed output fails the whole list.

@@ -80,8 +80,8 @@ TEST(CompositorSilentPeer, RequestsGiveUpAndYieldTheAbsentCompositorValues) {
     EXPECT_EQ(compositor_request(get_output_scale_request()), std::nullopt);
     EXPECT_EQ(read_output_scale(), std::make_pair(0.0f, 1.0f));
     EXPECT_EQ(query_outputs(), std::nullopt);
-    // Fire-and-forget requests return too.
-    write_output_scale(1.5f);
+    // Requests whose answer is not read return too; a new scale says it was not taken.
+    EXPECT_FALSE(write_output_scale(1.5f));
     compositor_activate_app_id("talvio-settings");
   }
 }
