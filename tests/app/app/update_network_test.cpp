@@ -422,7 +422,8 @@ TEST_F(BluetoothRoad, PowerSwitchScansWhenOnAndForgetsTheListWhenOff) {
   EXPECT_EQ(s.selected_bt_address, std::nullopt);
   EXPECT_EQ(s.pair_failure, std::nullopt);
   EXPECT_EQ(s.pairing_address, kHeadset);  // its job still reports
-  test::settle(s);  // the answer is taken in before the next tap
+  // The answer is taken in before the next tap.
+  test::settle(s);
 
   // On while a scan runs: only the radio.
   s.bt_scanning = true;
