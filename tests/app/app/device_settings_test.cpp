@@ -249,9 +249,10 @@ TEST(DeviceSettings, TheBacklightIsNotReadBackWhileALevelIsOnItsWay) {
   root.write("sys/class/backlight/panel/max_brightness", "200\n");
   root.write("sys/class/backlight/panel/brightness", "50\n");
   FakeTools tools;
-  // brightnessctl that takes its time, so the level is still on its way at the next tick.
+  // brightnessctl that takes its time, so the level is still on its way at the next tick. The
+  // system's own tools stay on the path after it: its wait needs `sleep`.
   tools.install_script("brightnessctl", R"(while [ ! -e "$FAKE_DIR/go" ]; do sleep 0.01; done)");
-  const auto path = tools.only_on_path();
+  const auto path = tools.first_on_path();
   State s = test::make_state();
   s.system_root = SystemRoot{root.root()};
   update(s, Msg::SetBrightness{0.8f});
