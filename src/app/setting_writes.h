@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace talvio {
@@ -50,6 +51,9 @@ enum class SettingKind : std::uint8_t {
 };
 
 struct SettingId {
+  SettingId() = default;
+  SettingId(SettingKind k, std::string i = {}, std::string s = {})
+      : kind(k), item(std::move(i)), sub(std::move(s)) {}
   SettingKind kind = SettingKind::Brightness;
   std::string item;  // which output or application, for the settings that have one per thing
   std::string sub;
