@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());
     return EXIT_FAILURE;
   }
+  // A fatal dispatch failure has printed its line; the run stopped the workers all the same.
+  const int status = outcome.dispatch_failed ? EXIT_FAILURE : EXIT_SUCCESS;
   // The run waited for its workers. One still inside a call to a peer that never answers
   // (a D-Bus service past the limit) would meet the globals that exit() tears down: the
   // process then ends without tearing them down; everything worth keeping is written by now.
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
     log->warn("a worker thread is still busy at exit; ending without cleanup");
     log->flush();
     std::fflush(nullptr);
-    std::_Exit(EXIT_SUCCESS);
+    std::_Exit(status);
   }
-  return EXIT_SUCCESS;
+  return status;
 }

@@ -103,12 +103,13 @@ ConfigPairs parse_config(std::string_view text) {
     std::string_view line =
         text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = (nl == std::string_view::npos) ? text.size() + 1 : nl + 1;
-    line = tool_text::trim_ascii(line);
+    // White space is Unicode's, as an editor may pad with a no-break or ideographic space.
+    line = tool_text::trim(line);
     if (line.empty() || line.front() == '#') continue;
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    pairs.emplace_back(std::string(tool_text::trim_ascii(line.substr(0, eq))),
-                       std::string(strip_quotes(tool_text::trim_ascii(line.substr(eq + 1)))));
+    pairs.emplace_back(std::string(tool_text::trim(line.substr(0, eq))),
+                       std::string(strip_quotes(tool_text::trim(line.substr(eq + 1)))));
   }
   return pairs;
 }

@@ -38,35 +38,26 @@ void bt_pair(ResultSender sender, std::string address, bool need_pair) {
   bt_pair_worker(std::move(sender), std::move(address), need_pair);
 }
 
-void audio_poll(ResultSender sender) {
-  audio_poll_worker(std::move(sender));
+void audio_poll(ResultSender sender, ReadStamp read_from) {
+  audio_poll_worker(std::move(sender), read_from);
 }
 
-void notif_apps(ResultSender sender) {
-  notif_apps_worker(std::move(sender));
+void notif_apps(ResultSender sender, ReadStamp read_from) {
+  notif_apps_worker(std::move(sender), read_from);
 }
 
-void outputs_refresh(ResultSender sender) {
-  outputs_refresh_worker(std::move(sender));
+void outputs_refresh(ResultSender sender, ReadStamp read_from) {
+  outputs_refresh_worker(std::move(sender), read_from);
 }
-void output_scale(ResultSender sender, std::string connector, double scale) {
-  output_config_worker(std::move(sender), {OutputChange::Scale{std::move(connector), scale}});
+
+void output_change(ResultSender sender, OutputChange change, ReadStamp read_from,
+                   std::optional<WriteTicket> settles) {
+  output_config_worker(std::move(sender), std::move(change), read_from, std::move(settles));
 }
-void output_scale_value(ResultSender sender, std::string connector, double scale) {
-  output_config_worker(std::move(sender), {OutputChange::Scale{std::move(connector), scale}});
-}
-void output_mode(ResultSender sender, std::string connector, std::string mode) {
-  output_config_worker(std::move(sender),
-                       {OutputChange::Mode{std::move(connector), std::move(mode)}});
-}
-void output_enabled(ResultSender sender, std::string connector, bool on) {
-  output_config_worker(std::move(sender), {OutputChange::Enabled{std::move(connector), on}});
-}
-void output_position(ResultSender sender, std::string connector, std::int32_t x, std::int32_t y) {
-  output_config_worker(std::move(sender), {OutputChange::Position{std::move(connector), x, y}});
-}
-void display_mode(ResultSender sender, bool extend) {
-  display_mode_worker(std::move(sender), extend);
+
+void display_mode(ResultSender sender, bool extend, ReadStamp read_from,
+                  std::optional<WriteTicket> settles) {
+  display_mode_worker(std::move(sender), extend, read_from, std::move(settles));
 }
 
 }  // namespace talvio::job_bodies

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/jobs.h"
+#include "system/output_jobs.h"
 
 namespace talvio::job_bodies {
 
@@ -17,14 +18,14 @@ void wifi_connect(ResultSender sender, std::string ssid, std::optional<std::stri
 void connectivity_check(ResultSender sender);
 void bt_scan(ResultSender sender);
 void bt_pair(ResultSender sender, std::string address, bool need_pair);
-void audio_poll(ResultSender sender);
-void notif_apps(ResultSender sender);
-void outputs_refresh(ResultSender sender);
-void output_scale(ResultSender sender, std::string connector, double scale);
-void output_scale_value(ResultSender sender, std::string connector, double scale);
-void output_mode(ResultSender sender, std::string connector, std::string mode);
-void output_enabled(ResultSender sender, std::string connector, bool on);
-void output_position(ResultSender sender, std::string connector, std::int32_t x, std::int32_t y);
-void display_mode(ResultSender sender, bool extend);
+// The reads among them carry when they started, so that a read older than a setting's last
+// answer is not taken for it (app/setting_writes.h).
+void audio_poll(ResultSender sender, ReadStamp read_from);
+void notif_apps(ResultSender sender, ReadStamp read_from);
+void outputs_refresh(ResultSender sender, ReadStamp read_from);
+void output_change(ResultSender sender, OutputChange change, ReadStamp read_from,
+                   std::optional<WriteTicket> settles);
+void display_mode(ResultSender sender, bool extend, ReadStamp read_from,
+                  std::optional<WriteTicket> settles);
 
 }  // namespace talvio::job_bodies

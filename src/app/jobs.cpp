@@ -123,56 +123,63 @@ void spawn_bt_scan(State& state) {
   spawn_worker([tx = state.result_tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
 }
 
-void spawn_audio_refresh(const ResultSender& sender) {
-  spawn_worker([tx = sender]() mutable { job_bodies::audio_poll(std::move(tx)); });
+void spawn_audio_refresh(const ResultSender& sender, ReadStamp read_from) {
+  spawn_worker(
+      [tx = sender, read_from]() mutable { job_bodies::audio_poll(std::move(tx), read_from); });
 }
 
 void spawn_outputs_refresh(State& state) {
   if (state.outputs_busy) return;
   state.outputs_busy = true;
-  spawn_worker([tx = state.result_tx]() mutable { job_bodies::outputs_refresh(std::move(tx)); });
-}
-
-void spawn_output_scale_job(State& state, std::string connector, double scale) {
-  state.outputs_busy = true;
-  spawn_worker([tx = state.result_tx, c = std::move(connector), scale]() mutable {
-    job_bodies::output_scale(std::move(tx), std::move(c), scale);
+  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
+    job_bodies::outputs_refresh(std::move(tx), from);
   });
 }
 
-void spawn_output_scale_value_job(State& state, std::string connector, double scale) {
+void spawn_output_scale_job(State& state, std::string connector, double scale,
+                            std::optional<WriteTicket> settles) {
   state.outputs_busy = true;
-  spawn_worker([tx = state.result_tx, c = std::move(connector), scale]() mutable {
-    job_bodies::output_scale_value(std::move(tx), std::move(c), scale);
+  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
+                c = std::move(connector), scale, settles = std::move(settles)]() mutable {
+    job_bodies::output_change(std::move(tx), {OutputChange::Scale{std::move(c), scale}}, from,
+                              std::move(settles));
   });
 }
 
 void spawn_output_mode_job(State& state, std::string connector, std::string mode) {
   state.outputs_busy = true;
-  spawn_worker([tx = state.result_tx, c = std::move(connector), m = std::move(mode)]() mutable {
-    job_bodies::output_mode(std::move(tx), std::move(c), std::move(m));
+  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
+                c = std::move(connector), m = std::move(mode)]() mutable {
+    job_bodies::output_change(std::move(tx), {OutputChange::Mode{std::move(c), std::move(m)}}, from,
+                              std::nullopt);
   });
 }
 
-void spawn_output_enabled_job(State& state, std::string connector, bool on) {
+void spawn_output_enabled_job(State& state, std::string connector, bool on,
+                              std::optional<WriteTicket> settles) {
   state.outputs_busy = true;
-  spawn_worker([tx = state.result_tx, c = std::move(connector), on]() mutable {
-    job_bodies::output_enabled(std::move(tx), std::move(c), on);
+  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
+                c = std::move(connector), on, settles = std::move(settles)]() mutable {
+    job_bodies::output_change(std::move(tx), {OutputChange::Enabled{std::move(c), on}}, from,
+                              std::move(settles));
   });
 }
 
 void spawn_output_position_job(State& state, std::string connector, std::int32_t x,
                                std::int32_t y) {
   state.outputs_busy = true;
-  spawn_worker([tx = state.result_tx, c = std::move(connector), x, y]() mutable {
-    job_bodies::output_position(std::move(tx), std::move(c), x, y);
+  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
+                c = std::move(connector), x, y]() mutable {
+    job_bodies::output_change(std::move(tx), {OutputChange::Position{std::move(c), x, y}}, from,
+                              std::nullopt);
   });
 }
 
-void spawn_display_mode_job(State& state, bool extend) {
+void spawn_display_mode_job(State& state, bool extend, std::optional<WriteTicket> settles) {
   state.outputs_busy = true;
-  spawn_worker([tx = state.result_tx, extend]() mutable {
-    job_bodies::display_mode(std::move(tx), extend);
+  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(), extend,
+                settles = std::move(settles)]() mutable {
+    job_bodies::display_mode(std::move(tx), extend, from, std::move(settles));
   });
 }
 

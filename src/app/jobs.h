@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/channel.h"
+#include "app/setting_writes.h"
 #include "system/audio.h"
 #include "system/bluetooth.h"
 #include "system/compositor_socket.h"
@@ -58,14 +59,19 @@ struct WorkerResult {
     float mic_volume = 0.5f;
     bool muted = false;
     bool mic_muted = false;
+    ReadStamp read_from = 0;  // when the read started
     bool operator==(const Audio&) const = default;
   };
   struct NotifApps {
     std::vector<NotifChannel> channels;
+    ReadStamp read_from = 0;
     bool operator==(const NotifApps&) const = default;
   };
   struct Outputs {
     std::optional<OutputList> list;  // nothing when the listing failed
+    ReadStamp read_from = 0;
+    // The write whose job ended with this listing: the listing is its answer.
+    std::optional<WriteTicket> settles;
     bool operator==(const Outputs&) const = default;
   };
   // The device lists and one side's volume after a new default device was chosen.
@@ -75,23 +81,28 @@ struct WorkerResult {
     bool output = true;  // the volume is the output's; false: the input's
     float volume = 0.5f;
     bool muted = false;
+    ReadStamp read_from = 0;
     bool operator==(const AudioDefault&) const = default;
   };
-  // The outcome of `powerprofilesctl set`: the profile is in force only when ok.
-  struct PowerProfile {
-    std::string profile;
+  // The device's answer to a setting written to it: ok when it took the value, and what it
+  // holds afterwards when the write read it back.
+  struct Written {
+    WriteTicket ticket;
     bool ok = false;
-    bool operator==(const PowerProfile&) const = default;
+    std::optional<SettingValue> reported;
+    bool operator==(const Written&) const = default;
   };
   // The power manager's battery levels, read once at start.
   struct PowerPolicy {
     std::uint32_t warn_percent = 0;
     std::uint32_t suspend_percent = 0;
+    ReadStamp read_from = 0;
     bool operator==(const PowerPolicy&) const = default;
   };
   // The interface scale the compositor holds (0 automatic), read once at start.
   struct DisplayScale {
     float scale = 0.0f;
+    ReadStamp read_from = 0;
     bool operator==(const DisplayScale&) const = default;
   };
   struct Storage {
@@ -106,6 +117,7 @@ struct WorkerResult {
   struct Ntp {
     bool enabled = false;
     bool load_editor = false;  // fill the manual editor even while automatic time is on
+    ReadStamp read_from = 0;
     bool operator==(const Ntp&) const = default;
   };
   struct DateTimeSet {
@@ -114,8 +126,8 @@ struct WorkerResult {
   };
 
   using Variant = std::variant<WifiScan, WifiConnect, Connectivity, BtScan, BtPair, Audio,
-                               NotifApps, Outputs, AudioDefault, PowerProfile, PowerPolicy,
-                               DisplayScale, Storage, Apps, Ntp, DateTimeSet>;
+                               NotifApps, Outputs, AudioDefault, Written, PowerPolicy, DisplayScale,
+                               Storage, Apps, Ntp, DateTimeSet>;
 
   template <class V, class = std::enable_if_t<std::is_constructible_v<Variant, V&&> &&
                                               !std::is_same_v<std::decay_t<V>, WorkerResult>>>
@@ -158,13 +170,16 @@ void spawn_snapshot_worker(SnapshotSender sender);
 void spawn_update_check(UpdateSender sender);
 void spawn_wifi_scan(State& state);
 void spawn_bt_scan(State& state);
-void spawn_audio_refresh(const ResultSender& sender);
+void spawn_audio_refresh(const ResultSender& sender, ReadStamp read_from);
 void spawn_outputs_refresh(State& state);
-void spawn_output_scale_job(State& state, std::string connector, double scale);
-void spawn_output_scale_value_job(State& state, std::string connector, double scale);
+// The output jobs that write a setting carry its ticket; their listing is the write's answer.
+void spawn_output_scale_job(State& state, std::string connector, double scale,
+                            std::optional<WriteTicket> settles = std::nullopt);
 void spawn_output_mode_job(State& state, std::string connector, std::string mode);
-void spawn_output_enabled_job(State& state, std::string connector, bool on);
+void spawn_output_enabled_job(State& state, std::string connector, bool on,
+                              std::optional<WriteTicket> settles = std::nullopt);
 void spawn_output_position_job(State& state, std::string connector, std::int32_t x, std::int32_t y);
-void spawn_display_mode_job(State& state, bool extend);
+void spawn_display_mode_job(State& state, bool extend,
+                            std::optional<WriteTicket> settles = std::nullopt);
 
 }  // namespace talvio

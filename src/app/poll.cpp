@@ -1,5 +1,6 @@
 #include "app/poll.h"
 
+#include "app/device_settings.h"
 #include "app/job_bodies.h"
 #include "app/jobs.h"
 #include "app/state.h"
@@ -24,15 +25,20 @@ bool assign(T& field, U&& value) {
 }
 
 // Brings a snapshot into the state; true when any value it carries differs from the one held,
-// false when the sweep found everything as shown.
+// false when the sweep found everything as shown. A setting the app writes takes the sweep's
+// value only when no write of it is on its way or was answered after the sweep started.
 bool apply_snapshot(State& s, SystemSnapshot snap) {
   bool changed = false;
-  changed |= assign(s.wifi_enabled, snap.wifi_enabled);
+  const ReadStamp from = s.snapshot_read_from;
+  const auto read = [&](SettingKind kind, auto& field, auto value) {
+    changed |= take_read(s, SettingId{kind}, from, field, std::move(value));
+  };
+  read(SettingKind::Wifi, s.wifi_enabled, snap.wifi_enabled);
   changed |= assign(s.connected_ssid, std::move(snap.connected_ssid));
   changed |= assign(s.connectivity, snap.connectivity);
-  changed |= assign(s.volume, snap.volume);
-  changed |= assign(s.muted, snap.muted);
-  changed |= assign(s.bluetooth_powered, snap.bluetooth_powered);
+  read(SettingKind::Volume, s.volume, snap.volume);
+  read(SettingKind::Muted, s.muted, snap.muted);
+  read(SettingKind::Bluetooth, s.bluetooth_powered, snap.bluetooth_powered);
   if (snap.battery) {
     changed |= assign(s.battery_percent, snap.battery->present
                                              ? std::optional<std::uint8_t>(snap.battery->percent)
@@ -46,18 +52,19 @@ bool apply_snapshot(State& s, SystemSnapshot snap) {
     changed |= assign(s.battery_present, false);
     changed |= assign(s.battery_time_estimate_s, std::optional<std::int64_t>());
   }
-  changed |= assign(s.power_profile, std::move(snap.power_profile));
-  changed |= assign(s.night_light_enabled, snap.night_light_enabled);
-  changed |= assign(s.night_light_temperature, snap.night_light_temperature);
-  changed |= assign(s.text_scale, snap.text_scale);
+  read(SettingKind::PowerProfile, s.power_profile, std::move(snap.power_profile));
+  read(SettingKind::NightLight, s.night_light_enabled, snap.night_light_enabled);
+  read(SettingKind::NightLightTemperature, s.night_light_temperature, snap.night_light_temperature);
+  read(SettingKind::TextScale, s.text_scale, snap.text_scale);
   changed |= assign(s.applied_output_scale, snap.output_scale);
-  changed |= assign(s.screen_sleep_s, snap.screen_sleep_s);
+  read(SettingKind::ScreenSleep, s.screen_sleep_s, snap.screen_sleep_s);
   changed |= assign(s.ipv4_address, std::move(snap.ipv4_address));
-  changed |= assign(s.do_not_disturb, snap.do_not_disturb);
-  changed |= assign(s.lock_screen_notifications, snap.lock_screen_notifications);
-  changed |= assign(s.location_enabled, snap.location_enabled);
-  changed |= assign(s.airplane_mode, snap.airplane_mode);
-  changed |= assign(s.hotspot_active, snap.hotspot_active);
+  read(SettingKind::DoNotDisturb, s.do_not_disturb, snap.do_not_disturb);
+  read(SettingKind::LockScreenNotifications, s.lock_screen_notifications,
+       snap.lock_screen_notifications);
+  read(SettingKind::Location, s.location_enabled, snap.location_enabled);
+  read(SettingKind::AirplaneMode, s.airplane_mode, snap.airplane_mode);
+  read(SettingKind::Hotspot, s.hotspot_active, snap.hotspot_active);
   changed |= assign(s.firewall_active, snap.firewall_active);
   changed |= assign(s.selinux_mode, std::move(snap.selinux_mode));
   changed |= assign(s.fingerprint_service_active, snap.fingerprint_service_active);
@@ -124,7 +131,7 @@ void apply_result(State& s, WorkerResult result) {
                          d.connected = true;
                        }
                      }
-                     spawn_audio_refresh(s.result_tx);
+                     spawn_audio_refresh(s.result_tx, s.setting_writes.read_starts());
                    } else {
                      s.pair_failure =
                          PairFailure{std::move(r.address), r.outcome == PairOutcome::ConnectFailed};
@@ -133,52 +140,59 @@ void apply_result(State& s, WorkerResult result) {
                  [&](WorkerResult::Audio& r) {
                    s.sinks = std::move(r.sinks);
                    s.sources = std::move(r.sources);
-                   s.volume = r.volume;
-                   s.mic_volume = r.mic_volume;
-                   s.muted = r.muted;
-                   s.mic_muted = r.mic_muted;
+                   take_read(s, {SettingKind::Volume}, r.read_from, s.volume, r.volume);
+                   take_read(s, {SettingKind::MicVolume}, r.read_from, s.mic_volume, r.mic_volume);
+                   take_read(s, {SettingKind::Muted}, r.read_from, s.muted, r.muted);
+                   take_read(s, {SettingKind::MicMuted}, r.read_from, s.mic_muted, r.mic_muted);
                  },
                  [&](WorkerResult::NotifApps& r) {
-                   s.notif_channels = std::move(r.channels);
+                   take_channel_listing(s, std::move(r.channels), r.read_from);
                    s.notif_loading = false;
                  },
                  [&](WorkerResult::Outputs& r) {
-                   if (r.list) {
-                     s.outputs = std::move(r.list->outputs);
-                     s.extend_displays = r.list->extend;
-                   }
+                   // First: settling a write may start the next output job, which marks it.
                    s.outputs_busy = false;
+                   if (r.list) {
+                     take_outputs_listing(s, std::move(*r.list), r.read_from, r.settles);
+                   } else if (r.settles) {
+                     // The job ended without a listing: its write is settled all the same, as
+                     // not known to be taken.
+                     settle_setting(s, *r.settles, false);
+                   }
                  },
                  [&](WorkerResult::AudioDefault& r) {
                    s.sinks = std::move(r.sinks);
                    s.sources = std::move(r.sources);
                    if (r.output) {
-                     s.volume = r.volume;
-                     s.muted = r.muted;
+                     take_read(s, {SettingKind::Volume}, r.read_from, s.volume, r.volume);
+                     take_read(s, {SettingKind::Muted}, r.read_from, s.muted, r.muted);
                    } else {
-                     s.mic_volume = r.volume;
-                     s.mic_muted = r.muted;
+                     take_read(s, {SettingKind::MicVolume}, r.read_from, s.mic_volume, r.volume);
+                     take_read(s, {SettingKind::MicMuted}, r.read_from, s.mic_muted, r.muted);
                    }
                  },
-                 [&](WorkerResult::PowerProfile& r) {
-                   // A refused profile never shows: the page keeps the one in force.
-                   if (r.ok) s.power_profile = std::move(r.profile);
+                 [&](WorkerResult::Written& r) {
+                   settle_setting(s, r.ticket, r.ok, std::move(r.reported));
                  },
                  [&](WorkerResult::PowerPolicy& r) {
-                   s.battery_warn_percent = r.warn_percent;
-                   s.battery_suspend_percent = r.suspend_percent;
+                   take_read(s, {SettingKind::BatteryWarn}, r.read_from, s.battery_warn_percent,
+                             r.warn_percent);
+                   take_read(s, {SettingKind::BatterySuspend}, r.read_from,
+                             s.battery_suspend_percent, r.suspend_percent);
                  },
-                 [&](WorkerResult::DisplayScale& r) { s.display_scale = r.scale; },
+                 [&](WorkerResult::DisplayScale& r) {
+                   take_read(s, {SettingKind::DisplayScale}, r.read_from, s.display_scale, r.scale);
+                 },
                  [&](WorkerResult::Storage& r) { s.storage_entries = std::move(r.entries); },
                  [&](WorkerResult::Apps& r) { s.installed_apps = std::move(r.apps); },
                  [&](WorkerResult::Ntp& r) {
-                   s.ntp_enabled = r.enabled;
-                   if (r.load_editor || !r.enabled) load_datetime_editor(s);
+                   take_read(s, {SettingKind::Ntp}, r.read_from, s.ntp_enabled, r.enabled);
+                   if (r.load_editor || !s.ntp_enabled) load_datetime_editor(s);
                    s.datetime_set_failed = false;
                  },
                  [&](WorkerResult::DateTimeSet& r) {
                    s.datetime_set_failed = !r.ok;
-                   refresh_datetime_text(s);
+                   refresh_datetime_text(s, s.system_root);
                  },
              },
              result.value);
@@ -213,6 +227,7 @@ std::vector<Msg> poll(State& state, const Clock& clock) {
             SNAPSHOT_INTERVAL) {
       state.last_snapshot_start = clock.monotonic();
       state.snapshot_running = true;
+      state.snapshot_read_from = state.setting_writes.read_starts();
       spawn_snapshot_worker(state.snapshot_tx);
     }
   }

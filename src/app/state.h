@@ -13,6 +13,7 @@
 #include "app/jobs.h"
 #include "app/open_requests.h"
 #include "app/page.h"
+#include "app/setting_writes.h"
 #include "app/startup_jobs.h"
 #include "app/system_calls.h"
 #include "app/theme_preference.h"
@@ -24,6 +25,7 @@
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
 #include "system/notif_channels.h"
+#include "system/system_root.h"
 #include "system/wifi_jobs.h"
 
 namespace talvio {
@@ -81,6 +83,12 @@ class State : public fenra::App {
   std::function<void()> wake_loop;
   // Where the handlers send every call that waits on a tool, a bus service or the compositor.
   SystemCalls system_calls;
+  // The writes of device settings on their way and what the device last reported of each.
+  SettingWrites setting_writes;
+  // When the running snapshot's sweep started (a read of the device, app/setting_writes.h).
+  ReadStamp snapshot_read_from = 0;
+  // Where the device facts (backlight, battery, memory, uptime, clock zone) are read.
+  SystemRoot system_root;
 
   // Wi-Fi and connectivity.
   std::vector<WifiNetwork> networks;

@@ -105,13 +105,17 @@ std::string read_usb_mode(const SystemRoot& root) {
 
 State state_new(const SystemRoot& root) {
   State state;
+  state.system_root = root;
 
   // The first sweep and the update check run tools: they start once the first frame is up.
   auto [snapshot_tx, snapshot_rx] = channel<SystemSnapshot>();
   state.snapshot_running = true;
   state.snapshot_tx = std::move(snapshot_tx);
   state.snapshot_rx = std::move(snapshot_rx);
-  state.startup_jobs.add(state, [](State& s) { spawn_snapshot_worker(s.snapshot_tx); });
+  state.startup_jobs.add(state, [](State& s) {
+    s.snapshot_read_from = s.setting_writes.read_starts();
+    spawn_snapshot_worker(s.snapshot_tx);
+  });
 
   auto [update_tx, update_rx] = channel<UpdateCount>();
   state.update_rx = std::move(update_rx);
@@ -124,14 +128,16 @@ State state_new(const SystemRoot& root) {
 
   // The power manager and the compositor are asked on lanes, once the first frame is up: a
   // silent peer must not hold back the first window, and their threads and bus connections do
-  // not compete with drawing it. Until they answer, the levels read 0 and the scale automatic.
+  // not compete with drawing it. Until they answer, the levels read 0 and the scale automatic;
+  // a value the user sets meanwhile is not replaced by their late answer.
   state.startup_jobs.add(state, [](State& s) {
-    s.system_calls.post(Lane::Power, [tx = s.result_tx] {
+    const ReadStamp from = s.setting_writes.read_starts();
+    s.system_calls.post(Lane::Power, [tx = s.result_tx, from] {
       const auto [warn, suspend] = read_power_policy();
-      (void)tx.send(WorkerResult::PowerPolicy{warn, suspend});
+      (void)tx.send(WorkerResult::PowerPolicy{warn, suspend, from});
     });
-    s.system_calls.post(Lane::Compositor, [tx = s.result_tx] {
-      (void)tx.send(WorkerResult::DisplayScale{read_output_scale().first});
+    s.system_calls.post(Lane::Compositor, [tx = s.result_tx, from] {
+      (void)tx.send(WorkerResult::DisplayScale{read_output_scale().first, from});
     });
   });
 

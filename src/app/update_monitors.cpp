@@ -1,9 +1,12 @@
 // Monitors: choosing a monitor and changing its scale, mode, place and power, and the display
 // mode. Changes go to the compositor through output jobs; the list shown is replaced by the
-// listing each job ends with, so the only local edits are what the page must show at once.
+// listing each job ends with, so the only local edits are what the page must show at once. A
+// screen's scale and power and the display mode follow the rule of device settings
+// (app/device_settings.h): one write of each on its way, its job's listing as its answer.
 
 #include <algorithm>
 
+#include "app/device_settings.h"
 #include "app/jobs.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
@@ -42,8 +45,7 @@ void handle(State& s, Msg::SelectOutput m, const Clock&) {
 }
 
 void handle(State& s, Msg::SetDisplayMode m, const Clock&) {
-  s.extend_displays = m.extend;
-  spawn_display_mode_job(s, m.extend);
+  ask_setting(s, {SettingKind::DisplayMode}, m.extend);
 }
 
 void handle(State& s, Msg::ToggleOutputAutoScale, const Clock&) {
@@ -51,8 +53,7 @@ void handle(State& s, Msg::ToggleOutputAutoScale, const Clock&) {
   if (!o) return;
   double scale = 0.0;
   if (o->scale <= 0.0) scale = o->scale_applied > 0.0 ? o->scale_applied : o->auto_scale;
-  o->scale = scale;
-  spawn_output_scale_job(s, o->connector, scale);
+  ask_setting(s, {SettingKind::OutputScale, o->connector}, scale);
 }
 
 void handle(State& s, Msg::PreviewOutputScale m, const Clock&) {
@@ -62,8 +63,13 @@ void handle(State& s, Msg::PreviewOutputScale m, const Clock&) {
 void handle(State& s, Msg::SetOutputScale m, const Clock&) {
   s.output_scale_preview.reset();
   if (!s.selected_output) return;
-  if (Output* o = selected(s)) o->scale = static_cast<double>(m.scale);
-  spawn_output_scale_value_job(s, *s.selected_output, static_cast<double>(m.scale));
+  const double scale = static_cast<double>(m.scale);
+  if (selected(s)) {
+    ask_setting(s, {SettingKind::OutputScale, *s.selected_output}, scale);
+  } else {
+    // No longer listed: nothing to show, the compositor is asked all the same.
+    spawn_output_scale_job(s, *s.selected_output, scale);
+  }
 }
 
 void handle(State& s, Msg::ToggleModeMenu, const Clock&) {
@@ -99,9 +105,16 @@ void handle(State& s, Msg::PlaceOutput m, const Clock&) {
 
 void handle(State& s, Msg::SetOutputEnabled m, const Clock&) {
   if (!s.selected_output) return;
-  // The last lit screen stays on, whether or not it is the primary one.
-  if (!m.enabled && !another_output_enabled(s.outputs, *s.selected_output)) return;
-  spawn_output_enabled_job(s, *s.selected_output, m.enabled);
+  // The last lit screen stays on, whether or not it is the primary one; a screen whose
+  // switch-off is on its way already counts as dark.
+  if (!m.enabled && !another_output_enabled(s.outputs, *s.selected_output, screens_going_dark(s)))
+    return;
+  if (!selected(s)) {
+    spawn_output_enabled_job(s, *s.selected_output, m.enabled);
+    return;
+  }
+  // The switch keeps showing the listed state until the job's listing comes.
+  ask_setting(s, {SettingKind::OutputEnabled, *s.selected_output}, m.enabled);
 }
 
 }  // namespace talvio

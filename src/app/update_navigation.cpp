@@ -28,7 +28,9 @@ void enter_page(State& state, Page page) {
       if (!state.notif_loading) {
         state.notif_loading = true;
         spawn_worker(
-            [sender = state.result_tx]() mutable { job_bodies::notif_apps(std::move(sender)); });
+            [sender = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
+              job_bodies::notif_apps(std::move(sender), from);
+            });
       }
       break;
     case Page::Monitors:
@@ -36,8 +38,10 @@ void enter_page(State& state, Page page) {
       break;
     case Page::Sound:
       // The page shows the values it holds until the audio server's answer arrives.
-      state.system_calls.post(Lane::Audio,
-                              [tx = state.result_tx]() mutable { send_audio_state(tx); });
+      state.system_calls.post(
+          Lane::Audio, [tx = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
+            send_audio_state(tx, from);
+          });
       break;
     case Page::Wallpaper:
       find_theme_wallpaper(state);
@@ -62,10 +66,11 @@ void enter_page(State& state, Page page) {
       refresh_device_status(state);
       break;
     case Page::DateTime:
-      refresh_datetime_text(state);
-      state.system_calls.post(Lane::Clock, [tx = state.result_tx] {
-        (void)tx.send(WorkerResult::Ntp{ntp_enabled(), true});
-      });
+      refresh_datetime_text(state, state.system_root);
+      state.system_calls.post(Lane::Clock,
+                              [tx = state.result_tx, from = state.setting_writes.read_starts()] {
+                                (void)tx.send(WorkerResult::Ntp{ntp_enabled(), true, from});
+                              });
       break;
     default:
       break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/device_settings.h"
 #include "app/job_bodies.h"
 #include "app/jobs.h"
 #include "app/state.h"
@@ -50,20 +51,10 @@ void toggle_selection(std::optional<T>& selected, const T& value) {
 }  // namespace
 
 void handle(State& state, Msg::ToggleWifi, const Clock&) {
-  state.wifi_enabled = !state.wifi_enabled;
-  // The switch goes to NetworkManager on the radio lane; a scan starts from there once it has
-  // been sent, so it never runs before the radio is on.
-  const bool on = state.wifi_enabled;
-  const bool scan = on && !state.wifi_scanning;
-  if (scan) {
-    state.wifi_scanning = true;
-    std::erase_if(state.networks, [](const WifiNetwork& n) { return !n.active; });
-  }
-  state.system_calls.post(Lane::Radio, [tx = state.result_tx, on, scan] {
-    set_wireless_enabled(on);
-    // The scan takes seconds: on a thread of its own, so the lane is free for the next switch.
-    if (scan) spawn_worker([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
-  });
+  // The switch goes to NetworkManager on the radio lane, followed by a scan when it turns the
+  // radio on (app/device_settings.cpp).
+  const bool on = !state.wifi_enabled;
+  ask_setting(state, {SettingKind::Wifi}, on);
   if (on) return;
   // A connection job under way still reports; its marks stay until then.
   state.networks.clear();
@@ -125,17 +116,8 @@ void handle(State&, Msg::OpenCaptivePortal, const Clock&) {
 }
 
 void handle(State& state, Msg::ToggleBluetooth, const Clock&) {
-  state.bluetooth_powered = !state.bluetooth_powered;
-  const bool on = state.bluetooth_powered;
-  const bool scan = on && !state.bt_scanning;
-  if (scan) {
-    state.bt_scanning = true;
-    std::erase_if(state.bt_devices, [](const BtDevice& d) { return !d.paired; });
-  }
-  state.system_calls.post(Lane::Radio, [tx = state.result_tx, on, scan] {
-    set_bluetooth_power(on);
-    if (scan) spawn_worker([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
-  });
+  const bool on = !state.bluetooth_powered;
+  ask_setting(state, {SettingKind::Bluetooth}, on);
   if (on) return;
   // A pairing job under way still reports; its mark stays until then.
   state.bt_devices.clear();
@@ -166,7 +148,7 @@ void handle(State& state, Msg::DisconnectBtDevice m, const Clock&) {
   }
   spawn_worker(
       [address = std::move(m.address)]() mutable { bt_disconnect_worker(std::move(address)); });
-  spawn_audio_refresh(state.result_tx);
+  spawn_audio_refresh(state.result_tx, state.setting_writes.read_starts());
 }
 
 void handle(State& state, Msg::RemoveBtDevice m, const Clock&) {
@@ -175,7 +157,7 @@ void handle(State& state, Msg::RemoveBtDevice m, const Clock&) {
   std::erase_if(state.bt_devices, [&](const BtDevice& d) { return d.address == m.address; });
   spawn_worker(
       [address = std::move(m.address)]() mutable { bt_remove_worker(std::move(address)); });
-  spawn_audio_refresh(state.result_tx);
+  spawn_audio_refresh(state.result_tx, state.setting_writes.read_starts());
 }
 
 void handle(State& state, Msg::RescanBluetooth, const Clock&) {

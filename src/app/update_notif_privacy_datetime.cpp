@@ -1,9 +1,12 @@
-// Notifications, privacy switches, hotspot, date and time. The switches show the wanted state at
-// once and post their tool or bus call to a lane; the next snapshot replaces the state with what
-// the system holds. The time service's answers come back as worker results.
+// Notifications, privacy switches, hotspot, date and time. The switches follow the one rule of
+// device settings (app/device_settings.h): they show the wanted state at once (automatic time
+// only once the time service has answered), a second tap while the first is on its way waits
+// behind it, and a refusal puts back what the device holds. The time service's answers come
+// back as worker results.
 
 #include <algorithm>
 
+#include "app/device_settings.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
 #include "system/datetime.h"
@@ -15,14 +18,11 @@
 namespace talvio {
 
 void handle(State& s, Msg::ToggleDoNotDisturb, const Clock&) {
-  s.do_not_disturb = !s.do_not_disturb;
-  s.system_calls.post(Lane::Desktop, [on = s.do_not_disturb] { set_show_banners(on); });
+  ask_setting(s, {SettingKind::DoNotDisturb}, !s.do_not_disturb);
 }
 
 void handle(State& s, Msg::ToggleShowOnLockScreen, const Clock&) {
-  s.lock_screen_notifications = !s.lock_screen_notifications;
-  s.system_calls.post(Lane::Desktop,
-                      [on = s.lock_screen_notifications] { set_show_on_lock_screen(on); });
+  ask_setting(s, {SettingKind::LockScreenNotifications}, !s.lock_screen_notifications);
 }
 
 void handle(State& s, Msg::ToggleChannelBlocked m, const Clock&) {
@@ -30,33 +30,27 @@ void handle(State& s, Msg::ToggleChannelBlocked m, const Clock&) {
       s.notif_channels.begin(), s.notif_channels.end(),
       [&](const NotifChannel& c) { return c.app_id == m.app_id && c.channel_id == m.channel_id; });
   if (it == s.notif_channels.end()) return;
-  it->blocked = !it->blocked;
-  s.system_calls.post(Lane::Notifications,
-                      [app = std::move(m.app_id), channel = std::move(m.channel_id),
-                       blocked = it->blocked] { set_channel_importance(app, channel, blocked); });
+  const bool blocked = !it->blocked;
+  ask_setting(s, {SettingKind::ChannelBlocked, std::move(m.app_id), std::move(m.channel_id)},
+              blocked);
 }
 
 void handle(State& s, Msg::ToggleLocation, const Clock&) {
-  s.location_enabled = !s.location_enabled;
-  s.system_calls.post(Lane::Desktop, [on = s.location_enabled] { set_location_enabled(on); });
+  ask_setting(s, {SettingKind::Location}, !s.location_enabled);
 }
 
 void handle(State& s, Msg::ToggleAirplaneMode, const Clock&) {
-  s.airplane_mode = !s.airplane_mode;
-  s.system_calls.post(Lane::Radio, [on = s.airplane_mode] { set_airplane_mode(on); });
+  ask_setting(s, {SettingKind::AirplaneMode}, !s.airplane_mode);
 }
 
 void handle(State& s, Msg::ToggleHotspot, const Clock&) {
-  s.hotspot_active = !s.hotspot_active;
-  s.system_calls.post(Lane::Radio, [on = s.hotspot_active] { set_hotspot(on); });
+  ask_setting(s, {SettingKind::Hotspot}, !s.hotspot_active);
 }
 
 void handle(State& s, Msg::ToggleNtp, const Clock&) {
-  // The time service may refuse; the switch shows what it holds afterwards, not what was asked.
-  s.system_calls.post(Lane::Clock, [tx = s.result_tx, on = !s.ntp_enabled] {
-    set_ntp(on);
-    (void)tx.send(WorkerResult::Ntp{ntp_enabled(), false});
-  });
+  // The time service may refuse; the switch shows what it holds afterwards, not what was asked,
+  // so a second tap before it has answered asks for the same change and sends nothing more.
+  ask_setting(s, {SettingKind::Ntp}, !s.ntp_enabled);
   s.datetime_set_failed = false;
 }
 

@@ -36,8 +36,9 @@ std::string_view strip_tree_prefix(std::string_view line) {
   }
 }
 
-void run_wpctl(std::vector<std::string> args) {
-  (void)run_command("wpctl", args, Stdio::Capture, tool_limit::kChange);
+bool run_wpctl(std::vector<std::string> args) {
+  const CommandOutcome outcome = run_command("wpctl", args, Stdio::Capture, tool_limit::kChange);
+  return outcome.started && outcome.exit_code == 0;
 }
 
 }  // namespace
@@ -108,25 +109,25 @@ AudioDeviceLists list_audio_devices() {
   return audio_devices_from_wpctl(run_capture("wpctl", {"status"}));
 }
 
-void set_sink_volume(float volume) {
-  run_wpctl({"set-volume", kSink, wpctl_volume_argument(volume)});
+bool set_sink_volume(float volume) {
+  return run_wpctl({"set-volume", kSink, wpctl_volume_argument(volume)});
 }
 
-void set_source_volume(float volume) {
-  run_wpctl({"set-volume", kSource, wpctl_volume_argument(volume)});
+bool set_source_volume(float volume) {
+  return run_wpctl({"set-volume", kSource, wpctl_volume_argument(volume)});
 }
 
-void set_sink_mute(bool muted) {
-  run_wpctl({"set-mute", kSink, muted ? "1" : "0"});
+bool set_sink_mute(bool muted) {
+  return run_wpctl({"set-mute", kSink, muted ? "1" : "0"});
 }
 
-void set_source_mute(bool muted) {
-  run_wpctl({"set-mute", kSource, muted ? "1" : "0"});
+bool set_source_mute(bool muted) {
+  return run_wpctl({"set-mute", kSource, muted ? "1" : "0"});
 }
 
 void set_default_audio_device(std::uint32_t id) {
   // The id is a number by type; written in decimal it can only ever be one plain argument.
-  run_wpctl({"set-default", std::to_string(id)});
+  (void)run_wpctl({"set-default", std::to_string(id)});
 }
 
 }  // namespace talvio

@@ -43,10 +43,11 @@ std::pair<float, bool> source_volume();
 // Both device lists; two empty lists when wpctl does not answer.
 AudioDeviceLists list_audio_devices();
 
-void set_sink_volume(float volume);
-void set_source_volume(float volume);
-void set_sink_mute(bool muted);
-void set_source_mute(bool muted);
+// The setters: true when wpctl ran and ended with status 0.
+bool set_sink_volume(float volume);
+bool set_source_volume(float volume);
+bool set_sink_mute(bool muted);
+bool set_source_mute(bool muted);
 void set_default_audio_device(std::uint32_t id);
 
 }  // namespace talvio

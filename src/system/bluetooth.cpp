@@ -34,9 +34,10 @@ void pause(const Sleeper& sleep, std::chrono::milliseconds length) {
 }
 
 // Runs the tool and drops its answer.
-void run_quietly(const std::vector<std::string>& args,
+bool run_quietly(const std::vector<std::string>& args,
                  std::chrono::milliseconds limit = tool_limit::kChange) {
-  (void)run_command(kTool, args, Stdio::Capture, limit);
+  const CommandOutcome outcome = run_command(kTool, args, Stdio::Capture, limit);
+  return outcome.started && outcome.exit_code == 0;
 }
 
 // Address and the rest of a "Device <address> <name>" line; nothing without the blank.
@@ -221,8 +222,8 @@ bool valid_bt_address(std::string_view address) {
   return true;
 }
 
-void set_bluetooth_power(bool on) {
-  run_quietly({"power", on ? "on" : "off"});
+bool set_bluetooth_power(bool on) {
+  return run_quietly({"power", on ? "on" : "off"});
 }
 
 std::set<std::string> collect_bt_addresses(std::string_view listing) {

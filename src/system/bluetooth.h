@@ -49,8 +49,8 @@ inline constexpr std::chrono::milliseconds kPairDialogueQuitLimit{3000};
 // Six pairs of hex digits separated by ':' (either case), nothing else.
 bool valid_bt_address(std::string_view address);
 
-// Switches the controller on or off; the tool's answer is not looked at.
-void set_bluetooth_power(bool on);
+// Switches the controller on or off; true when bluetoothctl ran and ended with status 0.
+bool set_bluetooth_power(bool on);
 
 // The devices bluetoothctl knows, in its order, with their icons and paired/connected marks.
 std::vector<BtDevice> list_bt_devices();

@@ -213,8 +213,8 @@ std::pair<float, float> read_output_scale(std::chrono::milliseconds limit) {
   return {scale, automatic};
 }
 
-void write_output_scale(float scale, std::chrono::milliseconds limit) {
-  (void)compositor_request(set_output_scale_request(scale), limit);
+bool write_output_scale(float scale, std::chrono::milliseconds limit) {
+  return compositor_request(set_output_scale_request(scale), limit).has_value();
 }
 
 void configure_output_scale(std::string_view connector, double scale) {

@@ -72,7 +72,8 @@ std::optional<float> reply_number_field(std::string_view reply, std::string_view
 // (configured scale, automatic scale): (0.0, 1.0) when the compositor says nothing usable.
 std::pair<float, float> read_output_scale(
     std::chrono::milliseconds limit = kCompositorRequestLimit);
-void write_output_scale(float scale, std::chrono::milliseconds limit = kCompositorRequestLimit);
+// True when the compositor answered the request.
+bool write_output_scale(float scale, std::chrono::milliseconds limit = kCompositorRequestLimit);
 void configure_output_scale(std::string_view connector, double scale);
 
 // The list_outputs reply read strictly: any malformed output fails the whole list.

@@ -14,9 +14,10 @@ bool ntp_enabled() {
   return ntp_answer_is_on(run_capture("timedatectl", {"show", "-p", "NTP", "--value"}));
 }
 
-void set_ntp(bool on) {
-  (void)run_command("timedatectl", {"set-ntp", on ? "true" : "false"}, Stdio::Inherit,
-                    tool_limit::kAuthorised);
+bool set_ntp(bool on) {
+  const CommandOutcome outcome = run_command("timedatectl", {"set-ntp", on ? "true" : "false"},
+                                             Stdio::Inherit, tool_limit::kAuthorised);
+  return outcome.started && outcome.exit_code == 0;
 }
 
 bool set_system_time(const std::string& text) {

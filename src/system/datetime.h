@@ -14,8 +14,9 @@ bool ntp_answer_is_on(std::string_view output);
 // Whether the system clock is set automatically.
 bool ntp_enabled();
 
-// Switches automatic time on or off; the outcome is learned by calling ntp_enabled() after.
-void set_ntp(bool on);
+// Switches automatic time on or off; true when the tool ran and ended with status 0. What the
+// clock does then is learned by calling ntp_enabled() after.
+bool set_ntp(bool on);
 
 // Sets the system clock from "YYYY-MM-DD HH:MM:SS" (passed as one argument); true when the tool
 // ran and exited with status 0.

@@ -45,9 +45,13 @@ const char* bool_text(bool value) {
   return value ? "true" : "false";
 }
 
-void gsettings_set(const char* schema, const char* key, std::string value) {
-  (void)run_command("gsettings", {"set", schema, key, std::move(value)}, Stdio::Capture,
-                    tool_limit::kChange);
+bool taken(const CommandOutcome& outcome) {
+  return outcome.started && outcome.exit_code == 0;
+}
+
+bool gsettings_set(const char* schema, const char* key, std::string value) {
+  return taken(run_command("gsettings", {"set", schema, key, std::move(value)}, Stdio::Capture,
+                           tool_limit::kChange));
 }
 
 constexpr const char* kColor = "org.gnome.settings-daemon.plugins.color";
@@ -69,50 +73,50 @@ std::string_view orientation_name(Orientation orientation) {
   return "portrait";
 }
 
-void set_night_light(bool on) {
-  gsettings_set(kColor, "night-light-enabled", bool_text(on));
+bool set_night_light(bool on) {
+  return gsettings_set(kColor, "night-light-enabled", bool_text(on));
 }
 
-void set_night_light_temperature(std::uint32_t kelvin) {
-  gsettings_set(kColor, "night-light-temperature", std::to_string(kelvin));
+bool set_night_light_temperature(std::uint32_t kelvin) {
+  return gsettings_set(kColor, "night-light-temperature", std::to_string(kelvin));
 }
 
-void set_text_scale(float factor) {
-  gsettings_set("org.gnome.desktop.interface", "text-scaling-factor",
-                fmt::format("{:.2f}", factor));
+bool set_text_scale(float factor) {
+  return gsettings_set("org.gnome.desktop.interface", "text-scaling-factor",
+                       fmt::format("{:.2f}", factor));
 }
 
-void set_screen_sleep(std::uint32_t seconds) {
-  gsettings_set("org.gnome.settings-daemon.plugins.power", "sleep-inactive-ac-timeout",
-                std::to_string(seconds));
+bool set_screen_sleep(std::uint32_t seconds) {
+  return gsettings_set("org.gnome.settings-daemon.plugins.power", "sleep-inactive-ac-timeout",
+                       std::to_string(seconds));
 }
 
-void set_show_on_lock_screen(bool on) {
-  gsettings_set(kNotifications, "show-in-lock-screen", bool_text(on));
+bool set_show_on_lock_screen(bool on) {
+  return gsettings_set(kNotifications, "show-in-lock-screen", bool_text(on));
 }
 
-void set_show_banners(bool do_not_disturb) {
-  gsettings_set(kNotifications, "show-banners", bool_text(!do_not_disturb));
+bool set_show_banners(bool do_not_disturb) {
+  return gsettings_set(kNotifications, "show-banners", bool_text(!do_not_disturb));
 }
 
-void set_location_enabled(bool on) {
-  gsettings_set("org.gnome.system.location", "enabled", bool_text(on));
+bool set_location_enabled(bool on) {
+  return gsettings_set("org.gnome.system.location", "enabled", bool_text(on));
 }
 
-void lock_rotation(Orientation orientation) {
-  (void)run_command("kolm",
-                    {"msg", "orientation", "--lock", std::string(orientation_name(orientation))},
-                    Stdio::Capture, tool_limit::kChange);
+bool lock_rotation(Orientation orientation) {
+  return taken(run_command(
+      "kolm", {"msg", "orientation", "--lock", std::string(orientation_name(orientation))},
+      Stdio::Capture, tool_limit::kChange));
 }
 
-void unlock_rotation() {
-  (void)run_command("kolm", {"msg", "orientation", "--unlock"}, Stdio::Capture,
-                    tool_limit::kChange);
+bool unlock_rotation() {
+  return taken(
+      run_command("kolm", {"msg", "orientation", "--unlock"}, Stdio::Capture, tool_limit::kChange));
 }
 
-void set_airplane_mode(bool on) {
-  (void)run_command("rfkill", {on ? "block" : "unblock", "all"}, Stdio::Capture,
-                    tool_limit::kChange);
+bool set_airplane_mode(bool on) {
+  return taken(run_command("rfkill", {on ? "block" : "unblock", "all"}, Stdio::Capture,
+                           tool_limit::kChange));
 }
 
 }  // namespace talvio

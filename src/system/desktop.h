@@ -33,17 +33,18 @@ enum class Orientation : std::uint8_t {
 // The name the compositor's tool takes for the orientation ("inverse-landscape").
 std::string_view orientation_name(Orientation orientation);
 
-// Setters. Each runs its tool once, waits for it and ignores its output and exit status; a tool
-// that cannot be started changes nothing. Booleans go out as "true" or "false".
-void set_night_light(bool on);
-void set_night_light_temperature(std::uint32_t kelvin);
-void set_text_scale(float factor);  // two decimals
-void set_screen_sleep(std::uint32_t seconds);
-void set_show_on_lock_screen(bool on);
-void set_show_banners(bool do_not_disturb);  // banners are shown unless do-not-disturb is on
-void set_location_enabled(bool on);
-void lock_rotation(Orientation orientation);
-void unlock_rotation();
-void set_airplane_mode(bool on);
+// Setters. Each runs its tool once and waits for it; true when the tool ran and ended with
+// status 0, false when it refused, failed, ran out of time or could not be started (which
+// changes nothing). Booleans go out as "true" or "false".
+bool set_night_light(bool on);
+bool set_night_light_temperature(std::uint32_t kelvin);
+bool set_text_scale(float factor);  // two decimals
+bool set_screen_sleep(std::uint32_t seconds);
+bool set_show_on_lock_screen(bool on);
+bool set_show_banners(bool do_not_disturb);  // banners are shown unless do-not-disturb is on
+bool set_location_enabled(bool on);
+bool lock_rotation(Orientation orientation);
+bool unlock_rotation();
+bool set_airplane_mode(bool on);
 
 }  // namespace talvio

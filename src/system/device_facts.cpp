@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/device_settings.h"
 #include "app/state.h"
 #include "fenra/branding.h"
 #include "system/command.h"
@@ -85,13 +86,15 @@ float lowest_safe_brightness(float fraction) {
   return fraction >= MIN_BRIGHTNESS ? fraction : MIN_BRIGHTNESS;
 }
 
-void set_brightness(float fraction) {
+bool set_brightness(float fraction) {
   // Many panels go fully dark at 0 %, leaving no way to see the slider again.
   double n = std::round(static_cast<double>(lowest_safe_brightness(fraction)) * 100.0);
   if (!(n >= 1.0)) n = 1.0;
   if (n > 100.0) n = 100.0;
-  run_command("brightnessctl", {"set", fmt::format("{}%", static_cast<std::uint64_t>(n))},
-              Stdio::Capture, tool_limit::kChange);
+  const CommandOutcome outcome =
+      run_command("brightnessctl", {"set", fmt::format("{}%", static_cast<std::uint64_t>(n))},
+                  Stdio::Capture, tool_limit::kChange);
+  return outcome.started && outcome.exit_code == 0;
 }
 
 std::optional<std::uint64_t> read_battery_energy(std::string_view suffix, const SystemRoot& root) {
@@ -157,8 +160,11 @@ std::string current_user() {
   return env_text("USER").value_or("user");
 }
 
-void refresh_device_status(State& state, const SystemRoot& root) {
-  state.brightness = backlight_level(root);
+void refresh_device_status(State& state) {
+  const SystemRoot& root = state.system_root;
+  // The backlight is a setting the app writes: a level on its way is not read back over.
+  (void)take_read(state, SettingId{SettingKind::Brightness}, state.setting_writes.read_starts(),
+                  state.brightness, backlight_level(root));
   state.battery_full_capacity = read_battery_energy("full", root);
   state.battery_cycle_count = read_battery_cycles(root);
   state.ac_online = read_ac_online(root);

@@ -35,8 +35,9 @@ float backlight_level(const SystemRoot& root = {});
 inline constexpr float MIN_BRIGHTNESS = 0.01f;
 // The fraction raised to MIN_BRIGHTNESS when below it (NaN included).
 float lowest_safe_brightness(float fraction);
-// brightnessctl set N%, N the fraction in whole percent from 1 to 100.
-void set_brightness(float fraction);
+// brightnessctl set N%, N the fraction in whole percent from 1 to 100; true when the tool ran
+// and ended with status 0.
+bool set_brightness(float fraction);
 
 std::optional<std::uint64_t> read_battery_energy(std::string_view suffix,
                                                  const SystemRoot& root = {});
@@ -47,7 +48,8 @@ std::pair<std::uint64_t, std::uint64_t> read_meminfo(const SystemRoot& root = {}
 std::uint64_t read_uptime(const SystemRoot& root = {});
 std::string current_user();
 
-void refresh_device_status(State& state, const SystemRoot& root = {});
+// Reads the facts below the state's system root again.
+void refresh_device_status(State& state);
 // Whether the page shows what refresh_device_status reads (or the clock text): such a page is
 // read afresh on entry and redrawn after every snapshot, changed or not.
 bool page_shows_live_facts(Page page);

@@ -69,33 +69,32 @@ uint32_t nm_connectivity() {
       .value_or(nm::kConnectivityUnknown);
 }
 
-void set_wireless_enabled(bool enabled) {
+bool set_wireless_enabled(bool enabled) {
   auto bus = open_system_bus();
-  if (!bus) return;
-  call_nm(*bus, nm::kManagerPath, "org.freedesktop.DBus.Properties", "Set", kIgnoreReply,
-          std::string(nm::kManagerInterface), std::string("WirelessEnabled"),
-          sdbus::Variant(enabled));
+  if (!bus) return false;
+  return call_nm(*bus, nm::kManagerPath, "org.freedesktop.DBus.Properties", "Set", kIgnoreReply,
+                 std::string(nm::kManagerInterface), std::string("WirelessEnabled"),
+                 sdbus::Variant(enabled));
 }
 
-void set_hotspot(bool on) {
+bool set_hotspot(bool on) {
   auto bus = open_system_bus();
-  if (!bus) return;
+  if (!bus) return false;
   if (on) {
     const auto device = find_wifi_device(*bus);
-    if (!device) return;
+    if (!device) return false;
     for (const auto& saved : list_saved_connections(*bus)) {
       if (!is_hotspot(saved.settings)) continue;
-      call_nm(*bus, nm::kManagerPath, nm::kManagerInterface, "ActivateConnection", kIgnoreReply,
-              sdbus::ObjectPath(saved.path), sdbus::ObjectPath(*device),
-              sdbus::ObjectPath(nm::kNoObject));
-      return;
+      return call_nm(*bus, nm::kManagerPath, nm::kManagerInterface, "ActivateConnection",
+                     kIgnoreReply, sdbus::ObjectPath(saved.path), sdbus::ObjectPath(*device),
+                     sdbus::ObjectPath(nm::kNoObject));
     }
-    return;
+    return false;
   }
   const auto active = find_active_hotspot(*bus);
-  if (!active) return;
-  call_nm(*bus, nm::kManagerPath, nm::kManagerInterface, "DeactivateConnection", kIgnoreReply,
-          sdbus::ObjectPath(*active));
+  if (!active) return false;
+  return call_nm(*bus, nm::kManagerPath, nm::kManagerInterface, "DeactivateConnection",
+                 kIgnoreReply, sdbus::ObjectPath(*active));
 }
 
 std::vector<SavedConnection> list_saved_connections(sdbus::IConnection& connection) {

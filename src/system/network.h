@@ -99,12 +99,14 @@ std::optional<std::string> find_wifi_device(sdbus::IConnection& connection);
 // NetworkManager's Connectivity, passed through; 0 when it cannot be read.
 uint32_t nm_connectivity();
 
-// Writes WirelessEnabled; the answer is awaited and not examined.
-void set_wireless_enabled(bool enabled);
+// Writes WirelessEnabled; true when NetworkManager answered without an error.
+bool set_wireless_enabled(bool enabled);
 
 // On: activates the first saved connection whose Wi-Fi mode is "ap" on the Wi-Fi device.
-// Off: deactivates the active hotspot connection. Never creates a hotspot connection.
-void set_hotspot(bool on);
+// Off: deactivates the active hotspot connection. Never creates a hotspot connection. True when
+// NetworkManager took the request; false without one to make (no Wi-Fi device, no hotspot
+// connection saved, none active).
+bool set_hotspot(bool on);
 
 // Every saved connection whose settings can be read, in ListConnections order.
 std::vector<SavedConnection> list_saved_connections(sdbus::IConnection& connection);

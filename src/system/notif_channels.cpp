@@ -102,22 +102,24 @@ std::vector<NotifChannel> list_notif_apps() {
   return channels;
 }
 
-void set_channel_importance(const std::string& app_id, const std::string& channel_id,
+bool set_channel_importance(const std::string& app_id, const std::string& channel_id,
                             bool blocked) {
   auto connection = open_session_bus();
-  if (!connection) return;
+  if (!connection) return false;
   auto proxy = daemon_proxy(*connection);
-  if (!proxy) return;
+  if (!proxy) return false;
   try {
     auto message = proxy->createMethodCall(notif::kInterface, "SetChannelImportance");
     message << app_id << channel_id << std::int32_t{blocked ? notif::kBlocked : notif::kUnblocked};
     (void)proxy->callMethod(message);
+    return true;
   } catch (...) {
+    return false;
   }
 }
 
-void notif_apps_worker(Sender<WorkerResult> sender) {
-  (void)sender.send(WorkerResult::NotifApps{list_notif_apps()});
+void notif_apps_worker(Sender<WorkerResult> sender, ReadStamp read_from) {
+  (void)sender.send(WorkerResult::NotifApps{list_notif_apps(), read_from});
 }
 
 }  // namespace talvio

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/channel.h"
+#include "app/setting_writes.h"
 
 namespace sdbus {
 class Variant;
@@ -46,10 +47,11 @@ void sort_channels(std::vector<NotifChannel>& channels);
 // The channels of every application the daemon knows, sorted.
 std::vector<NotifChannel> list_notif_apps();
 
-// Blocks (importance 0) or unblocks (importance -1) one channel; the answer is not read.
-void set_channel_importance(const std::string& app_id, const std::string& channel_id, bool blocked);
+// Blocks (importance 0) or unblocks (importance -1) one channel; true when the daemon answered
+// without an error.
+bool set_channel_importance(const std::string& app_id, const std::string& channel_id, bool blocked);
 
 // Body of the listing job: one WorkerResult::NotifApps, dropped when nobody receives any more.
-void notif_apps_worker(Sender<WorkerResult> sender);
+void notif_apps_worker(Sender<WorkerResult> sender, ReadStamp read_from = 0);
 
 }  // namespace talvio

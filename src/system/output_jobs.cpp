@@ -16,8 +16,8 @@ Overloaded(F...) -> Overloaded<F...>;
 
 // The listing that ends every job. A receiver that is gone (the program is ending) drops the
 // result, which send() reports only by its return value.
-void send_listing(ResultSender sender) {
-  (void)sender.send(WorkerResult::Outputs{query_outputs()});
+void send_listing(ResultSender sender, ReadStamp read_from, std::optional<WriteTicket> settles) {
+  (void)sender.send(WorkerResult::Outputs{query_outputs(), read_from, std::move(settles)});
 }
 
 }  // namespace
@@ -37,22 +37,24 @@ std::string output_change_request(const OutputChange& change) {
       change.value);
 }
 
-void output_config_worker(ResultSender sender, OutputChange change) {
+void output_config_worker(ResultSender sender, OutputChange change, ReadStamp read_from,
+                          std::optional<WriteTicket> settles) {
   {
     // The reply says nothing the listing does not; a refused or failed request still lists.
     const OutputChange owned = std::move(change);
     (void)compositor_request(output_change_request(owned));
   }
-  send_listing(std::move(sender));
+  send_listing(std::move(sender), read_from, std::move(settles));
 }
 
-void display_mode_worker(ResultSender sender, bool extend) {
+void display_mode_worker(ResultSender sender, bool extend, ReadStamp read_from,
+                         std::optional<WriteTicket> settles) {
   (void)compositor_request(display_mode_request(extend));
-  send_listing(std::move(sender));
+  send_listing(std::move(sender), read_from, std::move(settles));
 }
 
-void outputs_refresh_worker(ResultSender sender) {
-  send_listing(std::move(sender));
+void outputs_refresh_worker(ResultSender sender, ReadStamp read_from) {
+  send_listing(std::move(sender), read_from, std::nullopt);
 }
 
 }  // namespace talvio

@@ -41,9 +41,12 @@ struct OutputChange {
 // The request text of a change (text values escaped by the socket client).
 std::string output_change_request(const OutputChange& change);
 
-// Job bodies: each owns its inputs and its sender and sends exactly one WorkerResult::Outputs.
-void output_config_worker(ResultSender sender, OutputChange change);
-void display_mode_worker(ResultSender sender, bool extend);
-void outputs_refresh_worker(ResultSender sender);
+// Job bodies: each owns its inputs and its sender and sends exactly one WorkerResult::Outputs,
+// stamped `read_from` and, for a job that writes a setting, carrying its ticket.
+void output_config_worker(ResultSender sender, OutputChange change, ReadStamp read_from = 0,
+                          std::optional<WriteTicket> settles = std::nullopt);
+void display_mode_worker(ResultSender sender, bool extend, ReadStamp read_from = 0,
+                         std::optional<WriteTicket> settles = std::nullopt);
+void outputs_refresh_worker(ResultSender sender, ReadStamp read_from = 0);
 
 }  // namespace talvio

@@ -4,9 +4,12 @@
 
 namespace talvio {
 
-bool another_output_enabled(const std::vector<Output>& outputs, std::string_view connector) {
-  return std::any_of(outputs.begin(), outputs.end(),
-                     [&](const Output& o) { return o.enabled && o.connector != connector; });
+bool another_output_enabled(const std::vector<Output>& outputs, std::string_view connector,
+                            const std::vector<std::string>& going_dark) {
+  return std::any_of(outputs.begin(), outputs.end(), [&](const Output& o) {
+    return o.enabled && o.connector != connector &&
+           std::find(going_dark.begin(), going_dark.end(), o.connector) == going_dark.end();
+  });
 }
 
 std::optional<OutputPosition> placement_beside(OutputSize primary, OutputSize size,

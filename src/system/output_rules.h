@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,9 +16,11 @@ namespace talvio {
 using OutputSize = std::pair<std::int32_t, std::int32_t>;      // width, height
 using OutputPosition = std::pair<std::int32_t, std::int32_t>;  // x, y
 
-// True when some listed output other than `connector` is enabled. Only then may `connector` be
-// switched off: without another lit screen the user could not switch it on again.
-bool another_output_enabled(const std::vector<Output>& outputs, std::string_view connector);
+// True when some listed output other than `connector` is enabled and not among `going_dark`
+// (screens whose switch-off is on its way). Only then may `connector` be switched off: without
+// another lit screen the user could not switch it on again.
+bool another_output_enabled(const std::vector<Output>& outputs, std::string_view connector,
+                            const std::vector<std::string>& going_dark = {});
 
 // The position of an output of `size` on `side` of a primary of `primary` standing at the
 // origin: 0 left, 1 right, 2 above, 3 below (and any other side). Nothing when a size needed

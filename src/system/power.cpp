@@ -49,14 +49,16 @@ std::pair<std::uint32_t, std::uint32_t> read_power_policy() {
   }
 }
 
-void set_power_policy(const std::string& key, std::uint32_t value) {
+bool set_power_policy(const std::string& key, std::uint32_t value) {
   auto proxy = power_manager_proxy();
-  if (!proxy) return;
+  if (!proxy) return false;
   try {
     auto call = proxy->createMethodCall(kPowerManagerInterface, "SetPolicy");
     call << Policy{{key, sdbus::Variant(value)}};
     (void)proxy->callMethod(call);
+    return true;
   } catch (...) {
+    return false;
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The power profile (through powerprofilesctl) and the power manager's battery policy (on the
-// system bus). Every operation blocks until the tool or the service answers and reports no
-// failure: a missing service reads as levels of 0, a failed write changes nothing.
+// system bus). Every operation blocks until the tool or the service answers. A missing service
+// reads as levels of 0; a write tells whether it was taken.
 
 #include <cstdint>
 #include <memory>
@@ -26,8 +26,9 @@ std::unique_ptr<sdbus::IProxy> power_manager_proxy();
 // missing or not an unsigned 32-bit value is 0, and both are 0 without the service.
 std::pair<std::uint32_t, std::uint32_t> read_power_policy();
 
-// Sends SetPolicy with exactly this one entry (an unsigned 32-bit value); the reply is not read.
-void set_power_policy(const std::string& key, std::uint32_t value);
+// Sends SetPolicy with exactly this one entry (an unsigned 32-bit value); true when the power
+// manager answered without an error (the reply itself is not read).
+bool set_power_policy(const std::string& key, std::uint32_t value);
 
 // Runs `powerprofilesctl set PROFILE`; true only when the tool ran and ended with status 0.
 bool set_power_profile(const std::string& profile);

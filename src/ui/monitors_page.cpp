@@ -10,6 +10,7 @@
 #include "i18n.h"
 #include "system/device_facts.h"
 #include "system/output_rules.h"
+#include "app/device_settings.h"
 #include "ui/callbacks.h"
 #include "ui/display_page.h"
 #include "ui/slider_mappings.h"
@@ -73,8 +74,10 @@ Element output_settings(const State& state, const Output& output, const fenra::C
     enabled.label = tr("monitors.enabled");
     enabled.on = output.enabled;
     // The last lit screen cannot be switched off: its switch takes no tap and is drawn
-    // insensitive, so it does not look like one that acts.
-    if (!output.enabled || another_output_enabled(state.outputs, output.connector)) {
+    // insensitive, so it does not look like one that acts. A screen whose switch-off is on its
+    // way counts as dark already.
+    if (!output.enabled ||
+        another_output_enabled(state.outputs, output.connector, screens_going_dark(state))) {
       enabled.message = message(Msg::SetOutputEnabled{!output.enabled});
       column.children.emplace_back(std::move(enabled));
     } else {

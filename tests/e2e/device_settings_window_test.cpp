@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -26,6 +28,7 @@
 #include "support/temp_env.h"
 #include "support/upower_mock.h"
 #include "system/compositor_socket.h"
+#include "system/power.h"
 #include "ui/view.h"
 
 namespace {
@@ -149,6 +152,23 @@ const char* kTwoLitOutputs =
     R"({"connector":"HDMI-A-1","primary":false,"enabled":true,"scale":1.0,"scale_applied":1.0,)"
     R"("auto_scale":1.0,"current_mode":"1920x1080@60.000","modes":["1920x1080@60.000"],)"
     R"("position":[1280,0],"logical_size":[1920,1080]}]})";
+
+// The panel switched off and two lit external monitors, as the compositor lists them.
+std::string three_outputs(bool hdmi_on, bool dp_on) {
+  const auto on = [](bool b) { return b ? "true" : "false"; };
+  return std::string(R"({"mode":"extend","outputs":[)") +
+         R"({"connector":"eDP-1","primary":true,"enabled":false,"scale":1.0,"scale_applied":1.0,)"
+         R"("auto_scale":1.0,"current_mode":"1280x800@60.000","modes":["1280x800@60.000"],)"
+         R"("position":null,"logical_size":[1280,800]},)"
+         R"({"connector":"HDMI-A-1","primary":false,"enabled":)" +
+         on(hdmi_on) +
+         R"(,"scale":1.0,"scale_applied":1.0,"auto_scale":1.0,"current_mode":"1920x1080@60.000",)"
+         R"("modes":["1920x1080@60.000"],"position":[1280,0],"logical_size":[1920,1080]},)"
+         R"({"connector":"DP-1","primary":false,"enabled":)" +
+         on(dp_on) +
+         R"(,"scale":1.0,"scale_applied":1.0,"auto_scale":1.0,"current_mode":"1920x1080@60.000",)"
+         R"("modes":["1920x1080@60.000"],"position":[3200,0],"logical_size":[1920,1080]}]})";
+}
 
 // The monitors page turned to the end of the external monitor's settings, where the screen's
 // own switch is: the screenshot there and the page's widgets as they stand.
@@ -503,6 +523,278 @@ TEST_F(DeviceSettingsWindow, SilentPeersNeitherHoldBackTheWindowNorItsInput) {
       << "the tap changed nothing";
   // An orderly end while the peers still hang.
   stop_program();
+}
+
+TEST_F(DeviceSettingsWindow, TwoQuickSwitchOffsNeverDarkenTheLastLitScreen) {
+  // A compositor that takes 0.7 s over every answer, serves its clients at once and keeps the
+  // screens as it is told. The listing after a switch-off, which would show that screen dark,
+  // is held back until the second switch has been tapped (at most until shortly before the
+  // program would give up on it), so that the second tap surely comes before it.
+  std::mutex mutex;
+  std::condition_variable released_cv;
+  bool hdmi_on = true, dp_on = true, switched = false, released = false, listed_after = false;
+  int listings = 0;
+  talvio::test::SocketServer compositor(
+      socket_path(),
+      [&](const std::string& request) -> std::optional<std::string> {
+        const auto came = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(700ms);
+        std::unique_lock lock(mutex);
+        if (request.find("set_output_config") != std::string::npos &&
+            request.find("\"enabled\":false") != std::string::npos) {
+          if (request.find("HDMI-A-1") != std::string::npos) hdmi_on = false;
+          if (request.find("DP-1") != std::string::npos) dp_on = false;
+          switched = true;
+        } else if (request.find("list_outputs") != std::string::npos) {
+          const bool after_switch = switched;
+          if (after_switch) released_cv.wait_until(lock, came + 1800ms, [&] { return released; });
+          listed_after = listed_after || after_switch;
+          ++listings;
+          return three_outputs(hdmi_on, dp_on) + "\n";
+        }
+        return std::string("{}\n");
+      },
+      true);
+  auto switch_offs = [&] {
+    const auto got = compositor.requests();
+    return std::count_if(got.begin(), got.end(), [](const std::string& r) {
+      return r.find("\"enabled\":false") != std::string::npos;
+    });
+  };
+  State layout;
+  layout.page = Page::Monitors;
+  layout.outputs = talvio::parse_outputs_reply(three_outputs(true, true))->outputs;
+  layout.extend_displays = true;
+  ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
+  ASSERT_TRUE(eventually(
+      [&] {
+        std::lock_guard lock(mutex);
+        return listings > 0;
+      },
+      30000ms))
+      << program_.err();
+  ASSERT_TRUE(settled_shot());
+
+  auto row_of = [](const std::vector<fenra::HitRegion>& regions, const char* connector) {
+    return region_sending(regions, [connector](const Msg& m) {
+      auto* s = std::get_if<Msg::SelectOutput>(&m.value);
+      return s && s->connector == connector;
+    });
+  };
+  auto own_switch = [](const std::vector<fenra::HitRegion>& regions) {
+    return regions_of<fenra::Interaction::Switch>(regions).back();
+  };
+
+  // The first external monitor's settings, turned to their end, where its own switch is.
+  const auto hdmi_row = row_of(hit_regions(layout), "HDMI-A-1");
+  ASSERT_TRUE(hdmi_row);
+  tap(*hdmi_row);
+  layout.selected_output = "HDMI-A-1";
+  park_pointer();
+  ASSERT_TRUE(settled_shot());
+  pointer_->move_to(kWidth / 2, kHeight / 2);
+  pointer_->wheel(40);
+  park_pointer();
+  ASSERT_TRUE(settled_shot());
+  const auto dp_row = row_of(hit_regions(layout, true), "DP-1");
+  ASSERT_TRUE(dp_row);
+
+  tap(own_switch(hit_regions(layout, true)));
+  ASSERT_TRUE(eventually([&] { return switch_offs() > 0; })) << program_.err();
+  // At once the second monitor, whose settings take the place of the first one's (the page
+  // keeps its length and stays turned to its end), and its switch.
+  const auto before = desktop_.shot();
+  ASSERT_TRUE(before);
+  tap(*dp_row);
+  layout.selected_output = "DP-1";
+  park_pointer();
+  ASSERT_TRUE(eventually([&] {
+    auto shot = desktop_.shot();
+    return shot && !same_rows(*shot, *before, kHeaderRows, static_cast<int>(kHeight));
+  })) << program_.err();
+  tap(own_switch(hit_regions(layout, true)));
+  park_pointer();
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(listed_after) << "the compositor's word came before the second tap";
+    released = true;
+  }
+  released_cv.notify_all();
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(mutex);
+    return listed_after;
+  }));
+  ASSERT_TRUE(settled_shot());
+
+  EXPECT_EQ(switch_offs(), 1);
+  for (const auto& r : compositor.requests()) {
+    if (r.find("\"enabled\":false") != std::string::npos)
+      EXPECT_NE(r.find("HDMI-A-1"), std::string::npos) << "the last lit screen was switched off";
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(dp_on);
+}
+
+TEST_F(DeviceSettingsWindow, AWarningLevelSetWhileThePowerManagerIsSlowStaysShown) {
+  talvio::test::UpowerMock upower(bus_);
+  upower.setup_display_device({});
+  tools_.install_script("powerprofilesctl", "echo balanced");
+  tools_.install("fprintd-list");  // the last tool a sweep runs
+  using talvio::test::Bus;
+  // A power manager whose every answer comes `delay` late.
+  auto start_power_manager = [&](const std::string& delay, const std::string& get_policy) {
+    bus_.start_mock(talvio::kPowerManagerService, talvio::kPowerManagerPath,
+                    talvio::kPowerManagerInterface, Bus::System);
+    bus_.mock_add_method(Bus::System, talvio::kPowerManagerService, talvio::kPowerManagerPath,
+                         talvio::kPowerManagerInterface, "GetPolicy", "", "a{sv}",
+                         delay + get_policy);
+    bus_.mock_add_method(Bus::System, talvio::kPowerManagerService, talvio::kPowerManagerPath,
+                         talvio::kPowerManagerInterface, "SetPolicy", "a{sv}", "", delay);
+  };
+  auto calls_of = [&](const char* method) {
+    return bus_.mock_method_calls(Bus::System, talvio::kPowerManagerService,
+                                  talvio::kPowerManagerPath, method);
+  };
+  auto policy = [](int warn, int suspend) {
+    return "ret = {'battery_warn_percent': dbus.UInt32(" + std::to_string(warn) +
+           "), 'battery_suspend_percent': dbus.UInt32(" + std::to_string(suspend) + ")}";
+  };
+  // A sweep has been taken in: the page shows the battery and its level sliders.
+  auto swept = [&](std::size_t sweeps_before) {
+    return eventually([&] { return tools_.calls("fprintd-list").size() > sweeps_before; },
+                      30000ms) &&
+           settled_shot().has_value();
+  };
+  State layout;
+  layout.page = Page::Battery;
+  layout.battery_present = true;
+  layout.battery_percent = 50;  // as the stand-in's display device reports it
+  layout.battery_time_estimate_s = 3600;
+  layout.battery_warn_percent = 15;
+  layout.battery_suspend_percent = 3;
+  fenra::set_current_locale("en");
+  const auto frame = e2e::laid_out(talvio::view(layout), kWidth, kHeight);
+  auto label = [&](const std::string& text) -> std::optional<fenra::Rect> {
+    for (const auto& n : frame.accessible_nodes)
+      if (n.text == text && !n.offscreen) return n.rect;
+    return std::nullopt;
+  };
+  const auto warn_label = label("Low battery warning: 15%");
+  const auto suspend_label = label("Suspend at: 3%");
+  ASSERT_TRUE(warn_label && suspend_label);
+  const auto warn_slider = regions_of<fenra::Interaction::Slider>(frame.hit_regions).at(0);
+
+  // The page as it is once the power manager has told its levels: warning 15 %, suspend 3 %.
+  start_power_manager("", policy(15, 3));
+  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
+  ASSERT_TRUE(eventually([&] { return !calls_of("GetPolicy").empty(); }, 30000ms));
+  ASSERT_TRUE(swept(0));
+  const auto told = settled_shot();
+  ASSERT_TRUE(told);
+  stop_program();
+  bus_.stop_mock(talvio::kPowerManagerService);
+
+  // Now it answers only after 10 s, with the warning level at 5 %; meanwhile the user sets 15 %.
+  start_power_manager("import time\ntime.sleep(10)\n", policy(5, 3));
+  const auto sweeps = tools_.calls("fprintd-list").size();
+  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
+  ASSERT_TRUE(swept(sweeps));
+  tap(warn_slider, 0.5f);
+  park_pointer();
+  // Its late answer is taken for the suspend level; the warning level, on its way to it, stays
+  // as the user set it.
+  std::optional<RgbaImage> shot;
+  ASSERT_TRUE(eventually(
+      [&] {
+        shot = desktop_.shot();
+        return shot && same_area(*shot, *told, *suspend_label);
+      },
+      30000ms))
+      << "the power manager's answer never showed";
+  EXPECT_TRUE(same_area(*shot, *told, *warn_label))
+      << "the late answer replaced the level the user set: " << difference(*shot, *told);
+  // The power manager takes the level 10 s later; the page still shows it.
+  std::vector<std::vector<sdbus::Variant>> set;
+  ASSERT_TRUE(eventually(
+      [&] {
+        set = calls_of("SetPolicy");
+        return !set.empty();
+      },
+      40000ms));
+  using Policy = std::map<std::string, sdbus::Variant>;
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0].at(0).get<Policy>().at("battery_warn_percent").get<std::uint32_t>(), 15u);
+  shot = settled_shot();
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(same_area(*shot, *told, *warn_label) && same_area(*shot, *told, *suspend_label))
+      << difference(*shot, *told);
+}
+
+TEST_F(DeviceSettingsWindow, ARefusedNightLightSwitchComesBackOnceTheToolHasAnswered) {
+  // gsettings refuses night light once the test lets it answer. Every read after that refusal
+  // takes the tool's whole time limit, so no sweep can put the switch back before long: only the
+  // refusal itself can, at once.
+  tools_.install_script("gsettings", R"(case "$1" in
+  monitor) echo $$ >> "$FAKE_DIR/hanging.pids"; exec sleep 300 ;;
+  get)
+    if [ -e "$FAKE_DIR/refused" ]; then echo $$ >> "$FAKE_DIR/hanging.pids"; exec sleep 30; fi
+    case "$3" in
+      night-light-enabled) echo false ;;
+      night-light-temperature|sleep-inactive-ac-timeout) echo "uint32 4700" ;;
+      text-scaling-factor) echo 1.0 ;;
+      show-banners|show-in-lock-screen) echo true ;;
+      *) echo false ;;
+    esac ;;
+  set)
+    if [ "$3" = night-light-enabled ]; then
+      while [ ! -e "$FAKE_DIR/answer" ]; do sleep 0.02; done
+      : > "$FAKE_DIR/refused"
+      echo "The key is not writable" >&2
+      exit 1
+    fi ;;
+esac)");
+  ASSERT_TRUE(launch({"--screen", "display"})) << program_.err();
+  State layout;
+  layout.page = Page::Display;
+  const auto night_light = regions_of<fenra::Interaction::Switch>(hit_regions(layout)).at(0);
+  const int below = static_cast<int>(night_light.y + night_light.height) + 8;
+  auto gets_of_last_key = [&] {
+    const auto calls = tools_.calls("gsettings");
+    return std::count_if(calls.begin(), calls.end(), [](const std::vector<std::string>& c) {
+      return c.size() == 3 && c[0] == "get" && c[1] == "org.gnome.system.location";
+    });
+  };
+  // Tap right after a sweep has read its last desktop key: the next sweep is seconds away.
+  ASSERT_TRUE(eventually([&] { return gets_of_last_key() > 0; }, 30000ms)) << program_.err();
+  const auto first_sweeps = gets_of_last_key();
+  ASSERT_TRUE(eventually([&] { return gets_of_last_key() > first_sweeps; }, 30000ms));
+  const auto before = settled_shot();
+  ASSERT_TRUE(before);
+  tap(night_light);
+  park_pointer();
+  // While the tool works on it, the switch is on and the temperature shows below it.
+  ASSERT_TRUE(eventually([&] {
+    auto shot = desktop_.shot();
+    return shot && !same_rows(*shot, *before, below, static_cast<int>(kHeight));
+  })) << "the switch did not show the change on its way";
+  talvio::test::write_file(tools_.bin_dir() / "answer", "");
+  ASSERT_TRUE(eventually([&] { return fs::exists(tools_.bin_dir() / "refused"); }));
+  const auto answered = std::chrono::steady_clock::now();
+  EXPECT_TRUE(eventually(
+      [&] {
+        auto shot = desktop_.shot();
+        return shot && same_rows(*shot, *before, below, static_cast<int>(kHeight));
+      },
+      3000ms))
+      << "the refused switch was still shown on "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               answered)
+             .count()
+      << " ms after the tool answered";
+  const std::string log = program_.out() + program_.err();
+  const std::string line = "night light: the device did not take the change";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << log;
 }
 
 }  // namespace

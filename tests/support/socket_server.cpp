@@ -12,8 +12,8 @@
 
 namespace talvio::test {
 
-SocketServer::SocketServer(std::string path, Answer answer)
-    : path_(std::move(path)), answer_(std::move(answer)) {
+SocketServer::SocketServer(std::string path, Answer answer, bool concurrent)
+    : path_(std::move(path)), answer_(std::move(answer)), concurrent_(concurrent) {
   ::unlink(path_.c_str());
   listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
@@ -28,6 +28,7 @@ SocketServer::SocketServer(std::string path, Answer answer)
 SocketServer::~SocketServer() {
   (void)!::write(wake_[1], "x", 1);
   if (thread_.joinable()) thread_.join();
+  for (auto& t : answering_) t.join();
   for (int fd : silent_) ::close(fd);
   ::close(listen_fd_);
   ::close(wake_[0]);
@@ -76,19 +77,27 @@ void SocketServer::serve() {
       std::lock_guard lock(mutex_);
       requests_.push_back(got);
     }
-    auto reply = answer_(got);
-    if (!reply) {
-      silent_.push_back(fd);  // accepted, read, never answered
-      continue;
-    }
-    std::size_t off = 0;
-    while (off < reply->size()) {
-      ssize_t n = ::send(fd, reply->data() + off, reply->size() - off, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      off += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    if (concurrent_)
+      answering_.emplace_back([this, fd, got] { reply(fd, got); });
+    else
+      reply(fd, got);
   }
+}
+
+void SocketServer::reply(int fd, const std::string& request) {
+  auto reply = answer_(request);
+  if (!reply) {
+    std::lock_guard lock(mutex_);
+    silent_.push_back(fd);  // accepted, read, never answered
+    return;
+  }
+  std::size_t off = 0;
+  while (off < reply->size()) {
+    ssize_t n = ::send(fd, reply->data() + off, reply->size() - off, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    off += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
 }
 
 std::string compositor_socket_path(const std::string& runtime_dir, const std::string& display) {

@@ -2,7 +2,9 @@
 // A compositor request socket for tests of the running program: a Unix stream server on its
 // own thread at a path of the test's choosing that serves any number of connections until it
 // is dropped. Each request is recorded and answered by the test's function; an answer of
-// nothing keeps the connection open and silent for good, as a hung compositor would.
+// nothing keeps the connection open and silent for good, as a hung compositor would. Requests
+// are answered one after another, or, when `concurrent`, each on a thread of its own, as a
+// compositor that takes its time over every answer but serves all clients at once.
 
 #include <functional>
 #include <mutex>
@@ -17,7 +19,7 @@ class SocketServer {
  public:
   using Answer = std::function<std::optional<std::string>(const std::string& request)>;
 
-  SocketServer(std::string path, Answer answer);
+  SocketServer(std::string path, Answer answer, bool concurrent = false);
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
@@ -27,11 +29,14 @@ class SocketServer {
 
  private:
   void serve();
+  void reply(int fd, const std::string& request);
   // The bytes up to the first line feed or the end of stream; false when stopped meanwhile.
   bool read_request(int fd, std::string& got) const;
 
   std::string path_;
   Answer answer_;
+  bool concurrent_ = false;
+  std::vector<std::thread> answering_;
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
   std::thread thread_;

@@ -31,6 +31,9 @@ TEST(PreferenceFile, ParsesKeyValueLines) {
       {"several quotes go, inner quotes stay", "q=\"\"a\"b\"\"\n", {{"q", "a\"b"}}},
       {"no white space trimmed inside quotes", "q=\" spaced \"", {{"q", " spaced "}}},
       {"duplicates and empty keys are kept", "=x\nk=1\nk=2", {{"", "x"}, {"k", "1"}, {"k", "2"}}},
+      {"no-break and ideographic spaces are trimmed like blanks",
+       "\u00a0language\u3000=\u00a0\"fr\"\u3000\r\n\u3000# note\n",
+       {{"language", "fr"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_config(c.text), c.expected) << c.what;
 }

@@ -28,6 +28,17 @@ struct TestClock {
   }
 };
 
+// The polls start jobs of their own (sweeps, connectivity checks, audio refreshes). Each test
+// runs them against a home, buses and tools of its own, and waits for them before the next
+// test: a job left running would run its tools and bus calls inside another test's fakes.
+class Poll : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(wait_for_workers(std::chrono::seconds(60))); }
+  test::TempHome home;
+  FakeTools own_tools;
+  std::unique_ptr<test::ScopedEnv> path = own_tools.only_on_path();
+};
+
 // A state whose last snapshot started just now and has already arrived, so that polls start no
 // snapshot job unless the test moves the clock.
 State idle_state(TestClock& t) {
@@ -53,7 +64,7 @@ void wait_for_call(const FakeTools& tools, std::string_view name) {
   }
 }
 
-TEST(Poll, TwoSnapshotsAreAppliedInOrderWithOneTick) {
+TEST_F(Poll, TwoSnapshotsAreAppliedInOrderWithOneTick) {
   TestClock t;
   State s = idle_state(t);
   SystemSnapshot first;
@@ -83,7 +94,7 @@ TEST(Poll, TwoSnapshotsAreAppliedInOrderWithOneTick) {
   EXPECT_TRUE(poll(s, t.clock()).empty());
 }
 
-TEST(Poll, SnapshotRestartsOnlyAfterFiveWholeSeconds) {
+TEST_F(Poll, SnapshotRestartsOnlyAfterFiveWholeSeconds) {
   TestClock t;
   Time start = t.now;
   State s = idle_state(t);
@@ -120,7 +131,7 @@ TEST(Poll, SnapshotRestartsOnlyAfterFiveWholeSeconds) {
   EXPECT_FALSE(early.snapshot_running);
 }
 
-TEST(Poll, ASnapshotAsShownAsksForARedrawOnlyOnPagesThatShowLiveFacts) {
+TEST_F(Poll, ASnapshotAsShownAsksForARedrawOnlyOnPagesThatShowLiveFacts) {
   struct Case {
     Page page;
     bool tick;
@@ -159,7 +170,7 @@ TEST(Poll, ASnapshotAsShownAsksForARedrawOnlyOnPagesThatShowLiveFacts) {
   }
 }
 
-TEST(Poll, UpdateCountsAreStored) {
+TEST_F(Poll, UpdateCountsAreStored) {
   TestClock t;
   State s = idle_state(t);
   auto [tx, rx] = channel<UpdateCount>();
@@ -175,7 +186,7 @@ TEST(Poll, UpdateCountsAreStored) {
   EXPECT_EQ(s.update_status, 5u);
 }
 
-TEST(Poll, WorkerResultsUpdateTheStateAndClearBusyMarks) {
+TEST_F(Poll, WorkerResultsUpdateTheStateAndClearBusyMarks) {
   TestClock t;
   State s = idle_state(t);
   s.wifi_scanning = true;
@@ -229,7 +240,7 @@ TEST(Poll, WorkerResultsUpdateTheStateAndClearBusyMarks) {
   EXPECT_EQ(s.sinks.size(), 1u);
 }
 
-TEST(Poll, ConnectedPairingMarksTheDeviceAndRefreshesAudio) {
+TEST_F(Poll, ConnectedPairingMarksTheDeviceAndRefreshesAudio) {
   TestClock t;
   State s = idle_state(t);
   s.bt_devices = {BtDevice{"AA", "Phones"}, BtDevice{"BB", "Mouse"}};
@@ -248,8 +259,7 @@ TEST(Poll, ConnectedPairingMarksTheDeviceAndRefreshesAudio) {
   }
 }
 
-TEST(Poll, ConnectionOpensThePortalForOpenNetworksAndChecksSecuredOnes) {
-  test::TempHome home;  // the connectivity check asks no real system bus
+TEST_F(Poll, ConnectionOpensThePortalForOpenNetworksAndChecksSecuredOnes) {
   FakeTools tools;
   tools.install("talvio-portal");
   auto path = tools.first_on_path();
@@ -300,7 +310,7 @@ TEST(Poll, ConnectionOpensThePortalForOpenNetworksAndChecksSecuredOnes) {
   EXPECT_TRUE(connectivity_checked(gone));
 }
 
-TEST(Poll, ScreenNamesBecomeNavigationWithoutATick) {
+TEST_F(Poll, ScreenNamesBecomeNavigationWithoutATick) {
   TestClock t;
   State s = idle_state(t);
   s.result_tx.send(WorkerResult::NotifApps{});

@@ -33,7 +33,7 @@ void install_recorded_wpctl(FakeTools& tools) {
 TEST(SoundMessages, VolumeAndMuteAreStoredThenWritten) {
   TempHome home;
   FakeTools tools;
-  tools.install("wpctl", "", 1);  // a failing tool leaves the user's values in place
+  tools.install("wpctl");
   const auto path = tools.only_on_path();
   State s = test::make_state();
   s.volume = 0.5f;
@@ -113,7 +113,7 @@ TEST(SoundMessages, EnteringTheSoundPageReadsListsAndBothVolumes) {
 TEST(DisplayMessages, DesktopSettingsAreStoredThenWritten) {
   TempHome home;
   FakeTools tools;
-  for (const char* tool : {"gsettings", "brightnessctl", "kolm"}) tools.install(tool, "", 1);
+  for (const char* tool : {"gsettings", "brightnessctl", "kolm"}) tools.install(tool);
   const auto path = tools.only_on_path();
   State s = test::make_state();
   s.night_light_enabled = false;

@@ -32,11 +32,32 @@ inline State make_state() {
 inline void settle(State& s) {
   const bool snapshot_running = s.snapshot_running;
   s.snapshot_running = true;
-  while (!s.system_calls.idle()) {
+  // An answer taken in may send the value that waited behind its write: settled only when the
+  // lanes stay idle after the last results were applied.
+  do {
+    while (!s.system_calls.idle()) {
+      (void)poll(s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     (void)poll(s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (!s.system_calls.idle());
+  s.snapshot_running = snapshot_running;
+}
+
+// Takes what has arrived, as the poll hook does, without starting a snapshot.
+inline std::vector<Msg> take_arrivals(State& s) {
+  const Clock frozen{[&s] { return s.last_snapshot_start; }, [] { return std::uint32_t{0}; }};
+  return poll(s, frozen);
+}
+
+// Applies results, as the poll hook does, until the output jobs started so far have reported.
+inline void settle_outputs(State& s) {
+  const bool snapshot_running = s.snapshot_running;
+  s.snapshot_running = true;
+  for (int i = 0; i < 20000 && s.outputs_busy; ++i) {
+    (void)poll(s);
+    if (s.outputs_busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  (void)poll(s);
   s.snapshot_running = snapshot_running;
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 
+#include "app/device_settings.h"
 #include "app/state.h"
 #include "app/update.h"
 #include "state_fixture.h"
@@ -257,6 +258,49 @@ TEST(MonitorMessages, TheLastLitScreenIsNeverSwitchedOff) {
     update(s, Msg::SetOutputEnabled{false});
     EXPECT_FALSE(s.outputs_busy);
     EXPECT_EQ(s.outputs, before);
+  }
+}
+
+TEST(MonitorMessages, ASwitchOffOnItsWayCountsAsDarkUntilItsJobEnds) {
+  // The panel is off; two external monitors are lit. One is switched off, and before the
+  // compositor has answered the other is too.
+  const std::string off_listed =
+      R"({"mode":"extend","outputs":[{"connector":"eDP-1","enabled":false},)"
+      R"({"connector":"HDMI-A-1","enabled":false},{"connector":"DP-1","enabled":true}]})"
+      "\n";
+  struct Case {
+    const char* what;
+    std::string listing;  // the compositor's answer to the switch-off's job
+    bool then_dp_may_go;  // afterwards the remaining monitor may be switched off
+  };
+  const Case cases[] = {
+      {"listed as off", off_listed, false},
+      // Not known to be off: the screen counts as lit again, as the compositor last listed it.
+      {"the listing after it fails", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompositorPeer peer({"{}\n", c.listing});
+    peer.export_env();
+    State s = two_monitors();
+    s.outputs[0].enabled = false;
+    s.outputs.push_back(output("DP-1", false, std::make_pair(1920, 1080)));
+    s.extend_displays = true;
+    update(s, Msg::SelectOutput{"HDMI-A-1"});
+    update(s, Msg::SetOutputEnabled{false});
+    EXPECT_EQ(screens_going_dark(s), std::vector<std::string>{"HDMI-A-1"});
+    update(s, Msg::SelectOutput{"DP-1"});
+    update(s, Msg::SetOutputEnabled{false});  // the last lit screen: refused
+    EXPECT_FALSE(s.setting_writes.on_its_way({SettingKind::OutputEnabled, "DP-1"}));
+    EXPECT_EQ(screens_going_dark(s), std::vector<std::string>{"HDMI-A-1"});
+    // The list shown stays as the compositor listed it until the job's listing comes.
+    EXPECT_TRUE(s.outputs[1].enabled);
+
+    test::settle_outputs(s);
+    EXPECT_TRUE(screens_going_dark(s).empty());
+    EXPECT_EQ(another_output_enabled(s.outputs, "DP-1", screens_going_dark(s)), c.then_dp_may_go);
+    EXPECT_EQ(peer.finish(),
+              (std::vector<std::string>{config(R"("HDMI-A-1","enabled":false)"), kList}));
   }
 }
 

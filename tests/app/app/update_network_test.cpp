@@ -251,7 +251,7 @@ TEST_F(WifiRoad, RadioSwitchWritesTheSettingAndScansWhenOn) {
 
   update(s, Msg::ToggleWifi{});
   EXPECT_FALSE(s.wifi_enabled);
-  s.system_calls.wait_idle();
+  test::settle(s);  // the answer is taken in before the next tap
   EXPECT_FALSE(nm.get_property(test::kNmManagerPath, test::kNmManagerInterface, "WirelessEnabled")
                    .get<bool>());
   EXPECT_TRUE(s.networks.empty());
@@ -267,6 +267,10 @@ TEST_F(WifiRoad, RadioSwitchWritesTheSettingAndScansWhenOn) {
   EXPECT_TRUE(nm.get_property(test::kNmManagerPath, test::kNmManagerInterface, "WirelessEnabled")
                   .get<bool>());
   EXPECT_TRUE(s.wifi_scanning);
+  // NetworkManager's answer comes before the scan the switch started.
+  const auto answer = next_result(s);
+  ASSERT_TRUE(std::holds_alternative<WorkerResult::Written>(answer.value));
+  EXPECT_TRUE(std::get<WorkerResult::Written>(answer.value).ok);
   update(s, Msg::RescanWifi{});  // one scan at a time
   const auto scan = next_result(s);
   const auto& networks = std::get<WorkerResult::WifiScan>(scan.value).networks;
@@ -418,6 +422,8 @@ TEST_F(BluetoothRoad, PowerSwitchScansWhenOnAndForgetsTheListWhenOff) {
   EXPECT_EQ(s.selected_bt_address, std::nullopt);
   EXPECT_EQ(s.pair_failure, std::nullopt);
   EXPECT_EQ(s.pairing_address, kHeadset);  // its job still reports
+  // The answer is taken in before the next tap.
+  test::settle(s);
 
   // On while a scan runs: only the radio.
   s.bt_scanning = true;
@@ -425,9 +431,10 @@ TEST_F(BluetoothRoad, PowerSwitchScansWhenOnAndForgetsTheListWhenOff) {
   update(s, Msg::ToggleBluetooth{});
   EXPECT_TRUE(s.bluetooth_powered);
   EXPECT_EQ(s.bt_devices.size(), 1u);
-  s.system_calls.wait_idle();
+  test::settle(s);
+  EXPECT_TRUE(s.bluetooth_powered);
   EXPECT_EQ(commands(), (Calls{{"power", "off"}, {"power", "on"}}));
-  EXPECT_EQ(s.result_rx.pending(), 0u);
+  EXPECT_EQ(s.bt_devices.size(), 1u);  // no scan reported a list
 
   // A rescan once the scan is over runs all its passes.
   s.bt_scanning = false;

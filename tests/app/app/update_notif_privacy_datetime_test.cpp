@@ -61,7 +61,7 @@ TEST(PrivacyMessages, SwitchesFlipThenTellTheDesktop) {
     SCOPED_TRACE(c.what);
     test::TempHome home;
     FakeTools tools;
-    tools.install(c.tool, "", 1);  // the answer is not looked at
+    tools.install(c.tool);
     auto path = tools.first_on_path();
     State s = test::make_state();
     c.field(s) = false;
@@ -75,13 +75,13 @@ TEST(PrivacyMessages, SwitchesFlipThenTellTheDesktop) {
   }
 }
 
-TEST(PrivacyMessages, HotspotSwitchFlipsEvenWithoutNetworkManager) {
-  test::TempHome home;  // no system bus: the switch shows the wish until the next snapshot
+TEST(PrivacyMessages, HotspotSwitchComesBackWithoutNetworkManager) {
+  test::TempHome home;  // no bus at all: nobody takes the request
   State s = test::make_state();
   update(s, Msg::ToggleHotspot{});
-  EXPECT_TRUE(s.hotspot_active);
+  EXPECT_TRUE(s.hotspot_active);  // the wish, while the request is on its way
   test::settle(s);
-  EXPECT_TRUE(s.hotspot_active);
+  EXPECT_FALSE(s.hotspot_active);
 }
 
 class ChannelMessages : public ::testing::Test {

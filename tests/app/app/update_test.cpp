@@ -166,6 +166,54 @@ TEST(Update, ARestoredPageRunsItsEntryWork) {
   }
 }
 
+TEST(Update, TheTickAndEnteringAPageOfLiveFactsReadTheDeviceAgain) {
+  test::FixtureRoot root;
+  root.write("sys/class/backlight/panel/max_brightness", "200\n");
+  root.write("sys/class/backlight/panel/brightness", "50\n");
+  root.write("sys/class/power_supply/BAT0/type", "Battery\n");
+  root.write("sys/class/power_supply/BAT0/energy_full", "4000000\n");
+  root.write("sys/class/power_supply/BAT0/cycle_count", "7\n");
+  root.write("sys/class/power_supply/AC/type", "Mains\n");
+  root.write("sys/class/power_supply/AC/online", "1\n");
+  root.write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 400 kB\n");
+  root.write("proc/uptime", "123.45 67.8\n");
+  struct Case {
+    const char* what;
+    Msg msg;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"tick", Msg::Tick{}, true},
+      {"about", Msg::Navigate{Page::About}, true},
+      {"battery", Msg::Navigate{Page::Battery}, true},
+      {"display", Msg::Navigate{Page::Display}, true},
+      {"a page without them", Msg::Navigate{Page::Language}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    State s = test::make_state();
+    s.system_root = SystemRoot{root.root()};
+    s.brightness = 0.9f;
+    s.battery_full_capacity = 1;
+    s.battery_cycle_count = 1;
+    s.ac_online = false;
+    s.mem_used_kb = 1;
+    s.uptime_s = 1;
+    update(s, c.msg);
+    if (!c.reads) {
+      EXPECT_FLOAT_EQ(s.brightness, 0.9f);
+      EXPECT_EQ(s.uptime_s, 1u);
+      continue;
+    }
+    EXPECT_FLOAT_EQ(s.brightness, 0.25f);
+    EXPECT_EQ(s.battery_full_capacity, std::optional<std::uint64_t>(4000000));
+    EXPECT_EQ(s.battery_cycle_count, std::optional<std::uint32_t>(7));
+    EXPECT_TRUE(s.ac_online);
+    EXPECT_EQ(s.mem_used_kb, 600u);
+    EXPECT_EQ(s.uptime_s, 123u);
+  }
+}
+
 TEST(Update, SearchTextIsReplacedAndCleared) {
   State s = test::make_state();
   update(s, Msg::SetSearch{"wi"});

@@ -72,12 +72,12 @@ TEST(AudioVolumeArgument, TwoDecimalsRoundedNotClamped) {
 
 TEST(AudioOperations, SettersPassExactArguments) {
   FakeTools tools;
-  tools.install("wpctl", "", 1, "error\n");  // a failing tool changes nothing here
+  tools.install("wpctl", "", 1, "error\n");  // a failing tool: each setter says it was refused
   const auto path = tools.only_on_path();
-  set_sink_volume(0.456f);
-  set_source_volume(1.0f);
-  set_sink_mute(false);
-  set_source_mute(true);
+  EXPECT_FALSE(set_sink_volume(0.456f));
+  EXPECT_FALSE(set_source_volume(1.0f));
+  EXPECT_FALSE(set_sink_mute(false));
+  EXPECT_FALSE(set_source_mute(true));
   set_default_audio_device(47);
   set_default_audio_device(0);
   EXPECT_EQ(tools.calls("wpctl"), (Calls{
@@ -110,7 +110,7 @@ TEST(AudioOperations, MissingToolGivesFallbacks) {
   const auto path = tools.only_on_path();
   EXPECT_EQ(source_volume(), std::make_pair(0.5f, false));
   EXPECT_EQ(list_audio_devices(), AudioDeviceLists{});
-  set_sink_volume(0.2f);  // nothing to run, nothing happens
+  EXPECT_FALSE(set_sink_volume(0.2f));  // nothing to run, nothing taken
 }
 
 TEST(AudioRefreshJob, SendsListsAndBothVolumes) {
@@ -120,7 +120,7 @@ TEST(AudioRefreshJob, SendsListsAndBothVolumes) {
   tools.respond("wpctl", {"get-volume", "@DEFAULT_AUDIO_SOURCE@"}, "Volume: 1.50\n");
   const auto path = tools.only_on_path();
   auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
-  send_audio_state(tx);
+  send_audio_state(tx, 7);
   auto result = rx.try_recv();
   ASSERT_TRUE(result);
   const auto* audio = std::get_if<WorkerResult::Audio>(&result->value);
@@ -131,6 +131,7 @@ TEST(AudioRefreshJob, SendsListsAndBothVolumes) {
   EXPECT_TRUE(audio->muted);
   EXPECT_FLOAT_EQ(audio->mic_volume, 1.5f);
   EXPECT_FALSE(audio->mic_muted);
+  EXPECT_EQ(audio->read_from, 7u);  // when the read started, handed back with what it found
   EXPECT_EQ(tools.calls("wpctl"), (Calls{{"status"},
                                          {"get-volume", "@DEFAULT_AUDIO_SINK@"},
                                          {"get-volume", "@DEFAULT_AUDIO_SOURCE@"}}));
@@ -142,7 +143,7 @@ TEST(AudioRefreshJob, AGoneReceiverStillLetsTheReadsRunAndTheJobEnd) {
   const auto path = tools.only_on_path();
   auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   { auto gone = std::move(rx); }
-  send_audio_state(tx);  // returns although nobody takes its result
+  send_audio_state(tx, 0);  // returns although nobody takes its result
   EXPECT_EQ(tools.calls("wpctl"),
             (std::vector<std::vector<std::string>>{{"status"},
                                                    {"get-volume", "@DEFAULT_AUDIO_SINK@"},

@@ -121,7 +121,7 @@ TEST_F(BluetoothTool, ListingKeepsNamedAndPairedDevicesInToolOrder) {
 
 TEST_F(BluetoothTool, ListingWithoutTheToolIsEmpty) {
   EXPECT_TRUE(list_bt_devices().empty());
-  set_bluetooth_power(true);  // a silent no-op
+  EXPECT_FALSE(set_bluetooth_power(true));  // nothing taken
 }
 
 TEST_F(BluetoothTool, ScanListsAtOnceThenAfterEachOfFourDiscoveries) {
@@ -148,8 +148,8 @@ TEST_F(BluetoothTool, ScanListsAtOnceThenAfterEachOfFourDiscoveries) {
 
 TEST_F(BluetoothTool, SwitchesDisconnectsAndRemovesWithOneArgumentEach) {
   tools.install("bluetoothctl");
-  set_bluetooth_power(true);
-  set_bluetooth_power(false);
+  EXPECT_TRUE(set_bluetooth_power(true));
+  EXPECT_TRUE(set_bluetooth_power(false));
   bt_disconnect_worker(kHeadset);
   bt_remove_worker(kPhone);
   bt_disconnect_worker("--help");

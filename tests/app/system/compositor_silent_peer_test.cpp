@@ -87,8 +87,8 @@ TEST(CompositorSilentPeer, RequestsGiveUpAndYieldTheAbsentCompositorValues) {
         << "it did not wait for the limit";
     EXPECT_EQ(read_output_scale(kLimit), std::make_pair(0.0f, 1.0f));
     EXPECT_EQ(query_outputs(kLimit), std::nullopt);
-    // Fire-and-forget requests return too.
-    write_output_scale(1.5f, kLimit);
+    // Requests whose answer is not read return too; a new scale says it was not taken.
+    EXPECT_FALSE(write_output_scale(1.5f, kLimit));
     compositor_activate_app_id("talvio-settings", kLimit);
   }
 }

@@ -35,10 +35,10 @@ TEST(DateTime, NtpQueryAsksTimedatectlForTheNtpProperty) {
 
 TEST(DateTime, NtpSwitchWritesTrueOrFalse) {
   FakeTools tools;
-  tools.install("timedatectl", "", 1);  // a refusal changes nothing the caller sees
+  tools.install("timedatectl", "", 1);  // a refusal
   auto path = tools.first_on_path();
-  set_ntp(false);
-  set_ntp(true);
+  EXPECT_FALSE(set_ntp(false));
+  EXPECT_FALSE(set_ntp(true));
   EXPECT_EQ(tools.calls("timedatectl"),
             (std::vector<Argv>{{"set-ntp", "false"}, {"set-ntp", "true"}}));
 }
@@ -66,7 +66,7 @@ TEST(DateTime, MissingToolReadsAsManualTimeAndAFailedChange) {
   FakeTools tools;  // nothing installed
   auto path = tools.only_on_path();
   EXPECT_FALSE(ntp_enabled());
-  set_ntp(true);
+  EXPECT_FALSE(set_ntp(true));
   EXPECT_FALSE(set_system_time("2024-03-07 09:05:00"));
 }
 

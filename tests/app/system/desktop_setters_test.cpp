@@ -14,70 +14,87 @@ using Args = std::vector<std::string>;
 
 TEST(DesktopSetters, EachRunsItsToolWithExactArguments) {
   struct Case {
-    std::function<void()> call;
+    std::function<bool()> call;
     const char* tool;
     Args args;
   };
   const std::string color = "org.gnome.settings-daemon.plugins.color";
   const std::string notif = "org.gnome.desktop.notifications";
   const Case cases[] = {
-      {[] { set_night_light(true); }, "gsettings", {"set", color, "night-light-enabled", "true"}},
-      {[] { set_night_light(false); }, "gsettings", {"set", color, "night-light-enabled", "false"}},
-      {[] { set_night_light_temperature(1000); },
+      {[] { return set_night_light(true); },
+       "gsettings",
+       {"set", color, "night-light-enabled", "true"}},
+      {[] { return set_night_light(false); },
+       "gsettings",
+       {"set", color, "night-light-enabled", "false"}},
+      {[] { return set_night_light_temperature(1000); },
        "gsettings",
        {"set", color, "night-light-temperature", "1000"}},
-      {[] { set_text_scale(1.25f); },
+      {[] { return set_text_scale(1.25f); },
        "gsettings",
        {"set", "org.gnome.desktop.interface", "text-scaling-factor", "1.25"}},
-      {[] { set_text_scale(1.0f); },
+      {[] { return set_text_scale(1.0f); },
        "gsettings",
        {"set", "org.gnome.desktop.interface", "text-scaling-factor", "1.00"}},
-      {[] { set_text_scale(0.876f); },
+      {[] { return set_text_scale(0.876f); },
        "gsettings",
        {"set", "org.gnome.desktop.interface", "text-scaling-factor", "0.88"}},
-      {[] { set_screen_sleep(0); },
+      {[] { return set_screen_sleep(0); },
        "gsettings",
        {"set", "org.gnome.settings-daemon.plugins.power", "sleep-inactive-ac-timeout", "0"}},
-      {[] { set_show_on_lock_screen(false); },
+      {[] { return set_show_on_lock_screen(false); },
        "gsettings",
        {"set", notif, "show-in-lock-screen", "false"}},
-      {[] { set_show_banners(true); }, "gsettings", {"set", notif, "show-banners", "false"}},
-      {[] { set_show_banners(false); }, "gsettings", {"set", notif, "show-banners", "true"}},
-      {[] { set_location_enabled(true); },
+      {[] { return set_show_banners(true); }, "gsettings", {"set", notif, "show-banners", "false"}},
+      {[] { return set_show_banners(false); }, "gsettings", {"set", notif, "show-banners", "true"}},
+      {[] { return set_location_enabled(true); },
        "gsettings",
        {"set", "org.gnome.system.location", "enabled", "true"}},
-      {[] { lock_rotation(Orientation::Portrait); },
+      {[] { return lock_rotation(Orientation::Portrait); },
        "kolm",
        {"msg", "orientation", "--lock", "portrait"}},
-      {[] { lock_rotation(Orientation::Landscape); },
+      {[] { return lock_rotation(Orientation::Landscape); },
        "kolm",
        {"msg", "orientation", "--lock", "landscape"}},
-      {[] { lock_rotation(Orientation::InversePortrait); },
+      {[] { return lock_rotation(Orientation::InversePortrait); },
        "kolm",
        {"msg", "orientation", "--lock", "inverse-portrait"}},
-      {[] { lock_rotation(Orientation::InverseLandscape); },
+      {[] { return lock_rotation(Orientation::InverseLandscape); },
        "kolm",
        {"msg", "orientation", "--lock", "inverse-landscape"}},
-      {[] { unlock_rotation(); }, "kolm", {"msg", "orientation", "--unlock"}},
-      {[] { set_airplane_mode(true); }, "rfkill", {"block", "all"}},
-      {[] { set_airplane_mode(false); }, "rfkill", {"unblock", "all"}},
+      {[] { return unlock_rotation(); }, "kolm", {"msg", "orientation", "--unlock"}},
+      {[] { return set_airplane_mode(true); }, "rfkill", {"block", "all"}},
+      {[] { return set_airplane_mode(false); }, "rfkill", {"unblock", "all"}},
   };
   for (const Case& c : cases) {
-    FakeTools tools;
-    tools.install(c.tool, "", 1, "refused\n");  // the answer is not looked at
-    const auto path = tools.only_on_path();
-    c.call();
-    EXPECT_EQ(tools.calls(c.tool), std::vector<Args>{c.args}) << c.args.back();
+    // The tool's exit status is the setter's answer: taken only on 0.
+    for (const int status : {0, 1}) {
+      FakeTools tools;
+      tools.install(c.tool, "", status, status == 0 ? "" : "refused\n");
+      const auto path = tools.only_on_path();
+      EXPECT_EQ(c.call(), status == 0) << c.args.back() << " exiting " << status;
+      EXPECT_EQ(tools.calls(c.tool), std::vector<Args>{c.args}) << c.args.back();
+    }
   }
 }
 
 TEST(DesktopSetters, MissingToolsChangeNothing) {
   FakeTools tools;
   const auto path = tools.only_on_path();
-  set_night_light(true);
-  lock_rotation(Orientation::Landscape);
-  set_airplane_mode(true);
-  SUCCEED();
+  const std::function<bool()> setters[] = {
+      [] { return set_night_light(true); },
+      [] { return set_night_light_temperature(3500); },
+      [] { return set_text_scale(1.25f); },
+      [] { return set_screen_sleep(300); },
+      [] { return set_show_on_lock_screen(true); },
+      [] { return set_show_banners(true); },
+      [] { return set_location_enabled(true); },
+      [] { return lock_rotation(Orientation::Landscape); },
+      [] { return unlock_rotation(); },
+      [] { return set_airplane_mode(true); },
+  };
+  for (std::size_t i = 0; i < std::size(setters); ++i)
+    EXPECT_FALSE(setters[i]()) << "setter " << i << " reported a change without its tool";
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ TEST(DeviceFacts, BrightnessIsSetInWholePercentNeverBelowOne) {
   tools.install("brightnessctl", "", 1);
   auto path = tools.first_on_path();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (float f : {0.4f, 1.0f, -0.2f, 0.0f, 0.004f, 0.016f, nan, 7.0f}) set_brightness(f);
+  for (float f : {0.4f, 1.0f, -0.2f, 0.0f, 0.004f, 0.016f, nan, 7.0f})
+    EXPECT_FALSE(set_brightness(f));  // the tool refuses each
   EXPECT_EQ(tools.calls("brightnessctl"), (std::vector<std::vector<std::string>>{{"set", "40%"},
                                                                                  {"set", "100%"},
                                                                                  {"set", "1%"},

@@ -155,7 +155,7 @@ TEST_F(NetworkManagerClient, ConnectivityIsPassedThrough) {
 
 TEST_F(NetworkManagerClient, WirelessSwitchWritesWirelessEnabled) {
   for (bool enabled : {false, true, false}) {
-    set_wireless_enabled(enabled);
+    EXPECT_TRUE(set_wireless_enabled(enabled));
     EXPECT_EQ(nm.get_property(test::kNmManagerPath, test::kNmManagerInterface, "WirelessEnabled")
                   .get<bool>(),
               enabled);
@@ -183,7 +183,7 @@ TEST_F(NetworkManagerClient, HotspotOnActivatesTheFirstConnectionInApModeOnly) {
   const auto hotspot = add_saved("Hotspot", "ap");
   add_saved("Second hotspot", "ap");
 
-  set_hotspot(true);
+  EXPECT_TRUE(set_hotspot(true));
 
   const auto calls = nm.calls(test::kNmManagerPath, "ActivateConnection");
   ASSERT_EQ(calls.size(), 1u);
@@ -197,14 +197,14 @@ TEST_F(NetworkManagerClient, HotspotOnActivatesTheFirstConnectionInApModeOnly) {
 TEST_F(NetworkManagerClient, HotspotOnWithoutWifiDeviceActivatesNothing) {
   nm.add_ethernet_device();
   add_saved("Hotspot", "ap");
-  set_hotspot(true);
+  EXPECT_FALSE(set_hotspot(true));
   EXPECT_TRUE(nm.calls(test::kNmManagerPath, "ActivateConnection").empty());
 }
 
 TEST_F(NetworkManagerClient, HotspotOnWithoutApConnectionActivatesNothing) {
   nm.add_wifi_device();
   add_saved("Home", "infrastructure");
-  set_hotspot(true);
+  EXPECT_FALSE(set_hotspot(true));
   EXPECT_TRUE(nm.calls(test::kNmManagerPath, "ActivateConnection").empty());
 }
 
@@ -214,7 +214,7 @@ TEST_F(NetworkManagerClient, HotspotOffDeactivatesTheActiveConnectionNotTheSaved
   const auto hotspot = add_saved("Hotspot", "ap");
   nm.add_active_connection({device}, home, "/", "home", test::kNmActivated);
 
-  set_hotspot(false);  // nothing to stop yet
+  EXPECT_FALSE(set_hotspot(false));  // nothing to stop yet
   EXPECT_TRUE(nm.calls(test::kNmManagerPath, "DeactivateConnection").empty());
   EXPECT_EQ(find_active_hotspot(*bus), std::nullopt);
 
@@ -222,7 +222,7 @@ TEST_F(NetworkManagerClient, HotspotOffDeactivatesTheActiveConnectionNotTheSaved
       nm.add_active_connection({device}, hotspot, "/", "hotspot", test::kNmActivated);
   EXPECT_EQ(find_active_hotspot(*bus), active);
 
-  set_hotspot(false);
+  EXPECT_TRUE(set_hotspot(false));
   const auto calls = nm.calls(test::kNmManagerPath, "DeactivateConnection");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(object_path_arg(calls[0][0]), active);
@@ -316,9 +316,9 @@ class WithoutNetworkManager : public testing::TestWithParam<AbsenceCase> {};
 TEST_P(WithoutNetworkManager, EveryOperationGivesItsFallback) {
   BusRig rig(BusRig::Options{.system_bus = GetParam().system_bus});
   EXPECT_EQ(nm_connectivity(), 0u);
-  set_wireless_enabled(true);
-  set_hotspot(true);
-  set_hotspot(false);
+  EXPECT_FALSE(set_wireless_enabled(true));
+  EXPECT_FALSE(set_hotspot(true));
+  EXPECT_FALSE(set_hotspot(false));
 
   auto bus = open_system_bus();
   if (!GetParam().system_bus) {

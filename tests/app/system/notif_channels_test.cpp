@@ -74,8 +74,8 @@ TEST_F(NotifDaemon, NoAppsOrAnUnexpectedAppListGivesNoChannels) {
 
 TEST_F(NotifDaemon, BlockingSendsImportanceZeroAndUnblockingMinusOne) {
   add_method("SetChannelImportance", "ssi", "", "");
-  set_channel_importance("org.app", "alerts", true);
-  set_channel_importance("org.app", "news", false);
+  EXPECT_TRUE(set_channel_importance("org.app", "alerts", true));
+  EXPECT_TRUE(set_channel_importance("org.app", "news", false));
   const auto calls =
       rig.mock_method_calls(Bus::Session, notif::kService, notif::kPath, "SetChannelImportance");
   ASSERT_EQ(calls.size(), 2u);
@@ -98,7 +98,7 @@ TEST_F(NotifDaemon, ListingJobSendsOneResultWithTheChannels) {
 TEST(NotifChannels, WithoutASessionBusNothingIsListedOrSent) {
   test::TempHome home;  // bus addresses point at sockets that do not exist
   EXPECT_EQ(list_notif_apps(), std::vector<NotifChannel>{});
-  set_channel_importance("org.app", "alerts", true);
+  EXPECT_FALSE(set_channel_importance("org.app", "alerts", true));
   auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   notif_apps_worker(std::move(tx));
   EXPECT_EQ(rx.try_recv(), std::optional<WorkerResult>(WorkerResult::NotifApps{}));

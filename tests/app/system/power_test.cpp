@@ -70,7 +70,7 @@ TEST_F(PowerManagerPolicy, FailingOrMistypedGetPolicyReadsZero) {
 
 TEST_F(PowerManagerPolicy, AbsentServiceReadsZeroAndWritesNothing) {
   EXPECT_EQ(read_power_policy(), std::make_pair(0u, 0u));
-  set_power_policy("battery_warn_percent", 15);
+  EXPECT_FALSE(set_power_policy("battery_warn_percent", 15));
 }
 
 TEST_F(PowerManagerPolicy, NoSystemBusReadsZero) {
@@ -81,8 +81,8 @@ TEST_F(PowerManagerPolicy, NoSystemBusReadsZero) {
 
 TEST_F(PowerManagerPolicy, SetPolicySendsExactlyOneUnsignedEntry) {
   start_manager("ret = {}");
-  set_power_policy("battery_warn_percent", 15);
-  set_power_policy("battery_suspend_percent", 3);
+  EXPECT_TRUE(set_power_policy("battery_warn_percent", 15));
+  EXPECT_TRUE(set_power_policy("battery_suspend_percent", 3));
   const auto calls = set_policy_calls();
   ASSERT_EQ(calls.size(), 2u);
   ASSERT_EQ(calls[0].size(), 1u);

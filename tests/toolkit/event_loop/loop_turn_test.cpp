@@ -279,9 +279,35 @@ TEST(LoopTurn, ASourceCallbackThatHitsABrokenPipeEndsTheLoopWithTheConnectionLos
   AppData app;
   app.app = std::make_unique<CountingApp>(&log);
   testing::internal::CaptureStderr();
-  run_turns(app, **loop);
+  EXPECT_TRUE(run_turns(app, **loop));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "fenra: wayland connection lost; exiting\n");
+  EXPECT_TRUE(app.exit);
+  EXPECT_TRUE(log.empty());  // the rest of that turn does not run
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(LoopTurn, AFatalDispatchFailureEndsTheTurnsAndLeavesTheEndToTheRun) {
+  // Any other failure of a source is fatal: its line is printed and the loop stops without
+  // ending the process itself, so that the run can stop the application's threads first.
+  auto loop = EventLoop::create();
+  ASSERT_TRUE(loop.ok());
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  auto src = (*loop)->add_fd(fds[0], []() -> SourceResult {
+    return make_err(DispatchError{EBADF, "reading the channel failed"});
+  });
+  ASSERT_TRUE(src.ok());
+  std::vector<std::string> log;
+  AppData app;
+  app.app = std::make_unique<CountingApp>(&log);
+  testing::internal::CaptureStderr();
+  const bool clean = run_turns(app, **loop);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(clean);
+  EXPECT_EQ(err, "dispatch: reading the channel failed\n");
   EXPECT_TRUE(app.exit);
   EXPECT_TRUE(log.empty());  // the rest of that turn does not run
   close(fds[0]);

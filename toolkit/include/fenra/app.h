@@ -80,6 +80,10 @@ struct StartupRecord {
 struct RunOutcome {
   bool ok = true;
   std::string init_error;  // display text of the start-up failure when !ok
+  // The loop stopped on a fatal dispatch failure (its line already printed): the run ended
+  // without saving the session, after the application's threads were stopped, and the process
+  // is to end with a failure status.
+  bool dispatch_failed = false;
 };
 
 }  // namespace fenra

@@ -89,7 +89,8 @@ T* bind_optional(Registry& reg, const wl_interface* iface, std::uint32_t min, st
   return r ? static_cast<T*>(r.value()) : nullptr;
 }
 
-Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord startup) {
+// Success tells whether the loop ended cleanly (false: a fatal dispatch failure).
+Result<bool, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord startup) {
   // 1. Connection.
   std::unique_ptr<wl_display, DisplayCloser> display;
   if (startup.wayland_socket_fd)
@@ -388,11 +389,11 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   };
 
   // 32. The loop.
-  run_turns(app, *loop);
+  const bool clean = run_turns(app, *loop);
 
-  // Shutdown: the last save marks the exit clean. The record goes first, then the loop with
-  // its sources, the registry and the connection.
-  save_session_state(app.session, *app.app);
+  // Shutdown: the last save marks the exit clean (none after a fatal failure). The record goes
+  // first, then the loop with its sources, the registry and the connection.
+  if (clean) save_session_state(app.session, *app.app);
   // Work still going on other threads: no new tool, the running ones killed (their callers
   // then return at once), and the application waits for its threads before its state goes.
   refuse_tool_starts();
@@ -408,7 +409,7 @@ Result<Unit, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   registry.reset();
   wl_display_flush(d);
   display.reset();
-  return Unit{};
+  return clean;
 }
 
 }  // namespace
@@ -419,7 +420,7 @@ RunOutcome run(std::unique_ptr<App> app, StartupRecord startup) {
   // them, outlives the run.
   end_tool_children();
   if (!r) return RunOutcome{false, r.error().display()};
-  return RunOutcome{};
+  return RunOutcome{true, {}, !r.value()};
 }
 
 }  // namespace fenra

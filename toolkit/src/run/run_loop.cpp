@@ -211,7 +211,7 @@ DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_er
   return {"dispatch: " + e.text, false};
 }
 
-void run_turns(AppData& app, EventLoop& loop) {
+bool run_turns(AppData& app, EventLoop& loop) {
   while (!app.exit) {
     auto timeout = turn_timeout(app, Clock::now());
     auto r = loop.dispatch(timeout);
@@ -226,12 +226,15 @@ void run_turns(AppData& app, EventLoop& loop) {
       }
       auto outcome = classify_dispatch_failure(r.error(), derr, iface, id, code);
       std::fprintf(stderr, "%s\n", outcome.line.c_str());
-      if (!outcome.clean_exit) std::exit(EXIT_FAILURE);
       app.exit = true;
+      // Not exit() here: the application's threads may still be inside its state and the
+      // globals that exit() tears down. The run stops them first, as at any other end.
+      if (!outcome.clean_exit) return false;
       break;
     }
     after_dispatch(app);
   }
+  return true;
 }
 
 }  // namespace fenra

@@ -29,8 +29,8 @@ DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_er
                                           std::optional<std::string> protocol_interface,
                                           std::uint32_t protocol_id, std::uint32_t protocol_code);
 
-// Runs turns until the exit flag is set. Returns false when a fatal dispatch failure stopped
-// the process (already reported).
-void run_turns(AppData& app, EventLoop& loop);
+// Runs turns until the exit flag is set. False when a fatal dispatch failure ended them (its
+// line already printed): the caller then shuts down without saving the session.
+bool run_turns(AppData& app, EventLoop& loop);
 
 }  // namespace fenra

@@ -1,0 +1,350 @@
+#include "app/device_settings.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <functional>
+#include <type_traits>
+
+#include "app/job_bodies.h"
+#include "app/jobs.h"
+#include "system/audio.h"
+#include "system/bluetooth.h"
+#include "system/compositor_socket.h"
+#include "system/datetime.h"
+#include "system/desktop.h"
+#include "system/device_facts.h"
+#include "system/network.h"
+#include "system/notif_channels.h"
+#include "system/power.h"
+
+namespace talvio {
+
+namespace {
+
+using K = SettingKind;
+
+// The power mode, automatic time and a screen's own switch show only what the device took; the
+// other settings show the value asked for while it is on its way.
+bool shows_asked_value(SettingKind kind) {
+  return kind != K::PowerProfile && kind != K::Ntp && kind != K::OutputEnabled;
+}
+
+Output* find_output(std::vector<Output>& outputs, const std::string& connector) {
+  auto it = std::find_if(outputs.begin(), outputs.end(),
+                         [&](const Output& o) { return o.connector == connector; });
+  return it == outputs.end() ? nullptr : &*it;
+}
+
+NotifChannel* find_channel(State& s, const SettingId& id) {
+  auto it = std::find_if(
+      s.notif_channels.begin(), s.notif_channels.end(),
+      [&](const NotifChannel& c) { return c.app_id == id.item && c.channel_id == id.sub; });
+  return it == s.notif_channels.end() ? nullptr : &*it;
+}
+
+// The field that shows the setting; nothing for one whose thing is not listed (any more).
+template <class F>
+void with_field(State& s, const SettingId& id, F&& f) {
+  switch (id.kind) {
+    case K::Brightness:
+      return f(s.brightness);
+    case K::Volume:
+      return f(s.volume);
+    case K::Muted:
+      return f(s.muted);
+    case K::MicVolume:
+      return f(s.mic_volume);
+    case K::MicMuted:
+      return f(s.mic_muted);
+    case K::PowerProfile:
+      return f(s.power_profile);
+    case K::BatteryWarn:
+      return f(s.battery_warn_percent);
+    case K::BatterySuspend:
+      return f(s.battery_suspend_percent);
+    case K::NightLight:
+      return f(s.night_light_enabled);
+    case K::NightLightTemperature:
+      return f(s.night_light_temperature);
+    case K::TextScale:
+      return f(s.text_scale);
+    case K::ScreenSleep:
+      return f(s.screen_sleep_s);
+    case K::DoNotDisturb:
+      return f(s.do_not_disturb);
+    case K::LockScreenNotifications:
+      return f(s.lock_screen_notifications);
+    case K::Location:
+      return f(s.location_enabled);
+    case K::DisplayScale:
+      return f(s.display_scale);
+    case K::Rotation:
+      return;  // a chosen entry of the drop-down, not a field: see shown() and show()
+    case K::AirplaneMode:
+      return f(s.airplane_mode);
+    case K::Hotspot:
+      return f(s.hotspot_active);
+    case K::Wifi:
+      return f(s.wifi_enabled);
+    case K::Bluetooth:
+      return f(s.bluetooth_powered);
+    case K::Ntp:
+      return f(s.ntp_enabled);
+    case K::ChannelBlocked:
+      if (NotifChannel* c = find_channel(s, id)) f(c->blocked);
+      return;
+    case K::OutputEnabled:
+      if (Output* o = find_output(s.outputs, id.item)) f(o->enabled);
+      return;
+    case K::OutputScale:
+      if (Output* o = find_output(s.outputs, id.item)) f(o->scale);
+      return;
+    case K::DisplayMode:
+      return f(s.extend_displays);
+  }
+}
+
+std::optional<SettingValue> shown(State& s, const SettingId& id) {
+  if (id.kind == K::Rotation) {
+    // The drop-down's chosen entry; the first one (automatic) while none is chosen.
+    const auto& chosen = s.rotation_combo.selected;
+    return SettingValue(chosen.empty() ? std::uint32_t{0} : std::uint32_t(chosen[0]));
+  }
+  std::optional<SettingValue> value;
+  with_field(s, id, [&](auto& field) { value = SettingValue(field); });
+  return value;
+}
+
+void show(State& s, const SettingId& id, const SettingValue& value) {
+  if (id.kind == K::Rotation) {
+    if (const auto* entry = std::get_if<std::uint32_t>(&value)) {
+      s.rotation_combo.selected.clear();
+      fenra::combo_add_id(s.rotation_combo, *entry);
+    }
+    return;
+  }
+  with_field(s, id, [&](auto& field) {
+    using T = std::decay_t<decltype(field)>;
+    if (const T* v = std::get_if<T>(&value)) field = *v;
+  });
+}
+
+// Runs the write's call on its lane; its outcome comes back as the write's answer.
+void post_write(State& s, Lane lane, const WriteTicket& ticket, std::function<bool()> call) {
+  s.system_calls.post(lane, [tx = s.result_tx, ticket, call = std::move(call)] {
+    const bool ok = call();
+    (void)tx.send(WorkerResult::Written{ticket, ok, std::nullopt});
+  });
+}
+
+template <class T>
+T value_of(const SettingWrite& w) {
+  return std::get<T>(w.value);
+}
+
+void send(State& s, const SettingWrite& w) {
+  const WriteTicket& t = w.ticket;
+  const SettingId& id = t.id;
+  switch (id.kind) {
+    case K::Brightness:
+      return post_write(s, Lane::Backlight, t,
+                        [f = value_of<float>(w)] { return set_brightness(f); });
+    case K::Volume:
+      return post_write(s, Lane::Audio, t, [f = value_of<float>(w)] { return set_sink_volume(f); });
+    case K::Muted:
+      return post_write(s, Lane::Audio, t, [on = value_of<bool>(w)] { return set_sink_mute(on); });
+    case K::MicVolume:
+      return post_write(s, Lane::Audio, t,
+                        [f = value_of<float>(w)] { return set_source_volume(f); });
+    case K::MicMuted:
+      return post_write(s, Lane::Audio, t,
+                        [on = value_of<bool>(w)] { return set_source_mute(on); });
+    case K::PowerProfile:
+      return post_write(s, Lane::Power, t,
+                        [p = value_of<std::string>(w)] { return set_power_profile(p); });
+    case K::BatteryWarn:
+      return post_write(s, Lane::Power, t, [p = value_of<std::uint32_t>(w)] {
+        return set_power_policy("battery_warn_percent", p);
+      });
+    case K::BatterySuspend:
+      return post_write(s, Lane::Power, t, [p = value_of<std::uint32_t>(w)] {
+        return set_power_policy("battery_suspend_percent", p);
+      });
+    case K::NightLight:
+      return post_write(s, Lane::Desktop, t,
+                        [on = value_of<bool>(w)] { return set_night_light(on); });
+    case K::NightLightTemperature:
+      return post_write(s, Lane::Desktop, t, [k = value_of<std::uint32_t>(w)] {
+        return set_night_light_temperature(k);
+      });
+    case K::TextScale:
+      return post_write(s, Lane::Desktop, t,
+                        [f = value_of<float>(w)] { return set_text_scale(f); });
+    case K::ScreenSleep:
+      return post_write(s, Lane::Desktop, t,
+                        [v = value_of<std::uint32_t>(w)] { return set_screen_sleep(v); });
+    case K::DoNotDisturb:
+      return post_write(s, Lane::Desktop, t,
+                        [on = value_of<bool>(w)] { return set_show_banners(on); });
+    case K::LockScreenNotifications:
+      return post_write(s, Lane::Desktop, t,
+                        [on = value_of<bool>(w)] { return set_show_on_lock_screen(on); });
+    case K::Location:
+      return post_write(s, Lane::Desktop, t,
+                        [on = value_of<bool>(w)] { return set_location_enabled(on); });
+    case K::DisplayScale:
+      return post_write(s, Lane::Compositor, t,
+                        [f = value_of<float>(w)] { return write_output_scale(f); });
+    case K::Rotation:
+      // Entry 0 is automatic rotation; 1 to 4 fix orientations 0 to 3; anything else unlocks.
+      return post_write(s, Lane::Compositor, t, [i = value_of<std::uint32_t>(w)] {
+        if (i >= 1 && i <= 4) return lock_rotation(static_cast<Orientation>(i - 1));
+        return unlock_rotation();
+      });
+    case K::AirplaneMode:
+      return post_write(s, Lane::Radio, t,
+                        [on = value_of<bool>(w)] { return set_airplane_mode(on); });
+    case K::Hotspot:
+      return post_write(s, Lane::Radio, t, [on = value_of<bool>(w)] { return set_hotspot(on); });
+    case K::Wifi: {
+      // A scan starts once the radio has been told, so it never runs before the radio is on;
+      // it takes seconds, on a thread of its own, so the lane is free for the next switch.
+      const bool on = value_of<bool>(w);
+      const bool scan = on && !s.wifi_scanning;
+      if (scan) {
+        s.wifi_scanning = true;
+        std::erase_if(s.networks, [](const WifiNetwork& n) { return !n.active; });
+      }
+      return s.system_calls.post(Lane::Radio, [tx = s.result_tx, t, on, scan] {
+        const bool ok = set_wireless_enabled(on);
+        (void)tx.send(WorkerResult::Written{t, ok, std::nullopt});
+        if (scan) spawn_worker([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
+      });
+    }
+    case K::Bluetooth: {
+      const bool on = value_of<bool>(w);
+      const bool scan = on && !s.bt_scanning;
+      if (scan) {
+        s.bt_scanning = true;
+        std::erase_if(s.bt_devices, [](const BtDevice& d) { return !d.paired; });
+      }
+      return s.system_calls.post(Lane::Radio, [tx = s.result_tx, t, on, scan] {
+        const bool ok = set_bluetooth_power(on);
+        (void)tx.send(WorkerResult::Written{t, ok, std::nullopt});
+        if (scan) spawn_worker([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
+      });
+    }
+    case K::Ntp:
+      // The time service may refuse without failing: the answer carries what it holds after.
+      return s.system_calls.post(Lane::Clock, [tx = s.result_tx, t, on = value_of<bool>(w)] {
+        const bool ok = set_ntp(on);
+        (void)tx.send(WorkerResult::Written{t, ok, SettingValue(ntp_enabled())});
+      });
+    case K::ChannelBlocked:
+      return post_write(s, Lane::Notifications, t,
+                        [app = id.item, channel = id.sub, blocked = value_of<bool>(w)] {
+                          return set_channel_importance(app, channel, blocked);
+                        });
+    case K::OutputEnabled:
+      return spawn_output_enabled_job(s, id.item, value_of<bool>(w), t);
+    case K::OutputScale:
+      return spawn_output_scale_job(s, id.item, value_of<double>(w), t);
+    case K::DisplayMode:
+      return spawn_display_mode_job(s, value_of<bool>(w), t);
+  }
+}
+
+}  // namespace
+
+void ask_setting(State& s, const SettingId& id, SettingValue value) {
+  const auto before = shown(s, id);
+  if (!before) return;  // nothing listed to change
+  auto write = s.setting_writes.ask(id, value, *before);
+  if (shows_asked_value(id.kind)) show(s, id, value);
+  if (write) send(s, *write);
+}
+
+void remember_setting(State& s, const SettingId& id) {
+  if (auto before = shown(s, id)) s.setting_writes.remember(id, *before);
+}
+
+void settle_setting(State& s, const WriteTicket& ticket, bool ok,
+                    std::optional<SettingValue> reported) {
+  auto settled = s.setting_writes.answered(ticket, ok, std::move(reported));
+  if (!settled) return;
+  if (settled->refused)
+    spdlog::warn("{}: the device did not take the change", setting_name(ticket.id));
+  const bool asked = settled->next && shows_asked_value(ticket.id.kind);
+  show(s, ticket.id, asked ? settled->next->value : settled->holds);
+  if (ticket.id.kind == K::Ntp) {
+    // Manual time: the editor starts from the clock as it is now.
+    if (!s.ntp_enabled) load_datetime_editor(s);
+    s.datetime_set_failed = false;
+  }
+  if (settled->next) send(s, *settled->next);
+}
+
+std::vector<std::string> screens_going_dark(const State& s) {
+  std::vector<std::string> dark;
+  for (const Output& o : s.outputs) {
+    if (s.setting_writes.wanted(SettingId{K::OutputEnabled, o.connector}) ==
+        std::optional<SettingValue>(false))
+      dark.push_back(o.connector);
+  }
+  return dark;
+}
+
+void take_outputs_listing(State& s, OutputList listing, ReadStamp read_from,
+                          const std::optional<WriteTicket>& settles) {
+  // The listing is the answer to its own job's write, so it counts for that setting.
+  const auto own = [&](const SettingId& id) { return settles && settles->id == id; };
+  const auto counts = [&](const SettingId& id) {
+    return own(id) || s.setting_writes.read_counts(id, read_from);
+  };
+  for (Output& o : listing.outputs) {
+    const Output* held = find_output(s.outputs, o.connector);
+    const SettingId power{K::OutputEnabled, o.connector};
+    const SettingId scale{K::OutputScale, o.connector};
+    if (!counts(power)) {
+      if (held) o.enabled = held->enabled;
+    } else if (!own(power)) {
+      s.setting_writes.device_holds(power, o.enabled);
+    }
+    if (!counts(scale)) {
+      if (held) o.scale = held->scale;
+    } else if (!own(scale)) {
+      s.setting_writes.device_holds(scale, o.scale);
+    }
+  }
+  const SettingId mode{K::DisplayMode};
+  if (!counts(mode))
+    listing.extend = s.extend_displays;
+  else if (!own(mode))
+    s.setting_writes.device_holds(mode, listing.extend);
+  s.outputs = std::move(listing.outputs);
+  s.extend_displays = listing.extend;
+  if (!settles) return;
+  std::optional<SettingValue> reported;
+  if (settles->id.kind == K::DisplayMode) {
+    reported = SettingValue(s.extend_displays);
+  } else if (Output* o = find_output(s.outputs, settles->id.item)) {
+    if (settles->id.kind == K::OutputEnabled) reported = SettingValue(o->enabled);
+    if (settles->id.kind == K::OutputScale) reported = SettingValue(o->scale);
+  }
+  settle_setting(s, *settles, true, std::move(reported));
+}
+
+void take_channel_listing(State& s, std::vector<NotifChannel> channels, ReadStamp read_from) {
+  for (NotifChannel& c : channels) {
+    const SettingId id{K::ChannelBlocked, c.app_id, c.channel_id};
+    if (s.setting_writes.read_counts(id, read_from)) {
+      s.setting_writes.device_holds(id, c.blocked);
+    } else if (const NotifChannel* held = find_channel(s, id)) {
+      c.blocked = held->blocked;
+    }
+  }
+  s.notif_channels = std::move(channels);
+}
+
+}  // namespace talvio

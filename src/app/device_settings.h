@@ -1,0 +1,53 @@
+#pragma once
+// The settings the app writes to the device, bound to the state: which field shows each one,
+// which call writes it, and what the page shows while a write is on its way, when it is
+// answered and when a read of the device comes in. The rule itself is app/setting_writes.h.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/setting_writes.h"
+#include "app/state.h"
+
+namespace talvio {
+
+// The user asks for a new value: the page shows it at once (or keeps what the device holds,
+// for the power mode, automatic time and a screen's own switch, which show only what was
+// taken), and the value is written now or waits behind the write on its way.
+void ask_setting(State& state, const SettingId& id, SettingValue value);
+
+// A change shown before it is written (a slider being dragged): what was shown before it is
+// what the device holds while nothing was read.
+void remember_setting(State& state, const SettingId& id);
+
+// The device's answer to a write. A refusal puts back what the device holds and says so in one
+// log line naming the setting; a value that waited is written next.
+void settle_setting(State& state, const WriteTicket& ticket, bool ok,
+                    std::optional<SettingValue> reported = std::nullopt);
+
+// A read of the device stamped `read_from`: the field takes the value when the read counts
+// for the setting. True when the field changed.
+template <class T>
+bool take_read(State& state, const SettingId& id, ReadStamp read_from, T& field, T value) {
+  if (!state.setting_writes.read_counts(id, read_from)) return false;
+  state.setting_writes.device_holds(id, SettingValue(value));
+  if (field == value) return false;
+  field = std::move(value);
+  return true;
+}
+
+// Connectors of the screens whose switch-off is on its way or waiting: they count as dark.
+std::vector<std::string> screens_going_dark(const State& state);
+
+// A listing of the outputs stamped `read_from`, the answer to `settles` when its job wrote a
+// setting: replaces the outputs shown, keeping each screen's power, its scale and the display
+// mode where a write is on its way or was answered after the listing started.
+void take_outputs_listing(State& state, OutputList listing, ReadStamp read_from,
+                          const std::optional<WriteTicket>& settles);
+
+// A listing of the notification channels stamped `read_from`.
+void take_channel_listing(State& state, std::vector<NotifChannel> channels, ReadStamp read_from);
+
+}  // namespace talvio
