@@ -73,13 +73,13 @@ sdbus::IConnection* battery_connection() {
   return connection;
 }
 
-// A tool's trimmed standard output when it ran and printed valid UTF-8 (whatever its exit
+// The one-line fact a tool printed when it ran and printed valid UTF-8 (whatever its exit
 // status); nothing otherwise.
-std::optional<std::string> trimmed_output(std::string_view program,
-                                          const std::vector<std::string>& args) {
+std::optional<std::string> output_fact(std::string_view program,
+                                       const std::vector<std::string>& args) {
   const CommandOutcome run = run_command(program, args);
   if (!run.started || !run.waited || !valid_utf8(run.out)) return std::nullopt;
-  return std::string(tt::trim(run.out));
+  return tt::fact_line(run.out);
 }
 
 bool wireless_enabled() {
@@ -167,7 +167,7 @@ SystemSnapshot gather_snapshot() {
 
   if (sdbus::IConnection* bus = battery_connection()) s.battery = read_battery(*bus);
 
-  s.power_profile = trimmed_output("powerprofilesctl", {"get"}).value_or("balanced");
+  s.power_profile = output_fact("powerprofilesctl", {"get"}).value_or("balanced");
 
   s.night_light_enabled = read_gsettings_bool(kColorSchema, "night-light-enabled").value_or(false);
   s.night_light_temperature =
@@ -187,7 +187,7 @@ SystemSnapshot gather_snapshot() {
   s.airplane_mode = airplane_mode_from_rfkill(run_capture("rfkill", {"list", "all"}));
   s.hotspot_active = hotspot_active();
   s.firewall_active = firewall_active();
-  s.selinux_mode = trimmed_output("getenforce", {});
+  s.selinux_mode = output_fact("getenforce", {});
   s.fingerprint_service_active = fingerprint_service_active();
   s.fingerprints_enrolled =
       fingerprints_enrolled_from(run_capture("fprintd-list", {current_user()}));

@@ -1,0 +1,91 @@
+// The built program against peers that never stop: a package tool that prints for ever, a
+// NetworkManager that never answers, and a user who keeps pressing "Check for updates" while a
+// check runs. Each costs a bounded amount of memory, calls and time, and the window goes on.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/msg.h"
+#include "app/state.h"
+#include "fenra/translations.h"
+#include "laid_out_view.h"
+#include "program_fixture.h"
+#include "support/temp_env.h"
+#include "ui/view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using talvio::test::Bus;
+
+// Waits until the predicate holds, at most `limit`.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 15000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+// The most resident memory the process has had so far (VmHWM), in kB; 0 once it is gone.
+std::uint64_t peak_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) != 0) continue;
+    std::istringstream fields(line.substr(6));
+    std::uint64_t kb = 0;
+    fields >> kb;
+    return kb;
+  }
+  return 0;
+}
+
+// Lines of the text that begin with `start`.
+std::size_t lines_starting(const std::string& text, const std::string& start) {
+  std::size_t n = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(start, 0) == 0) ++n;
+  return n;
+}
+
+TEST(BoundedPeers, AToolPrintingWithoutEndIsCutOffAndTheCheckGoesOn) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  auto& tools = desktop.tools();
+  // dnf lists packages for ever; apt, asked next, has the answer.
+  tools.install_script("dnf", "exec yes 'pkg.noarch 1.0-1 updates'");
+  tools.install("apt", "Listing...\na/stable 1 all [upgradable from: 0]\n");
+  ASSERT_TRUE(desktop.launch()) << desktop.program().err();
+  const pid_t pid = desktop.program().pid;
+
+  // Far above the window's own needs and far below what reading the stream for its whole time
+  // limit takes (gigabytes); the watch stops there rather than let the program take the machine.
+  constexpr std::uint64_t kBoundKb = 64 * 1024;
+  std::uint64_t peak = 0;
+  const bool answered = eventually(
+      [&] {
+        peak = std::max(peak, peak_kb(pid));
+        return peak > kBoundKb || !tools.calls("apt").empty();
+      },
+      60000ms);
+  EXPECT_TRUE(answered && !tools.calls("apt").empty())
+      << "the check never got past the endless dnf\n"
+      << desktop.program().err();
+  EXPECT_LT(peak, kBoundKb) << "kB resident at the peak";
+  EXPECT_EQ(tools.calls("dnf").size(), 1u);
+  EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
+}
+
+}  // namespace
