@@ -86,7 +86,7 @@ void write_all(int fd, std::string_view text) {
 // Past the output limit it stops reading and counts as ended with a failed read.
 class OutputCollector {
  public:
-  explicit OutputCollector(int fd) : thread_([this, fd] { run(fd); }) {}
+  explicit OutputCollector(int fd) : thread_(launch_thread([this, fd] { run(fd); })) {}
   ~OutputCollector() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
