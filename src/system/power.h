@@ -1,7 +1,8 @@
 #pragma once
 // The power profile (through powerprofilesctl) and the power manager's battery policy (on the
-// system bus). Every operation blocks until the tool or the service answers and reports no
-// failure: a missing service reads as levels of 0, a failed write changes nothing.
+// system bus). Every operation blocks until the tool or the service answers, at most its limit
+// (command.h, bus_link.h), and reports no failure: a missing or silent service reads as levels
+// of 0, a failed write changes nothing.
 
 #include <cstdint>
 #include <memory>

@@ -88,4 +88,40 @@ TEST(BoundedPeers, AToolPrintingWithoutEndIsCutOffAndTheCheckGoesOn) {
   EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
 }
 
+TEST(BoundedPeers, ASilentNetworkManagerIsAskedOncePerSweep) {
+  e2e::Desktop desktop;
+  ASSERT_TRUE(desktop.start());
+  auto& bus = desktop.bus();
+  // NetworkManager holds its name on the system bus and answers nothing.
+  bus.start_mock("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
+                 "org.freedesktop.NetworkManager", Bus::System);
+  bus.freeze_mock("org.freedesktop.NetworkManager");
+  // Every call sent to it, as a monitor of the bus sees them.
+  auto monitor =
+      test_support::spawn({"/usr/bin/dbus-monitor", "--address", bus.address(Bus::System),
+                           "type='method_call',destination='org.freedesktop.NetworkManager'"},
+                          {}, desktop.dir(), "monitor");
+  ASSERT_TRUE(eventually([&] { return !monitor.out().empty(); })) << monitor.err();
+  auto calls_to_nm = [&] { return lines_starting(monitor.out(), "method call "); };
+  ASSERT_EQ(calls_to_nm(), 0u);
+
+  // Each sweep asks mmcli once, near its start.
+  auto& tools = desktop.tools();
+  tools.install("mmcli");
+  ASSERT_TRUE(desktop.launch()) << desktop.program().err();
+  EXPECT_TRUE(eventually([&] { return tools.calls("mmcli").size() >= 3; }, 35000ms))
+      << "the sweeps did not come round while NetworkManager was silent; it was called "
+      << calls_to_nm() << " times\n"
+      << desktop.program().err();
+  // Two whole sweeps and the start of a third: one call each at most, not one per fact.
+  const auto calls = calls_to_nm();
+  EXPECT_GE(calls, 2u);
+  EXPECT_LE(calls, 3u) << monitor.out();
+
+  EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
+  bus.thaw_mock("org.freedesktop.NetworkManager");
+  monitor.signal(SIGTERM);
+  monitor.wait(5000ms);
+}
+
 }  // namespace

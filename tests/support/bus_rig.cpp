@@ -255,9 +255,39 @@ void BusRig::stop_mock(const std::string& bus_name) {
   }
 }
 
+void BusRig::freeze_mock(const std::string& bus_name) {
+  const auto it = mocks_.find(bus_name);
+  if (it == mocks_.end()) throw std::runtime_error(bus_name + " is not mocked");
+  kill(it->second.pid, SIGSTOP);
+  // Stopped once the kernel says so, so that no call sent after this is answered.
+  for (int i = 0; i < 1000; ++i) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(it->second.pid), &info, WSTOPPED | WNOHANG | WNOWAIT) ==
+            0 &&
+        info.si_pid == it->second.pid)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  throw std::runtime_error(bus_name + " did not stop");
+}
+
+void BusRig::thaw_mock(const std::string& bus_name) {
+  const auto it = mocks_.find(bus_name);
+  if (it != mocks_.end()) kill(it->second.pid, SIGCONT);
+}
+
+void BusRig::kill_bus(Bus bus) {
+  pid_t& pid = bus == Bus::Session ? session_pid_ : system_pid_;
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = 0;
+}
+
 void BusRig::stop_pid(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
+  kill(pid, SIGCONT);  // a frozen mock gets its SIGTERM only once it runs again
   waitpid(pid, nullptr, 0);
 }
 
