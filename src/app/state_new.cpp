@@ -115,6 +115,7 @@ State state_new(const SystemRoot& root) {
 
   auto [update_tx, update_rx] = channel<UpdateCount>();
   state.update_rx = std::move(update_rx);
+  state.update_checking = true;
   state.startup_jobs.add(
       state, [tx = std::move(update_tx)](State&) mutable { spawn_update_check(std::move(tx)); });
 

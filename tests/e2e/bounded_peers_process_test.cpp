@@ -124,4 +124,71 @@ TEST(BoundedPeers, ASilentNetworkManagerIsAskedOncePerSweep) {
   monitor.wait(5000ms);
 }
 
+TEST(BoundedPeers, PressesWhileAnUpdateCheckRunsStartNoOtherCheck) {
+  e2e::Desktop desktop({.system_bus = false, .pointer = true});
+  ASSERT_TRUE(desktop.start());
+  auto& tools = desktop.tools();
+  auto& pointer = desktop.pointer();
+  // dnf keeps its answer, two updates, until the test lets it go.
+  const auto release = tools.bin_dir() / "release";
+  tools.install_script("dnf",
+                       "while [ ! -e \"$FAKE_DIR/release\" ]; do sleep 0.05; done\n"
+                       "printf 'a.noarch 1 updates\\nb.noarch 1 updates\\n'\nexit 100\n");
+  // The updater page comes back as the page of a run that crashed.
+  const auto state_dir = desktop.state_home() / "talvio-settings";
+  std::filesystem::create_directories(state_dir);
+  talvio::test::write_file(state_dir / "state.bin", "system_app_updater");
+  talvio::test::write_file(state_dir / "session.json",
+                           R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})");
+
+  ASSERT_TRUE(desktop.launch()) << desktop.program().err();
+  pointer.move_to(e2e::kOutputWidth - 4, e2e::kOutputHeight - 4);
+  // The check of the start runs.
+  ASSERT_TRUE(eventually([&] { return tools.calls("dnf").size() == 1; }));
+
+  fenra::set_current_locale("en");
+  talvio::State layout;
+  layout.page = talvio::Page::SystemAppUpdater;
+  std::optional<fenra::Rect> button;
+  for (const auto& r :
+       e2e::laid_out(talvio::view(layout), e2e::kOutputWidth, e2e::kOutputHeight).hit_regions) {
+    const talvio::Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
+    if (msg && std::holds_alternative<talvio::Msg::CheckUpdates>(msg->value)) button = r.rect;
+  }
+  ASSERT_TRUE(button);
+  // Everything above the gap before the button (a pressed button's focus ring reaches into the
+  // gap): the header and the status row.
+  const int status_rows = static_cast<int>(button->y) - 12;
+  const auto press = [&] {
+    pointer.move_to(static_cast<std::uint32_t>(button->x + button->width / 2),
+                    static_cast<std::uint32_t>(button->y + button->height / 2));
+    pointer.click();
+  };
+
+  const auto not_checked = desktop.settled_shot();
+  ASSERT_TRUE(not_checked);
+  for (int i = 0; i < 30; ++i) press();
+  pointer.sync();
+  pointer.move_to(e2e::kOutputWidth - 4, e2e::kOutputHeight - 4);
+  const auto while_checking = desktop.settled_shot();
+  ASSERT_TRUE(while_checking);
+  EXPECT_EQ(tools.calls("dnf").size(), 1u) << "a press started a second check";
+  EXPECT_TRUE(e2e::same_top_rows(*not_checked, *while_checking, status_rows))
+      << "the page stopped showing the last finished result";
+
+  // The running check answers all of them.
+  talvio::test::write_file(release, "");
+  ASSERT_TRUE(eventually([&] {
+    const auto shot = desktop.settled_shot();
+    return shot && !e2e::same_top_rows(*not_checked, *shot, status_rows);
+  })) << "the check's answer was not shown";
+  EXPECT_EQ(tools.calls("dnf").size(), 1u);
+
+  // With no check running, a press starts one.
+  press();
+  pointer.sync();
+  EXPECT_TRUE(eventually([&] { return tools.calls("dnf").size() == 2; }));
+  EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
+}
+
 }  // namespace
