@@ -3,7 +3,7 @@
 // geometry can be checked with round numbers.
 
 #include "draw/canvas.h"
-#include "render/text.h"
+#include "text/canvas_text.h"
 
 namespace fenra {
 
