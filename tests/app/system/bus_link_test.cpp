@@ -5,10 +5,19 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/bus_rig.h"
+#include "support/temp_env.h"
+#include "system/network.h"
+#include "system/notif_channels.h"
+#include "system/power.h"
+#include "system/snapshot.h"
 
 namespace talvio {
 namespace {
@@ -72,6 +81,55 @@ TEST(BusLink, AServiceSilentPastTheLimitIsAskedNothingMoreOnThatLink) {
   EXPECT_EQ(rig.mock_method_calls(Bus::Session, kSilent, kPath, "Ping").size(), 2u);
   EXPECT_TRUE(rig.mock_method_calls(Bus::Session, kSilent, kPath, "Fail").empty());
   EXPECT_EQ(rig.mock_method_calls(Bus::Session, kLive, kPath, "Ping").size(), 2u);
+}
+
+TEST(BusLink, EveryServiceTheProgramReadsIsGivenUpOnWithinTheCallLimit) {
+  test::TempHome home;  // before the rig: the rig's bus addresses win
+  BusRig rig;
+  // Each service holds its name and answers nothing; each reader still returns, with what an
+  // absent service gives, long before the bus's own 25 s.
+  struct Peer {
+    const char* name;
+    const char* service;
+    const char* path;
+    const char* interface;
+    Bus bus;
+    std::function<bool()> read_gives_fallback;
+  };
+  const std::vector<Peer> peers = {
+      {"NetworkManager", nm::kService, nm::kManagerPath, nm::kManagerInterface, Bus::System,
+       [] { return nm_connectivity() == nm::kConnectivityUnknown; }},
+      {"UPower", "org.freedesktop.UPower", "/org/freedesktop/UPower/devices/DisplayDevice",
+       "org.freedesktop.UPower.Device", Bus::System,
+       [&rig] {
+         BusLink link(rig.connect(Bus::System));
+         return read_battery(link) == std::nullopt;
+       }},
+      {"the power manager", kPowerManagerService, kPowerManagerPath, kPowerManagerInterface,
+       Bus::System,
+       [] { return read_power_policy() == std::pair<std::uint32_t, std::uint32_t>{}; }},
+      {"the notification daemon", notif::kService, notif::kPath, notif::kInterface, Bus::Session,
+       [] { return list_notif_apps().empty(); }},
+  };
+  for (const auto& peer : peers) {
+    rig.start_mock(peer.service, peer.path, peer.interface, peer.bus);
+    rig.freeze_mock(peer.service);
+  }
+  std::vector<std::future<bool>> reads;
+  for (const auto& peer : peers)
+    reads.push_back(std::async(std::launch::async, peer.read_gives_fallback));
+  const auto deadline = std::chrono::steady_clock::now() + 12s;
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    SCOPED_TRACE(peers[i].name);
+    const bool returned = reads[i].wait_until(deadline) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "still waiting for the silent service";
+  }
+  // Answers let any read that still waits end.
+  for (const auto& peer : peers) rig.thaw_mock(peer.service);
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    SCOPED_TRACE(peers[i].name);
+    EXPECT_TRUE(reads[i].get());
+  }
 }
 
 }  // namespace
