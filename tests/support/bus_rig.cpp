@@ -272,11 +272,26 @@ void BusRig::thaw_mock(const std::string& bus_name) {
 }
 
 void BusRig::kill_bus(Bus bus) {
-  pid_t& pid = bus == Bus::Session ? session_pid_ : system_pid_;
-  if (pid <= 0) return;
+  const auto pidfile = dir_ / (bus == Bus::Session ? "session-bus.pid" : "system-bus.pid");
+  const auto text = read_file(pidfile);
+  const pid_t pid = static_cast<pid_t>(std::atoi(text.c_str()));
+  if (pid <= 0) throw std::runtime_error("no bus daemon recorded in " + pidfile.string());
   kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  pid = 0;
+  // Its process id is not ours to signal again at the end.
+  std::filesystem::remove(pidfile);
+  // Gone once only its exit status is left for whoever adopted it to collect.
+  const auto gone = [&] {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (stat.empty()) return true;
+    const auto close = stat.rfind(") ");
+    return close != std::string::npos && stat[close + 2] == 'Z';
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (!gone()) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the bus lives on");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void BusRig::stop_pid(pid_t pid) {
