@@ -55,6 +55,16 @@ void join_all(std::vector<std::thread>& threads) {
 
 }  // namespace
 
+std::thread launch_thread(std::function<void()> body) {
+  try {
+    return std::thread(std::move(body));
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
+    std::fflush(stderr);
+    std::abort();
+  }
+}
+
 void spawn_worker(std::function<void()> body) {
   auto& census = Census::get();
   std::vector<std::thread> ended;
@@ -63,22 +73,16 @@ void spawn_worker(std::function<void()> body) {
     ended = census.take_done();
     census.workers.emplace_back();
     auto* worker = &census.workers.back();
-    try {
-      // The worker marks itself done under the lock, which is held here until its thread is
-      // stored: it can never be joined before that.
-      worker->thread = std::thread([worker, body = std::move(body)]() mutable {
-        body();
-        body = nullptr;  // what the body holds goes before the worker counts as ended
-        auto& c = Census::get();
-        std::lock_guard done_lock(c.mutex);
-        worker->done = true;
-        c.changed.notify_all();
-      });
-    } catch (const std::system_error& e) {
-      std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
-      std::fflush(stderr);
-      std::abort();
-    }
+    // The worker marks itself done under the lock, which is held here until its thread is
+    // stored: it can never be joined before that.
+    worker->thread = launch_thread([worker, body = std::move(body)]() mutable {
+      body();
+      body = nullptr;  // what the body holds goes before the worker counts as ended
+      auto& c = Census::get();
+      std::lock_guard done_lock(c.mutex);
+      worker->done = true;
+      c.changed.notify_all();
+    });
   }
   join_all(ended);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -150,10 +151,13 @@ using ResultReceiver = Receiver<WorkerResult>;
 // Pending worker results at most; a fifth sender waits until the poll hook takes one.
 inline constexpr std::size_t WORKER_RESULT_CAPACITY = 4;
 
-// Runs the body on a worker thread of its own, with default settings. A thread that cannot be
-// created stops the program with "failed to spawn thread" and the system's error text.
-// Workers are counted, so that the end of the run can wait for them before the state and the
-// process's globals go.
+// Starts a thread with default settings that runs the body. Every thread of the program's own
+// starts here; one that cannot be created stops the program with "failed to spawn thread" and
+// the system's error text. The caller owns the thread (joins or detaches it).
+std::thread launch_thread(std::function<void()> body);
+
+// Runs the body on a worker thread of its own (through launch_thread). Workers are counted, so
+// that the end of the run can wait for them before the state and the process's globals go.
 void spawn_worker(std::function<void()> body);
 
 // Waits until every worker has ended (a worker's body may start others) and joins them; gives

@@ -213,7 +213,10 @@ std::vector<Msg> poll(State& state, const Clock& clock) {
 
   while (auto count = state.update_rx.try_recv()) {
     if (assign(state.update_status, *count)) changed = true;
+    state.update_checking = false;
   }
+  // A check that ended without an answer holds no later one back.
+  if (state.update_checking && state.update_rx.closed()) state.update_checking = false;
 
   while (auto result = state.result_rx.try_recv()) {
     apply_result(state, std::move(*result));

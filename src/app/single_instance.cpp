@@ -1,7 +1,9 @@
 #include "app/single_instance.h"
 
 #include <sdbus-c++/sdbus-c++.h>
+#include <spdlog/spdlog.h>
 
+#include "app/jobs.h"
 #include "app/msg.h"
 #include "app/state.h"
 #include "system/compositor_socket.h"
@@ -16,30 +18,63 @@ constexpr std::uint32_t NAME_FLAGS = 0x2 | 0x4;
 constexpr std::uint32_t REPLY_EXISTS = 3;
 
 // The bus's answer to RequestName, or nothing when the request itself failed.
-std::optional<std::uint32_t> request_name(sdbus::IConnection& connection) {
+std::optional<std::uint32_t> request_name(BusLink& bus) {
   try {
-    auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-    std::uint32_t reply = 0;
-    bus->callMethod("RequestName")
-        .onInterface("org.freedesktop.DBus")
-        .withArguments(std::string(SERVICE_NAME), NAME_FLAGS)
-        .storeResultsTo(reply);
-    return reply;
+    auto daemon =
+        sdbus::createProxy(bus.connection(), "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    auto message = daemon->createMethodCall("org.freedesktop.DBus", "RequestName");
+    message << std::string(SERVICE_NAME) << NAME_FLAGS;
+    auto reply = bus.call(*daemon, message);
+    if (!reply) return std::nullopt;
+    std::uint32_t answer = 0;
+    *reply >> answer;
+    return answer;
   } catch (const sdbus::Error&) {
     return std::nullopt;
   }
 }
 
-void forward_screen(sdbus::IConnection& connection, const std::string& screen) {
+void forward_screen(BusLink& bus, const std::string& screen, std::chrono::milliseconds limit) {
   try {
-    auto running = sdbus::createProxy(connection, SERVICE_NAME, SERVICE_PATH);
-    running->callMethod("Open").onInterface(SERVICE_INTERFACE).withArguments(screen);
+    auto running = sdbus::createProxy(bus.connection(), SERVICE_NAME, SERVICE_PATH);
+    auto message = running->createMethodCall(SERVICE_INTERFACE, "Open");
+    message << screen;
+    (void)bus.call(*running, message);
   } catch (const sdbus::Error&) {
-    // The running instance may be gone or refuse; this process ends either way.
+  }
+  // A running instance that refuses has still been reached; one that says nothing in time may
+  // be stuck, and its window may not show the page. This process ends either way.
+  if (bus.silent(SERVICE_NAME)) {
+    spdlog::warn("the running instance did not answer within {} ms; it may not show the page",
+                 limit.count());
+  }
+}
+
+// Answers the service's calls until the loop is told to stop or the bus goes away.
+void serve(sdbus::IConnection& connection) {
+  try {
+    connection.enterEventLoop();
+  } catch (const sdbus::Error& e) {
+    spdlog::warn("session bus lost ({}); later starts can no longer reach this window",
+                 e.getMessage());
   }
 }
 
 }  // namespace
+
+ServiceLoop::ServiceLoop(sdbus::IConnection& connection)
+    : connection_(&connection), thread_(launch_thread([&connection] { serve(connection); })) {}
+
+void ServiceLoop::stop() {
+  if (connection_ == nullptr) return;
+  // Wakes the loop and makes it return; a loop that ended with the bus has nothing to wake.
+  try {
+    connection_->leaveEventLoop();
+  } catch (const sdbus::Error&) {
+  }
+  if (thread_.joinable()) thread_.join();
+  connection_ = nullptr;
+}
 
 void open_screen(OpenRequests& requests, const std::string& screen) {
   std::lock_guard lock(requests.mutex);
@@ -48,7 +83,8 @@ void open_screen(OpenRequests& requests, const std::string& screen) {
 }
 
 SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> connection,
-                                          const std::optional<std::string>& screen) {
+                                          const std::optional<std::string>& screen,
+                                          std::chrono::milliseconds limit) {
   SingleInstance out;
   out.requests = make_open_requests();
   if (!connection) return out;
@@ -68,10 +104,11 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
     return out;  // runs unreachable, without a connection
   }
 
-  auto reply = request_name(*connection);
+  BusLink bus(*connection, limit);
+  const auto reply = request_name(bus);
   if (reply && *reply == REPLY_EXISTS) {
     // Another instance answers: hand over the page, raise its window, end.
-    forward_screen(*connection, screen.value_or(std::string()));
+    forward_screen(bus, screen.value_or(std::string()), limit);
     compositor_activate_app_id(APP_ID);
     out.object.reset();
     out.connection.reset();
@@ -81,17 +118,17 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
     return out;
   }
   // Primary owner, already owner, or a failed request (then later starts cannot reach us).
-  connection->enterEventLoopAsync();
   out.connection = std::move(connection);
+  out.loop = ServiceLoop(*out.connection);
   return out;
 }
 
 void single_instance_release(SingleInstance& instance) {
+  // The loop's thread ends first: the connection is then used from this thread alone.
+  instance.loop.stop();
   instance.object.reset();
   if (!instance.connection) return;
   try {
-    // The loop's thread ends first: the connection is then used from this thread alone.
-    instance.connection->leaveEventLoop();
     instance.connection->releaseName(SERVICE_NAME);
   } catch (const sdbus::Error&) {
     // Not the owner (the request had failed) or the bus is gone: nothing is held.

@@ -6,11 +6,15 @@
 #include <sdbus-c++/IConnection.h>
 #include <sdbus-c++/IObject.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "app/open_requests.h"
+#include "system/bus_link.h"
 
 namespace talvio {
 
@@ -18,23 +22,53 @@ inline constexpr const char* SERVICE_NAME = "org.talvio.Settings";
 inline constexpr const char* SERVICE_PATH = "/org/talvio/Settings";
 inline constexpr const char* SERVICE_INTERFACE = "org.talvio.Settings";
 
+// The thread that answers the service's calls. Should the session bus go away (a bus restart,
+// a broker crash), the thread logs one line and ends; the program goes on without the service.
+// Going, it stops the connection's loop and waits for the thread.
+class ServiceLoop {
+ public:
+  ServiceLoop() = default;
+  explicit ServiceLoop(sdbus::IConnection& connection);
+  ServiceLoop(ServiceLoop&& other) noexcept
+      : connection_(std::exchange(other.connection_, nullptr)), thread_(std::move(other.thread_)) {}
+  ServiceLoop& operator=(ServiceLoop&& other) noexcept {
+    if (this != &other) {
+      stop();
+      connection_ = std::exchange(other.connection_, nullptr);
+      thread_ = std::move(other.thread_);
+    }
+    return *this;
+  }
+  ~ServiceLoop() { stop(); }
+  // Ends the loop, when it still runs, and waits for its thread.
+  void stop();
+
+ private:
+  sdbus::IConnection* connection_ = nullptr;
+  std::thread thread_;
+};
+
 struct SingleInstance {
   // False: another instance runs and has been told; this process should end (status 0).
   bool primary = true;
   // The mailbox that Open fills; the state takes it over. Set when primary.
   SharedOpenRequests requests;
   // Kept open for as long as Open is to be answered; nothing without a usable session bus.
-  // The object is declared after the connection so that it goes first.
+  // The object and the loop are declared after the connection so that they go first.
   std::unique_ptr<sdbus::IConnection> connection;
   std::unique_ptr<sdbus::IObject> object;
+  ServiceLoop loop;
 };
 
 // The check at start-up, on the session bus of the environment.
 SingleInstance single_instance_acquire(const std::optional<std::string>& screen);
 
-// The same on a given connection (nothing: no session bus).
+// The same on a given connection (nothing: no session bus). Each call to the bus or to the
+// running instance waits at most `limit`; a running instance that does not answer in time is
+// logged in one line, and this process still ends as a later start.
 SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> connection,
-                                          const std::optional<std::string>& screen);
+                                          const std::optional<std::string>& screen,
+                                          std::chrono::milliseconds limit = bus_limit::kRead);
 
 // Stops answering Open and gives the name back, both done on the bus before this returns: a
 // start right after this process has ended owns the name instead of handing its page over to

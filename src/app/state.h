@@ -74,6 +74,8 @@ class State : public fenra::App {
   ResultSender result_tx;
   ResultReceiver result_rx;
   bool snapshot_running = false;
+  // An update check runs (or waits for the first frame); cleared by its answer.
+  bool update_checking = false;
   Instant last_snapshot_start{};
   Instant started_at{};
   SharedOpenRequests open_requests = make_open_requests();

@@ -79,7 +79,7 @@ std::string parse_os_release(const std::optional<std::string>& text) {
 
 std::string read_hostname(const SystemRoot& root) {
   auto text = read_text_file(root / "/etc/hostname");
-  return text ? std::string(tool_text::trim(*text)) : std::string("talvio");
+  return text ? tool_text::fact_line(*text) : std::string("talvio");
 }
 
 std::string read_kernel_release(const SystemRoot& root) {
@@ -119,6 +119,7 @@ State state_new(const SystemRoot& root) {
 
   auto [update_tx, update_rx] = channel<UpdateCount>();
   state.update_rx = std::move(update_rx);
+  state.update_checking = true;
   state.startup_jobs.add(
       state, [tx = std::move(update_tx)](State&) mutable { spawn_update_check(std::move(tx)); });
 

@@ -97,7 +97,10 @@ void handle(State& state, Msg::Tick, const Clock&) {
 }
 
 void handle(State& state, Msg::CheckUpdates, const Clock&) {
-  // A new channel per check: an earlier check still running can no longer deliver.
+  // One check at a time: a press while one runs is answered by that check, and the page shows
+  // the last finished result until then.
+  if (state.update_checking) return;
+  state.update_checking = true;
   auto [tx, rx] = channel<UpdateCount>();
   state.update_rx = std::move(rx);
   state.wake_on_results();

@@ -87,7 +87,7 @@ AudioDeviceLists audio_devices_from_wpctl(std::string_view status) {
     std::string_view name = entry.substr(dot + 2);
     if (const auto vol = name.find(" [vol:"); vol != std::string_view::npos)
       name = name.substr(0, vol);
-    AudioDevice device{std::string(tool_text::trim(name)), *id, is_default};
+    AudioDevice device{tool_text::fact_line(name), *id, is_default};
     (section == Section::Sinks ? lists.sinks : lists.sources).push_back(std::move(device));
   }
   return lists;

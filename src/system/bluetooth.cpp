@@ -84,9 +84,10 @@ void write_all(int fd, std::string_view text) {
 
 // Collects the tool's output from the start, so that a talkative discovery can never fill the
 // pipe and stall the tool; tells whoever waits when the output has ended (the tool is gone).
+// Past the output limit it stops reading and counts as ended with a failed read.
 class OutputCollector {
  public:
-  explicit OutputCollector(int fd) : thread_([this, fd] { run(fd); }) {}
+  explicit OutputCollector(int fd) : thread_(launch_thread([this, fd] { run(fd); })) {}
   ~OutputCollector() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
@@ -102,7 +103,8 @@ class OutputCollector {
     std::lock_guard lock(mutex_);
     return ended_;
   }
-  // The whole output, once it has ended (or reading was given up); false when reading failed.
+  // The whole output, once it has ended (or reading was given up); false when reading failed
+  // or the output went past the limit.
   bool finish(std::string& out) {
     stop_ = true;
     thread_.join();
@@ -131,6 +133,10 @@ class OutputCollector {
         break;
       }
       const ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n > 0 && static_cast<size_t>(n) > tool_limit::kOutputBytes - bytes_.size()) {
+        ok_ = false;
+        break;
+      }
       if (n > 0) {
         bytes_.append(buf.data(), static_cast<size_t>(n));
         continue;
@@ -189,9 +195,11 @@ std::optional<std::string> pairing_dialogue(const std::string& address, const Sl
     }
     write_all(input_ours.get(), "scan off\nquit\n");
     input_ours.reset();
-    // A tool that does not quit when told is ended; its answer then counts as not seen.
+    // A tool that does not quit when told is ended; its answer then counts as not seen. So is
+    // one that said too much, which may be blocked on the pipe nobody reads any more.
     if (!collector.ended_within(kPairDialogueQuitLimit)) fenra::kill_tool(pid);
     read_ok = collector.finish(out);
+    if (!read_ok) fenra::kill_tool(pid);
   }
 
   const fenra::ChildEnd end =
@@ -250,7 +258,7 @@ std::optional<BtDevice> bt_device_from_line(std::string_view line,
   if (!parts || !valid_bt_address(parts->address)) return std::nullopt;
   BtDevice device;
   device.address = std::string(parts->address);
-  device.name = std::string(parts->name);
+  device.name = std::string(tool_text::cut_to(parts->name, tool_text::kFactBytes));
   device.paired = paired.contains(device.address);
   device.connected = connected.contains(device.address);
 

@@ -42,8 +42,10 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
 using Clock = std::chrono::steady_clock;
 
 // Reads both pipes at once until both end or the deadline passes, so a tool that writes much to
-// one of them never stalls on the other. Returns false when reading failed or time ran out.
-bool drain(Fd& out, Fd& err, std::string& out_bytes, Clock::time_point deadline) {
+// one of them never stalls on the other; standard error is read and dropped. Returns false when
+// reading failed, time ran out or standard output went past `out_limit` bytes.
+bool drain(Fd& out, Fd& err, std::string& out_bytes, Clock::time_point deadline,
+           std::size_t out_limit) {
   std::array<char, 8192> buf{};
   bool ok = true;
   while (out.fd >= 0 || err.fd >= 0) {
@@ -70,7 +72,14 @@ bool drain(Fd& out, Fd& err, std::string& out_bytes, Clock::time_point deadline)
       if (index < 0 || fds[index].revents == 0) return;
       ssize_t got = ::read(fd.fd, buf.data(), buf.size());
       if (got > 0) {
-        if (sink) sink->append(buf.data(), static_cast<std::size_t>(got));
+        if (sink) {
+          if (static_cast<std::size_t>(got) > out_limit - sink->size()) {
+            ok = false;
+            fd.reset();
+            return;
+          }
+          sink->append(buf.data(), static_cast<std::size_t>(got));
+        }
       } else if (got == 0) {
         fd.reset();
       } else if (errno != EINTR && errno != EAGAIN) {
@@ -79,6 +88,7 @@ bool drain(Fd& out, Fd& err, std::string& out_bytes, Clock::time_point deadline)
       }
     };
     service(out_index, out, &out_bytes);
+    if (!ok) return false;
     service(err_index, err, nullptr);
   }
   return ok;
@@ -116,7 +126,8 @@ CommandOutcome run_command(std::string_view program, const std::vector<std::stri
   err_w.reset();
 
   bool read_ok = true;
-  if (stdio == Stdio::Capture) read_ok = drain(out_r, err_r, outcome.out, deadline);
+  if (stdio == Stdio::Capture)
+    read_ok = drain(out_r, err_r, outcome.out, deadline, tool_limit::kOutputBytes);
   if (!read_ok) {
     fenra::kill_tool(*pid);
     outcome.out.clear();

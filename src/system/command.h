@@ -3,6 +3,7 @@
 // argument passed as it is (no shell), standard input from the null device.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ inline constexpr milliseconds kAuthorised{60000};    // a change that may ask fo
 inline constexpr milliseconds kBluetoothScan{5000};  // "--timeout 3 scan on" plus 2 s
 inline constexpr milliseconds kBluetoothConnect{15000};  // BlueZ gives up on its own before
 inline constexpr milliseconds kUpdateCheck{120000};      // dnf may fetch repository metadata
+
+// The most standard output a call keeps. A tool that prints more has not given an answer we
+// can use: it is killed, and the call gives what a failed read gives. The longest real answer
+// (an update listing) is a few hundred kilobytes.
+inline constexpr std::size_t kOutputBytes = std::size_t{1} << 20;
 }  // namespace tool_limit
 
 struct CommandOutcome {
@@ -38,8 +44,9 @@ struct CommandOutcome {
 };
 
 // Runs the tool and waits for it, at most `limit`. Never throws; a tool that cannot be started
-// gives an outcome with started == false, one that overran its limit waited == false. The tool
-// never outlives the program and runs at a lowered CPU priority (fenra/child_process.h).
+// gives an outcome with started == false, one that overran its limit (or printed more than the
+// output limit) waited == false. The tool never outlives the program and runs at a lowered CPU
+// priority (fenra/child_process.h).
 CommandOutcome run_command(std::string_view program, const std::vector<std::string>& args,
                            Stdio stdio = Stdio::Capture,
                            std::chrono::milliseconds limit = tool_limit::kRead);

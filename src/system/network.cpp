@@ -9,10 +9,9 @@ namespace {
 
 constexpr auto kIgnoreReply = [](sdbus::MethodReply&) {};
 
-std::optional<ConnectionSettings> get_settings(sdbus::IConnection& connection,
-                                               const std::string& path) {
+std::optional<ConnectionSettings> get_settings(BusLink& bus, const std::string& path) {
   ConnectionSettings settings;
-  const bool ok = call_nm(connection, path, nm::kConnectionInterface, "GetSettings",
+  const bool ok = call_nm(bus, path, nm::kConnectionInterface, "GetSettings",
                           [&](sdbus::MethodReply& reply) { reply >> settings; });
   if (!ok) return std::nullopt;
   return settings;
@@ -26,13 +25,12 @@ bool is_hotspot(const ConnectionSettings& settings) {
 
 namespace nm {
 
-std::optional<sdbus::Variant> read_property_variant(sdbus::IConnection& connection,
-                                                    const std::string& path,
+std::optional<sdbus::Variant> read_property_variant(BusLink& bus, const std::string& path,
                                                     const std::string& interface,
                                                     const std::string& name) {
   sdbus::Variant value;
   const bool ok = call_nm(
-      connection, path, "org.freedesktop.DBus.Properties", "Get",
+      bus, path, "org.freedesktop.DBus.Properties", "Get",
       [&](sdbus::MethodReply& reply) { reply >> value; }, interface, name);
   if (!ok) return std::nullopt;
   return value;
@@ -40,23 +38,14 @@ std::optional<sdbus::Variant> read_property_variant(sdbus::IConnection& connecti
 
 }  // namespace nm
 
-std::unique_ptr<sdbus::IConnection> open_system_bus() {
-  try {
-    return sdbus::createSystemBusConnection();
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-std::optional<std::string> find_wifi_device(sdbus::IConnection& connection) {
+std::optional<std::string> find_wifi_device(BusLink& bus) {
   std::vector<sdbus::ObjectPath> devices;
-  if (!call_nm(connection, nm::kManagerPath, nm::kManagerInterface, "GetDevices",
+  if (!call_nm(bus, nm::kManagerPath, nm::kManagerInterface, "GetDevices",
                [&](sdbus::MethodReply& reply) { reply >> devices; })) {
     return std::nullopt;
   }
   for (const auto& device : devices) {
-    const auto type =
-        nm::read_property<uint32_t>(connection, device, nm::kDeviceInterface, "DeviceType");
+    const auto type = nm::read_property<uint32_t>(bus, device, nm::kDeviceInterface, "DeviceType");
     if (type == nm::kDeviceTypeWifi) return std::string(device);
   }
   return std::nullopt;
@@ -65,12 +54,16 @@ std::optional<std::string> find_wifi_device(sdbus::IConnection& connection) {
 uint32_t nm_connectivity() {
   auto bus = open_system_bus();
   if (!bus) return nm::kConnectivityUnknown;
-  return nm::read_property<uint32_t>(*bus, nm::kManagerPath, nm::kManagerInterface, "Connectivity")
+  return nm_connectivity(*bus);
+}
+
+uint32_t nm_connectivity(BusLink& bus) {
+  return nm::read_property<uint32_t>(bus, nm::kManagerPath, nm::kManagerInterface, "Connectivity")
       .value_or(nm::kConnectivityUnknown);
 }
 
 bool set_wireless_enabled(bool enabled) {
-  auto bus = open_system_bus();
+  auto bus = open_system_bus(bus_limit::kChange);
   if (!bus) return false;
   return call_nm(*bus, nm::kManagerPath, "org.freedesktop.DBus.Properties", "Set", kIgnoreReply,
                  std::string(nm::kManagerInterface), std::string("WirelessEnabled"),
@@ -78,7 +71,7 @@ bool set_wireless_enabled(bool enabled) {
 }
 
 bool set_hotspot(bool on) {
-  auto bus = open_system_bus();
+  auto bus = open_system_bus(bus_limit::kChange);
   if (!bus) return false;
   if (on) {
     const auto device = find_wifi_device(*bus);
@@ -97,40 +90,38 @@ bool set_hotspot(bool on) {
                  kIgnoreReply, sdbus::ObjectPath(*active));
 }
 
-std::vector<SavedConnection> list_saved_connections(sdbus::IConnection& connection) {
+std::vector<SavedConnection> list_saved_connections(BusLink& bus) {
   std::vector<sdbus::ObjectPath> paths;
-  if (!call_nm(connection, nm::kSettingsPath, nm::kSettingsInterface, "ListConnections",
+  if (!call_nm(bus, nm::kSettingsPath, nm::kSettingsInterface, "ListConnections",
                [&](sdbus::MethodReply& reply) { reply >> paths; })) {
     return {};
   }
   std::vector<SavedConnection> saved;
   for (const auto& path : paths) {
-    if (auto settings = get_settings(connection, path)) {
+    if (auto settings = get_settings(bus, path)) {
       saved.push_back(SavedConnection{path, std::move(*settings)});
     }
   }
   return saved;
 }
 
-std::optional<std::string> find_active_hotspot(sdbus::IConnection& connection) {
+std::optional<std::string> find_active_hotspot(BusLink& bus) {
   const auto actives = nm::read_property<std::vector<sdbus::ObjectPath>>(
-      connection, nm::kManagerPath, nm::kManagerInterface, "ActiveConnections");
+      bus, nm::kManagerPath, nm::kManagerInterface, "ActiveConnections");
   if (!actives) return std::nullopt;
   for (const auto& active : *actives) {
-    const auto saved = nm::read_property<sdbus::ObjectPath>(connection, active,
-                                                            nm::kActiveInterface, "Connection");
+    const auto saved =
+        nm::read_property<sdbus::ObjectPath>(bus, active, nm::kActiveInterface, "Connection");
     if (!saved) continue;
-    const auto settings = get_settings(connection, *saved);
+    const auto settings = get_settings(bus, *saved);
     if (settings && is_hotspot(*settings)) return std::string(active);
   }
   return std::nullopt;
 }
 
-bool wait_for_activation(sdbus::IConnection& connection, const std::string& active_path,
-                         const Sleeper& sleep) {
+bool wait_for_activation(BusLink& bus, const std::string& active_path, const Sleeper& sleep) {
   for (int reads = 0;;) {
-    const auto state =
-        nm::read_property<uint32_t>(connection, active_path, nm::kActiveInterface, "State");
+    const auto state = nm::read_property<uint32_t>(bus, active_path, nm::kActiveInterface, "State");
     if (!state) return false;
     if (*state == nm::kActiveActivated) return true;
     if (*state != nm::kActiveActivating) return false;
@@ -144,8 +135,8 @@ bool wait_for_activation(sdbus::IConnection& connection, const std::string& acti
   }
 }
 
-void delete_connection(sdbus::IConnection& connection, const std::string& path) {
-  call_nm(connection, path, nm::kConnectionInterface, "Delete", kIgnoreReply);
+void delete_connection(BusLink& bus, const std::string& path) {
+  call_nm(bus, path, nm::kConnectionInterface, "Delete", kIgnoreReply);
 }
 
 std::optional<std::string> settings_string(const ConnectionSettings& settings,

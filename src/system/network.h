@@ -1,9 +1,10 @@
 // Blocking client of NetworkManager on the system bus.
 //
-// No operation throws, logs or keeps state: every failure (no system bus, NetworkManager absent,
-// an error reply, a reply of an unexpected type) turns into the operation's neutral result, and
-// the next listing shows what NetworkManager really holds. Operations that take a connection use
-// the caller's; the others open their own and drop it on return.
+// No operation throws, logs or keeps state: every failure (no system bus, NetworkManager absent
+// or silent past the call limit, an error reply, a reply of an unexpected type) turns into the
+// operation's neutral result, and the next listing shows what NetworkManager really holds.
+// Operations that take a link use the caller's (and its limit); the others open their own and
+// drop it on return.
 #pragma once
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -17,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "system/bus_link.h"
 
 namespace talvio {
 
@@ -45,15 +48,14 @@ inline constexpr uint32_t kConnectivityPortal = 2;
 // Reads one property through org.freedesktop.DBus.Properties.Get, freshly each time (the
 // activation wait and the scan's LastScan poll depend on seeing changes). Nothing when the read
 // fails or the value is not of type T.
-std::optional<sdbus::Variant> read_property_variant(sdbus::IConnection& connection,
-                                                    const std::string& path,
+std::optional<sdbus::Variant> read_property_variant(BusLink& bus, const std::string& path,
                                                     const std::string& interface,
                                                     const std::string& name);
 
 template <typename T>
-std::optional<T> read_property(sdbus::IConnection& connection, const std::string& path,
-                               const std::string& interface, const std::string& name) {
-  auto value = read_property_variant(connection, path, interface, name);
+std::optional<T> read_property(BusLink& bus, const std::string& path, const std::string& interface,
+                               const std::string& name) {
+  auto value = read_property_variant(bus, path, interface, name);
   if (!value || !value->containsValueOfType<T>()) return std::nullopt;
   try {
     return value->get<T>();
@@ -63,18 +65,20 @@ std::optional<T> read_property(sdbus::IConnection& connection, const std::string
 }
 }  // namespace nm
 
-// One method call to NetworkManager on the caller's connection, waiting for the reply with the
-// bus's own time limit. `read` takes the reply apart; false when the call or the reading fails
-// (a reply of another signature fails the reading).
+// One method call to NetworkManager on the caller's link, waiting for the reply at most the
+// link's limit. `read` takes the reply apart; false when the call or the reading fails (a reply
+// of another signature fails the reading), at once when NetworkManager was silent on the link.
 template <typename Read, typename... Args>
-bool call_nm(sdbus::IConnection& connection, const std::string& path, const char* interface,
-             const char* method, Read&& read, const Args&... args) noexcept {
+bool call_nm(BusLink& bus, const std::string& path, const char* interface, const char* method,
+             Read&& read, const Args&... args) noexcept {
   try {
-    auto proxy = sdbus::createProxy(connection, nm::kService, path);
+    if (bus.silent(nm::kService)) return false;
+    auto proxy = sdbus::createProxy(bus.connection(), nm::kService, path);
     auto message = proxy->createMethodCall(interface, method);
     if constexpr (sizeof...(Args) > 0) (message << ... << args);
-    auto reply = proxy->callMethod(message);
-    read(reply);
+    auto reply = bus.call(*proxy, message);
+    if (!reply) return false;
+    read(*reply);
     return true;
   } catch (...) {
     return false;
@@ -90,14 +94,12 @@ struct SavedConnection {
   ConnectionSettings settings;
 };
 
-// A new connection to the system bus (DBUS_SYSTEM_BUS_ADDRESS when set), or nothing.
-std::unique_ptr<sdbus::IConnection> open_system_bus();
-
 // The first device whose DeviceType is Wi-Fi, in GetDevices order.
-std::optional<std::string> find_wifi_device(sdbus::IConnection& connection);
+std::optional<std::string> find_wifi_device(BusLink& bus);
 
 // NetworkManager's Connectivity, passed through; 0 when it cannot be read.
 uint32_t nm_connectivity();
+uint32_t nm_connectivity(BusLink& bus);
 
 // Writes WirelessEnabled; true when NetworkManager answered without an error.
 bool set_wireless_enabled(bool enabled);
@@ -109,10 +111,10 @@ bool set_wireless_enabled(bool enabled);
 bool set_hotspot(bool on);
 
 // Every saved connection whose settings can be read, in ListConnections order.
-std::vector<SavedConnection> list_saved_connections(sdbus::IConnection& connection);
+std::vector<SavedConnection> list_saved_connections(BusLink& bus);
 
 // The active connection (not the saved one) whose saved settings have Wi-Fi mode "ap".
-std::optional<std::string> find_active_hotspot(sdbus::IConnection& connection);
+std::optional<std::string> find_active_hotspot(BusLink& bus);
 
 // Polls the active connection's State: true once it is activated, false on any other state, a
 // failed read, or after 60 reads in state "activating" with a 500 ms pause after each.
@@ -120,11 +122,10 @@ std::optional<std::string> find_active_hotspot(sdbus::IConnection& connection);
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 inline constexpr int kActivationReads = 60;
 inline constexpr std::chrono::milliseconds kActivationPause{500};
-bool wait_for_activation(sdbus::IConnection& connection, const std::string& active_path,
-                         const Sleeper& sleep = {});
+bool wait_for_activation(BusLink& bus, const std::string& active_path, const Sleeper& sleep = {});
 
 // Deletes a saved connection; the outcome is not looked at.
-void delete_connection(sdbus::IConnection& connection, const std::string& path);
+void delete_connection(BusLink& bus, const std::string& path);
 
 // A string value of the settings by exact group and key; nothing for a missing entry or a
 // value of another type.

@@ -7,19 +7,12 @@
 #include <optional>
 
 #include "app/jobs.h"
+#include "system/bus_link.h"
 
 namespace talvio {
 namespace {
 
 using ChannelEntries = std::map<std::string, sdbus::Variant>;
-
-std::unique_ptr<sdbus::IConnection> open_session_bus() {
-  try {
-    return sdbus::createSessionBusConnection();
-  } catch (...) {
-    return nullptr;
-  }
-}
 
 std::unique_ptr<sdbus::IProxy> daemon_proxy(sdbus::IConnection& connection) {
   try {
@@ -29,20 +22,22 @@ std::unique_ptr<sdbus::IProxy> daemon_proxy(sdbus::IConnection& connection) {
   }
 }
 
-// One call with its reply read as T; nothing when the call fails or the reply is not exactly
-// of T's signature.
+// One call with its reply read as T; nothing when the call fails (at once once the daemon has
+// been silent on the link) or the reply is not exactly of T's signature.
 template <typename T, typename... Args>
-std::optional<T> call_for(sdbus::IProxy& proxy, const char* method, const Args&... args) {
+std::optional<T> call_for(BusLink& bus, sdbus::IProxy& proxy, const char* method,
+                          const Args&... args) {
   try {
     auto message = proxy.createMethodCall(notif::kInterface, method);
     if constexpr (sizeof...(Args) > 0) (message << ... << args);
-    auto reply = proxy.callMethod(message);
+    auto reply = bus.call(proxy, message);
+    if (!reply) return std::nullopt;
     std::string type, contents;
-    reply.peekType(type, contents);
+    reply->peekType(type, contents);
     const std::string expected = sdbus::signature_of<T>::str();
     if (type + contents != expected) return std::nullopt;
     T value{};
-    reply >> value;
+    *reply >> value;
     return value;
   } catch (...) {
     return std::nullopt;
@@ -87,14 +82,15 @@ void sort_channels(std::vector<NotifChannel>& channels) {
 
 std::vector<NotifChannel> list_notif_apps() {
   std::vector<NotifChannel> channels;
-  auto connection = open_session_bus();
-  if (!connection) return channels;
-  auto proxy = daemon_proxy(*connection);
+  auto bus = open_session_bus();
+  if (!bus) return channels;
+  auto proxy = daemon_proxy(bus->connection());
   if (!proxy) return channels;
-  const auto apps =
-      call_for<std::vector<std::string>>(*proxy, "ListApps").value_or(std::vector<std::string>{});
+  const auto apps = call_for<std::vector<std::string>>(*bus, *proxy, "ListApps")
+                        .value_or(std::vector<std::string>{});
   for (const auto& app : apps) {
-    const auto dictionaries = call_for<std::vector<ChannelEntries>>(*proxy, "ListChannels", app);
+    const auto dictionaries =
+        call_for<std::vector<ChannelEntries>>(*bus, *proxy, "ListChannels", app);
     if (!dictionaries) continue;
     for (const auto& entries : *dictionaries) channels.push_back(channel_from_entries(entries));
   }
@@ -104,15 +100,14 @@ std::vector<NotifChannel> list_notif_apps() {
 
 bool set_channel_importance(const std::string& app_id, const std::string& channel_id,
                             bool blocked) {
-  auto connection = open_session_bus();
-  if (!connection) return false;
-  auto proxy = daemon_proxy(*connection);
+  auto bus = open_session_bus(bus_limit::kChange);
+  if (!bus) return false;
+  auto proxy = daemon_proxy(bus->connection());
   if (!proxy) return false;
   try {
     auto message = proxy->createMethodCall(notif::kInterface, "SetChannelImportance");
     message << app_id << channel_id << std::int32_t{blocked ? notif::kBlocked : notif::kUnblocked};
-    (void)proxy->callMethod(message);
-    return true;
+    return bus->call(*proxy, message).has_value();
   } catch (...) {
     return false;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Notification channels of the notification daemon, read and blocked over the session bus.
-// Each operation opens its own bus connection and drops it on return; no failure is raised,
-// logged or shown: it yields fewer channels, or no change.
+// Each operation opens its own bus connection and drops it on return, and waits for each reply
+// at most its limit (bus_link.h); no failure is raised, logged or shown: it yields fewer
+// channels, or no change.
 
 #include <map>
 #include <string>

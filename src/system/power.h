@@ -1,7 +1,8 @@
 #pragma once
 // The power profile (through powerprofilesctl) and the power manager's battery policy (on the
-// system bus). Every operation blocks until the tool or the service answers. A missing service
-// reads as levels of 0; a write tells whether it was taken.
+// system bus). Every operation blocks until the tool or the service answers, at most its limit
+// (command.h, bus_link.h): a missing or silent service reads as levels of 0; a write tells
+// whether it was taken.
 
 #include <cstdint>
 #include <memory>

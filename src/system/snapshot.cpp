@@ -36,14 +36,16 @@ constexpr const char* kNotificationSchema = "org.gnome.desktop.notifications";
 constexpr const char* kLocationSchema = "org.gnome.system.location";
 
 template <typename T>
-std::optional<T> read_upower(sdbus::IConnection& connection, const char* name) {
+std::optional<T> read_upower(BusLink& bus, const char* name) {
   try {
-    auto proxy = sdbus::createProxy(connection, kUpowerService, kDisplayDevicePath);
+    if (bus.silent(kUpowerService)) return std::nullopt;
+    auto proxy = sdbus::createProxy(bus.connection(), kUpowerService, kDisplayDevicePath);
+    auto message = proxy->createMethodCall("org.freedesktop.DBus.Properties", "Get");
+    message << std::string(kUpowerDeviceInterface) << std::string(name);
+    auto reply = bus.call(*proxy, message);
+    if (!reply) return std::nullopt;
     sdbus::Variant value;
-    proxy->callMethod("Get")
-        .onInterface("org.freedesktop.DBus.Properties")
-        .withArguments(std::string(kUpowerDeviceInterface), std::string(name))
-        .storeResultsTo(value);
+    *reply >> value;
     if (!value.containsValueOfType<T>()) return std::nullopt;
     return value.get<T>();
   } catch (...) {
@@ -68,45 +70,35 @@ sdbus::IConnection* battery_connection() {
   if (!address || *address != current) {
     address = current;
     if (connection) former->push_back(connection);
-    connection = open_system_bus().release();
+    connection = connect_system_bus().release();
   }
   return connection;
 }
 
-// A tool's trimmed standard output when it ran and printed valid UTF-8 (whatever its exit
+// The one-line fact a tool printed when it ran and printed valid UTF-8 (whatever its exit
 // status); nothing otherwise.
-std::optional<std::string> trimmed_output(std::string_view program,
-                                          const std::vector<std::string>& args) {
+std::optional<std::string> output_fact(std::string_view program,
+                                       const std::vector<std::string>& args) {
   const CommandOutcome run = run_command(program, args);
   if (!run.started || !run.waited || !valid_utf8(run.out)) return std::nullopt;
-  return std::string(tt::trim(run.out));
+  return tt::fact_line(run.out);
 }
 
-bool wireless_enabled() {
-  auto bus = open_system_bus();
-  if (!bus) return false;
-  return nm::read_property<bool>(*bus, nm::kManagerPath, nm::kManagerInterface, "WirelessEnabled")
+bool wireless_enabled(BusLink& bus) {
+  return nm::read_property<bool>(bus, nm::kManagerPath, nm::kManagerInterface, "WirelessEnabled")
       .value_or(false);
 }
 
-std::optional<std::string> connected_ssid() {
-  auto bus = open_system_bus();
-  if (!bus) return std::nullopt;
-  const auto device = find_wifi_device(*bus);
+std::optional<std::string> connected_ssid(BusLink& bus) {
+  const auto device = find_wifi_device(bus);
   if (!device) return std::nullopt;
-  const auto ap = nm::read_property<sdbus::ObjectPath>(*bus, *device, nm::kWirelessInterface,
+  const auto ap = nm::read_property<sdbus::ObjectPath>(bus, *device, nm::kWirelessInterface,
                                                        "ActiveAccessPoint");
   if (!ap || *ap == "/") return std::nullopt;
   const auto ssid =
-      nm::read_property<std::vector<std::uint8_t>>(*bus, *ap, nm::kAccessPointInterface, "Ssid");
+      nm::read_property<std::vector<std::uint8_t>>(bus, *ap, nm::kAccessPointInterface, "Ssid");
   if (!ssid) return std::nullopt;
   return ssid_text_from_bytes(*ssid);
-}
-
-bool hotspot_active() {
-  auto bus = open_system_bus();
-  if (!bus) return false;
-  return find_active_hotspot(*bus).has_value();
 }
 
 bool firewall_active() {
@@ -121,11 +113,9 @@ bool fingerprint_service_active() {
   return run.started && run.waited && run.exit_code == 0;
 }
 
-std::vector<std::string> vpn_connections() {
+std::vector<std::string> vpn_connections(BusLink& bus) {
   std::vector<std::string> names;
-  auto bus = open_system_bus();
-  if (!bus) return names;
-  for (const SavedConnection& saved : list_saved_connections(*bus)) {
+  for (const SavedConnection& saved : list_saved_connections(bus)) {
     const auto type = settings_string(saved.settings, "connection", "type");
     if (type != "vpn" && type != "wireguard") continue;
     if (auto id = settings_string(saved.settings, "connection", "id")) names.push_back(*id);
@@ -135,13 +125,13 @@ std::vector<std::string> vpn_connections() {
 
 }  // namespace
 
-std::optional<BatteryStatus> read_battery(sdbus::IConnection& connection) {
-  const auto percentage = read_upower<double>(connection, "Percentage");
+std::optional<BatteryStatus> read_battery(BusLink& bus) {
+  const auto percentage = read_upower<double>(bus, "Percentage");
   if (!percentage) return std::nullopt;
-  const auto state = read_upower<std::uint32_t>(connection, "State").value_or(0);
-  const auto present = read_upower<bool>(connection, "IsPresent").value_or(false);
-  const auto to_empty = read_upower<std::int64_t>(connection, "TimeToEmpty").value_or(0);
-  const auto to_full = read_upower<std::int64_t>(connection, "TimeToFull").value_or(0);
+  const auto state = read_upower<std::uint32_t>(bus, "State").value_or(0);
+  const auto present = read_upower<bool>(bus, "IsPresent").value_or(false);
+  const auto to_empty = read_upower<std::int64_t>(bus, "TimeToEmpty").value_or(0);
+  const auto to_full = read_upower<std::int64_t>(bus, "TimeToFull").value_or(0);
   BatteryStatus battery;
   battery.percent = battery_percent_from(*percentage);
   battery.charging = battery_charging_from(state);
@@ -160,14 +150,22 @@ SystemSnapshot gather_snapshot() {
   s.modem_operator = modem_field(modem, "modem.3gpp.operator-name");
 
   s.output_scale = read_output_scale().second;
-  s.wifi_enabled = wireless_enabled();
-  s.connected_ssid = connected_ssid();
-  s.connectivity = nm_connectivity();
+  // NetworkManager's facts come over one link: once it has stayed silent past the limit, the
+  // rest of the sweep asks it nothing more.
+  const auto nm_bus = open_system_bus();
+  if (nm_bus) {
+    s.wifi_enabled = wireless_enabled(*nm_bus);
+    s.connected_ssid = connected_ssid(*nm_bus);
+    s.connectivity = nm_connectivity(*nm_bus);
+  }
   s.bluetooth_powered = bluetooth_powered_from(run_capture("bluetoothctl", {"show"}));
 
-  if (sdbus::IConnection* bus = battery_connection()) s.battery = read_battery(*bus);
+  if (sdbus::IConnection* connection = battery_connection()) {
+    BusLink upower(*connection);
+    s.battery = read_battery(upower);
+  }
 
-  s.power_profile = trimmed_output("powerprofilesctl", {"get"}).value_or("balanced");
+  s.power_profile = output_fact("powerprofilesctl", {"get"}).value_or("balanced");
 
   s.night_light_enabled = read_gsettings_bool(kColorSchema, "night-light-enabled").value_or(false);
   s.night_light_temperature =
@@ -185,13 +183,13 @@ SystemSnapshot gather_snapshot() {
   s.location_enabled = read_gsettings_bool(kLocationSchema, "enabled") == true;
 
   s.airplane_mode = airplane_mode_from_rfkill(run_capture("rfkill", {"list", "all"}));
-  s.hotspot_active = hotspot_active();
+  if (nm_bus) s.hotspot_active = find_active_hotspot(*nm_bus).has_value();
   s.firewall_active = firewall_active();
-  s.selinux_mode = trimmed_output("getenforce", {});
+  s.selinux_mode = output_fact("getenforce", {});
   s.fingerprint_service_active = fingerprint_service_active();
   s.fingerprints_enrolled =
       fingerprints_enrolled_from(run_capture("fprintd-list", {current_user()}));
-  s.vpn_connections = vpn_connections();
+  if (nm_bus) s.vpn_connections = vpn_connections(*nm_bus);
   return s;
 }
 

@@ -58,11 +58,9 @@ inline SystemSnapshot fallback_snapshot() {
 
 #include "app/channel.h"
 
-namespace sdbus {
-class IConnection;
-}
-
 namespace talvio {
+
+class BusLink;
 
 // One sweep over the tools, the system bus and the compositor, strictly one probe after the
 // other; every probe that fails leaves its fallback. Blocks for the whole sweep.
@@ -72,7 +70,8 @@ SystemSnapshot gather_snapshot();
 // application has already let go of its receiver. Never runs on the user-interface thread.
 void snapshot_system(Sender<SystemSnapshot> sender);
 
-// UPower's display device on the given connection; nothing when its Percentage cannot be read.
-std::optional<BatteryStatus> read_battery(sdbus::IConnection& connection);
+// UPower's display device on the given link; nothing when its Percentage cannot be read. A
+// UPower that stays silent past the link's limit is asked nothing more.
+std::optional<BatteryStatus> read_battery(BusLink& bus);
 
 }  // namespace talvio

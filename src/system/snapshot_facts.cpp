@@ -24,7 +24,7 @@ std::optional<std::string> modem_field(std::string_view mmcli_output, std::strin
         break;
       }
     }
-    return std::string(tt::trim(rest));
+    return tt::fact_line(rest);
   }
   return std::nullopt;
 }
@@ -33,7 +33,7 @@ std::optional<std::string> route_source_address(std::string_view ip_output) {
   const auto ws = tt::words(ip_output);
   for (std::size_t i = 0; i < ws.size(); ++i) {
     if (ws[i] != "src") continue;
-    if (i + 1 < ws.size()) return std::string(ws[i + 1]);
+    if (i + 1 < ws.size()) return tt::fact_line(ws[i + 1]);
     return std::nullopt;
   }
   return std::nullopt;

@@ -3,8 +3,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <thread>
 
+#include "app/jobs.h"
 #include "fenra/child_process.h"
 
 namespace talvio {
@@ -19,7 +19,8 @@ bool start_program(const std::vector<std::string>& argv) {
   spec.in = fenra::kInheritStream;
   const auto pid = fenra::start_child(spec);
   if (!pid) return false;
-  std::thread([pid = *pid] {
+  // Not a job: the end of the run does not wait for a program that is meant to outlive it.
+  launch_thread([pid = *pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -111,6 +111,19 @@ std::string_view trim_ascii(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+std::string_view cut_to(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t cut = max_bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+std::string fact_line(std::string_view text, std::size_t max_bytes) {
+  text = trim_start(text);
+  text = text.substr(0, text.find_first_of("\r\n"));
+  return std::string(trim_end(cut_to(text, max_bytes)));
+}
+
 bool starts_with_white_space(std::string_view text) {
   return white_at(text) != 0;
 }

@@ -2,6 +2,7 @@
 // UTF-8 checks, shared by the readers of the system snapshot and the update check.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,17 @@ std::vector<std::string_view> words(std::string_view text);
 
 // Cuts text into lines at "\n", dropping a "\r" before it; a final newline adds no empty line.
 std::vector<std::string_view> lines(std::string_view text);
+
+// The most bytes of one fact that a page shows from a tool's output or a system file (an
+// operator name, the SELinux mode, the host name, a device name): far above any real one.
+inline constexpr std::size_t kFactBytes = 256;
+
+// The text cut to at most `max_bytes` without splitting a character (valid UTF-8 in).
+std::string_view cut_to(std::string_view text, std::size_t max_bytes);
+
+// A fact as a page shows it: the first line of the text that is not blank, trimmed at both
+// ends, cut to at most `max_bytes` without splitting a character. The input must be valid UTF-8.
+std::string fact_line(std::string_view text, std::size_t max_bytes = kFactBytes);
 
 // True when the text starts with a Unicode white-space character.
 bool starts_with_white_space(std::string_view text);

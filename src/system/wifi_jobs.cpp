@@ -18,7 +18,7 @@ void pause(const Sleeper& sleep, std::chrono::milliseconds length) {
   }
 }
 
-std::vector<std::string> all_access_points(sdbus::IConnection& bus, const std::string& device) {
+std::vector<std::string> all_access_points(BusLink& bus, const std::string& device) {
   std::vector<sdbus::ObjectPath> paths;
   if (!call_nm(bus, device, nm::kWirelessInterface, "GetAllAccessPoints",
                [&](sdbus::MethodReply& reply) { reply >> paths; })) {
@@ -29,26 +29,26 @@ std::vector<std::string> all_access_points(sdbus::IConnection& bus, const std::s
 
 // The access point's SSID in the one form SSIDs are compared in; nothing for a hidden network
 // or an unreadable Ssid.
-std::optional<std::string> access_point_ssid(sdbus::IConnection& bus, const std::string& ap) {
+std::optional<std::string> access_point_ssid(BusLink& bus, const std::string& ap) {
   const auto bytes =
       nm::read_property<std::vector<uint8_t>>(bus, ap, nm::kAccessPointInterface, "Ssid");
   return ssid_text_from_bytes(bytes.value_or(std::vector<uint8_t>{}));
 }
 
-uint32_t flag_word(sdbus::IConnection& bus, const std::string& ap, const char* name) {
+uint32_t flag_word(BusLink& bus, const std::string& ap, const char* name) {
   return nm::read_property<uint32_t>(bus, ap, nm::kAccessPointInterface, name).value_or(0);
 }
 
-uint8_t strength_of(sdbus::IConnection& bus, const std::string& ap) {
+uint8_t strength_of(BusLink& bus, const std::string& ap) {
   return nm::read_property<uint8_t>(bus, ap, nm::kAccessPointInterface, "Strength").value_or(0);
 }
 
-int64_t last_scan(sdbus::IConnection& bus, const std::string& device) {
+int64_t last_scan(BusLink& bus, const std::string& device) {
   return nm::read_property<int64_t>(bus, device, nm::kWirelessInterface, "LastScan").value_or(-1);
 }
 
 // Asks for a scan (retrying a refusal a few times) and waits until LastScan moves, bounded.
-void request_fresh_scan(sdbus::IConnection& bus, const std::string& device, const Sleeper& sleep) {
+void request_fresh_scan(BusLink& bus, const std::string& device, const Sleeper& sleep) {
   const int64_t before = last_scan(bus, device);
   const std::map<std::string, sdbus::Variant> no_options;
   bool requested = false;
@@ -74,7 +74,7 @@ std::optional<std::string> joinable_ssid(const SavedConnection& saved) {
   return ssid_text(saved.settings);
 }
 
-std::set<std::string> saved_ssids(sdbus::IConnection& bus) {
+std::set<std::string> saved_ssids(BusLink& bus) {
   std::set<std::string> ssids;
   for (const auto& saved : list_saved_connections(bus)) {
     if (auto ssid = joinable_ssid(saved)) ssids.insert(std::move(*ssid));
@@ -84,7 +84,7 @@ std::set<std::string> saved_ssids(sdbus::IConnection& bus) {
 
 // The strongest access point of the network (the first one met on equal strength), as the
 // specific object of an activation; NetworkManager's "no object" when none is seen.
-std::string strongest_access_point(sdbus::IConnection& bus, const std::string& device,
+std::string strongest_access_point(BusLink& bus, const std::string& device,
                                    const std::string& ssid) {
   std::string best = nm::kNoObject;
   std::optional<uint8_t> best_strength;
@@ -184,7 +184,7 @@ std::vector<WifiNetwork> scan_wifi_networks(const Sleeper& sleep) {
 
 bool connect_wifi(const std::string& ssid, const std::optional<std::string>& password,
                   const Sleeper& sleep) {
-  auto bus = open_system_bus();
+  auto bus = open_system_bus(bus_limit::kChange);
   if (!bus) return false;
   const auto device = find_wifi_device(*bus);
   if (!device) return false;
@@ -227,7 +227,7 @@ bool connect_wifi(const std::string& ssid, const std::optional<std::string>& pas
 }
 
 void remove_wifi_network(const std::string& ssid) {
-  auto bus = open_system_bus();
+  auto bus = open_system_bus(bus_limit::kChange);
   if (!bus) return;
   for (const auto& saved : list_saved_connections(*bus)) {
     if (joinable_ssid(saved) == ssid) delete_connection(*bus, saved.path);
@@ -235,7 +235,7 @@ void remove_wifi_network(const std::string& ssid) {
 }
 
 uint32_t check_connectivity() {
-  auto bus = open_system_bus();
+  auto bus = open_system_bus(bus_limit::kConnectivityCheck);
   if (!bus) return nm::kConnectivityUnknown;
   uint32_t value = nm::kConnectivityUnknown;
   if (call_nm(*bus, nm::kManagerPath, nm::kManagerInterface, "CheckConnectivity",

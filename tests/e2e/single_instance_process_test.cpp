@@ -1,10 +1,16 @@
 // Two starts of the built program on one private session bus: the second hands its page to the
 // window of the first, which shows it, asks the compositor to raise it and ends with status 0.
+// A first instance that does not answer, or a session bus that goes away, ends neither of them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
 
 #include "program_fixture.h"
 #include "support/compositor_peer.h"
@@ -15,6 +21,36 @@ namespace {
 using namespace std::chrono_literals;
 using talvio::test::Bus;
 using talvio::test::CompositorPeer;
+
+// Waits until the predicate holds, at most `limit`.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+// Every thread of the process has stopped (a stop signal takes effect thread by thread).
+bool all_threads_stopped(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'T')
+      return false;
+  }
+  return !ec;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 TEST(SingleInstanceProgram, SecondStartHandsOverItsPageAndEnds) {
   e2e::Desktop desktop({.system_bus = false});
@@ -49,6 +85,50 @@ TEST(SingleInstanceProgram, SecondStartHandsOverItsPageAndEnds) {
   // and kept it to its end, as the page it saves on exit says.
   EXPECT_EQ(talvio::test::read_file(desktop.state_home() / "talvio-settings/state.bin"),
             std::optional<std::string>("wifi"));
+}
+
+TEST(SingleInstanceProgram, ASecondStartEndsWhenTheRunningInstanceDoesNotAnswer) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}}));
+  auto& first = desktop.program();
+  ASSERT_TRUE(desktop.bus().name_has_owner(Bus::Session, "org.talvio.Settings"));
+
+  // The first instance hangs: it keeps the name and answers nothing.
+  first.signal(SIGSTOP);
+  ASSERT_TRUE(eventually([&] { return all_threads_stopped(first.pid); }, 5000ms));
+  auto second = test_support::spawn({TALVIO_EXE, "--screen", "wifi"}, desktop.env({"NO_COLOR=1"}),
+                                    desktop.dir(), "second");
+  // Well past the hand-over's limit, well short of the bus's own 25 s.
+  const int status = second.wait(15000ms);
+  first.signal(SIGCONT);
+  if (status < 0) {
+    second.signal(SIGKILL);
+    second.wait(5000ms);
+  }
+  EXPECT_EQ(status, 0) << second.err();
+  EXPECT_EQ(count_of(second.out(), "the running instance did not answer"), 1u) << second.out();
+
+  // The first one goes on and ends in order.
+  EXPECT_EQ(desktop.stop(), 0) << first.err();
+}
+
+TEST(SingleInstanceProgram, TheSessionBusGoingAwayLeavesTheWindowRunning) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}}));
+  auto& program = desktop.program();
+  ASSERT_TRUE(desktop.bus().name_has_owner(Bus::Session, "org.talvio.Settings"));
+
+  desktop.bus().kill_bus(Bus::Session);
+  const std::string lost = "session bus lost";
+  EXPECT_TRUE(eventually([&] { return count_of(program.out(), lost) > 0; }, 15000ms))
+      << program.out() << program.err();
+  // Still there, still drawing, and said so once.
+  EXPECT_LT(program.wait(0ms), 0) << program.err();
+  EXPECT_TRUE(desktop.settled_shot());
+  EXPECT_EQ(count_of(program.out(), lost), 1u) << program.out();
+  EXPECT_EQ(desktop.stop(), 0) << program.err();
 }
 
 }  // namespace

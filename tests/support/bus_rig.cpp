@@ -250,9 +250,54 @@ void BusRig::stop_mock(const std::string& bus_name) {
   }
 }
 
+void BusRig::freeze_mock(const std::string& bus_name) {
+  const auto it = mocks_.find(bus_name);
+  if (it == mocks_.end()) throw std::runtime_error(bus_name + " is not mocked");
+  kill(it->second.pid, SIGSTOP);
+  // Stopped once the kernel says so, so that no call sent after this is answered.
+  for (int i = 0; i < 1000; ++i) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(it->second.pid), &info, WSTOPPED | WNOHANG | WNOWAIT) ==
+            0 &&
+        info.si_pid == it->second.pid)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  throw std::runtime_error(bus_name + " did not stop");
+}
+
+void BusRig::thaw_mock(const std::string& bus_name) {
+  const auto it = mocks_.find(bus_name);
+  if (it != mocks_.end()) kill(it->second.pid, SIGCONT);
+}
+
+void BusRig::kill_bus(Bus bus) {
+  const auto pidfile = dir_ / (bus == Bus::Session ? "session-bus.pid" : "system-bus.pid");
+  const auto text = read_file(pidfile);
+  const pid_t pid = static_cast<pid_t>(std::atoi(text.c_str()));
+  if (pid <= 0) throw std::runtime_error("no bus daemon recorded in " + pidfile.string());
+  kill(pid, SIGKILL);
+  // Its process id is not ours to signal again at the end.
+  std::filesystem::remove(pidfile);
+  // Gone once only its exit status is left for whoever adopted it to collect.
+  const auto gone = [&] {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (stat.empty()) return true;
+    const auto close = stat.rfind(") ");
+    return close != std::string::npos && stat[close + 2] == 'Z';
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (!gone()) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the bus lives on");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void BusRig::stop_pid(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
+  kill(pid, SIGCONT);  // a frozen mock gets its SIGTERM only once it runs again
   waitpid(pid, nullptr, 0);
 }
 

@@ -59,6 +59,13 @@ class BusRig {
                   const std::string& interface, Bus bus);
   // Stops the mock that owns `bus_name` (started by this rig) and waits until the name is gone.
   void stop_mock(const std::string& bus_name);
+  // Freezes the mock (SIGSTOP): it keeps its name and its connection and answers nothing, as a
+  // service that hangs does; calls sent to it queue up. Thawing lets it answer them.
+  void freeze_mock(const std::string& bus_name);
+  void thaw_mock(const std::string& bus_name);
+
+  // Kills a bus daemon at once, as a crash does: every connection to it is cut.
+  void kill_bus(Bus bus);
 
   bool name_has_owner(Bus bus, const std::string& name) const;
 

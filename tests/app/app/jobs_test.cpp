@@ -6,12 +6,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "app/state.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
+#include "system/bluetooth.h"
+#include "system/start_program.h"
 
 namespace talvio {
 namespace {
@@ -97,17 +100,43 @@ std::uint64_t mapped_bytes() {
   return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Leaves no room for a new thread's stack.
+void leave_no_room_for_a_thread() {
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = mapped_bytes() + (1u << 20);
+  setrlimit(RLIMIT_AS, &limit);
+}
+
 TEST(JobsDeathTest, ThreadThatCannotBeCreatedStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        // Leave no room for a new thread's stack.
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = mapped_bytes() + (1u << 20);
-        setrlimit(RLIMIT_AS, &limit);
+        leave_no_room_for_a_thread();
         spawn_worker([] {});
       },
       "failed to spawn thread");
+}
+
+TEST(JobsDeathTest, TheHelpersOwnThreadsStartThroughTheSameLauncher) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::FakeTools tools;
+  tools.install("bluetoothctl");
+  tools.install("launched");
+  auto path = tools.first_on_path();
+  const std::pair<const char*, std::function<void()>> starts[] = {
+      {"the reaper of a launched program", [] { start_program({"launched"}); }},
+      {"the output collector of a pairing dialogue",
+       [] { pair_bt_device("AA:BB:CC:DD:EE:FF", true, [](std::chrono::milliseconds) {}); }},
+  };
+  for (const auto& [what, start] : starts) {
+    SCOPED_TRACE(what);
+    EXPECT_DEATH(
+        {
+          leave_no_room_for_a_thread();
+          start();
+        },
+        "failed to spawn thread");
+  }
 }
 
 TEST(Workers, TheEndOfTheRunWaitsForEveryWorkerAndTheOnesItStarted) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/config.h"
+#include "app/poll.h"
 #include "app/state.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
@@ -266,17 +267,25 @@ TEST(Update, WallpaperVariantAndLanguageAreStored) {
 }
 
 TEST(Update, RepeatedUpdateCheckLeavesOneReceivingEnd) {
-  FakeTools tools;  // no package tool: the checks never run the machine's own dnf or apt
+  FakeTools tools;  // only a fake dnf: the checks never run the machine's own dnf or apt
+  tools.install("dnf");
   auto path = tools.only_on_path();
   State s = test::make_state();
   s.update_status = 7;
   update(s, Msg::CheckUpdates{});
   update(s, Msg::CheckUpdates{});
-  // The live channel carries exactly one answer (the second check's) and then closes.
+  // The second press found the first check running and started none: the live channel
+  // carries that check's one answer and then closes.
   auto first = s.update_rx.recv();
   ASSERT_TRUE(first.has_value());
   EXPECT_FALSE(s.update_rx.recv().has_value());
   EXPECT_EQ(s.update_status, 7u);  // stored only by the poll hook
+  EXPECT_EQ(tools.calls("dnf").size(), 1u);
+  // Once the check has ended, the next press starts one.
+  poll(s);
+  update(s, Msg::CheckUpdates{});
+  EXPECT_TRUE(s.update_rx.recv().has_value());
+  EXPECT_EQ(tools.calls("dnf").size(), 2u);
 }
 
 TEST(Update, LaunchStartsTheCommandWithoutAShell) {

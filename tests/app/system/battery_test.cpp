@@ -15,7 +15,7 @@ using test::UpowerMock;
 TEST(UpowerBattery, RoundsPercentAndEstimatesTime) {
   test::BusRig rig;
   UpowerMock upower(rig);
-  auto bus = rig.connect(Bus::System);
+  BusLink bus(rig.connect(Bus::System));
 
   struct Case {
     UpowerMock::Display display;
@@ -33,20 +33,21 @@ TEST(UpowerBattery, RoundsPercentAndEstimatesTime) {
   };
   for (const Case& c : cases) {
     upower.setup_display_device(c.display);
-    EXPECT_EQ(read_battery(*bus), c.expected) << c.display.percentage;
+    EXPECT_EQ(read_battery(bus), c.expected) << c.display.percentage;
   }
 }
 
 TEST(UpowerBattery, UntouchedDisplayDeviceIsEmptyAndAbsent) {
   test::BusRig rig;
   UpowerMock upower(rig);
-  EXPECT_EQ(read_battery(*rig.connect(Bus::System)),
-            (BatteryStatus{0, false, false, std::nullopt}));
+  BusLink bus(rig.connect(Bus::System));
+  EXPECT_EQ(read_battery(bus), (BatteryStatus{0, false, false, std::nullopt}));
 }
 
 TEST(UpowerBattery, NoUpowerGivesNoBattery) {
   test::BusRig rig;
-  EXPECT_EQ(read_battery(*rig.connect(Bus::System)), std::nullopt);
+  BusLink bus(rig.connect(Bus::System));
+  EXPECT_EQ(read_battery(bus), std::nullopt);
 }
 
 TEST(UpowerBattery, UnreadableFieldsFallBack) {
@@ -56,7 +57,8 @@ TEST(UpowerBattery, UnreadableFieldsFallBack) {
   // A State of the wrong type reads as 0 (not charging); the rest still counts.
   upower.set_device_properties(test::kUpDisplayDevicePath,
                                {{"State", sdbus::Variant(std::string("charging"))}});
-  EXPECT_EQ(read_battery(*rig.connect(Bus::System)), (BatteryStatus{30, false, true, -1200}));
+  BusLink bus(rig.connect(Bus::System));
+  EXPECT_EQ(read_battery(bus), (BatteryStatus{30, false, true, -1200}));
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/jobs.h"
+#include "fenra/child_process.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
 #include "tool_fixture.h"
@@ -157,6 +160,26 @@ TEST_F(BluetoothTool, SwitchesDisconnectsAndRemovesWithOneArgumentEach) {
   EXPECT_EQ(
       tools.calls("bluetoothctl"),
       (Calls{{"power", "on"}, {"power", "off"}, {"disconnect", kHeadset}, {"remove", kPhone}}));
+}
+
+TEST_F(BluetoothTool, APairingDialogueThatSaysTooMuchIsCutOffAndCountsAsNotPaired) {
+  // Megabytes of output, then the words of a successful pairing; only a reader that took it all
+  // lets the tool get to the mark after them.
+  test::write_file(tools.bin_dir() / "dialogue.out", bt("pair-dialogue-success.txt"));
+  tools.install_script("bluetoothctl",
+                       "if [ \"$#\" -eq 0 ]; then\n"
+                       "  /usr/bin/head -c 8388608 /dev/zero\n"
+                       "  /usr/bin/cat \"$FAKE_DIR/dialogue.out\"\n"
+                       "  : > \"$FAKE_DIR/all-read\"\n"
+                       "  /usr/bin/cat > /dev/null\n"
+                       "fi\n"
+                       "exit 0\n");
+  EXPECT_EQ(pair_bt_device(kPhone, true, [](std::chrono::milliseconds) {}),
+            PairOutcome::PairingFailed);
+  EXPECT_EQ(tools.calls("bluetoothctl"), Calls{{}});
+  EXPECT_FALSE(std::filesystem::exists(tools.bin_dir() / "all-read"))
+      << "the whole output was read";
+  EXPECT_EQ(fenra::running_tool_count(), 0u);
 }
 
 // What the fake's pairing dialogue and "connect" say, per call.

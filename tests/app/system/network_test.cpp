@@ -116,7 +116,7 @@ class NetworkManagerClient : public testing::Test {
  protected:
   BusRig rig;
   NmMock nm{rig};
-  std::unique_ptr<sdbus::IConnection> bus = open_system_bus();
+  std::unique_ptr<BusLink> bus = open_system_bus();
 
   std::string add_saved(const std::string& id, const std::string& mode) {
     return nm.add_connection(test::nm_wifi_settings(id, bytes(id), mode));

@@ -67,6 +67,22 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const SystemSnapshot& s) { EXPECT_EQ(s.selinux_mode, "Disabled"); }},
         ToolCase{"SelinuxPrintingNothing", [](FakeTools& t) { t.install("getenforce", ""); },
                  [](const SystemSnapshot& s) { EXPECT_EQ(s.selinux_mode, ""); }},
+        // Facts a page shows are one line of at most 256 bytes, whatever the tool printed.
+        ToolCase{"FactsAreOneLineCutToTheirLength",
+                 [](FakeTools& t) {
+                   t.install("getenforce", "Enforcing\nand a second line\n");
+                   t.install("mmcli", "modem.3gpp.imei : 123\nmodem.3gpp.operator-name : " +
+                                          std::string(100000, 'o') + "\n");
+                   t.install("powerprofilesctl", "\n  performance  \nbalanced\n");
+                   t.install("ip", "9.9.9.9 via 10.0.0.1 src " + std::string(5000, '1') + "\n");
+                 },
+                 [](const SystemSnapshot& s) {
+                   EXPECT_EQ(s.selinux_mode, "Enforcing");
+                   EXPECT_EQ(s.modem_imei, "123");
+                   EXPECT_EQ(s.modem_operator, std::string(256, 'o'));
+                   EXPECT_EQ(s.power_profile, "performance");
+                   EXPECT_EQ(s.ipv4_address, std::string(256, '1'));
+                 }},
         ToolCase{"RadiosAllSoftBlocked",
                  [](FakeTools& t) { t.install("rfkill", tool_fixture("rfkill/all-soft.txt")); },
                  [](const SystemSnapshot& s) { EXPECT_TRUE(s.airplane_mode); }},

@@ -79,6 +79,46 @@ TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {
   }
 }
 
+TEST(ToolLimits, OutputPastItsLimitGivesWhatAFailedReadGivesAndEndsTheTool) {
+  // 1 MiB of 'o' from a byte source, or one byte more, or a stream without end.
+  const std::string mib = std::to_string(tool_limit::kOutputBytes);
+  struct Case {
+    const char* what;
+    std::string body;
+    bool kept;
+  } cases[] = {
+      {"exactly the limit is kept", "head -c " + mib + " /dev/zero | tr '\\0' o\n", true},
+      {"one byte more is not",
+       "echo $$ > \"$FAKE_DIR/pids\"\nhead -c $((" + mib + " + 1)) /dev/zero | tr '\\0' o\n",
+       false},
+      {"a stream without end is cut off, not read for the whole limit",
+       "echo $$ > \"$FAKE_DIR/pids\"\nexec yes\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTools tools;
+    tools.install_script("talkative", c.body);
+    auto path = tools.first_on_path();
+    // The update check's limit: the stream must not be read for two minutes.
+    const CommandOutcome outcome =
+        run_command("talkative", {"check-update"}, Stdio::Capture, tool_limit::kUpdateCheck);
+    EXPECT_TRUE(outcome.started);
+    if (c.kept) {
+      EXPECT_TRUE(outcome.waited);
+      EXPECT_EQ(outcome.out.size(), tool_limit::kOutputBytes);
+      EXPECT_EQ(outcome.out.find_first_not_of('o'), std::string::npos);
+      continue;
+    }
+    EXPECT_FALSE(outcome.waited);
+    EXPECT_EQ(outcome.out.size(), 0u);
+    EXPECT_EQ(run_capture("talkative", {"show"}, tool_limit::kUpdateCheck).size(), 0u);
+    const auto pid_text = test::read_file(tools.bin_dir() / "pids");
+    ASSERT_TRUE(pid_text);
+    EXPECT_TRUE(gone(std::stoi(*pid_text))) << "the tool's process is still there";
+    EXPECT_EQ(fenra::running_tool_count(), 0u);
+  }
+}
+
 TEST(ToolLimits, ToolWithinItsLimitAnswersAsBefore) {
   FakeTools tools;
   tools.install_script("quick", "sleep 0.1\nprintf 'ok'\nexit 3\n");

@@ -33,6 +33,26 @@ TEST(ToolText, LossyDecodingReplacesEachInvalidSequence) {
   EXPECT_EQ(decode_utf8_lossy("\xe2\x82"), "\xef\xbf\xbd");
 }
 
+TEST(ToolText, AFactIsItsFirstLineTrimmedAndCutWithoutSplittingACharacter) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string fact;
+  };
+  const Case cases[] = {
+      {"Enforcing\n", 256, "Enforcing"},
+      {"\n \n  two words  \r\nthird\n", 256, "two words"},
+      {"", 256, ""},
+      {"abcdef", 4, "abcd"},
+      {"ab cdef", 3, "ab"},    // the cut leaves no blank at the end
+      {"a\xc3\xa9z", 2, "a"},  // é is two bytes: cut before it, never inside
+      {"a\xc3\xa9z", 3, "a\xc3\xa9"},
+      {"\xe2\x82\xac\xe2\x82\xac", 5, "\xe2\x82\xac"},
+      {std::string(1 << 20, 'x') + "\nrest", kFactBytes, std::string(kFactBytes, 'x')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fact_line(c.text, c.max), c.fact) << c.text.substr(0, 40);
+}
+
 TEST(ToolText, NumberParsing) {
   EXPECT_EQ(parse_u32("+4700"), 4700u);
   EXPECT_EQ(parse_u32("4294967295"), 4294967295u);
