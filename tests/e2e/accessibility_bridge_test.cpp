@@ -20,6 +20,7 @@
 #include "support/nm_mock.h"
 #include "support/process.h"
 #include "support/socket_server.h"
+#include "support/temp_env.h"
 
 namespace {
 
@@ -569,6 +570,29 @@ TEST_F(AccessibilityBridge, TextIsSetInsertedAndDeletedInTheSearchFieldThroughEd
   auto names = names_of(*rows);
   EXPECT_NE(std::find(names.begin(), names.end(), "Bluetooth"), names.end());
   EXPECT_EQ(std::find(names.begin(), names.end(), "Wi-Fi"), names.end());
+}
+
+TEST_F(AccessibilityBridge, TextSetThroughEditableTextIsCutToTheFieldsLimit) {
+  launch();
+  const std::string search = "Search in Settings";
+  // Past the limit, and cut inside a two-byte character: the field keeps whole characters.
+  const std::string text = "a" + [] {
+    std::string s;
+    for (int i = 0; i < 2500; ++i) s += "\u00e9";
+    return s;
+  }();
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "set", text}));
+  const std::string kept = text.substr(0, 4095);
+  auto node = wait_node("entry", search, [&](const json& n) { return n["text"] != ""; });
+  EXPECT_EQ(node["text"], kept);
+  // One byte is left: of two inserted, one goes in; then nothing more does.
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "insert", "0", "zz"}));
+  EXPECT_EQ(wait_node("entry", search, [&](const json& n) { return n["text"] != kept; })["text"],
+            "z" + kept);
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "insert", "0", "q"}));
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "delete", "0", "1"}));
+  EXPECT_EQ(wait_node("entry", search, [&](const json& n) { return n["text"] == kept; })["text"],
+            kept);
 }
 
 bool showing(const json& node) {
