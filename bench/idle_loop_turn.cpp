@@ -2,7 +2,7 @@
 // and the after-dispatch steps with an idle application.
 #include <benchmark/benchmark.h>
 
-#include "app/run_loop.h"
+#include "run/run_loop.h"
 #include "event_loop/app_data.h"
 #include "event_loop/channel.h"
 #include "event_loop/loop.h"

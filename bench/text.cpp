@@ -1,12 +1,12 @@
 // Shaping and drawing one 40-character interface line on the software canvas, with cold caches
 // (shaped-run cache emptied, fresh canvas without rasterised glyphs) and warm ones.
 
-#include "render/text.h"
+#include "text/canvas_text.h"
 
 #include <benchmark/benchmark.h>
 
 #include "draw/software.h"
-#include "text_shaping.h"
+#include "text/shaping.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (extra CMake arguments are passed through).
+# Configures build/ once and builds the given targets there (everything when none is given).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja "$@"
+  cmake -S . -B build -G Ninja
 fi
-cmake --build build
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build build "${targets[@]}"

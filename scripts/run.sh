@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/build.sh talvio-settings
 exe="$here/build/src/talvio-settings"
 # The repository's own theme, unless the caller chose a theme folder.
 if [ -z "${FENRA_THEMES_DIR+set}" ]; then

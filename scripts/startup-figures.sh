@@ -3,8 +3,11 @@
 # (bench/bare_client), both under one private headless sway with private buses and a temporary
 # home, the repository's theme and the tools of this machine on PATH:
 #   - exec to the compositor's first "new" window event, median of RUNS runs each, for the bare
-#     client, the program drawn in software and the program drawn with llvmpipe, and the ratios;
-#   - the program's resident set 3 s and 60 s after start (software; llvmpipe at 3 s);
+#     client, the program drawn in software and the program drawn with llvmpipe, and the ratios,
+#     timed by bench/first_window/first_window_timer.c, which starts each program itself and
+#     stamps sway's events where it reads them;
+#   - the program's resident set (RSS), proportional set (PSS) and private dirty memory 3 s and
+#     60 s after start (software; llvmpipe at 3 s);
 #   - CPU time over one idle minute (from 4 s to 64 s after start): the program's own, and that
 #     of the tools it ran in that minute, as a share of one core;
 #   - the machine's load average before and after, since every figure depends on it.
@@ -14,6 +17,15 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 exe="${TALVIO_EXE:-$here/build/src/talvio-settings}"
 runs="${1:-11}"
 rig="$(mktemp -d /tmp/startup-figures.XXXXXX)"
+app=""
+# Whatever ends the script (an interrupt, a closed pipe), nothing it started outlives it.
+cleanup() {
+  [ -n "$app" ] && kill -TERM "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  bash "$here/tests/rig/dbus-down.sh" "$rig/bus" 2>/dev/null
+  bash "$here/tests/rig/sway-down.sh" "$rig" 2>/dev/null
+  rm -rf "$rig"
+}
+trap cleanup EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The bare client, built from its one C file with the machine's xdg-shell description.
@@ -23,6 +35,9 @@ wayland-scanner client-header "$xml" "$rig/xdg-shell-client-protocol.h"
 wayland-scanner private-code "$xml" "$rig/xdg-shell-protocol.c"
 cc -O2 -I"$rig" -o "$bare" "$here/bench/bare_client/bare_shm_client.c" "$rig/xdg-shell-protocol.c" \
   $(pkg-config --cflags --libs wayland-client) || { echo "bare client did not build" >&2; exit 1; }
+timer="$rig/first-window-timer"
+cc -O2 -o "$timer" "$here/bench/first_window/first_window_timer.c" ||
+  { echo "the timer did not build" >&2; exit 1; }
 
 # The home and runtime folders come before the buses: the session bus starts the accessibility
 # bus launcher with its own environment, and its bus must be this rig's, not one in a folder
@@ -35,46 +50,26 @@ eval "$(bash "$here/tests/rig/dbus-up.sh" "$rig/bus" | sed 's/^/export /')"
 # The repository's own theme, as scripts/run.sh runs the program.
 export FENRA_THEMES_DIR="${FENRA_THEMES_DIR:-$here/themes}"
 
-# Every "new" window event, stamped on arrival (one raw JSON line per event).
-events="$rig/events"
-: >"$events"
-swaymsg -s "$SWAYSOCK" -r -m -t subscribe '["window"]' 2>/dev/null | while IFS= read -r line; do
-  case "$line" in *'"change":"new"'* | *'"change": "new"'*) date +%s%N >>"$events" ;; esac
-done &
-watcher=$!
-sleep 0.3
-
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ticks=$(getconf CLK_TCK)
 # Fields 14-17 of /proc/PID/stat: own user and system time, then that of waited-for children.
 cpu_own() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 cpu_children() { awk '{print $16 + $17}' "/proc/$1/stat"; }
-rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+# Resident, proportional and private dirty memory in kB, from the kernel's totals.
+memory() {
+  awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_Dirty:/ {d = $2}
+       END {printf "RSS %d kB, PSS %d kB, private dirty %d kB", r, p, d}' "/proc/$1/smaps_rollup"
+}
 
-app=""
-start() {  # $1: extra environment assignment, then the command; sets $app and $t0
+start() {  # $1: extra environment assignment, then the command; sets $app
   local extra="$1"; shift
-  t0=$(date +%s%N)
   env $extra "$@" >"$rig/run.log" 2>&1 &
   app=$!
 }
 stop() { kill -TERM "$app" 2>/dev/null; wait "$app" 2>/dev/null; app=""; }
-first_window_ms() {  # waits for the next "new" event after $before; prints ms since $t0
-  local after t1
-  for _ in $(seq 1 1000); do
-    after=$(wc -l <"$events")
-    [ "$after" -gt "$before" ] && break
-    sleep 0.002
-  done
-  t1=$(sed -n "$((before + 1))p" "$events")
-  [ -n "$t1" ] && echo $(((t1 - t0) / 1000000)) || echo 99999
-}
 one_run() {  # $1: extra environment; rest: command. Prints ms to the first new window.
-  before=$(wc -l <"$events")
-  start "$@"
-  first_window_ms
-  sleep 0.3
-  stop
+  local extra="$1"; shift
+  env $extra "$timer" "$SWAYSOCK" 300 "$@" 2>>"$rig/run.log" | head -n 1
 }
 
 # Interleaved, so that a change in the machine's load touches every kind alike.
@@ -93,20 +88,20 @@ echo "first mapped window, llvmpipe:           runs ${gl_t[*]} ms, median $mg ms
 awk -v s="$ms" -v g="$mg" -v b="$mb" \
   'BEGIN {printf "ratio to the bare client: software %.2fx, llvmpipe %.2fx\n", s / b, g / b}'
 
-# Resident memory of the bare client and of llvmpipe at 3 s.
-before=$(wc -l <"$events"); start "X=1" "$bare"; sleep 3
-echo "resident set 3 s after start, bare client: $(rss_kb "$app") kB"; stop
-before=$(wc -l <"$events"); start "LIBGL_ALWAYS_SOFTWARE=1" "$exe" --light; sleep 3
-echo "resident set 3 s after start, llvmpipe: $(rss_kb "$app") kB"; stop
+# Memory of the bare client and of llvmpipe at 3 s.
+start "X=1" "$bare"; sleep 3
+echo "memory 3 s after start, bare client: $(memory "$app")"; stop
+start "LIBGL_ALWAYS_SOFTWARE=1" "$exe" --light; sleep 3
+echo "memory 3 s after start, llvmpipe: $(memory "$app")"; stop
 
 # One software run for memory and the idle minute.
-before=$(wc -l <"$events"); start "FENRA_FORCE_SOFTWARE=1" "$exe" --light
+start "FENRA_FORCE_SOFTWARE=1" "$exe" --light
 sleep 3
-echo "resident set 3 s after start, software: $(rss_kb "$app") kB"
+echo "memory 3 s after start, software: $(memory "$app")"
 sleep 1
 own0=$(cpu_own "$app"); kids0=$(cpu_children "$app"); w0=$(date +%s%N)
 sleep 56
-echo "resident set 60 s after start, software: $(rss_kb "$app") kB"
+echo "memory 60 s after start, software: $(memory "$app")"
 sleep 4
 own1=$(cpu_own "$app"); kids1=$(cpu_children "$app"); w1=$(date +%s%N)
 awk -v o=$((own1 - own0)) -v k=$((kids1 - kids0)) -v t="$ticks" -v ns=$((w1 - w0)) 'BEGIN {
@@ -116,7 +111,3 @@ awk -v o=$((own1 - own0)) -v k=$((kids1 - kids0)) -v t="$ticks" -v ns=$((w1 - w0
 stop
 
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-kill "$watcher" 2>/dev/null
-bash "$here/tests/rig/dbus-down.sh" "$rig/bus"
-bash "$here/tests/rig/sway-down.sh" "$rig"
-rm -rf "$rig"

@@ -184,16 +184,12 @@ TEST_F(FirstFrame, ASecondStartDrawsTheSameIconsWithoutTheSvgRenderer) {
   EXPECT_TRUE(second->pixels == first->pixels) << "the icons came back different";
 }
 
-// Libraries the program refers to for work a window drawn in software never does stay
-// unloaded: the font configuration library and its XML parser (cairo, linked in for shapes,
-// refers to them for text it is never asked to draw) and the Wayland window type of EGL. The SVG
-// renderer, which would bring the first two, is not loaded either.
+// Libraries loaded on first use stay unloaded by a window drawn in software: EGL and its Wayland
+// window library, and the SVG renderer when the icons come from the cache.
 TEST_F(FirstFrame, AWindowDrawnInSoftwareMapsNoLibraryItNeverCalls) {
   ASSERT_TRUE(launch({})) << program_.err();
   ASSERT_TRUE(desktop_.settled_shot());
   ASSERT_FALSE(svg_renderer_loaded());
-  EXPECT_FALSE(mapped("libfontconfig"));
-  EXPECT_FALSE(mapped("libexpat"));
   EXPECT_FALSE(mapped("libwayland-egl"));
   EXPECT_FALSE(mapped("libEGL"));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "translations/pack.h"
 #include "translations/toolkit_table.h"
 
 #include <atomic>

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "../keyboard/key_rig.h"
+#include "../input/keyboard/key_rig.h"
 #include "event_loop/context_menu.h"
 #include "event_loop/text_editing/cursor.h"
 #include "event_loop/text_editing/selection.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "input/hold/hold.h"
-#include "render/text.h"
+#include "text/canvas_text.h"
 
 namespace fenra {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_loop.h"
+#include "run/run_loop.h"
 #include "event_loop/app_data.h"
 #include "event_loop/render_frame.h"
 

@@ -1,13 +1,13 @@
 // Pure rules of the runtime: bindings, start-up texts, regions, cursors, MIME choice, words.
 #include <gtest/gtest.h>
 
-#include "app/init_error.h"
+#include "run/init_error.h"
 #include "event_loop/clipboard_mime.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/globals.h"
 #include "event_loop/input_region.h"
 #include "event_loop/surface_id.h"
-#include "event_loop/word_bounds.h"
+#include "text/word_bounds.h"
 
 namespace fenra {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../keyboard/key_rig.h"
+#include "keyboard/key_rig.h"
 #include "input_fixture.h"
 
 namespace fenra {

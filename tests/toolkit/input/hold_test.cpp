@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../keyboard/key_rig.h"
+#include "keyboard/key_rig.h"
 #include "draw/software.h"
 #include "input/pointer/pointer.h"
 #include "input/touch/touch.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "font_builder.h"
-#include "system_fonts.h"
+#include "text/system_fonts.h"
 
 namespace fenra {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "text_shaping.h"
+#include "text/shaping.h"
 
 namespace fenra {
 namespace {

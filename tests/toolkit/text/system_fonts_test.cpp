@@ -1,4 +1,4 @@
-#include "system_fonts.h"
+#include "text/system_fonts.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "support/temp_env.h"
-#include "system_fonts.h"
+#include "text/system_fonts.h"
 #include "theme/active.h"
 #include "theme/fonts.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "draw/canvas.h"
-#include "render/text.h"
+#include "text/canvas_text.h"
 
 namespace fenra {
 

@@ -3,22 +3,17 @@
 // key, one process-wide current locale, the fallback chain from a locale to English, and the
 // filling of named placeholders such as "%{pct}".
 //
-// Typical owner of a table (the toolkit's own words, the application's texts):
-//
-//   constexpr fenra::TranslationEntry kEntries[] = {{"de", "a.b", "..."}, ...};  // sorted
-//   constexpr auto kPacked = fenra::pack_translations<std::size(kEntries),
-//       fenra::packed_translation_chars(kEntries)>(kEntries);
+// Typical owner of a table (the application's texts, packed by the build's generator):
 //
 //   const fenra::TranslationTable& my_table() {
 //     static const fenra::LazyTranslationTable table{[] {
-//       return fenra::TranslationTable::over_packed(kPacked.view());
+//       return fenra::TranslationTable::over_packed(generated_rows());
 //     }};
 //     return table.get();
 //   }
 //
 // and a lookup in the current locale: `fenra::translate(my_table(), "a.b")`.
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -89,65 +84,6 @@ struct PackedTranslations {
   // All rows as entries, in their order; the views point into `strings`.
   std::vector<TranslationEntry> entries() const;
 };
-
-// Storage of a table packed at compile time; see `pack_translations`.
-template <std::size_t Rows, std::size_t Chars>
-struct PackedTranslationData {
-  std::array<char, Chars> strings{};
-  std::array<PackedTranslationRow, Rows> rows{};
-
-  constexpr PackedTranslations view() const {
-    return {std::string_view(strings.data(), strings.size()), rows};
-  }
-};
-
-namespace detail {
-// Lays the entries' strings out one after another, a locale code once for its run of rows;
-// writes them and the rows when given storage. Returns the number of characters.
-constexpr std::size_t lay_out_translations(std::span<const TranslationEntry> entries, char* strings,
-                                           PackedTranslationRow* rows) {
-  std::size_t used = 0;
-  const auto place = [&](std::string_view s) {
-    const auto offset = static_cast<std::uint32_t>(used);
-    if (strings)
-      for (char c : s) strings[used++] = c;
-    else
-      used += s.size();
-    return offset;
-  };
-  std::uint32_t locale_offset = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& e = entries[i];
-    if (i == 0 || entries[i - 1].locale != e.locale) locale_offset = place(e.locale);
-    const auto key_offset = place(e.key);
-    const auto text_offset = place(e.text);
-    if (rows)
-      rows[i] = {locale_offset, static_cast<std::uint32_t>(e.locale.size()),
-                 key_offset,    static_cast<std::uint32_t>(e.key.size()),
-                 text_offset,   static_cast<std::uint32_t>(e.text.size())};
-  }
-  return used;
-}
-}  // namespace detail
-
-// Characters a table of these entries needs when packed.
-constexpr std::size_t packed_translation_chars(std::span<const TranslationEntry> entries) {
-  return detail::lay_out_translations(entries, nullptr, nullptr);
-}
-
-// Packs a hand-written table at compile time, so that the entries themselves never reach the
-// program:
-//   constexpr TranslationEntry kEntries[] = {...};
-//   constexpr auto kPacked =
-//       pack_translations<std::size(kEntries), packed_translation_chars(kEntries)>(kEntries);
-//   static_assert(kPacked.view().sorted());
-template <std::size_t Rows, std::size_t Chars>
-consteval PackedTranslationData<Rows, Chars> pack_translations(
-    std::span<const TranslationEntry, Rows> entries) {
-  PackedTranslationData<Rows, Chars> data;
-  detail::lay_out_translations(entries, data.strings.data(), data.rows.data());
-  return data;
-}
 
 // Locale code -> (key -> text). Codes and keys compare byte for byte, never normalised.
 // Texts returned by `lookup` stay valid as long as the table lives.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/redraw_request.h"
+#include "run/redraw_request.h"
 #include "event_loop/app_data.h"
 
 namespace fenra {

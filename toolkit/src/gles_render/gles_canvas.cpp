@@ -13,8 +13,8 @@
 #include "draw/software.h"
 #include "theme/gradient_lut.h"
 #include "util/siphash.h"
-#include "render/text.h"
-#include "text_shaping.h"
+#include "text/canvas_text.h"
+#include "text/shaping.h"
 
 namespace fenra {
 

@@ -21,7 +21,7 @@
 #include "draw/canvas.h"
 #include "fenra/theme_model.h"
 #include "gles_render/gles_functions.h"
-#include "system_fonts.h"
+#include "text/system_fonts.h"
 
 namespace fenra {
 

@@ -6,7 +6,7 @@
 
 #include "fenra/regular_file.h"
 #include "fenra/theme.h"
-#include "system_fonts.h"
+#include "text/system_fonts.h"
 
 namespace fenra {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "fenra/theme_model.h"
-#include "text_shaping.h"
+#include "text/shaping.h"
 
 namespace fenra {
 

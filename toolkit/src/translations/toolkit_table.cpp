@@ -1,3 +1,4 @@
+#include "translations/pack.h"
 #include "translations/toolkit_table.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "widget/rich_text.h"
 
-#include "render/text.h"
+#include "text/canvas_text.h"
 #include "widget/text.h"
 
 namespace fenra {

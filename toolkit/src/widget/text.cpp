@@ -5,8 +5,8 @@
 
 #include "event_loop/text_scale.h"
 #include "layout/length.h"
-#include "render/text.h"
-#include "system_fonts.h"
+#include "text/canvas_text.h"
+#include "text/system_fonts.h"
 
 namespace fenra {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "fenra/date_digits.h"
 #include "fenra/icon_names.h"
 #include "fenra/icons.h"
 #include "fenra/theme.h"
+#include "widget/date_labels.h"
 
 namespace fenra {
 

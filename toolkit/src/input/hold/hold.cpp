@@ -5,7 +5,7 @@
 
 #include "event_loop/text_editing/cursor.h"
 #include "event_loop/text_editing/selection.h"
-#include "event_loop/word_bounds.h"
+#include "text/word_bounds.h"
 #include "input/dispatch/outcomes.h"
 #include "input/repeat/button.h"
 

@@ -5,7 +5,7 @@
 
 #include "fenra/icon_names.h"
 #include "layout/measure.h"
-#include "render/text.h"
+#include "text/canvas_text.h"
 #include "theme/assets.h"
 #include "widget/colors.h"
 #include "widget/rich_text.h"

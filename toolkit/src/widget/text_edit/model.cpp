@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/text.h"
+#include "text/canvas_text.h"
 #include "widget/text.h"
 
 namespace fenra {

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "system_fonts.h"
-#include "text_shaping.h"
+#include "text/system_fonts.h"
+#include "text/shaping.h"
 
 namespace fenra {
 

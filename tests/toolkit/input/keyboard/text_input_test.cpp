@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_loop.h"
+#include "run/run_loop.h"
 #include "event_loop/text_editing/cursor.h"
 #include "event_loop/text_editing/selection.h"
 #include "input/keyboard/focus_request.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../widget/fixed_canvas.h"
+#include "../../widget/fixed_canvas.h"
 #include "event_loop/text_editing/cursor.h"
 #include "event_loop/text_editing/selection.h"
 #include "input/records.h"

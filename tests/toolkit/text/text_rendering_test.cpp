@@ -10,7 +10,7 @@
 #include <string>
 
 #include "draw/software.h"
-#include "render/text.h"
+#include "text/canvas_text.h"
 
 namespace fenra {
 namespace {

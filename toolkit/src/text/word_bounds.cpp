@@ -1,4 +1,4 @@
-#include "event_loop/word_bounds.h"
+#include "text/word_bounds.h"
 
 #include <unicode/utf8.h>
 

@@ -1,4 +1,4 @@
-#include "app/run_loop.h"
+#include "run/run_loop.h"
 
 #include <wayland-client.h>
 

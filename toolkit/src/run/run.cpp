@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/init_error.h"
-#include "app/run_loop.h"
+#include "run/init_error.h"
+#include "run/run_loop.h"
 #include "cursor-shape-v1-client-protocol.h"
 #include "egl_context/egl_context.h"
 #include "event_loop/app_data.h"

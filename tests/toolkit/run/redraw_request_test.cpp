@@ -1,4 +1,4 @@
-#include "app/redraw_request.h"
+#include "run/redraw_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/init_error.h"
+#include "run/init_error.h"
 
 namespace fenra {
 

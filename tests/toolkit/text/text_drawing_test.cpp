@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "draw/software.h"
-#include "render/text.h"
+#include "text/canvas_text.h"
 
 namespace fenra {
 namespace {

@@ -1,4 +1,4 @@
-#include "text_shaping.h"
+#include "text/shaping.h"
 
 #include <hb-ot.h>
 #include <hb.h>

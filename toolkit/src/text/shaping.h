@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fenra/theme_model.h"
-#include "system_fonts.h"
+#include "text/system_fonts.h"
 
 namespace fenra {
 

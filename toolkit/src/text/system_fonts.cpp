@@ -1,4 +1,4 @@
-#include "system_fonts.h"
+#include "text/system_fonts.h"
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>

@@ -1,4 +1,4 @@
-#include "render/text.h"
+#include "text/canvas_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "draw/software.h"
-#include "render/bidi.h"
+#include "text/bidi.h"
 #include "util/saturate.h"
 
 namespace fenra {
