@@ -15,7 +15,7 @@
 #include "fenra/theme.h"
 #include "session/session_store.h"
 #include "support/temp_env.h"
-#include "system_fonts.h"
+#include "text/system_fonts.h"
 #include "theme/fonts.h"
 #include "theme/schema/mod.h"
 #include "theme/search.h"
