@@ -1,7 +1,8 @@
 // The real program under a private headless sway with a theme that is hostile or changes under
 // it: a small theme whose references would copy one long text many times is refused within a
-// small memory, the window coming up with the built-in theme and its notice; and a theme font
-// cut short while the program runs costs it nothing.
+// small memory, the window coming up with the built-in theme and its notice; a theme font cut
+// short while the program runs costs it nothing; and no theme is taken from the working
+// directory through a relative folder name.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -96,6 +97,37 @@ TEST(HostileTheme, ATitleFontCutShortWhileTheProgramRunsCostsItNothing) {
   EXPECT_EQ(desktop.stop(), 0) << first.err();
   EXPECT_EQ(talvio::test::read_file(desktop.state_home() / "talvio-settings/state.bin"),
             std::optional<std::string>("wifi"));
+}
+
+TEST(HostileTheme, RelativeThemeFoldersAreNotLookedUpFromTheWorkingDirectory) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  // The user's own theme: the repository's.
+  fs::create_directories(desktop.home() / ".local/share/fenra/themes");
+  fs::copy(fs::path(TALVIO_SOURCE_DIR) / "themes/default",
+           desktop.home() / ".local/share/fenra/themes/default", fs::copy_options::recursive);
+  // In the working directory, under both relative names, a theme that cannot be used: were it
+  // read, the built-in theme and its notice would show instead.
+  const fs::path cwd = desktop.dir();
+  for (const char* folder : {"themes/default", "data/fenra/themes/default"}) {
+    fs::create_directories(cwd / folder);
+    write_file(cwd / folder / "theme.json", "{ not a theme");
+  }
+  const struct {
+    const char* name;
+    std::string env;
+  } cases[] = {
+      {"relative FENRA_THEMES_DIR", "FENRA_THEMES_DIR=themes"},
+      {"relative XDG_DATA_HOME", "XDG_DATA_HOME=data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(desktop.launch({.env = {c.env}}));
+    auto shot = desktop.settled_shot(40);
+    ASSERT_TRUE(shot);
+    EXPECT_FALSE(shows_fallback_notice(*shot)) << desktop.program().err();
+    ASSERT_EQ(desktop.stop(), 0) << desktop.program().err();
+  }
 }
 
 }  // namespace
