@@ -1,5 +1,6 @@
 // The home page end to end on the software canvas at 1280 x 800: building its tree and drawing
-// a whole frame, and one search keystroke (update with the new text, view, frame).
+// a whole frame, and one search keystroke (update with the new text, view, frame), also into a
+// search field that holds as much as a field takes.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -71,5 +72,26 @@ void BM_SearchKeystroke(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The same keystroke at the end of a full search field (4096 bytes, what a paste is cut to).
+void BM_SearchKeystrokeIntoAFullField(benchmark::State& st) {
+  use_icon_theme();
+  auto s = home_state();
+  std::shared_ptr<Canvas> canvas;
+  FrameRecord record;
+  bench::MemoryPresenter presenter;
+  const std::string full(4095, 'w');
+  talvio::update(s, talvio::Msg::SetSearch{full});
+  draw_surface(bench::frame_input(true), canvas, record, talvio::view(s), presenter);
+  const std::string words[2] = {full + "i", full};
+  int i = 0;
+  for (auto _ : st) {
+    talvio::update(s, talvio::Msg::SetSearch{words[i++ & 1]});
+    auto tree = talvio::view(s);
+    auto r = draw_surface(bench::frame_input(false), canvas, record, tree, presenter);
+    benchmark::DoNotOptimize(r.outcome);
+  }
+}
+BENCHMARK(BM_SearchKeystrokeIntoAFullField)->Unit(benchmark::kMillisecond);
 
 }  // namespace

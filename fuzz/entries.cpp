@@ -8,6 +8,7 @@
 #include "system/audio.h"
 #include "system/bluetooth.h"
 #include "system/compositor_socket.h"
+#include "system/desktop_exec.h"
 #include "system/installed_apps.h"
 #include "system/snapshot_facts.h"
 #include "system/update_check.h"
@@ -81,7 +82,52 @@ void tool_output(const std::uint8_t* data, std::size_t size) {
 void desktop_entry(const std::uint8_t* data, std::size_t size) {
   const auto text = text_of(data, size);
   if (!fenra::valid_utf8(text)) return;
-  if (auto app = parse_desktop_entry(text)) (void)strip_field_codes(app->exec);
+  (void)parse_desktop_entry(text, "/usr/share/applications/fuzz.desktop");
+}
+
+namespace {
+
+// An argument as an entry's author writes it to be read back whole: quoted, with '"', '`', '$'
+// and '\' escaped for the quotes and "%" doubled, then the escapes of a string value.
+std::string quoted_exec_argument(std::string_view arg) {
+  std::string quoted = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string value;
+  for (char c : quoted) {
+    if (c == '\\')
+      value += "\\\\";
+    else if (c == '\n')
+      value += "\\n";
+    else if (c == '\t')
+      value += "\\t";
+    else if (c == '\r')
+      value += "\\r";
+    else
+      value += c;
+  }
+  return value;
+}
+
+}  // namespace
+
+void exec_line(const std::uint8_t* data, std::size_t size) {
+  const auto text = text_of(data, size);
+  if (!fenra::valid_utf8(text)) return;
+  const ExecContext context{"Fuzz %c \"name\"", "fuzz-icon", "/usr/share/applications/a b.desktop"};
+  const auto command = exec_command(text, context);
+  if (!command) return;
+  // Every command read back from its arguments quoted is the same command.
+  std::string again;
+  for (const auto& arg : *command) {
+    if (!again.empty()) again += ' ';
+    again += quoted_exec_argument(arg);
+  }
+  if (exec_command(again, context) != command) __builtin_trap();
 }
 
 Entry entry_named(std::string_view name) {
@@ -93,6 +139,7 @@ Entry entry_named(std::string_view name) {
       {"theme_file", theme_file},     {"preference_file", preference_file},
       {"session_file", session_file}, {"compositor_reply", compositor_reply},
       {"tool_output", tool_output},   {"desktop_entry", desktop_entry},
+      {"exec_line", exec_line},
   };
   for (const auto& e : kEntries)
     if (e.name == name) return e.entry;

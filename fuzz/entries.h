@@ -19,6 +19,8 @@ void compositor_reply(const std::uint8_t* data, std::size_t size);
 // is its output.
 void tool_output(const std::uint8_t* data, std::size_t size);
 void desktop_entry(const std::uint8_t* data, std::size_t size);
+// The value of a desktop entry's Exec key.
+void exec_line(const std::uint8_t* data, std::size_t size);
 
 // The entry of a target by its name ("theme_file", ...); nullptr for an unknown name.
 Entry entry_named(std::string_view name);

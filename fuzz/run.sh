@@ -15,7 +15,8 @@ limit="$runs"
 shift 2
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(theme_file preference_file session_file compositor_reply tool_output desktop_entry)
+  targets=(theme_file preference_file session_file compositor_reply tool_output desktop_entry
+    exec_line)
 fi
 
 seeds="$build/fuzz-seeds"

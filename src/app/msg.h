@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/page.h"
 #include "app/theme_preference.h"
@@ -219,7 +220,7 @@ struct Msg {
     bool operator==(const ToggleHotspot&) const = default;
   };
   struct LaunchApp {
-    std::string exec;
+    std::vector<std::string> command;
     bool operator==(const LaunchApp&) const = default;
   };
   struct SetThemePreference {

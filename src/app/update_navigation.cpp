@@ -108,7 +108,7 @@ void handle(State& state, Msg::CheckUpdates, const Clock&) {
 }
 
 void handle(State&, Msg::LaunchApp m, const Clock&) {
-  launch_app(m.exec);
+  launch_app(m.command);
 }
 
 }  // namespace talvio

@@ -12,6 +12,7 @@
 #include "fenra/regular_file.h"
 #include "fenra/unicode.h"
 #include "system/command.h"
+#include "system/desktop_exec.h"
 #include "system/start_program.h"
 #include "system/tool_text.h"
 
@@ -52,21 +53,13 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string strip_field_codes(std::string_view exec) {
-  std::string out;
-  for (const std::string_view word : tool_text::words(exec)) {
-    if (word[0] == '%') continue;
-    if (!out.empty()) out.push_back(' ');
-    out += word;
-  }
-  return out;
-}
-
-std::optional<InstalledApp> parse_desktop_entry(std::string_view text) {
+std::optional<InstalledApp> parse_desktop_entry(std::string_view text, std::string_view file) {
   bool in_main_group = false;
   bool no_display = false;
+  bool hidden = false;
   std::optional<std::string> name;
-  std::optional<std::string> exec;
+  std::optional<std::string_view> exec;
+  std::optional<std::string> icon;
   // A "\r" left at a line's end is white space, so trimming removes it.
   for (std::string_view line : tool_text::lines(text)) {
     line = tool_text::trim(line);
@@ -81,14 +74,21 @@ std::optional<InstalledApp> parse_desktop_entry(std::string_view text) {
     auto value = line.substr(eq + 1);
     if (key == "NoDisplay") {
       no_display = ascii_iequals(tool_text::trim(value), "true");
+    } else if (key == "Hidden") {
+      // The format's mark of an entry the user deleted.
+      hidden = ascii_iequals(tool_text::trim(value), "true");
     } else if (key == "Name") {
       if (!name) name = std::string(tool_text::trim(value));
     } else if (key == "Exec") {
-      if (!exec) exec = strip_field_codes(value);
+      if (!exec) exec = value;
+    } else if (key == "Icon") {
+      if (!icon) icon = std::string(tool_text::trim(value));
     }
   }
-  if (no_display || !name || !exec) return std::nullopt;
-  return InstalledApp{std::move(*name), std::move(*exec)};
+  if (no_display || hidden || !name || !exec) return std::nullopt;
+  auto command = exec_command(*exec, ExecContext{*name, icon.value_or(""), std::string(file)});
+  if (!command) return std::nullopt;
+  return InstalledApp{std::move(*name), std::move(*command)};
 }
 
 std::vector<std::filesystem::path> application_folders(const std::filesystem::path& root,
@@ -113,7 +113,8 @@ std::vector<InstalledApp> list_installed_apps_in(
       if (!has_desktop_extension(path.filename().string())) continue;
       auto text = read_file(folder / path.filename());
       if (!text || !valid_utf8(*text)) continue;
-      if (auto app = parse_desktop_entry(*text)) apps.push_back(std::move(*app));
+      const auto file = folder / path.filename();
+      if (auto app = parse_desktop_entry(*text, file.string())) apps.push_back(std::move(*app));
     }
   }
   std::vector<std::pair<std::string, InstalledApp>> keyed;
@@ -134,10 +135,9 @@ std::vector<InstalledApp> list_installed_apps(const std::filesystem::path& root)
   return list_installed_apps_in(application_folders(root, home ? *home : std::string()));
 }
 
-void launch_app(std::string_view exec) {
-  const auto words = tool_text::words(exec);
-  if (words.empty()) return;
-  (void)start_program(std::vector<std::string>(words.begin(), words.end()));
+void launch_app(const std::vector<std::string>& command) {
+  if (command.empty()) return;
+  (void)start_program(command);
 }
 
 }  // namespace talvio

@@ -10,17 +10,16 @@
 namespace talvio {
 
 struct InstalledApp {
-  std::string name;  // first "Name" value, trimmed
-  std::string exec;  // first "Exec" value without its field codes
+  std::string name;                  // first "Name" value, trimmed
+  std::vector<std::string> command;  // first "Exec" value read as a command line (desktop_exec.h)
 
   bool operator==(const InstalledApp&) const = default;
 };
 
-// The entry's command with its field codes (words that begin with "%") removed.
-std::string strip_field_codes(std::string_view exec);
-// The application of one desktop-entry text, or nothing when it is hidden or lacks a name or
-// a command.
-std::optional<InstalledApp> parse_desktop_entry(std::string_view text);
+// The application of one desktop-entry text (read from `file`, which %k stands for), or nothing
+// when it is hidden (NoDisplay or Hidden true), lacks a name or a command, or its command breaks
+// the format.
+std::optional<InstalledApp> parse_desktop_entry(std::string_view text, std::string_view file = {});
 // The three folders read, in order: the two system ones under `root` (empty: the real root)
 // and the user's own under `home`.
 std::vector<std::filesystem::path> application_folders(const std::filesystem::path& root,
@@ -30,7 +29,8 @@ std::vector<std::filesystem::path> application_folders(const std::filesystem::pa
 std::vector<InstalledApp> list_installed_apps_in(const std::vector<std::filesystem::path>& folders);
 // The applications of the system's and the user's ($HOME) folders.
 std::vector<InstalledApp> list_installed_apps(const std::filesystem::path& root = {});
-// Starts the command's first word with the others as arguments, without a shell or waiting.
-void launch_app(std::string_view exec);
+// Starts the command's program with the rest as its arguments, without a shell or waiting; an
+// empty command starts nothing.
+void launch_app(const std::vector<std::string>& command);
 
 }  // namespace talvio

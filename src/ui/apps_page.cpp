@@ -19,7 +19,7 @@ Element apps_page(const State& state) {
     auto list = page_column(0, 16);
     for (const auto& app : state.installed_apps) {
       list.children.emplace_back(
-          with_chevron(inline_row(app.name, std::nullopt, Msg::LaunchApp{app.exec})));
+          with_chevron(inline_row(app.name, std::nullopt, Msg::LaunchApp{app.command})));
     }
     Element::Scroll scroll;
     scroll.child = Element(std::move(list));

@@ -92,7 +92,7 @@ std::optional<std::pair<float, float>> svg_view_box_size(const std::string& svg)
 std::optional<std::pair<float, float>> icon_svg_size(std::string_view name) {
   const auto path = fenra::icon_path(name);
   if (!path) return std::nullopt;
-  auto svg = fenra::read_regular_file(*path);
+  auto svg = fenra::read_regular_file(*path, fenra::kIconFileLimit);
   if (!svg) {
     if (svg.error().not_regular)
       spdlog::warn("skipping icon {}: not a regular file", path->string());

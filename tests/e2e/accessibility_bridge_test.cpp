@@ -23,6 +23,7 @@
 #include "support/nm_mock.h"
 #include "support/process.h"
 #include "support/socket_server.h"
+#include "support/temp_env.h"
 
 namespace {
 
@@ -599,6 +600,64 @@ TEST_F(AccessibilityBridge, TextIsSetInsertedAndDeletedInTheSearchFieldThroughEd
   auto names = names_of(*rows);
   EXPECT_NE(std::find(names.begin(), names.end(), "Bluetooth"), names.end());
   EXPECT_EQ(std::find(names.begin(), names.end(), "Wi-Fi"), names.end());
+}
+
+TEST_F(AccessibilityBridge, TextSetThroughEditableTextIsCutToTheFieldsLimit) {
+  launch();
+  const std::string search = "Search in Settings";
+  // Past the limit, and cut inside a two-byte character: the field keeps whole characters.
+  const std::string text = "a" + [] {
+    std::string s;
+    for (int i = 0; i < 2500; ++i) s += "\u00e9";
+    return s;
+  }();
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "set", text}));
+  const std::string kept = text.substr(0, 4095);
+  auto node = wait_node("entry", search, [&](const json& n) { return n["text"] != ""; });
+  EXPECT_EQ(node["text"], kept);
+  // One byte is left: of two inserted, one goes in; then nothing more does.
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "insert", "0", "zz"}));
+  EXPECT_EQ(wait_node("entry", search, [&](const json& n) { return n["text"] != kept; })["text"],
+            "z" + kept);
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "insert", "0", "q"}));
+  ASSERT_TRUE(client({"edit", kApp, "entry", search, "delete", "0", "1"}));
+  EXPECT_EQ(wait_node("entry", search, [&](const json& n) { return n["text"] == kept; })["text"],
+            kept);
+}
+
+TEST_F(AccessibilityBridge, AnAppsRowStartsItsEntrysProgramWithItsQuotedArguments) {
+  // An installed application whose program lies in a folder with a blank in its name.
+  const std::filesystem::path folder = desktop_.home() / "my apps";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path program = folder / "fake app";
+  talvio::test::write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                        (folder / "args.tmp").string() + "\" && mv \"" +
+                                        (folder / "args.tmp").string() + "\" \"" +
+                                        (folder / "args").string() + "\"\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(desktop_.home() / ".local/share/applications");
+  talvio::test::write_file(desktop_.home() / ".local/share/applications/fake-launch.desktop",
+                           "[Desktop Entry]\nName=Fake Launch Target\nExec=\"" + program.string() +
+                               "\" --bar \"two words\" $HOME;x %U\n");
+  talvio::test::write_file(desktop_.home() / ".local/share/applications/gone.desktop",
+                           "[Desktop Entry]\nName=Deleted Launch Target\nExec=gone\nHidden=true\n");
+  launch();
+  ASSERT_TRUE(client({"act", kApp, "list item", "Apps", "click"}));
+  auto row =
+      wait_node("list item", "Fake Launch Target", [](const json& n) { return !n.is_null(); });
+  ASSERT_FALSE(row.is_null());
+  auto rows = client({"all", kApp, "list item"});
+  ASSERT_TRUE(rows);
+  auto names = names_of(*rows);
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Deleted Launch Target"), names.end());
+
+  ASSERT_TRUE(client({"act", kApp, "list item", "Fake Launch Target", "click"}));
+  std::optional<std::string> args;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!(args = talvio::test::read_file(folder / "args")) &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(args, std::optional<std::string>("--bar\ntwo words\n$HOME;x\n"));
 }
 
 bool showing(const json& node) {

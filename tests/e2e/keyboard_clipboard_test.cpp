@@ -182,6 +182,46 @@ TEST_F(KeyboardOnly, CopyWithTheKeysReachesOtherApplicationsAfterTheyTookTheClip
   EXPECT_TRUE(paste_becomes("sound")) << paste().value_or("<nobody served the clipboard>");
 }
 
+// A long text told briefly: its length and its two ends.
+std::string ends_of(const std::optional<std::string>& text) {
+  if (!text) return "<nobody served the clipboard>";
+  const std::string& t = *text;
+  if (t.size() <= 24) return "\"" + t + "\"";
+  return std::to_string(t.size()) + " bytes: \"" + t.substr(0, 8) + "…" + t.substr(t.size() - 8) +
+         "\"";
+}
+
+TEST_F(KeyboardOnly, AMegabytePastedIntoTheSearchFieldIsCutToItsLimitAndTypingGoesOn) {
+  // "a", then "é" over and over: the limit of 4096 bytes falls inside a character.
+  std::string big = "a";
+  while (big.size() < (1u << 20)) big += "\u00e9";
+  const std::string file = rig_->dir() + "/big.txt";
+  talvio::test::write_file(file, big);
+  copier_ = test_support::spawn({"sh", "-c", "exec wl-copy --foreground < \"$0\"", file},
+                                rig_->client_env(), rig_->dir(), "copy-big");
+  ASSERT_TRUE(paste_becomes(big));
+  keyboard_->tap(KEY_TAB);  // into the search field
+  keyboard_->ctrl_tap(KEY_V);
+  const std::string kept = big.substr(0, 4095);
+  select_all_and_copy();
+  ASSERT_TRUE(paste_becomes(kept)) << "the field holds " << ends_of(paste());
+
+  // One byte is left: the first letter typed goes in, the next does not.
+  ASSERT_TRUE(copy_elsewhere("from elsewhere"));
+  keyboard_->tap(KEY_END);
+  keyboard_->tap(KEY_Z);
+  keyboard_->tap(KEY_Y);
+  select_all_and_copy();
+  EXPECT_TRUE(paste_becomes(kept + "z")) << "the field holds " << ends_of(paste());
+  // Two characters less make room for one typed again.
+  keyboard_->tap(KEY_END);
+  keyboard_->tap(KEY_BACKSPACE);
+  keyboard_->tap(KEY_BACKSPACE);
+  keyboard_->tap(KEY_X);
+  select_all_and_copy();
+  EXPECT_TRUE(paste_becomes(kept.substr(0, 4093) + "x")) << "the field holds " << ends_of(paste());
+}
+
 TEST_F(KeyboardOnly, AHeldLetterStopsRepeatingWhenReleasedAfterShift) {
   keyboard_->tap(KEY_TAB);
   keyboard_->down(KEY_LEFTSHIFT);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace e2e {
@@ -137,6 +138,16 @@ std::optional<test_support::RgbaImage> Desktop::settled_shot(int rows,
     if (!img) continue;
     if (last && same_top_rows(*img, *last, rows)) return img;
     last = std::move(img);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> process_status_kb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10);
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 // machine apart from what it changes on purpose.
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -104,6 +105,10 @@ class Desktop {
   test_support::Child program_;
   int runs_ = 0, shots_ = 0;
 };
+
+// A memory figure of a running process from /proc/PID/status, in kB ("VmHWM" the peak resident
+// set, "VmRSS" the resident set now); none when the process or the line is not there.
+std::optional<std::uint64_t> process_status_kb(pid_t pid, const std::string& field);
 
 // Whether two screenshots agree in their top `rows` (all when negative).
 bool same_top_rows(const test_support::RgbaImage& a, const test_support::RgbaImage& b,

@@ -30,8 +30,8 @@ void replay(Entry entry, const std::string& bytes) {
 }
 
 TEST(FuzzRegressions, SavedInputsAndSeedsPassEveryReader) {
-  const char* targets[] = {"theme_file",       "preference_file", "session_file",
-                           "compositor_reply", "tool_output",     "desktop_entry"};
+  const char* targets[] = {"theme_file",  "preference_file", "session_file", "compositor_reply",
+                           "tool_output", "desktop_entry",   "exec_line"};
   int replayed = 0;
   for (const char* t : targets) {
     const Entry entry = entry_named(t);
@@ -83,7 +83,7 @@ TEST(FuzzRegressions, HostileShapesPassEveryReader) {
       R"({"colors":{"a":"#000000"},"gradients":{"g":{"stops":["@a/zz"]}},"x":"@g/1"})",
   };
   for (const char* t : {"theme_file", "preference_file", "session_file", "compositor_reply",
-                        "tool_output", "desktop_entry"}) {
+                        "tool_output", "desktop_entry", "exec_line"}) {
     for (const auto& input : inputs) replay(entry_named(t), input);
   }
 }

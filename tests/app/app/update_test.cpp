@@ -35,7 +35,7 @@ TEST(Messages, DeclaredInOrderAndCopiedDeeply) {
   EXPECT_EQ(Msg(Msg::Navigate{Page::Wifi}).value.index(), 0u);
   EXPECT_EQ(Msg(Msg::SetBrightness{0.5f}).value.index(), 16u);
   EXPECT_EQ(Msg(Msg::SelectOutput{"DP-1"}).value.index(), 39u);
-  EXPECT_EQ(Msg(Msg::LaunchApp{"x"}).value.index(), 55u);
+  EXPECT_EQ(Msg(Msg::LaunchApp{{"x"}}).value.index(), 55u);
   EXPECT_EQ(Msg(Msg::SetDate{2024, 2, 29}).value.index(), 61u);
   EXPECT_EQ(Msg(Msg::CheckUpdates{}).value.index(), 67u);
 
@@ -63,10 +63,10 @@ TEST(Update, NavigationRunsEntryWorkOnlyWhenNotBusy) {
   EXPECT_FALSE(s.result_rx.pending());
 
   // Apps are listed once; a later visit keeps the list.
-  s.installed_apps = {InstalledApp{"Kept", "kept"}};
+  s.installed_apps = {InstalledApp{"Kept", {"kept"}}};
   update(s, Msg::Navigate{Page::Apps});
   EXPECT_TRUE(s.system_calls.idle());
-  EXPECT_EQ(s.installed_apps, (std::vector<InstalledApp>{{"Kept", "kept"}}));
+  EXPECT_EQ(s.installed_apps, (std::vector<InstalledApp>{{"Kept", {"kept"}}}));
 
   // A channel listing under way starts no second one.
   s.notif_loading = true;
@@ -107,7 +107,7 @@ TEST(Update, FirstVisitOfAppsReadsTheUserFolder) {
   update(s, Msg::Navigate{Page::Apps});
   test::settle(s);
   EXPECT_NE(std::find(s.installed_apps.begin(), s.installed_apps.end(),
-                      InstalledApp{"Mine Only Here", "mine"}),
+                      InstalledApp{"Mine Only Here", {"mine"}}),
             s.installed_apps.end());
 }
 
@@ -293,7 +293,7 @@ TEST(Update, LaunchStartsTheCommandWithoutAShell) {
   tools.install_script("fake-launched", R"(: > "$FAKE_DIR/fake-launched.done")");
   auto path = tools.first_on_path();
   State s = test::make_state();
-  update(s, Msg::LaunchApp{"fake-launched --new-window 'a b'"});
+  update(s, Msg::LaunchApp{{"fake-launched", "--new-window", "a b"}});
   // The program is not waited for by the update: wait here until it has ended.
   const auto done = tools.bin_dir() / "fake-launched.done";
   for (int i = 0; i < 1000 && !std::filesystem::exists(done); ++i) {
@@ -301,7 +301,7 @@ TEST(Update, LaunchStartsTheCommandWithoutAShell) {
   }
   ASSERT_TRUE(std::filesystem::exists(done));
   EXPECT_EQ(tools.calls("fake-launched"),
-            (std::vector<std::vector<std::string>>{{"--new-window", "'a", "b'"}}));
+            (std::vector<std::vector<std::string>>{{"--new-window", "a b"}}));
   EXPECT_EQ(s.page, Page::Home);
 }
 

@@ -14,6 +14,7 @@
 
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
+#include "system/desktop_exec.h"
 #include "system/start_program.h"
 
 namespace talvio {
@@ -38,33 +39,47 @@ TEST(InstalledApps, DesktopEntryRules) {
   };
   const std::vector<Case> cases = {
       {"field codes dropped", "[Desktop Entry]\nName=Foo\nExec=foo %U\n",
-       InstalledApp{"Foo", "foo"}},
+       InstalledApp{"Foo", {"foo"}}},
       {"codes anywhere, blanks collapsed",
        "[Desktop Entry]\r\nName= Viewer \r\nExec=  view  %f --new\t%i x\r\n",
-       InstalledApp{"Viewer", "view --new x"}},
+       InstalledApp{"Viewer", {"view", "--new", "x"}}},
       {"hidden", "[Desktop Entry]\nName=Foo\nExec=foo\nNoDisplay=TRUE\n", std::nullopt},
+      {"deleted", "[Desktop Entry]\nName=Foo\nExec=foo\nHidden=True\n", std::nullopt},
+      {"later Hidden overrides", "[Desktop Entry]\nHidden=true\nName=Foo\nExec=foo\nHidden=false",
+       InstalledApp{"Foo", {"foo"}}},
+      {"Hidden in another group",
+       "[Desktop Entry]\nName=Foo\nExec=foo\n[Desktop Action new]\nHidden=true\n",
+       InstalledApp{"Foo", {"foo"}}},
       {"later NoDisplay overrides",
        "[Desktop Entry]\nNoDisplay=true\nName=Foo\nExec=foo\nNoDisplay=false",
-       InstalledApp{"Foo", "foo"}},
+       InstalledApp{"Foo", {"foo"}}},
       {"NoDisplay in another group",
        "[Desktop Entry]\nName=Foo\nExec=foo\n[Desktop Action new]\nNoDisplay=true\n",
-       InstalledApp{"Foo", "foo"}},
+       InstalledApp{"Foo", {"foo"}}},
       {"no Exec", "[Desktop Entry]\nName=Foo\n", std::nullopt},
       {"no Name", "[Desktop Entry]\nExec=foo\n", std::nullopt},
-      {"Exec with only codes", "[Desktop Entry]\nName=Foo\nExec=%U\n", InstalledApp{"Foo", ""}},
+      {"Exec with only codes", "[Desktop Entry]\nName=Foo\nExec=%U\n", InstalledApp{"Foo", {}}},
+      {"Exec breaking the format", "[Desktop Entry]\nName=Foo\nExec=\"foo\n", std::nullopt},
+      {"program path with a blank", "[Desktop Entry]\nName=Foo\nExec=\"/opt/My App/foo\" --x %U\n",
+       InstalledApp{"Foo", {"/opt/My App/foo", "--x"}}},
+      {"icon, name and file codes",
+       "[Desktop Entry]\nExec=foo %i --title=%c %k\nIcon=foo-icon\nName=Foo Bar\n",
+       InstalledApp{"Foo Bar",
+                    {"foo", "--icon", "foo-icon", "--title=Foo Bar", "/apps/foo.desktop"}}},
       {"first Name counts, localised ignored",
-       "[Desktop Entry]\nName[de]=Eins\nName=One\nName=Two\nExec=one", InstalledApp{"One", "one"}},
+       "[Desktop Entry]\nName[de]=Eins\nName=One\nName=Two\nExec=one",
+       InstalledApp{"One", {"one"}}},
       {"keys outside the main group",
        "Name=Early\n[Other]\nExec=x\n[Desktop Entry]\nName=Late\nExec=late",
-       InstalledApp{"Late", "late"}},
+       InstalledApp{"Late", {"late"}}},
       {"keys compared with case", "[Desktop Entry]\nname=Foo\nexec=foo\n", std::nullopt},
-      {"spaced key", "[Desktop Entry]\n  Name  =  Foo\nExec =foo\n", InstalledApp{"Foo", "foo"}},
+      {"spaced key", "[Desktop Entry]\n  Name  =  Foo\nExec =foo\n", InstalledApp{"Foo", {"foo"}}},
       {"header with trailing text is another group", "[Desktop Entry] x\nName=Foo\nExec=foo\n",
        std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(parse_desktop_entry(c.text), c.app);
+    EXPECT_EQ(parse_desktop_entry(c.text, "/apps/foo.desktop"), c.app);
   }
 }
 
@@ -76,6 +91,9 @@ TEST(InstalledApps, FoldersAreMergedSortedAndDeduplicated) {
   auto user = home.path() / ".local/share/applications";
   auto entry = [](std::string name, std::string exec) {
     return "[Desktop Entry]\nName=" + name + "\nExec=" + exec + "\n";
+  };
+  auto app = [](std::string name, std::string program) {
+    return InstalledApp{std::move(name), {std::move(program)}};
   };
   write_file(sys / "beta.desktop", entry("beta", "beta"));
   write_file(sys / "files.desktop", entry("Files", "nautilus"));
@@ -93,11 +111,9 @@ TEST(InstalledApps, FoldersAreMergedSortedAndDeduplicated) {
   ScopedEnv home_env("HOME", home.path().string());
   auto apps = list_installed_apps(root.path());
   // Case does not change the order; "Files" of the user folder gives way to the system one.
-  std::vector<InstalledApp> want = {{"Alpha", "alpha"},
-                                    {"beta", "beta"},
-                                    {"Files", "nautilus"},
-                                    {"zeta", "zeta"},
-                                    {"Éclair", "eclair"}};
+  std::vector<InstalledApp> want = {app("Alpha", "alpha"), app("beta", "beta"),
+                                    app("Files", "nautilus"), app("zeta", "zeta"),
+                                    app("Éclair", "eclair")};
   EXPECT_EQ(apps, want);
 
   // Names that differ only in case are different applications; equal keys keep folder order.
@@ -105,7 +121,7 @@ TEST(InstalledApps, FoldersAreMergedSortedAndDeduplicated) {
   write_file(other.path() / "a" / "x.desktop", entry("Files", "upper"));
   write_file(other.path() / "b" / "x.desktop", entry("files", "lower"));
   EXPECT_EQ(list_installed_apps_in({other.path() / "b", other.path() / "a"}),
-            (std::vector<InstalledApp>{{"files", "lower"}, {"Files", "upper"}}));
+            (std::vector<InstalledApp>{app("files", "lower"), app("Files", "upper")}));
 }
 
 TEST(InstalledApps, MissingFoldersGiveAnEmptyList) {
@@ -118,26 +134,74 @@ TEST(InstalledApps, MissingFoldersGiveAnEmptyList) {
                                    "/home/u/.local/share/applications"}));
 }
 
-TEST(InstalledApps, LaunchPassesWordsAsArgumentsWithoutAShell) {
+TEST(InstalledApps, ExecValueIsReadByTheQuotingRulesAndFieldCodes) {
+  struct Case {
+    const char* exec;
+    std::optional<std::vector<std::string>> command;
+  };
+  const ExecContext context{"Name", "icon", "/a/x.desktop"};
+  using V = std::vector<std::string>;
+  const Case cases[] = {
+      {"foo --bar", V{"foo", "--bar"}},
+      {R"("/opt/My App/run" --x)", V{"/opt/My App/run", "--x"}},
+      {R"(foo "two words" 'a b')", V{"foo", "two words", "'a", "b'"}},
+      {R"(foo --name="a b"c)", V{"foo", "--name=a bc"}},
+      {R"(foo "" x)", V{"foo", "", "x"}},
+      // Inside quotes a backslash makes '"', '`', '$' and '\' literal; written in the file,
+      // the backslash itself is doubled by the escapes of every string value.
+      {R"(foo "say \"hi\" \$HOME \`x\` \\ \q")", V{"foo", R"(say "hi" $HOME `x` \ \q)"}},
+      {R"(foo $HOME;x a\b)", V{"foo", "$HOME;x", R"(a\b)"}},
+      {R"(foo "a\\\\b")", V{"foo", R"(a\b)"}},
+      // \s is a blank: outside quotes it separates, inside it is kept.
+      {R"(foo\sbar "a\sb")", V{"foo", "bar", "a b"}},
+      {R"(foo 100%% "50%%")", V{"foo", "100%", "50%"}},
+      {"foo %f %F %u %U %d %D %n %N %v %m", V{"foo"}},
+      {"foo --file=%f x%Uy", V{"foo", "--file=", "xy"}},
+      {"foo %i %c %k", V{"foo", "--icon", "icon", "Name", "/a/x.desktop"}},
+      {"foo x%i", V{"foo", "x"}},
+      {"%U", V{}},
+      {"   ", V{}},
+      {R"(foo "open)", std::nullopt},
+      {"foo %", std::nullopt},
+      {"foo %z", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exec_command(c.exec, context), c.command) << c.exec;
+  }
+  // Without an icon, %i stands for nothing.
+  EXPECT_EQ(exec_command("foo %i", ExecContext{}), (V{"foo"}));
+}
+
+TEST(InstalledApps, AnEntryStartsItsProgramWithItsQuotedArgumentsWithoutAShell) {
   FakeTools tools;
   // The fake application marks its own end, so the test waits for the child to be done with
   // its folder before the folder goes.
   tools.install_script("fake-app", R"(: > "$FAKE_DIR/fake-app.done")");
-  auto path = tools.first_on_path();
   const auto done = tools.bin_dir() / "fake-app.done";
-  launch_app("fake-app --bar \"two words\" $HOME;x");
+  // The program is named by a path with a blank in it.
+  TempDir apps;
+  const fs::path folder = apps.path() / "my apps";
+  fs::create_directories(folder);
+  fs::create_symlink(tools.bin_dir() / "fake-app", folder / "fake app");
+  write_file(apps.path() / "entries/fake.desktop", "[Desktop Entry]\nName=Fake\nExec=\"" +
+                                                       (folder / "fake app").string() +
+                                                       "\" --bar \"two words\" $HOME;x %U\n");
+  const auto listed = list_installed_apps_in({apps.path() / "entries"});
+  ASSERT_EQ(listed.size(), 1u);
+  launch_app(listed[0].command);
   // The program is not waited for by the launcher: wait here until it has ended.
   for (int i = 0; i < 1000 && !fs::exists(done); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(fs::exists(done));
   EXPECT_EQ(tools.calls("fake-app"),
-            (std::vector<std::vector<std::string>>{{"--bar", "\"two", "words\"", "$HOME;x"}}));
+            (std::vector<std::vector<std::string>>{{"--bar", "two words", "$HOME;x"}}));
 
-  // Blank commands and programs that cannot be found start nothing.
+  // Empty commands and programs that cannot be found start nothing.
+  auto path = tools.first_on_path();
   fs::remove(done);
-  launch_app("   ");
-  launch_app("no-such-program-x");
+  launch_app({});
+  launch_app({"no-such-program-x"});
   EXPECT_FALSE(start_program({"no-such-program-x"}));
   EXPECT_FALSE(start_program({}));
   EXPECT_EQ(tools.calls("fake-app").size(), 1u);

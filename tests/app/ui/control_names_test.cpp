@@ -110,7 +110,7 @@ void show_everything(State& s) {
   s.location_enabled = true;
   s.fingerprint_service_active = true;
   s.fingerprints_enrolled = true;
-  s.installed_apps = {{"Files", "files"}, {"Terminal", "term"}};
+  s.installed_apps = {{"Files", {"files"}}, {"Terminal", {"term"}}};
   s.update_status = 1;
   s.datetime_set_failed = true;
 }

@@ -51,13 +51,13 @@ TEST_F(StorageAppsUpdates, AppsLaunchTheirOwnCommand) {
   EXPECT_EQ(shape(apps_page(state)), "column text spacer");
   EXPECT_TRUE(tree::has_text(apps_page(state), "Loading installed apps…"));
 
-  state.installed_apps = {{"Editor", "gedit --new-window"}, {"Editor", "kate"}};
+  state.installed_apps = {{"Editor", {"gedit", "--new-window"}}, {"Editor", {"kate"}}};
   const auto root = apps_page(state);
   EXPECT_EQ(shape(root), "column scroll spacer");
   const auto rows = tree::all<Element::ListItem>(root);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(msg_of(rows[0]->message), Msg(Msg::LaunchApp{"gedit --new-window"}));
-  EXPECT_EQ(msg_of(rows[1]->message), Msg(Msg::LaunchApp{"kate"}));
+  EXPECT_EQ(msg_of(rows[0]->message), Msg(Msg::LaunchApp{{"gedit", "--new-window"}}));
+  EXPECT_EQ(msg_of(rows[1]->message), Msg(Msg::LaunchApp{{"kate"}}));
   for (const auto* r : rows) {
     EXPECT_EQ(r->title, "Editor");
     EXPECT_TRUE(r->trailing_icon);

@@ -41,7 +41,7 @@ TEST_F(SettingsPageDispatch, ViewReturnsEachPageBuilderUnchanged) {
   state.sinks = {{"Speakers", 1, true}};
   state.notif_channels = {{"Mail", "new", "New mail", false}};
   state.storage_entries = {{"/", 1, 2}};
-  state.installed_apps = {{"Editor", "kate"}};
+  state.installed_apps = {{"Editor", {"kate"}}};
   for (const auto& c : cases) {
     state.page = c.page;
     const auto shown = view(state);

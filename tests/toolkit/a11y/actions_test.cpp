@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "a11y/runtime.h"
+#include "event_loop/text_editing/field_limit.h"
 #include "event_loop/app_data.h"
 
 namespace fenra {
@@ -304,6 +305,38 @@ TEST(AccessibilityActions, TextEditsWorkOnCharactersAndNeverCopyAPassword) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(a11y_text_outcome(text, c.password, {c.action, 0, c.range}, "XY"), c.outcome);
   }
+}
+
+TEST(AccessibilityActions, TextSetInsertedOrPastedIsCutToTheFieldsLimit) {
+  auto text_cb = make_text_callback([](std::string t) { return Message::of(std::move(t)); });
+  const std::string full(kTextFieldLimit, 'x');
+  // Set: cut to the limit, back to the start of the character the cut falls in.
+  const std::string set = "a" + [] {
+    std::string s;
+    for (int i = 0; i < 3000; ++i) s += "\u00e9";
+    return s;
+  }();
+  EXPECT_EQ(describe(a11y_effect(region(Interaction::TextEdit{.on_change = text_cb}, 42),
+                                 {A11yAction::SetValue, 0, set})),
+            "text " + set.substr(0, kTextFieldLimit - 1));
+  // Insert and paste: what fits of the inserted text goes in.
+  const std::string near(kTextFieldLimit - 1, 'x');
+  EXPECT_EQ(
+      a11y_text_outcome(near, false, {A11yAction::ReplaceText, 0, A11yTextRange{0, 0, "ab"}}, "")
+          .text,
+      "a" + near);
+  EXPECT_EQ(
+      a11y_text_outcome(near, false, {A11yAction::PasteText, 0, A11yTextRange{0, 0, ""}}, "\u00e9")
+          .text,
+      std::nullopt);
+  EXPECT_EQ(
+      a11y_text_outcome(full, false, {A11yAction::ReplaceText, 0, A11yTextRange{0, 1, "yz"}}, "")
+          .text,
+      "y" + full.substr(1));
+  EXPECT_EQ(
+      a11y_text_outcome(full, false, {A11yAction::ReplaceText, 0, A11yTextRange{5, 5, "q"}}, "")
+          .text,
+      std::nullopt);
 }
 
 TEST(AccessibilityActions, TextEditsApplyToWhatWasTypedAndReachTheAppAsMessages) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "text_scale/watcher.h"
 
@@ -27,6 +29,34 @@ TEST(TextScaleParse, TakesTheValueAfterTheLastSpaceOrColon) {
       {"1.5e0", 1.5f},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(parse_text_scale(text), want) << text;
+}
+
+TEST(TextScaleLines, ALineLongerThanTheLimitIsSkippedWholeAndNeverHeld) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::vector<std::string> chunks;
+    Lines lines;
+    std::optional<std::string> last;
+  };
+  const std::string over(11, 'x'), at(10, 'y');
+  const Case cases[] = {
+      {"lines across chunks", {"a: 1", ".5\nb: 2\n", "c"}, {"a: 1.5", "b: 2"}, "c"},
+      {"empty lines", {"\n\n"}, {"", ""}, std::nullopt},
+      {"a line at the limit", {at + "\n"}, {at}, std::nullopt},
+      {"a line past the limit", {over + "\nv: 2\n"}, {"v: 2"}, std::nullopt},
+      {"past the limit in pieces", {"xxxxxx", "xxxxxx", "xx\nv: 3\n"}, {"v: 3"}, std::nullopt},
+      {"a last line past the limit", {"v: 1\n", over}, {"v: 1"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LineCutter cutter(10);
+    Lines got;
+    for (const auto& chunk : c.chunks)
+      for (auto& line : cutter.push(chunk)) got.push_back(std::move(line));
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(cutter.finish(), c.last);
+  }
 }
 
 TEST(TextScaleApply, ClampsAndIgnoresRepeats) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "event_loop/text_editing/cursor.h"
+#include "event_loop/text_editing/field_limit.h"
 #include "event_loop/text_editing/insert_delete.h"
 #include "event_loop/text_editing/selection.h"
 #include "input_fixture.h"
@@ -69,6 +70,51 @@ TEST(TextEditing, InsertingReplacesTheSelectionAndAnnouncesTheWholeText) {
     if (c.caret_to_end) EXPECT_EQ(st.carets[5], kEndOfText) << c.name;
     EXPECT_EQ(f.drain(), c.messages) << c.name;
     EXPECT_TRUE(f.app.main.needs_redraw && f.app.main.full_damage) << c.name;
+  }
+}
+
+TEST(TextEditing, AFieldHoldsAtMostItsLimitAndTakesWholeCharactersOfWhatFits) {
+  const std::string e = "\u00e9";  // two bytes
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t caret, anchor;
+    std::string typed;
+    std::string expected;  // the message too; none when nothing changed
+    bool changed;
+  };
+  const std::size_t n = kTextFieldLimit;
+  const std::vector<Case> cases{
+      {"fills the last two bytes", std::string(n - 2, 'x'), n - 2, n - 2, e,
+       std::string(n - 2, 'x') + e, true},
+      {"no room for a whole character", std::string(n - 1, 'x'), n - 1, n - 1, e,
+       std::string(n - 1, 'x'), false},
+      {"what fits of a paste", std::string(n - 1, 'x'), 0, 0, "ab", "a" + std::string(n - 1, 'x'),
+       true},
+      {"a megabyte into an empty field", "", 0, 0, std::string(1u << 20, 'y'), std::string(n, 'y'),
+       true},
+      {"a selection typed over makes room", std::string(n, 'x'), n, n - 2, e + e,
+       std::string(n - 2, 'x') + e, true},
+      {"a selection typed over with no room is still removed", std::string(n, 'x'), n, n - 1, e,
+       std::string(n - 1, 'x'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.app.main.hit_regions = {region(5, {0, 0, 300, 48}, field(c.text))};
+    auto& st = f.app.main.text_edit;
+    st.focused = 5;
+    st.carets[5] = c.caret;
+    st.anchors[5] = c.anchor;
+    insert_text(f.app, SurfaceId::main(), c.typed);
+    EXPECT_EQ(current_text(f.app.main, 5), c.expected);
+    const auto messages = f.drain();
+    if (c.changed) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0], "changed:" + c.expected);
+    } else {
+      EXPECT_TRUE(messages.empty());
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 #include "session/session_store.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -189,8 +191,17 @@ TEST(StartKindProbe, FollowsThePreviousRunsRecord) {
   TempDir tmp("fenra-session");
   auto store = SessionStore::open_with("app", tmp.path().string(), std::nullopt);
   ASSERT_TRUE(store);
+  // Processes as /proc shows them: their executables. We are 77, running the program.
   TempDir proc("fenra-proc");
-  fs::create_directory(proc.path() / "4242");
+  auto process = [&](int pid, const std::string& exe) {
+    fs::create_directory(proc.path() / std::to_string(pid));
+    fs::create_symlink(exe, proc.path() / std::to_string(pid) / "exe");
+  };
+  process(77, "/usr/bin/fenra-app");
+  process(4242, "/usr/bin/fenra-app");            // another instance
+  process(4243, "/usr/bin/fenra-app (deleted)");  // one started before an update
+  process(4244, "/usr/bin/unrelated");            // whoever has the pid now
+  fs::create_directory(proc.path() / "4245");     // one whose executable cannot be read
   struct Case {
     std::optional<std::string> file;
     bool restore;
@@ -207,15 +218,75 @@ TEST(StartKindProbe, FollowsThePreviousRunsRecord) {
        StartKind::CrashRecovery},
       {R"({"version":1,"session_id":null,"clean_exit":false,"pid":4242})", false,
        StartKind::OtherInstanceLive},
+      {R"({"version":1,"session_id":null,"clean_exit":false,"pid":4243})", false,
+       StartKind::OtherInstanceLive},
+      {R"({"version":1,"session_id":null,"clean_exit":false,"pid":4244})", false,
+       StartKind::CrashRecovery},
+      {R"({"version":1,"session_id":null,"clean_exit":false,"pid":4245})", false,
+       StartKind::CrashRecovery},
+      {R"({"version":1,"session_id":null,"clean_exit":false,"pid":77})", false,
+       StartKind::CrashRecovery},
       {R"({"version":1,"session_id":null,"clean_exit":false,"pid":4242})", true,
        StartKind::RestoreRequested},
   };
   for (const auto& c : cases) {
     fs::remove(store->dir / "session.json");
     if (c.file) write_file(store->dir / "session.json", *c.file);
-    EXPECT_EQ(fenra::probe_start_kind(*store, c.restore, proc.path()), c.want)
+    EXPECT_EQ(fenra::probe_start_kind(*store, c.restore, proc.path(), 77), c.want)
         << c.file.value_or("(none)");
   }
+}
+
+TEST(StartKindProbe, ALiveProcessOfThisProgramIsAnotherInstanceAndOurOwnPidIsNot) {
+  TempDir tmp("fenra-session");
+  auto store = SessionStore::open_with("app", tmp.path().string(), std::nullopt);
+  ASSERT_TRUE(store);
+  auto record = [&](pid_t pid) {
+    write_file(
+        store->dir / "session.json",
+        R"({"version":1,"session_id":null,"clean_exit":false,"pid":)" + std::to_string(pid) + "}");
+  };
+  // Our own parent runs another program; pid 1 runs the system's init.
+  for (pid_t other : {::getppid(), pid_t{1}}) {
+    record(other);
+    EXPECT_EQ(fenra::probe_start_kind(*store, false), StartKind::CrashRecovery) << other;
+  }
+  record(::getpid());
+  EXPECT_EQ(fenra::probe_start_kind(*store, false), StartKind::CrashRecovery);
+  // A second copy of this very program is another instance.
+  const pid_t twin = ::fork();
+  ASSERT_GE(twin, 0);
+  if (twin == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  record(twin);
+  EXPECT_EQ(fenra::probe_start_kind(*store, false), StartKind::OtherInstanceLive);
+  ::kill(twin, SIGKILL);
+  ::waitpid(twin, nullptr, 0);
+}
+
+TEST(SessionStoreFiles, OversizedFilesAreRefusedUnreadWithOneLineEach) {
+  TempDir tmp("fenra-session");
+  auto store = SessionStore::open_with("app", tmp.path().string(), std::nullopt);
+  ASSERT_TRUE(store);
+  const fs::path state = store->dir / "state.bin", record = store->dir / "session.json";
+  // Sparse: half a gigabyte that takes no room on the disk.
+  write_file(state, "wifi");
+  fs::resize_file(state, 512ull << 20);
+  write_file(record, R"({"version":1,"session_id":")" + std::string(70000, 'x') +
+                         R"(","clean_exit":false,"pid":0})");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(fenra::read_state(*store));
+  EXPECT_FALSE(fenra::read_session_file(store->dir));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "fenra: session state: skipping " + state.string() +
+                     ": larger than 1048576 bytes\n"
+                     "fenra: session state: skipping " +
+                     record.string() + ": larger than 65536 bytes\n");
+  // Files within the limits read as before.
+  fs::resize_file(state, fenra::kStateFileLimit);
+  EXPECT_EQ(fenra::read_state(*store)->size(), fenra::kStateFileLimit);
 }
 
 }  // namespace

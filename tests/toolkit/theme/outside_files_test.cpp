@@ -1,6 +1,7 @@
 // Files that come from outside the program: a FIFO where a regular file belongs is skipped
 // with a log line and never opened in a way that blocks, a theme whose references would
-// multiply its size is refused, and an empty FENRA_THEMES_DIR names no folder.
+// multiply its size is refused, running out of memory on a theme is a theme error, a theme
+// font cut short under us is harmless, and an empty FENRA_THEMES_DIR names no folder.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,11 +9,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "fenra/theme.h"
 #include "session/session_store.h"
 #include "support/temp_env.h"
+#include "text/system_fonts.h"
 #include "theme/fonts.h"
 #include "theme/schema/mod.h"
 #include "theme/search.h"
@@ -118,6 +121,103 @@ std::string quadratic_theme() {
          R"(]}},"filler":[)" + refs + "]}";
 }
 
+// Runs `body` in a child whose address space may grow by `room` bytes at most; its exit
+// status (128 + the signal when it died of one). Without a cap (the address sanitizer reserves
+// more than any cap) the body runs as it is.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+template <class Body>
+int in_capped_child(std::size_t room, Body body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (!kAddressSanitizer) {
+      std::size_t used = 0;
+      std::ifstream status("/proc/self/status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) used = std::stoull(line.substr(7)) * 1024;
+      rlimit limit{used + room, used + room};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    try {
+      ::_exit(body());
+    } catch (...) {
+      ::_exit(2);
+    }
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(OutsideFiles, ThemeNamingOneLongTextManyTimesIsRefusedByTheBytesItWouldCopy) {
+  // About 1 MB of JSON: one gradient holding a 1 MB text, named 300 times. Few values, but
+  // copied, 300 MB.
+  std::string refs;
+  for (int i = 0; i < 300; ++i) refs += std::string(i ? "," : "") + "\"@g\"";
+  const std::string text = R"({"gradients":{"g":{"type":"linear","pad":")" +
+                           std::string(1 << 20, 'x') + R"("}},"filler":[)" + refs + "]}";
+  const std::string expected =
+      "parsing /t: references to gradients and inset stacks expand to more than 8388608 bytes";
+  const int status = in_capped_child(96u << 20, [&] {
+    const auto r = build_theme_from_text("/t", text);
+    return !r.ok() && r.error().display() == expected ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0) << "1: another result, 2: ran out of memory";
+}
+
+TEST(OutsideFiles, RunningOutOfMemoryWhileBuildingAThemeIsAThemeError) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space cap under the address sanitizer";
+  // A 3 MB text: within the limits of the file, but more than the memory left.
+  const std::string text = R"({"filler":")" + std::string(3u << 20, 'x') + R"("})";
+  const int status = in_capped_child(2u << 20, [&] {
+    const auto r = build_theme_from_text("/t", text);
+    return !r.ok() && r.error().display() == "parsing /t: not enough memory to build the theme" ? 0
+                                                                                                : 1;
+  });
+  EXPECT_EQ(status, 0) << "1: another result, 2: the failure escaped";
+}
+
+TEST(OutsideFiles, ThemeFontCutShortAfterLoadingIsStillDrawnFromWithoutHarm) {
+  TempDir dir("cut-font");
+  const auto v = embedded_primary_font();
+  const auto path = dir.path() / "font.ttf";
+  talvio::test::write_file(path,
+                           std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
+  std::unordered_map<std::string, FontFamily> families;
+  families["body"] = FontFamily{"Body", {}, {{path, 400, FontStyle::Normal}}};
+  // In a child: a font that reads a file cut short under it dies of SIGBUS.
+  const int status = in_capped_child(1u << 30, [&] {
+    const FontSet set = load_theme_fonts(families);
+    if (set.fonts.size() != 1) return 1;
+    fs::resize_file(path, 0);
+    const auto& font = *set.fonts.begin()->second;
+    for (char32_t c = U'A'; c <= U'z'; ++c) (void)font.rasterize(font.glyph_index(c), 40);
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: the font was not loaded; 135: SIGBUS";
+
+  // A file above the limit is skipped unread.
+  fs::resize_file(path, kThemeFontLimit + 1);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(load_theme_fonts(families).fonts.empty());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[fenra] skipping font " + path.string() +
+                     " (weight 400, Normal): larger than 33554432 bytes"),
+            std::string::npos)
+      << err;
+}
+
 TEST(OutsideFiles, ThemeWhoseReferencesMultiplyItsSizeIsRefusedWithinAMemoryLimit) {
   TempDir dir("quadratic-theme");
   const std::string text = quadratic_theme();
@@ -126,7 +226,7 @@ TEST(OutsideFiles, ThemeWhoseReferencesMultiplyItsSizeIsRefusedWithinAMemoryLimi
   talvio::test::write_file(dir.path() / "t/theme.json", text);
   const std::string expected =
       "parsing " + (dir.path() / "t").string() +
-      ": references to gradients and inset stacks expand to more than 100000 values";
+      ": references to gradients and inset stacks expand to more than 8388608 bytes";
 
   // Built in a child whose address space is capped: an expansion would fail there instead of
   // taking the machine's memory.

@@ -240,7 +240,12 @@ TEST_F(ThemeSearch, PathOrderFollowsTheEnvironment) {
        "",
        "/home/u/",
        {"/home/u/.local/share/fenra/themes", "/usr/share/fenra/themes"}},
-      {"rel/dir", std::nullopt, std::nullopt, {"rel/dir", "/usr/share/fenra/themes"}},
+      // Relative folders name nothing: the variable counts as unset.
+      {"rel/dir", std::nullopt, std::nullopt, {"/usr/share/fenra/themes"}},
+      {"/t",
+       "rel/x",
+       "/home/u",
+       {"/t", "/home/u/.local/share/fenra/themes", "/usr/share/fenra/themes"}},
   };
   for (const auto& c : cases) {
     ScopedEnv t("FENRA_THEMES_DIR", c.themes), x("XDG_DATA_HOME", c.xdg), h("HOME", c.home);

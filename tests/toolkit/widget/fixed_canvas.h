@@ -1,6 +1,9 @@
 #pragma once
 // A canvas that draws nothing and measures every character 10 px wide at any size, so text
-// geometry can be checked with round numbers.
+// geometry can be checked with round numbers. It notes the longest text it was asked to
+// measure and to draw.
+
+#include <algorithm>
 
 #include "draw/canvas.h"
 #include "text/canvas_text.h"
@@ -22,10 +25,13 @@ class FixedCanvas final : public Canvas {
   void draw_line(Color, float, float, float, float, float) override {}
   void draw_image_data(std::span<const std::uint8_t>, std::uint32_t, std::uint32_t, Rect,
                        float) override {}
-  void draw_text_with_font(std::string_view, Color, const std::optional<FontHandle>&, float, float,
-                           float) override {}
+  void draw_text_with_font(std::string_view text, Color, const std::optional<FontHandle>&, float,
+                           float, float) override {
+    longest_drawn = std::max(longest_drawn, text.size());
+  }
   float measure_text_with_font(std::string_view text, const std::optional<FontHandle>&,
                                float) override {
+    longest_measured = std::max(longest_measured, text.size());
     return 10.0f * static_cast<float>(decode_utf8(text).chars.size());
   }
   void set_theme_fonts(std::shared_ptr<const FontSet>) override {}
@@ -41,6 +47,8 @@ class FixedCanvas final : public Canvas {
     width_ = w;
     height_ = h;
   }
+
+  std::size_t longest_measured = 0, longest_drawn = 0;
 
  private:
   std::vector<Rect> clip_;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/widget/fixed_canvas.h"
+#include "event_loop/text_editing/field_limit.h"
+#include "input/records.h"
+#include "widget/text_edit/draw.h"
 #include "widget/text_edit/model.h"
 
 namespace fenra {
@@ -74,6 +77,36 @@ TEST(TextFieldScroll, KeepsTheCaretInTheMiddleUntilNearEitherEnd) {
   EXPECT_EQ(single_line_scroll(c, r, t, 15, false, 16), 100);
   EXPECT_EQ(single_line_scroll(c, r, t, 30, false, 16), 204);
   EXPECT_EQ(single_line_scroll(c, r, t, 99, false, 16), 204);  // past the end: at the end
+}
+
+TEST(TextFieldLongText, AFullFieldShapesAndDrawsOnlyWhatIsInView) {
+  // 260 px of the field show 26 characters; the text is 4096.
+  const Rect r{0, 0, 300, 48};
+  Element::TextField f;
+  f.text = std::string(kTextFieldLimit, 'x');
+  for (bool masked : {false, true}) {
+    f.password = masked;
+    for (std::uint64_t caret : {std::uint64_t{0}, std::uint64_t{2000}, kEndOfText}) {
+      SCOPED_TRACE(std::to_string(caret) + (masked ? " masked" : ""));
+      FixedCanvas c;
+      draw_text_field(f, c, r, true, caret, 0);  // the selection reaches the start
+      (void)text_edit_hit_test(c, r, f.text, false, masked, caret, TextAlign::Left, Length::px(16),
+                               150, 20);
+      // In bytes: a bullet takes three.
+      const std::size_t unit = masked ? 3 : 1;
+      EXPECT_GT(c.longest_drawn, 20 * unit);
+      EXPECT_LT(c.longest_drawn, 80 * unit);
+      EXPECT_LT(c.longest_measured, 80 * unit);
+    }
+  }
+  // Where a press lands is where the drawing put the character: the caret in the middle.
+  FixedCanvas c;
+  const float scroll = single_line_scroll(c, r, f.text, 2000, false, 16);
+  EXPECT_EQ(scroll, 2000 * 10 - 130);
+  EXPECT_EQ(text_edit_hit_test(c, r, f.text, false, false, 2000, TextAlign::Left, Length::px(16),
+                               20 + 130 + 4, 20),
+            2000u);
+  EXPECT_LT(c.longest_measured, 80u);
 }
 
 TEST(TextFieldCaret, MovesBetweenVisualLinesAndStopsAtTheEnds) {

@@ -2,6 +2,7 @@
 // The active theme's icon set as applications use it: where an icon's SVG file is, the icon
 // rasterised at a pixel size through the toolkit's shared cache, and recolouring.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,10 @@
 #include "fenra/icon_bitmap.h"
 
 namespace fenra {
+
+// An icon or picture file above this size is skipped unread (the default theme's largest is a
+// few kilobytes).
+inline constexpr std::size_t kIconFileLimit = 4u << 20;
 
 // The icon's SVG file, the filled set before the line set; none when the theme has neither.
 std::optional<std::filesystem::path> icon_path(std::string_view name);

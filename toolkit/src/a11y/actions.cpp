@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "a11y/atspi_model.h"
+#include "event_loop/text_editing/field_limit.h"
 #include "input/keyboard/nav.h"
 
 namespace fenra {
@@ -48,7 +49,8 @@ A11yEffect a11y_effect(const HitRegion& region, const A11yActionRequest& request
       if (std::holds_alternative<Interaction::TextEdit>(kind)) {
         const auto* text = std::get_if<std::string>(&request.data);
         if (!text) return {};
-        Message m = text_changed_message(region.interaction, *text);
+        Message m =
+            text_changed_message(region.interaction, std::string(fit_text(*text, kTextFieldLimit)));
         if (!m) return {};
         return {A11yEffect::Send{std::move(m)}};
       }
@@ -81,13 +83,19 @@ A11yTextOutcome a11y_text_outcome(const std::string& current, bool password,
     return current.substr(0, b0) + with + current.substr(b1);
   };
   const bool range_empty = end <= start;
+  // Inserted text is cut to what the field has room for.
+  const std::size_t room = field_room(current.size() - (b1 - b0));
   switch (request.action) {
-    case A11yAction::ReplaceText:
-      if (range_empty && range->text.empty()) return {};
-      return {replaced(range->text), std::nullopt};
-    case A11yAction::PasteText:
-      if (clipboard.empty()) return {};
-      return {current.substr(0, b0) + clipboard + current.substr(b0), std::nullopt};
+    case A11yAction::ReplaceText: {
+      const auto with = fit_text(range->text, room);
+      if (range_empty && with.empty()) return {};
+      return {replaced(std::string(with)), std::nullopt};
+    }
+    case A11yAction::PasteText: {
+      const auto pasted = fit_text(clipboard, field_room(current.size()));
+      if (pasted.empty()) return {};
+      return {current.substr(0, b0) + std::string(pasted) + current.substr(b0), std::nullopt};
+    }
     case A11yAction::CopyText:
       if (password || range_empty) return {};
       return {std::nullopt, current.substr(b0, b1 - b0)};

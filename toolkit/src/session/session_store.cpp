@@ -49,14 +49,40 @@ int create_private_dirs(const fs::path& dir) {
   return 0;
 }
 
-std::optional<std::string> read_file(const fs::path& p) {
-  auto bytes = read_regular_file(p);
+std::optional<std::string> read_file(const fs::path& p, std::size_t limit) {
+  auto bytes = read_regular_file(p, limit);
   if (!bytes) {
     if (bytes.error().not_regular)
       std::fprintf(stderr, "fenra: session state: skipping %s: not a regular file\n", p.c_str());
+    else if (bytes.error().code == EFBIG)
+      std::fprintf(stderr, "fenra: session state: skipping %s: larger than %zu bytes\n", p.c_str(),
+                   limit);
     return std::nullopt;
   }
   return std::move(bytes).value();
+}
+
+// The executable a process runs, as the kernel names it: the path it was started from, with
+// " (deleted)" after it once the file was replaced (the program was updated while it ran).
+std::optional<std::string> executable_of(const fs::path& exe_link) {
+  std::error_code ec;
+  fs::path target = fs::read_symlink(exe_link, ec);
+  if (ec) return std::nullopt;
+  std::string s = target.string();
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (s.ends_with(kDeleted)) s.resize(s.size() - kDeleted.size());
+  return s;
+}
+
+// Whether two processes run the same program: the same file, or the same path.
+bool same_program(const fs::path& a, const fs::path& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+      sa.st_ino == sb.st_ino)
+    return true;
+  const auto ea = executable_of(a), eb = executable_of(b);
+  return ea && eb && *ea == *eb;
 }
 
 bool valid_utf8(std::string_view s) {
@@ -439,25 +465,26 @@ std::optional<SessionStore> SessionStore::open_with(
 }
 
 std::optional<SessionFile> read_session_file(const fs::path& dir) {
-  auto text = read_file(dir / "session.json");
+  auto text = read_file(dir / "session.json", kSessionFileLimit);
   if (!text) return std::nullopt;
   return decode_session_file(*text);
 }
 
 StartKind probe_start_kind(const SessionStore& store, bool restore_requested,
-                           const fs::path& proc_root) {
+                           const fs::path& proc_root, int self) {
   if (restore_requested) return StartKind::RestoreRequested;
   auto f = read_session_file(store.dir);
   if (!f || f->clean_exit) return StartKind::FreshStart;
-  if (f->pid == 0) return StartKind::CrashRecovery;
-  struct stat st;
-  if (::stat((proc_root / std::to_string(f->pid)).c_str(), &st) == 0)
+  if (self < 0) self = static_cast<int>(::getpid());
+  if (f->pid == 0 || f->pid == static_cast<std::uint32_t>(self)) return StartKind::CrashRecovery;
+  if (same_program(proc_root / std::to_string(f->pid) / "exe",
+                   proc_root / std::to_string(self) / "exe"))
     return StartKind::OtherInstanceLive;
   return StartKind::CrashRecovery;
 }
 
 std::optional<std::vector<std::uint8_t>> read_state(const SessionStore& store) {
-  auto text = read_file(store.dir / "state.bin");
+  auto text = read_file(store.dir / "state.bin", kStateFileLimit);
   if (!text || text->empty()) return std::nullopt;
   return std::vector<std::uint8_t>(text->begin(), text->end());
 }

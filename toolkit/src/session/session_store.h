@@ -14,6 +14,12 @@
 
 namespace fenra {
 
+// Files above these sizes are refused unread: a session record is under a hundred bytes and
+// an application's state is small, while a file grown without bound would otherwise hold up the
+// first window and the memory it takes.
+inline constexpr std::size_t kSessionFileLimit = 64 * 1024;
+inline constexpr std::size_t kStateFileLimit = 1024 * 1024;
+
 struct SessionFile {
   std::uint32_t version = 1;
   std::optional<std::string> session_id;
@@ -58,9 +64,12 @@ std::string encode_session_file(const SessionFile& f);
 std::optional<SessionFile> decode_session_file(std::string_view text);
 
 std::optional<SessionFile> read_session_file(const std::filesystem::path& dir);
-// `proc_root` is where process ids are looked up ("/proc").
+// A run that did not end in order counts as still going on only while its process is this
+// program (the same executable as ours) and is not ourselves: any other process may have been
+// given the recorded pid since, and in a fresh sandbox our own pid is often the recorded one.
+// `proc_root` is where process ids are looked up ("/proc"); `self` is our own pid.
 StartKind probe_start_kind(const SessionStore& store, bool restore_requested,
-                           const std::filesystem::path& proc_root = "/proc");
+                           const std::filesystem::path& proc_root = "/proc", int self = -1);
 std::optional<std::vector<std::uint8_t>> read_state(const SessionStore& store);
 void write_state(SessionStore& store, const std::optional<std::vector<std::uint8_t>>& bytes);
 void write_session_file(const SessionStore& store, bool clean_exit);

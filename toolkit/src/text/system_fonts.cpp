@@ -73,6 +73,11 @@ std::shared_ptr<const FontBytes> FontBytes::borrow_static(FontBytesView bytes) {
   return std::shared_ptr<const FontBytes>(new FontBytes(bytes.data(), bytes.size(), false));
 }
 
+std::shared_ptr<const FontBytes> FontBytes::take(std::string bytes) {
+  if (bytes.empty()) return nullptr;
+  return std::shared_ptr<const FontBytes>(new FontBytes(std::move(bytes)));
+}
+
 FontBytes::~FontBytes() {
   if (mapped_ && data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
 }

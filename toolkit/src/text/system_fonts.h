@@ -2,7 +2,8 @@
 // The toolkit's fonts, with no configuration: one primary font for interface text (a fixed list
 // of usual paths, else the copy of Sora Regular built into the program), eleven per-script
 // fallback fonts consulted character by character, and the system font database for text inside
-// SVG icons. Font files are mapped, not copied, and everything loads on first use and stays.
+// SVG icons. The system's font files are mapped, not copied, and everything loads on first use and
+// stays.
 
 #include <array>
 #include <atomic>
@@ -28,6 +29,10 @@ class FontBytes {
   static std::shared_ptr<const FontBytes> map_file(const std::string& path);
   // Bytes that live for the whole process (the embedded font); nothing is copied.
   static std::shared_ptr<const FontBytes> borrow_static(FontBytesView bytes);
+  // Bytes read into memory, kept by the font (none when empty): a file that others can write
+  // to is read, never mapped, since a mapping of a file cut short under us ends the process
+  // with SIGBUS at the next glyph.
+  static std::shared_ptr<const FontBytes> take(std::string bytes);
 
   FontBytes(const FontBytes&) = delete;
   FontBytes& operator=(const FontBytes&) = delete;
@@ -40,9 +45,14 @@ class FontBytes {
  private:
   FontBytes(const std::uint8_t* data, std::size_t size, bool mapped)
       : data_(data), size_(size), mapped_(mapped) {}
+  explicit FontBytes(std::string owned)
+      : data_(nullptr), size_(owned.size()), mapped_(false), owned_(std::move(owned)) {
+    data_ = reinterpret_cast<const std::uint8_t*>(owned_.data());
+  }
   const std::uint8_t* data_;
   std::size_t size_;
   bool mapped_;
+  std::string owned_;
 };
 
 // Line metrics in font units (descent is negative below the baseline).

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fenra/child_process.h"
@@ -72,6 +73,8 @@ void initial_value(const std::function<bool(float)>& send) {
       complete = r == 0;
       break;
     }
+    // An answer this long is no value: give up on it rather than keep it.
+    if (out.size() + static_cast<std::size_t>(r) > kTextScaleLineLimit) break;
     out.append(buf, static_cast<std::size_t>(r));
   }
   close(fd);
@@ -93,7 +96,7 @@ void watch(const std::function<bool(float)>& send) {
     if (auto v = parse_text_scale(line)) return send(*v);
     return true;
   };
-  std::string pending;
+  LineCutter lines;
   char buf[8192];
   bool stop = false;
   while (!stop) {
@@ -101,15 +104,14 @@ void watch(const std::function<bool(float)>& send) {
     if (r < 0) break;
     if (r == 0) {
       // The output ended: a last line without a line feed still counts.
-      if (!pending.empty()) handle(std::move(pending));
+      if (auto last = lines.finish()) handle(std::move(*last));
       break;
     }
-    pending.append(buf, static_cast<std::size_t>(r));
-    std::size_t nl;
-    while (!stop && (nl = pending.find('\n')) != std::string::npos) {
-      std::string line = pending.substr(0, nl);
-      pending.erase(0, nl + 1);
-      stop = !handle(std::move(line));
+    for (auto& line : lines.push(std::string_view(buf, static_cast<std::size_t>(r)))) {
+      if (!handle(std::move(line))) {
+        stop = true;
+        break;
+      }
     }
   }
   close(fd);
@@ -118,6 +120,35 @@ void watch(const std::function<bool(float)>& send) {
 }
 
 }  // namespace
+
+std::vector<std::string> LineCutter::push(std::string_view bytes) {
+  std::vector<std::string> out;
+  while (!bytes.empty()) {
+    const std::size_t nl = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, nl);
+    if (!skipping_) {
+      if (pending_.size() + piece.size() > limit_) {
+        // Too long to be a value: dropped now and up to its end.
+        skipping_ = true;
+        pending_.clear();
+        pending_.shrink_to_fit();
+      } else {
+        pending_.append(piece);
+      }
+    }
+    if (nl == std::string_view::npos) break;
+    if (!skipping_) out.push_back(std::move(pending_));
+    pending_.clear();
+    skipping_ = false;
+    bytes.remove_prefix(nl + 1);
+  }
+  return out;
+}
+
+std::optional<std::string> LineCutter::finish() {
+  if (skipping_ || pending_.empty()) return std::nullopt;
+  return std::exchange(pending_, std::string());
+}
 
 std::optional<float> parse_text_scale(std::string_view text) {
   auto cut = text.find_last_of(" :");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -366,10 +367,11 @@ std::optional<IconBitmap> read_or_rasterise(const fs::path& path, std::uint32_t 
   std::optional<IconBitmap> bitmap;
   if (stamp) bitmap = read_icon_raster(*disk_dir, *stamp, px);
   if (!bitmap) {
-    auto file = read_regular_file(path);
+    auto file = read_regular_file(path, kIconFileLimit);
     if (!file) {
-      if (file.error().not_regular)
-        std::fprintf(stderr, "fenra: skipping icon %s: not a regular file\n", path.c_str());
+      if (file.error().not_regular || file.error().code == EFBIG)
+        std::fprintf(stderr, "fenra: skipping icon %s: %s\n", path.c_str(),
+                     file.error().code == EFBIG ? "too large" : "not a regular file");
       return std::nullopt;
     }
     const std::vector<std::uint8_t> bytes(file->begin(), file->end());

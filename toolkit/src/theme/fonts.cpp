@@ -1,8 +1,5 @@
 #include "theme/fonts.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,17 +17,19 @@ void skip(const FontSource& s, const std::string& why) {
                static_cast<unsigned>(s.weight), font_style_name(s.style), why.c_str());
 }
 
-// The whole file, or the system's reason why not.
+// The whole file read into memory, or the reason why not. A theme's font is read, not mapped:
+// the file is anyone's to cut short while we run, and a mapping then ends us at the next glyph.
 std::shared_ptr<const FontBytes> read_font_file(const std::string& path, std::string& error) {
-  auto fd = open_regular_file(path);
-  if (!fd) {
-    error = fd.error().text();
+  auto bytes = read_regular_file(path, kThemeFontLimit);
+  if (!bytes) {
+    error = bytes.error().code == EFBIG
+                ? "larger than " + std::to_string(kThemeFontLimit) + " bytes"
+                : bytes.error().text();
     return nullptr;
   }
-  ::close(*fd);
-  auto bytes = FontBytes::map_file(path);
-  if (!bytes) error = "the file is empty or cannot be mapped";
-  return bytes;
+  auto font = FontBytes::take(std::move(bytes).value());
+  if (!font) error = "the file is empty";
+  return font;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The active theme's font families loaded for text drawing.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -9,6 +10,10 @@
 #include "text/shaping.h"
 
 namespace fenra {
+
+// A theme's font file above this size is skipped unread (a font of every script of a language
+// family fits in it many times).
+inline constexpr std::size_t kThemeFontLimit = 32u << 20;
 
 // Reads and parses every source; files that cannot be read or parsed are left out with one
 // line on standard error each.

@@ -16,15 +16,21 @@ std::filesystem::path join(const std::string& dir, const char* sub) {
   return s + sub;
 }
 
+// Only an absolute folder counts: a relative one would be looked up from whatever the working
+// directory happens to be, and a theme found there names the fonts and pictures we then read.
+// An empty value is relative too.
+bool absolute(const char* v) {
+  return v != nullptr && *v == '/';
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> theme_search_path() {
   std::vector<std::filesystem::path> dirs;
-  // An empty value names no folder (it would otherwise mean the working directory).
-  if (const char* v = std::getenv("FENRA_THEMES_DIR"); v != nullptr && *v != '\0')
-    dirs.emplace_back(v);
+  if (const char* v = std::getenv("FENRA_THEMES_DIR"); absolute(v)) dirs.emplace_back(v);
+  // A relative XDG_DATA_HOME is no value at all, as the XDG rules say: HOME's folder is used.
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && *xdg != '\0') {
+  if (absolute(xdg)) {
     dirs.push_back(join(xdg, "fenra/themes"));
   } else if (const char* home = std::getenv("HOME")) {
     dirs.push_back(join(home, ".local/share/fenra/themes"));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace fenra {
@@ -38,6 +39,13 @@ Result<std::string, FileError> read_regular_file(const std::filesystem::path& pa
                                                  std::size_t max_bytes) {
   auto fd = open_regular_file(path);
   if (!fd) return make_err(fd.error());
+  // A file already too large is refused before a byte of it is read; one that grows while it
+  // is read is caught below.
+  struct stat st {};
+  if (::fstat(*fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    ::close(*fd);
+    return make_err(FileError{false, EFBIG});
+  }
   std::string bytes;
   char buf[16384];
   for (;;) {

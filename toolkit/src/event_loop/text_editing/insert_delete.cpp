@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "event_loop/text_editing/cursor.h"
+#include "event_loop/text_editing/field_limit.h"
 #include "event_loop/text_editing/selection.h"
 #include "input/dispatch/outcomes.h"
 
@@ -41,10 +42,18 @@ std::optional<std::string> delete_selection(AppData& app, SurfaceId surface) {
 void insert_text(AppData& app, SurfaceId surface, std::string_view ins) {
   auto& s = surface_mut(app, surface);
   if (!s.text_edit.focused) return;
-  delete_selection(app, surface);
+  const bool replaced = delete_selection(app, surface).has_value();
   auto key = *s.text_edit.focused;
   auto& st = s.text_edit;
   std::string t = current_text(s, key);
+  // What does not fit is left out; a full field takes nothing more.
+  ins = fit_text(ins, field_room(t.size()));
+  if (ins.empty()) {
+    if (!replaced) return;
+    if (const HitRegion* r = region_with_key(s.hit_regions, key))
+      if (auto m = text_changed_message(r->interaction, t)) app.pending.push_back(std::move(m));
+    return;
+  }
   auto c = caret_of(st, key, t);
   t.insert(c, ins);
   std::uint64_t caret = caret_to_end(s, key) ? kEndOfText : c + ins.size();

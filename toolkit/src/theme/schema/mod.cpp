@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 
 #include "fenra/regular_file.h"
@@ -115,13 +118,20 @@ std::filesystem::path resolve_theme_path(const std::filesystem::path& folder,
 
 Result<Theme, ThemeError> build_theme(const std::filesystem::path& folder) {
   const auto file = folder / "theme.json";
-  auto text = read_text(file);
-  if (!text) return make_err(text.error());
-  return build_theme_from_text(folder, *text);
+  std::optional<Result<std::string, ThemeError>> text;
+  try {
+    text.emplace(read_text(file));
+  } catch (const std::bad_alloc&) {
+    return make_err(ThemeError{ThemeError::Io{file, std::strerror(ENOMEM)}});
+  }
+  if (!*text) return make_err(text->error());
+  return build_theme_from_text(folder, **text);
 }
 
-Result<Theme, ThemeError> build_theme_from_text(const std::filesystem::path& folder,
-                                                const std::string& text) {
+namespace {
+
+Result<Theme, ThemeError> build_from_text(const std::filesystem::path& folder,
+                                          const std::string& text) {
   auto parse_error = [&](std::string message) {
     return make_err(ThemeError{ThemeError::Parse{folder, std::move(message)}});
   };
@@ -153,7 +163,7 @@ Result<Theme, ThemeError> build_theme_from_text(const std::filesystem::path& fol
   if (const auto expanded = expanded_reference_size(doc, tables->paints);
       expanded > kThemeExpansionLimit) {
     return parse_error(
-        fmt::format("references to gradients and inset stacks expand to more than {} values",
+        fmt::format("references to gradients and inset stacks expand to more than {} bytes",
                     kThemeExpansionLimit));
   }
   if (auto r = resolve_refs(doc, tables->colours, tables->paints); !r) return make_err(r.error());
@@ -179,6 +189,20 @@ Result<Theme, ThemeError> build_theme_from_text(const std::filesystem::path& fol
   theme.light = std::move(*light);
   theme.dark = std::move(*dark);
   return theme;
+}
+
+}  // namespace
+
+Result<Theme, ThemeError> build_theme_from_text(const std::filesystem::path& folder,
+                                                const std::string& text) {
+  // Whatever a theme asks for, running out of memory on it is one more way for it to be
+  // unusable: the caller then goes on with the built-in theme.
+  try {
+    return build_from_text(folder, text);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return make_err(ThemeError{ThemeError::Parse{folder, "not enough memory to build the theme"}});
 }
 
 }  // namespace fenra

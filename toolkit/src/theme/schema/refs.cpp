@@ -188,14 +188,22 @@ Result<NamedTables, ThemeError> read_named_tables(const json& doc) {
 
 namespace {
 
-std::size_t value_count(const json& value) {
+// What a copy of `value` holds: each value itself, the text of every string and every key.
+std::size_t value_bytes(const json& value) {
   std::size_t n = 0;
   std::vector<const json*> todo{&value};
   while (!todo.empty()) {
     const json* v = todo.back();
     todo.pop_back();
-    ++n;
-    if (v->is_object() || v->is_array()) {
+    n += sizeof(json);
+    if (v->is_string()) {
+      n += v->get_ref<const std::string&>().size();
+    } else if (v->is_object()) {
+      for (const auto& [key, child] : v->items()) {
+        n += key.size();
+        todo.push_back(&child);
+      }
+    } else if (v->is_array()) {
       for (const auto& child : *v) todo.push_back(&child);
     }
   }
@@ -206,7 +214,7 @@ std::size_t value_count(const json& value) {
 
 std::size_t expanded_reference_size(const json& value, const std::map<std::string, json>& paints) {
   std::map<std::string, std::size_t> sizes;
-  for (const auto& [name, paint] : paints) sizes.emplace(name, value_count(paint));
+  for (const auto& [name, paint] : paints) sizes.emplace(name, value_bytes(paint));
   std::size_t total = 0;
   std::vector<const json*> todo{&value};
   while (!todo.empty()) {

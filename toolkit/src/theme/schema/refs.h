@@ -25,13 +25,14 @@ struct NamedTables {
 // and resolves the colour references inside every gradient and inset stack.
 Result<NamedTables, ThemeError> read_named_tables(const nlohmann::json& doc);
 
-// The number of JSON values that resolving the references to gradients and inset stacks inside
-// `value` adds; counted without copying anything.
+// The bytes that resolving the references to gradients and inset stacks inside `value` adds
+// (every copied value, the text of its strings and of its keys), counted without copying
+// anything: a short file naming one long text many times would otherwise grow without bound.
 std::size_t expanded_reference_size(const nlohmann::json& value,
                                     const std::map<std::string, nlohmann::json>& paints);
 
-// The most values reference resolution may add to one theme document.
-inline constexpr std::size_t kThemeExpansionLimit = 100000;
+// The most bytes reference resolution may add to one theme document.
+inline constexpr std::size_t kThemeExpansionLimit = 8u << 20;
 
 // Replaces every reference inside value, in place.
 Result<Unit, ThemeError> resolve_refs(nlohmann::json& value,

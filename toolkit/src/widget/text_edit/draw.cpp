@@ -33,11 +33,6 @@ void pop_clip(Canvas& canvas, std::vector<Rect> saved) {
     canvas.set_clip_rects(std::move(saved));
 }
 
-std::string part(std::string_view text, std::size_t from, std::size_t to, bool masked) {
-  auto p = text.substr(from, to - from);
-  return masked ? mask_text(p) : std::string(p);
-}
-
 void draw_single_line(const Element::TextField& f, Canvas& canvas, Rect r, bool focused,
                       std::uint64_t caret, std::uint64_t anchor, bool masked) {
   const auto pal_text = text_primary_color();
@@ -49,37 +44,34 @@ void draw_single_line(const Element::TextField& f, Canvas& canvas, Rect r, bool 
       canvas.stroke_rounded_rect(r, divider_color(), CornerRadii::all(100), 1.5f);
   }
   const float fs = text_field_font_size(canvas, f.text_size);
-  const std::string shown_text = masked ? mask_text(f.text) : f.text;
   const bool toggle = f.reveal_message.has_value();
   const float toggle_w = toggle ? kRevealToggleWidth : 0.0f;
-  const Rect tr = text_layout_rect(r, toggle);
-  const float scroll = single_line_scroll(canvas, tr, f.text, caret, masked, fs);
-  const float shift = align_offset(canvas, tr, f.text, masked, f.align, fs);
+  SingleLineText line(canvas, text_layout_rect(r, toggle), f.text, caret, masked, f.align, fs);
 
   std::vector<Rect> saved;
   Rect area{r.x + 10, r.y, std::max(r.width - 20 - toggle_w, 0.0f), r.height};
   if (push_clip(canvas, area, saved)) {
-    const float text_x = r.x + kFieldPadLeft + shift - scroll;
+    const float text_x = r.x + kFieldPadLeft + line.shift() - line.scroll();
     const std::size_t len = f.text.size();
     if (focused && caret != anchor) {
       std::size_t s = std::min<std::uint64_t>(std::min(caret, anchor), len);
       std::size_t e = std::min<std::uint64_t>(std::max(caret, anchor), len);
-      float px = canvas.measure_text(part(f.text, 0, s, masked), fs);
-      float sw = canvas.measure_text(part(f.text, s, e, masked), fs);
+      float px = line.x_of(s);
+      float sw = line.width_of(s, e);
       canvas.fill_rounded_rect(Rect{text_x + px, r.y + 6, sw, r.height - 12}, selection_color(),
                                CornerRadii::all(2));
     }
     const float baseline = r.y + (fs + r.height) / 2 - 2;
-    if (!shown_text.empty()) {
-      canvas.draw_text(shown_text, pal_text, text_x, baseline, fs);
+    if (!f.text.empty()) {
+      const auto part = line.visible_part();
+      canvas.draw_text(part.text, pal_text, text_x + part.x, baseline, fs);
     } else {
       float a = align_offset(canvas, r, f.placeholder, false, f.align, fs);
       canvas.draw_text(f.placeholder, text_secondary_color(), r.x + kFieldPadLeft + a, baseline,
                        fs);
     }
     if (focused) {
-      std::size_t c = std::min<std::uint64_t>(caret, len);
-      float px = canvas.measure_text(part(f.text, 0, c, masked), fs);
+      float px = line.x_of(caret);
       canvas.fill_rounded_rect(Rect{text_x + px, r.y + (r.height - (fs + 4)) / 2, 2, fs + 4},
                                pal_text, CornerRadii{});
     }

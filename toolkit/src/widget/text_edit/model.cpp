@@ -87,26 +87,117 @@ std::uint64_t offset_at_x(Canvas& canvas, std::string_view text, std::uint64_t l
   return line_end;
 }
 
-float single_line_scroll(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret,
-                         bool masked, float font_size) {
-  caret = std::min<std::uint64_t>(caret, text.size());
-  float visible = std::max(rect.width - kFieldPadHorizontal, font_size);
-  float full = canvas.measure_text(shown(text, masked), font_size);
+namespace {
+
+// The scroll that keeps the caret (at cx) in the middle of the visible width, until near
+// either end of the text.
+float scroll_for(float full, float cx, float visible) {
   if (full <= visible) return 0;
-  float cx = canvas.measure_text(shown(text.substr(0, caret), masked), font_size);
   float half = visible / 2;
   if (cx <= half) return 0;
   if (std::max(full - cx, 0.0f) <= half) return std::max(full - visible + 4, 0.0f);
   return cx - half;
 }
 
+float visible_width(Rect rect, float font_size) {
+  return std::max(rect.width - kFieldPadHorizontal, font_size);
+}
+
+}  // namespace
+
+float single_line_scroll(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret,
+                         bool masked, float font_size) {
+  return SingleLineText(canvas, rect, text, caret, masked, TextAlign::Left, font_size).scroll();
+}
+
 float align_offset(Canvas& canvas, Rect rect, std::string_view text, bool masked, TextAlign align,
                    float font_size) {
   if (align != TextAlign::Center && align != TextAlign::Right) return 0;
-  float width = canvas.measure_text(shown(text, masked), font_size);
-  float avail = std::max(rect.width - kFieldPadHorizontal, font_size);
-  if (width >= avail) return 0;
-  return align == TextAlign::Right ? avail - width : (avail - width) / 2;
+  return SingleLineText(canvas, rect, text, text.size(), masked, align, font_size).shift();
+}
+
+SingleLineText::SingleLineText(Canvas& canvas, Rect rect, std::string_view text,
+                               std::uint64_t caret, bool masked, TextAlign align, float font_size)
+    : canvas_(canvas),
+      text_(text),
+      masked_(masked),
+      font_size_(font_size),
+      visible_(visible_width(rect, font_size)) {
+  caret = std::min<std::uint64_t>(caret, text.size());
+  // One character at a time first: cheap (each character is shaped once and cached), and what
+  // tells a text too long to measure whole from one that fits.
+  const auto dec = decode_utf8(text);
+  offsets_.assign(dec.offsets.begin(), dec.offsets.end());
+  stops_.resize(offsets_.size());
+  const float bullet = masked ? canvas.measure_text(kBullet, font_size) : 0;
+  float pen = 0;
+  for (std::size_t i = 0; i < dec.chars.size(); ++i) {
+    stops_[i] = pen;
+    pen += masked ? bullet
+                  : canvas.measure_text(text.substr(offsets_[i], offsets_[i + 1] - offsets_[i]),
+                                        font_size);
+  }
+  stops_.back() = pen;
+  long_ = pen > visible_;
+  if (long_) {
+    scroll_ = scroll_for(pen, stops_[index_of(caret)], visible_);
+    return;
+  }
+  offsets_.clear();
+  stops_.clear();
+  const float full = canvas.measure_text(shown(text, masked), font_size);
+  scroll_ = scroll_for(full, x_of(caret), visible_);
+  if ((align == TextAlign::Center || align == TextAlign::Right) && full < visible_)
+    shift_ = align == TextAlign::Right ? visible_ - full : (visible_ - full) / 2;
+}
+
+std::size_t SingleLineText::index_of(std::uint64_t offset) const {
+  // The last character starting at or before the offset.
+  auto it = std::upper_bound(offsets_.begin(), offsets_.end(), offset);
+  return it == offsets_.begin() ? 0 : static_cast<std::size_t>(it - offsets_.begin()) - 1;
+}
+
+float SingleLineText::x_of(std::uint64_t offset) {
+  offset = std::min<std::uint64_t>(offset, text_.size());
+  if (long_) return stops_[index_of(offset)];
+  if (offset == 0) return 0;
+  return canvas_.measure_text(shown(text_.substr(0, offset), masked_), font_size_);
+}
+
+float SingleLineText::width_of(std::uint64_t from, std::uint64_t to) {
+  to = std::min<std::uint64_t>(to, text_.size());
+  from = std::min(from, to);
+  if (long_) return stops_[index_of(to)] - stops_[index_of(from)];
+  return canvas_.measure_text(shown(text_.substr(from, to - from), masked_), font_size_);
+}
+
+std::uint64_t SingleLineText::offset_at(float x) {
+  if (!long_) return offset_at_x(canvas_, text_, 0, text_.size(), masked_, x, font_size_);
+  if (x <= 0) return 0;
+  // The first character whose middle lies past x starts the offset.
+  const std::size_t n = offsets_.size() - 1;
+  auto it = std::upper_bound(stops_.begin(), stops_.end() - 1, x);
+  std::size_t i = it == stops_.begin() ? 0 : static_cast<std::size_t>(it - stops_.begin()) - 1;
+  for (; i < n; ++i)
+    if ((stops_[i] + stops_[i + 1]) / 2 > x) return offsets_[i];
+  return text_.size();
+}
+
+SingleLineText::Part SingleLineText::visible_part() {
+  if (!long_) return {shown(text_, masked_), 0};
+  // A margin of two text sizes on either side keeps the glyphs that reach into view from just
+  // outside it, and their shaping with their neighbours in view.
+  const float margin = 2 * font_size_;
+  const float from = scroll_ - margin, to = scroll_ + visible_ + margin;
+  const std::size_t n = offsets_.size() - 1;
+  auto first = std::upper_bound(stops_.begin(), stops_.end() - 1, from);
+  std::size_t a =
+      first == stops_.begin() ? 0 : static_cast<std::size_t>(first - stops_.begin()) - 1;
+  std::size_t b = static_cast<std::size_t>(std::lower_bound(stops_.begin() + a, stops_.end(), to) -
+                                           stops_.begin());
+  b = std::min(b, n);
+  const auto part = text_.substr(offsets_[a], offsets_[b] - offsets_[a]);
+  return {shown(part, masked_), stops_[a]};
 }
 
 Rect text_layout_rect(Rect rect, bool reveal_toggle) {
@@ -138,10 +229,9 @@ std::uint64_t text_edit_hit_test(Canvas& canvas, Rect rect, std::string_view tex
   if (text.empty()) return 0;
   if (!multiline || masked) {
     float fs = text_field_font_size(canvas, text_size);
-    Rect r = text_layout_rect(rect, reveal_toggle);
-    float local = single_line_scroll(canvas, r, text, caret, masked, fs) +
-                  (x - rect.x - kFieldPadLeft - align_offset(canvas, r, text, masked, align, fs));
-    return offset_at_x(canvas, text, 0, text.size(), masked, local, fs);
+    SingleLineText line(canvas, text_layout_rect(rect, reveal_toggle), text, caret, masked, align,
+                        fs);
+    return line.offset_at(line.scroll() + (x - rect.x - kFieldPadLeft - line.shift()));
   }
   auto lines = multiline_wrap(canvas, rect, text);
   std::size_t n = visible_lines(rect.height);

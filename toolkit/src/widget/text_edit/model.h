@@ -46,6 +46,47 @@ float align_offset(Canvas& canvas, Rect rect, std::string_view text, bool masked
 // reveal toggle when the field has one (never below 40 px).
 Rect text_layout_rect(Rect rect, bool reveal_toggle);
 
+// Where a single-line field puts its text, shared by its drawing and its hit test. A text that
+// fits the field is measured and drawn whole; a longer one is measured one character at a time
+// (each shaped once and cached) and only the part in view is shaped and drawn, so that a full
+// field costs a frame what a short one does.
+class SingleLineText {
+ public:
+  // `rect` is the text layout rectangle (text_layout_rect); `caret` decides the scroll.
+  SingleLineText(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret, bool masked,
+                 TextAlign align, float font_size);
+
+  // How far the text is moved left to keep the caret in view, and moved right by alignment.
+  float scroll() const { return scroll_; }
+  float shift() const { return shift_; }
+  // The pen position of a byte offset (clamped to the text), from the text's start.
+  float x_of(std::uint64_t offset);
+  // The width of the text between two offsets (from <= to).
+  float width_of(std::uint64_t from, std::uint64_t to);
+  // The character boundary nearest to a position from the text's start.
+  std::uint64_t offset_at(float x);
+  // What to draw (the shown text, or the part of it in view) and where it starts.
+  struct Part {
+    std::string text;
+    float x = 0;
+  };
+  Part visible_part();
+
+ private:
+  Canvas& canvas_;
+  std::string_view text_;
+  bool masked_;
+  float font_size_;
+  float visible_;
+  float scroll_ = 0, shift_ = 0;
+  // Set for a text wider than the field: each character's byte offset and pen position, the
+  // end of the text last.
+  bool long_ = false;
+  std::vector<std::uint64_t> offsets_;
+  std::vector<float> stops_;
+  std::size_t index_of(std::uint64_t offset) const;
+};
+
 // The offset under (x, y). `reveal_toggle` tells whether the field shows a reveal toggle, so
 // that a press lands on the same character the drawing put there.
 std::uint64_t text_edit_hit_test(Canvas& canvas, Rect rect, std::string_view text, bool multiline,

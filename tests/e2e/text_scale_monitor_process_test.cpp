@@ -1,0 +1,60 @@
+// The real program under a private headless sway follows the desktop's text size through the
+// gsettings monitor; a monitor that prints a line without end costs it neither memory nor time,
+// and the next value still applies.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "program_fixture.h"
+#include "support/temp_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TextScaleMonitor, AnEndlessLineIsSkippedAndTheNextValueApplies) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  auto& tools = desktop.tools();
+
+  // What the window looks like at text size 2 from the start.
+  tools.install_script("gsettings", "if [ \"$1\" = monitor ]; then exec sleep 300; fi\necho 2.0\n");
+  ASSERT_TRUE(desktop.launch());
+  const auto large = desktop.settled_shot();
+  ASSERT_TRUE(large);
+  ASSERT_EQ(desktop.stop(), 0);
+
+  // Now at 1, until the monitor, once told to, prints 50 MB without a line feed, then 2.
+  tools.install_script("gsettings",
+                       "if [ \"$1\" != monitor ]; then echo 1.0; exit 0; fi\n"
+                       "while [ ! -e \"$FAKE_DIR/go\" ]; do sleep 0.05; done\n"
+                       "head -c 50000000 /dev/zero | tr '\\0' x\n"
+                       "printf '\\ntext-scaling-factor: 2.0\\n'\n"
+                       "exec sleep 300\n");
+  ASSERT_TRUE(desktop.launch());
+  const auto small = desktop.settled_shot();
+  ASSERT_TRUE(small);
+  ASSERT_FALSE(e2e::same_top_rows(*small, *large));
+  const pid_t pid = desktop.program().pid;
+  const auto before = e2e::process_status_kb(pid, "VmRSS");
+  ASSERT_TRUE(before);
+
+  talvio::test::write_file(tools.bin_dir() / "go", "");
+  bool applied = false;
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (!applied && std::chrono::steady_clock::now() < end) {
+    auto shot = desktop.settled_shot();
+    applied = shot && e2e::same_top_rows(*shot, *large);
+  }
+  EXPECT_TRUE(applied) << "the window never showed text size 2";
+  // None of the long line stayed in memory.
+  const auto after = e2e::process_status_kb(pid, "VmRSS");
+  ASSERT_TRUE(after);
+  EXPECT_LT(*after, *before + 16 * 1024) << "resident set in kB, before: " << *before;
+  EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
+}
+
+}  // namespace
