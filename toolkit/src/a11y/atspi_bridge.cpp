@@ -1,5 +1,6 @@
 #include "a11y/atspi_bridge.h"
 
+#include <atspi/atspi-constants.h>
 #include <poll.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <sys/eventfd.h>
@@ -42,7 +43,6 @@ constexpr const char* kValue = "org.a11y.atspi.Value";
 constexpr const char* kText = "org.a11y.atspi.Text";
 constexpr const char* kCache = "org.a11y.atspi.Cache";
 constexpr std::uint64_t kAppRoot = 0;  // the application object; never a tree node
-constexpr std::uint32_t kRoleApplication = 75;
 
 // What the loop and the bridge thread share: the tree waiting to be published, the window's
 // focus, and the stop request. The bridge thread owns everything else.
@@ -551,7 +551,7 @@ class Bridge {
   }
 
   std::uint32_t role(std::uint64_t id) const {
-    return id == kAppRoot ? kRoleApplication : atspi_role(node(id));
+    return id == kAppRoot ? std::uint32_t{ATSPI_ROLE_APPLICATION} : atspi_role(node(id));
   }
 
   std::string role_name(std::uint64_t id) const {
