@@ -4,10 +4,11 @@
 
 #include <cstring>
 
+#include "draw/software.h"
 #include "draw/surface.h"
 #include "event_loop/app_data.h"
 #include "event_loop/render_frame.h"
-#include "toolkit/draw/scenes.h"
+#include "toolkit/draw/scene_trees.h"
 
 namespace fenra {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fenra/theme.h"
 #include "support/temp_env.h"
-#include "toolkit/draw/scenes.h"
+#include "toolkit/draw/scene_trees.h"
 
 namespace fenra {
 namespace {
