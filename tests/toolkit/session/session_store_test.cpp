@@ -167,6 +167,19 @@ TEST(SessionStoreOpen, DerivesThePrivateStateDirectoryOrRefuses) {
   }
 }
 
+TEST(SessionStoreOpen, AFolderThatCannotBeMadeIsNamedAsText) {
+  TempDir tmp("fenra-session");
+  // A file where a folder of the path should be, under a name that is not UTF-8.
+  const std::string blocked = tmp.path().string() + "/st\xff" + "te";
+  write_file(blocked, "");
+  testing::internal::CaptureStderr();
+  auto store = SessionStore::open_with("talvio-settings", blocked, std::nullopt);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(store);
+  EXPECT_EQ(err, "fenra: session state disabled: cannot create " + tmp.path().string() +
+                     "/st\xEF\xBF\xBDte/talvio-settings: Not a directory (os error 20)\n");
+}
+
 TEST(SessionStoreFiles, SessionRecordCarriesCleanExitPidAndSessionId) {
   TempDir tmp("fenra-session");
   auto store = SessionStore::open_with("app", tmp.path().string(), std::nullopt);

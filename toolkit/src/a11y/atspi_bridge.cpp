@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include <unordered_map>
 
 #include "a11y/atspi_model.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -63,10 +63,6 @@ struct Shared {
     [[maybe_unused]] auto r = write(wake, &one, sizeof one);
   }
 };
-
-void log_line(const std::string& text) {
-  std::fprintf(stderr, "[fenra] %s\n", text.c_str());
-}
 
 sdbus::Error unknown_child() {
   return sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "no child at that index");
@@ -193,7 +189,7 @@ class Bridge {
       embed();
     } catch (const sdbus::Error& e) {
       leave();
-      log_line("no accessibility bus (" + e.getMessage() + "); running without it");
+      log_note("a11y", "no accessibility bus ({}); running without it", e.getMessage());
       return false;
     }
     return true;
@@ -289,8 +285,9 @@ class Bridge {
         .uponReplyInvoke([this](const sdbus::Error* error, Ref desktop) {
           embedding_ = false;
           if (error) {
-            log_line("accessibility registry did not answer (" + error->getMessage() +
-                     "); waiting for it to start again");
+            log_note("a11y",
+                     "accessibility registry did not answer ({}); waiting for it to start again",
+                     error->getMessage());
             // Tried with this one: only a registry that starts anew is asked again.
             embedded_registry_ = seen_registry_;
             return;
@@ -332,7 +329,7 @@ class Bridge {
         status_action_ = StatusAction::None;
         if (bus_) {
           leave();
-          log_line("accessibility turned off; leaving the accessibility bus");
+          log_note("a11y", "accessibility turned off; leaving the accessibility bus");
         }
       }
       if (!bus_ && !session_) return;
@@ -349,7 +346,7 @@ class Bridge {
       add(session_.get(), fds[2]);
       int r = poll(fds, 3, timeout);
       if (r < 0 && errno != EINTR) {
-        log_line("accessibility bridge stopped (poll failed)");
+        log_note("a11y", "accessibility bridge stopped (poll failed)");
         return;
       }
       if (bus_ && (fds[1].revents & (POLLHUP | POLLERR))) {
@@ -396,7 +393,7 @@ class Bridge {
   void lost(const std::string& why) {
     if (!bus_) return;
     leave();
-    log_line("accessibility bus lost (" + why + "); going on without it");
+    log_note("a11y", "accessibility bus lost ({}); going on without it", why);
   }
 
   // --- publication -------------------------------------------------------------------------

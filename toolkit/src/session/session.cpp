@@ -1,11 +1,11 @@
 #include "session/session.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "event_loop/globals.h"
 #include "event_loop/loop.h"
 #include "fenra/utf8.h"
+#include "util/log.h"
 #include "xdg-session-management-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -38,8 +38,7 @@ SessionPersistence init_session_store(App& app, bool restore_requested) {
   if (!store) return record;
   StartKind kind = probe_start_kind(*store, restore_requested);
   if (kind == StartKind::OtherInstanceLive) {
-    std::fprintf(stderr, "fenra: another instance of %s is running; session persistence disabled\n",
-                 app_id.c_str());
+    log_line("fenra: another instance of {} is running; session persistence disabled", app_id);
     return record;
   }
   if (kind == StartKind::CrashRecovery || kind == StartKind::RestoreRequested) {
@@ -80,8 +79,7 @@ void save_session_state(SessionPersistence& record, const App& app) {
 }
 
 void on_session_replaced(SessionPersistence& record) {
-  std::fprintf(stderr,
-               "fenra: session taken over by another instance; this one stops persisting state\n");
+  log_line("fenra: session taken over by another instance; this one stops persisting state");
   if (record.toplevel_session) {
     xdg_toplevel_session_v1_destroy(record.toplevel_session);
     record.toplevel_session = nullptr;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include "fenra/json_string.h"
 #include "fenra/regular_file.h"
 #include "fenra/utf8.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -53,7 +53,7 @@ std::optional<std::string> read_file(const fs::path& p) {
   auto bytes = read_regular_file(p);
   if (!bytes) {
     if (bytes.error().not_regular)
-      std::fprintf(stderr, "fenra: session state: skipping %s: not a regular file\n", p.c_str());
+      log_note("session", "skipping {}: not a regular file", utf8_lossy(p.string()));
     return std::nullopt;
   }
   return std::move(bytes).value();
@@ -232,14 +232,13 @@ std::optional<SessionStore> SessionStore::open_with(
       dir = fs::path(*home) / ".local" / "state" / std::string(app_id);
   }
   if (!dir) {
-    std::fprintf(stderr,
-                 "fenra: session state disabled: cannot derive a state directory for app_id %s\n",
-                 json_string(app_id).c_str());
+    log_line("fenra: session state disabled: cannot derive a state directory for app_id {}",
+             json_string(app_id));
     return std::nullopt;
   }
   if (int e = create_private_dirs(*dir)) {
-    std::fprintf(stderr, "fenra: session state disabled: cannot create %s: %s\n", dir->c_str(),
-                 os_error(e).display().c_str());
+    log_line("fenra: session state disabled: cannot create {}: {}", utf8_lossy(dir->string()),
+             os_error(e).display());
     return std::nullopt;
   }
   SessionStore store;
@@ -276,16 +275,15 @@ void write_state(SessionStore& store, const std::optional<std::vector<std::uint8
   if (!bytes) {
     fs::path p = store.dir / "state.bin";
     if (::unlink(p.c_str()) != 0 && errno != ENOENT)
-      std::fprintf(stderr, "fenra: session state: cannot remove %s: %s\n", "state.bin",
-                   os_error(errno).display().c_str());
+      log_line("fenra: session state: cannot remove {}: {}", "state.bin",
+               os_error(errno).display());
     store.last_state.reset();
     return;
   }
   if (store.last_state && *store.last_state == *bytes) return;
   auto r = write_atomically(store.dir / "state.bin", *bytes);
   if (!r) {
-    std::fprintf(stderr, "fenra: session state: cannot write %s: %s\n", "state.bin",
-                 r.error().display().c_str());
+    log_line("fenra: session state: cannot write {}: {}", "state.bin", r.error().display());
     return;
   }
   store.last_state = *bytes;
@@ -297,8 +295,7 @@ void write_session_file(const SessionStore& store, bool clean_exit) {
   auto r = write_atomically(store.dir / "session.json",
                             std::vector<std::uint8_t>(text.begin(), text.end()));
   if (!r)
-    std::fprintf(stderr, "fenra: session state: cannot write %s: %s\n", "session.json",
-                 r.error().display().c_str());
+    log_line("fenra: session state: cannot write {}: {}", "session.json", r.error().display());
 }
 
 Result<Unit, OsError> write_atomically(const fs::path& path,

@@ -21,6 +21,7 @@
 #include "fenra/utf8.h"
 #include "theme/icon_raster_store.h"
 #include "theme/rsvg_library.h"
+#include "util/log.h"
 #include "util/saturate.h"
 
 namespace fenra {
@@ -369,7 +370,7 @@ std::optional<IconBitmap> read_or_rasterise(const fs::path& path, std::uint32_t 
     auto file = read_regular_file(path);
     if (!file) {
       if (file.error().not_regular)
-        std::fprintf(stderr, "fenra: skipping icon %s: not a regular file\n", path.c_str());
+        log_note("theme", "skipping icon {}: not a regular file", path.string());
       return std::nullopt;
     }
     const std::vector<std::uint8_t> bytes(file->begin(), file->end());

@@ -1,9 +1,9 @@
 #include "input/seat/seats.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "input/touch/touch.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -53,16 +53,13 @@ void on_seat_capabilities(AppData& app, std::size_t index, std::uint32_t caps,
     app.seats[index].has_touch = touch;
     if (touch && !d.touch) {
       if (reset_touch_state(app))
-        std::fprintf(stderr,
-                     "[fenra] touch capability re-added — cleared touch state stranded across "
-                     "the gap\n");
+        log_line("[fenra] touch capability re-added — cleared touch state stranded across the gap");
       d.touch = rq.get_touch(seat);
     } else if (!touch && d.touch) {
       rq.drop(d.touch);
       d.touch = nullptr;
       if (reset_touch_state(app))
-        std::fprintf(stderr,
-                     "[fenra] touch capability removed mid-gesture — reset stale touch state\n");
+        log_line("[fenra] touch capability removed mid-gesture — reset stale touch state");
     }
   }
 }
