@@ -16,6 +16,7 @@
 
 #include "app/jobs.h"
 #include "fenra/child_process.h"
+#include "fenra/utf8.h"
 #include "system/command.h"
 #include "system/tool_text.h"
 
@@ -205,7 +206,7 @@ std::optional<std::string> pairing_dialogue(const std::string& address, const Sl
   const fenra::ChildEnd end =
       fenra::wait_tool(pid, std::chrono::steady_clock::now() + kPairDialogueQuitLimit);
   if (!end.ended || !read_ok) return std::string();
-  return tool_text::decode_utf8_lossy(out);
+  return fenra::utf8_lossy(out);
 }
 
 // "connect" succeeded: exit status 0 and the tool said so.

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "fenra/utf8.h"
 #include "system/tool_text.h"
 
 namespace talvio {
@@ -167,7 +168,7 @@ std::optional<std::string> ssid_text(const ConnectionSettings& settings) {
 }
 
 std::optional<std::string> ssid_text_from_bytes(const std::vector<uint8_t>& bytes) {
-  const std::string text = tool_text::decode_utf8_lossy(
+  const std::string text = fenra::utf8_lossy(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   const std::string_view trimmed = tool_text::trim(text);
   if (trimmed.empty()) return std::nullopt;

@@ -3,49 +3,10 @@
 #include <charconv>
 #include <cstdint>
 
+#include "fenra/utf8.h"
+
 namespace talvio::tool_text {
 namespace {
-
-struct Decoded {
-  char32_t code = 0;
-  std::size_t length = 0;  // bytes used; for an invalid sequence, the bytes to replace
-  bool valid = false;
-};
-
-// Decodes one UTF-8 sequence at the start of `s` (non-empty). An invalid sequence reports its
-// maximal valid prefix length (at least 1), so lossy decoding replaces it with one U+FFFD.
-Decoded decode_one(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return {b0, 1, true};
-  std::size_t need = 0;
-  char32_t code = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-    code = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    code = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    code = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return {0, 1, false};
-  }
-  for (std::size_t i = 1; i <= need; ++i) {
-    if (i >= s.size()) return {0, i, false};
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < lo || b > hi) return {0, i, false};
-    lo = 0x80;
-    hi = 0xBF;
-    code = (code << 6) | (b & 0x3F);
-  }
-  return {code, need + 1, true};
-}
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -56,7 +17,7 @@ bool is_white_space(char32_t c) {
 // Length of the white-space character at the start of `s`, 0 when there is none.
 std::size_t white_at(std::string_view s) {
   if (s.empty()) return 0;
-  const Decoded d = decode_one(s);
+  const fenra::Utf8Sequence d = fenra::utf8_sequence_at(s);
   return d.valid && is_white_space(d.code) ? d.length : 0;
 }
 
@@ -69,25 +30,11 @@ std::size_t white_before_end(std::string_view s) {
   }
   if (start == s.size()) return 0;
   const std::string_view tail = s.substr(start);
-  const Decoded d = decode_one(tail);
+  const fenra::Utf8Sequence d = fenra::utf8_sequence_at(tail);
   return d.valid && d.length == tail.size() && is_white_space(d.code) ? d.length : 0;
 }
 
 }  // namespace
-
-std::string decode_utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const Decoded d = decode_one(bytes);
-    if (d.valid)
-      out.append(bytes.substr(0, d.length));
-    else
-      out.append("\xEF\xBF\xBD");
-    bytes.remove_prefix(d.length);
-  }
-  return out;
-}
 
 std::string_view trim_start(std::string_view text) {
   while (std::size_t n = white_at(text)) text.remove_prefix(n);
@@ -134,7 +81,7 @@ std::vector<std::string_view> words(std::string_view text) {
   while (!text.empty()) {
     std::size_t end = 0;
     while (end < text.size() && white_at(text.substr(end)) == 0) {
-      const Decoded d = decode_one(text.substr(end));
+      const fenra::Utf8Sequence d = fenra::utf8_sequence_at(text.substr(end));
       end += d.length;
     }
     out.push_back(text.substr(0, end));

@@ -1,5 +1,5 @@
 // Small helpers for reading what command-line tools print: trimming, line cutting and
-// UTF-8 checks, shared by the readers of the system snapshot and the update check.
+// number parsing, shared by the readers of the system snapshot and the update check.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +9,6 @@
 #include <vector>
 
 namespace talvio::tool_text {
-
-// Decodes bytes as UTF-8, replacing each invalid sequence with U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
 
 // Removes Unicode white space from both ends; the input must be valid UTF-8.
 std::string_view trim(std::string_view text);

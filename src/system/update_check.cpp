@@ -1,5 +1,6 @@
 #include "system/update_check.h"
 
+#include "fenra/utf8.h"
 #include "system/command.h"
 #include "system/tool_text.h"
 
@@ -8,7 +9,7 @@ namespace talvio {
 namespace tt = tool_text;
 
 std::uint32_t count_dnf_update_lines(std::string_view stdout_bytes) {
-  const std::string text = tt::decode_utf8_lossy(stdout_bytes);
+  const std::string text = fenra::utf8_lossy(stdout_bytes);
   std::uint32_t n = 0;
   for (std::string_view line : tt::lines(text)) {
     if (line.empty() || line.starts_with("Last metadata") || tt::starts_with_white_space(line))
@@ -19,7 +20,7 @@ std::uint32_t count_dnf_update_lines(std::string_view stdout_bytes) {
 }
 
 std::uint32_t count_apt_update_lines(std::string_view stdout_bytes) {
-  const std::string text = tt::decode_utf8_lossy(stdout_bytes);
+  const std::string text = fenra::utf8_lossy(stdout_bytes);
   std::uint32_t n = 0;
   for (std::string_view line : tt::lines(text))
     if (line.find('/') != std::string_view::npos) ++n;

@@ -1,7 +1,6 @@
 #include "support/sway_rig.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -308,30 +307,6 @@ std::size_t finer_than_logical_pixels(const RgbaImage& shot, int left, int top, 
         }
     }
   return finer;
-}
-
-std::optional<RgbaImage> read_png(const std::string& path) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return std::nullopt;
-  img.format = PNG_FORMAT_RGBA;
-  RgbaImage out;
-  out.pixels.resize(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, nullptr)) return std::nullopt;
-  out.width = static_cast<int>(img.width);
-  out.height = static_cast<int>(img.height);
-  return out;
-}
-
-bool png_pixel(const std::string& path, int x, int y, unsigned char rgba[4], int* width,
-               int* height) {
-  auto img = read_png(path);
-  if (!img) return false;
-  if (width) *width = img->width;
-  if (height) *height = img->height;
-  if (x < 0 || y < 0 || x >= img->width || y >= img->height) return false;
-  std::memcpy(rgba, img->at(x, y), 4);
-  return true;
 }
 
 }  // namespace test_support

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/picture.h"
+
 namespace test_support {
 
 // A child process with captured standard output and standard error (files in `dir`).
@@ -73,28 +75,12 @@ class SwayRig {
   bool stopped_ = false;
 };
 
-// A decoded screenshot: rows of RGBA pixels, top to bottom.
-struct RgbaImage {
-  int width = 0, height = 0;
-  std::vector<unsigned char> pixels;
-  const unsigned char* at(int x, int y) const {
-    return &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(x)) *
-                   4];
-  }
-};
-std::optional<RgbaImage> read_png(const std::string& path);
-
 // On an output at scale 2 shown with nearest-pixel scaling: how many of the 2 × 2 blocks of
 // screen pixels that each logical pixel covers, within [left, right] × [top, bottom] (a block
 // starting at an even x and y), are not of one colour. A surface drawn at scale 1 and enlarged
 // has none; one drawn at scale 2 has them wherever an edge falls inside a logical pixel.
 std::size_t finer_than_logical_pixels(const RgbaImage& shot, int left, int top, int right,
                                       int bottom);
-
-// Reads a PNG's size and the RGBA pixel at (x, y); false when unreadable.
-bool png_pixel(const std::string& path, int x, int y, unsigned char rgba[4], int* width = nullptr,
-               int* height = nullptr);
 
 std::string make_temp_dir(const std::string& tag);
 

@@ -54,7 +54,7 @@ TEST(UnshownFrameWindow, RefusedSwapsAtTheStartStillBringTheWindowUpWithItsConte
   // The refusals really happened, on the window's own swaps...
   EXPECT_EQ(count(err, " refused, damage"), 3u) << err;
   // ...and were told once.
-  EXPECT_EQ(count(err, "[fenra] frame not shown: eglSwapBuffers"), 1u) << err;
+  EXPECT_EQ(count(err, "[fenra event_loop] frame not shown: eglSwapBuffers"), 1u) << err;
   EXPECT_EQ(count(err, "frame not shown"), 1u) << err;
 }
 
@@ -131,7 +131,8 @@ TEST(UnshownFrameWindow, RefusedHoverFrameStillReachesTheScreenInFull) {
   ASSERT_NE(err.find("[fenra] render backend: GLES"), std::string::npos) << err;
   EXPECT_EQ(count(err, " refused, "), 2u) << err;
   EXPECT_EQ(count(err, "frame not shown"), 1u) << err;
-  EXPECT_EQ(count(err, "[fenra] frame not shown: eglSwapBuffersWithDamage failed"), 1u) << err;
+  EXPECT_EQ(count(err, "[fenra event_loop] frame not shown: eglSwapBuffersWithDamage failed"), 1u)
+      << err;
 
   // Each swap after a refused one damages at least what the refused one would have.
   std::istringstream lines(err);

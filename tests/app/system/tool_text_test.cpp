@@ -22,17 +22,6 @@ TEST(ToolText, WordsSplitAtRunsOfWhiteSpace) {
             (std::vector<std::string_view>{"Volume:", "0.40", "[MUTED]"}));
 }
 
-TEST(ToolText, LossyDecodingReplacesEachInvalidSequence) {
-  EXPECT_EQ(decode_utf8_lossy("caf\xc3\xa9"), "caf\xc3\xa9");
-  EXPECT_EQ(decode_utf8_lossy("\xed\xa0\x80"),
-            "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate
-  EXPECT_EQ(decode_utf8_lossy("\xff"
-                              "A"),
-            "\xef\xbf\xbd"
-            "A");
-  EXPECT_EQ(decode_utf8_lossy("\xe2\x82"), "\xef\xbf\xbd");
-}
-
 TEST(ToolText, AFactIsItsFirstLineTrimmedAndCutWithoutSplittingACharacter) {
   struct Case {
     std::string text;

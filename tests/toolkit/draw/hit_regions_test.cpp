@@ -5,7 +5,7 @@
 
 #include "draw/layout.h"
 #include "draw/software.h"
-#include "toolkit/draw/scenes.h"
+#include "toolkit/draw/scene_trees.h"
 
 namespace fenra {
 namespace {

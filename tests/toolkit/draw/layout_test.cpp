@@ -6,7 +6,7 @@
 
 #include "draw/software.h"
 #include "layout/measure.h"
-#include "toolkit/draw/scenes.h"
+#include "toolkit/draw/scene_trees.h"
 #include "toolkit/widget/fixed_canvas.h"
 #include "widget/draw_widget.h"
 

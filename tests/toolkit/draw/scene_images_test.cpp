@@ -1,12 +1,15 @@
 // Whole scenes drawn on the software canvas and compared with small expected pictures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "draw/layout.h"
 #include "draw/software.h"
 #include "fenra/combo_state.h"
-#include "toolkit/draw/scenes.h"
+#include "support/picture.h"
+#include "toolkit/draw/scene_trees.h"
 #include "widget/draw_widget.h"
 
 namespace fenra {
@@ -204,11 +207,15 @@ TEST_P(SceneImages, MatchesTheExpectedPicture) {
   const auto& scene = GetParam();
   SoftwareCanvas canvas(scene.width, scene.height);
   scene.draw(canvas);
-  auto d = scenes::compare_scene(canvas, scene.name);
-  ASSERT_TRUE(d.loaded) << "no expected picture " << scenes::scene_path(scene.name);
+  const auto reference = std::filesystem::path(TALVIO_SOURCE_DIR) / "tests/fixtures/scenes" /
+                         (std::string(scene.name) + ".png");
+  const auto d = test_support::compare_with_reference(
+      canvas.pixels(), static_cast<int>(canvas.width()), static_cast<int>(canvas.height()),
+      reference, test_support::ColorForm::Straight, 48);
+  ASSERT_TRUE(d.reference_read) << "no expected picture " << reference;
   ASSERT_TRUE(d.same_size);
   // A few pixels of anti-aliasing may differ between rasteriser versions.
-  EXPECT_LE(d.differing, d.total / 500) << scene.name;
+  EXPECT_LE(d.differing_pixels, d.pixels / 500) << scene.name << ", drawn: " << d.drawn;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneImages, ::testing::ValuesIn(all_scenes()),

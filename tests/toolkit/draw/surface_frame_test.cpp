@@ -4,10 +4,11 @@
 
 #include <cstring>
 
+#include "draw/software.h"
 #include "draw/surface.h"
 #include "event_loop/app_data.h"
 #include "event_loop/render_frame.h"
-#include "toolkit/draw/scenes.h"
+#include "toolkit/draw/scene_trees.h"
 
 namespace fenra {
 namespace {
@@ -312,7 +313,7 @@ TEST_F(SurfaceFrames, ADroppedFrameLeavesTheSurfaceDueAndNotWaiting) {
   EXPECT_TRUE(app.main.needs_redraw);
   EXPECT_FALSE(app.main.frame_pending);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("[fenra] "), std::string::npos);
+  EXPECT_NE(err.find("[fenra event_loop] frame of "), std::string::npos) << err;
 }
 
 TEST(ShmFormat, UsesAbgrWhenAdvertisedElseArgbWithRedAndBlueSwapped) {

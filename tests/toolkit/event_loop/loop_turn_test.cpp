@@ -210,14 +210,11 @@ TEST(LoopTurn, TimeoutComesFromPressHoldAndTooltipDeadlines) {
 // the loop, so the loop comes back to the surface a frame later by itself.
 TEST(LoopTurn, SurfaceWhoseFrameWasNotShownIsDrawnAgainAFrameLater) {
   auto now = std::chrono::steady_clock::now();
-  std::FILE* log = std::tmpfile();
-  ASSERT_NE(log, nullptr);
   bool reported = false;
   AppData app;
   app.main.configured = true;
   app.main.frame_pending = true;
-  keep_unshown_frame_due(app.main, reported, "EGL_BAD_SURFACE", log);
-  std::fclose(log);
+  keep_unshown_frame_due(app.main, reported, "EGL_BAD_SURFACE", [](std::string_view) {});
   const auto timeout = turn_timeout(app, now);
   ASSERT_TRUE(timeout) << "the loop would wait for an event that is not coming";
   EXPECT_GT(*timeout, std::chrono::nanoseconds(0)) << "a failing swap would spin a core";

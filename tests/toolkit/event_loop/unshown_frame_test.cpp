@@ -2,25 +2,18 @@
 // for its frame callback, and the failure is reported once, not on every frame.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "event_loop/render_frame.h"
 
 namespace fenra {
 namespace {
 
-std::string read_all(std::FILE* f) {
-  std::rewind(f);
-  std::string out;
-  char buf[256];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
-  return out;
-}
-
 TEST(UnshownFrame, LeavesTheSurfaceDueForAFullRedrawAndIsReportedOnce) {
-  std::FILE* log = std::tmpfile();
-  ASSERT_NE(log, nullptr);
+  std::vector<std::string> lines;
+  const auto log = [&](std::string_view line) { lines.emplace_back(line); };
   bool reported = false;
   SurfaceState s;
   s.configured = true;
@@ -34,8 +27,7 @@ TEST(UnshownFrame, LeavesTheSurfaceDueForAFullRedrawAndIsReportedOnce) {
     EXPECT_TRUE(s.full_damage);
     EXPECT_TRUE(s.ready()) << "the next frame pass would not draw the surface";
   }
-  EXPECT_EQ(read_all(log), "[fenra] frame not shown: EGL_BAD_SURFACE\n");
-  std::fclose(log);
+  EXPECT_EQ(lines, std::vector<std::string>{"[fenra event_loop] frame not shown: EGL_BAD_SURFACE"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and that tools never outlive the thread or the run that started them.
 #include "fenra/child_process.h"
 
+#include <alloca.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -88,6 +90,25 @@ TEST(ChildProcess, StartsWithDefaultSignalsAnEmptyMaskAndToolsAtLowerPriority) {
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   std::signal(SIGHUP, old_hup);
   std::signal(SIGPIPE, old_pipe);
+}
+
+// Starts `true` with `shift` bytes more of this thread's stack in use and tells its exit code.
+[[gnu::noinline]] std::optional<int> exit_code_with_stack_shifted(std::size_t shift) {
+  auto* below = static_cast<volatile char*>(alloca(shift + 1));
+  below[0] = 1;
+  const auto pid = start_child(ChildSpec{{"true"}});
+  if (!pid) return std::nullopt;
+  return wait_tool(*pid, std::chrono::steady_clock::now() + 10s).exit_code;
+}
+
+TEST(ChildProcess, ToolsStartOneAfterAnotherFromAnyPlaceOnTheStack) {
+  // The child runs on memory of this thread's stack; what it leaves there must not trouble the
+  // next start, placed a little elsewhere on the same stack, nor the frames of ours that reuse
+  // it.
+  for (std::size_t shift = 0; shift <= 512; shift += 16) {
+    SCOPED_TRACE(shift);
+    ASSERT_EQ(exit_code_with_stack_shifted(shift), 0);
+  }
 }
 
 TEST(ChildProcess, MissingProgramIsNotStarted) {

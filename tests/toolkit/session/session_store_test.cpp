@@ -45,27 +45,89 @@ TEST(SessionFileFormat, IsCompactJsonInFixedKeyOrderAndReadsBack) {
 
 TEST(SessionFileFormat, ReaderAcceptsAndRefusesByItsRules) {
   struct Case {
-    const char* text;
+    std::string text;
     std::optional<SessionFile> want;
   } cases[] = {
+      // Accepted: keys in any order, unknown keys skipped whatever they hold, white space
+      // around the value, no session id, the array of the four values.
       {R"( {"pid":5,"extra":{"a":[1,2.5e3,null]},"clean_exit":true,"version":1} )",
        SessionFile{1, std::nullopt, true, 5}},
+      {"\t{\"version\":1,\"clean_exit\":false,\"pid\":4294967295}\r\n",
+       SessionFile{1, std::nullopt, false, 4294967295u}},
+      {R"({"version":1,"session_id":"a\"\\\/\b\f\n\r\t\ud83d\ude00","clean_exit":false,"pid":0})",
+       SessionFile{1, "a\"\\/\b\f\n\r\t\xF0\x9F\x98\x80", false, 0}},
       {R"([1,"s\u00e9",false,0])", SessionFile{1, "sé", false, 0}},
-      {R"({"version":1,"session_id":"x","clean_exit":false})", std::nullopt},  // no pid
+      {R"([1,null,true,7])", SessionFile{1, std::nullopt, true, 7}},
+      {R"({"x":{"version":2,"version":3},"version":1,"clean_exit":false,"pid":1})",
+       SessionFile{1, std::nullopt, false, 1}},
+      // A field missing, or the wrong version.
+      {R"({"version":1,"session_id":"x","clean_exit":false})", std::nullopt},
+      {R"({"session_id":"x","clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1,"session_id":"x","pid":1})", std::nullopt},
       {R"({"version":2,"session_id":null,"clean_exit":false,"pid":1})", std::nullopt},
+      {R"([2,null,false,1])", std::nullopt},
+      // Anything after the value.
       {R"({"version":1,"session_id":null,"clean_exit":false,"pid":1}x)", std::nullopt},
+      {R"({"version":1,"clean_exit":false,"pid":1}{})", std::nullopt},
+      {R"([1,null,false,1] 2)", std::nullopt},
+      // A key given twice.
       {R"({"version":1,"version":1,"clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1,"clean_exit":false,"pid":1,"pid":1})", std::nullopt},
+      {R"({"version":1,"clean_exit":false,"clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1,"session_id":null,"session_id":"a","clean_exit":false,"pid":1})",
+       std::nullopt},
+      {R"({"version":1,"x":1,"x":1,"clean_exit":false,"pid":1})", std::nullopt},
+      // A fraction, an exponent or a sign in a count, or one beyond 32 bits.
       {R"({"version":1,"clean_exit":false,"pid":1.0})", std::nullopt},
       {R"({"version":1,"clean_exit":false,"pid":1e2})", std::nullopt},
+      {R"({"version":1.0,"clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1e0,"clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":10E-1,"clean_exit":false,"pid":1})", std::nullopt},
       {R"({"version":1,"clean_exit":false,"pid":-1})", std::nullopt},
+      {R"({"version":1,"clean_exit":false,"pid":-0})", std::nullopt},
       {R"({"version":1,"clean_exit":false,"pid":4294967296})", std::nullopt},
+      {R"({"version":4294967297,"clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1,"clean_exit":false,"pid":18446744073709551616})", std::nullopt},
+      {R"([1,null,false,4294967296])", std::nullopt},
+      // Another type.
       {R"({"version":1,"clean_exit":0,"pid":1})", std::nullopt},
+      {R"({"version":1,"clean_exit":"false","pid":1})", std::nullopt},
+      {R"({"version":1,"clean_exit":null,"pid":1})", std::nullopt},
+      {R"({"version":"1","clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1,"clean_exit":false,"pid":[1]})", std::nullopt},
       {R"({"version":1,"session_id":5,"clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1,"session_id":{},"clean_exit":false,"pid":1})", std::nullopt},
+      {R"([1,[],false,1])", std::nullopt},
+      // An array of other than four values, or no object or array at all.
       {R"([1,null,false])", std::nullopt},
+      {R"([1,null,false,1,1])", std::nullopt},
+      {R"([])", std::nullopt},
+      {R"(1)", std::nullopt},
+      {R"("x")", std::nullopt},
+      {R"(null)", std::nullopt},
+      // Not JSON.
       {R"({"version":1,"clean_exit":false,"pid":1)", std::nullopt},
+      {R"({"version":1,"clean_exit":false,"pid":01})", std::nullopt},
+      {R"({"version":1,"clean_exit":false,"pid":1,})", std::nullopt},
+      {R"({'version':1,"clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1,"clean_exit":False,"pid":1})", std::nullopt},
+      {R"({"version":1,/* */"clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1,"session_id":"\ud800","clean_exit":false,"pid":1})", std::nullopt},
+      {R"({"version":1,"session_id":"\x","clean_exit":false,"pid":1})", std::nullopt},
+      {"{\"version\":1,\"session_id\":\"a\tb\",\"clean_exit\":false,\"pid\":1}", std::nullopt},
+      {"{\"version\":1,\"session_id\":\"\xff\",\"clean_exit\":false,\"pid\":1}", std::nullopt},
+      {"{\"version\":1,\"session_id\":\"\xed\xa0\x80\",\"clean_exit\":false,\"pid\":1}",
+       std::nullopt},
+      {"\xEF\xBB\xBF{\"version\":1,\"clean_exit\":false,\"pid\":1}", std::nullopt},
+      {std::string("{\"version\":1,\"clean_exit\":false,\"pid\":1}\0", 41), std::nullopt},
+      {std::string("{\"version\":1,\"clean_exit\":false,\"pid\":1}\0x", 42), std::nullopt},
+      {std::string("{\"version\":1,\"session_id\":\"a\0\",\"clean_exit\":false,\"pid\":1}", 58),
+       std::nullopt},
       {"", std::nullopt},
+      {" ", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(fenra::decode_session_file(c.text), c.want) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(fenra::decode_session_file(c.text), c.want) << testing::PrintToString(c.text);
 }
 
 TEST(SessionStoreOpen, DerivesThePrivateStateDirectoryOrRefuses) {
@@ -105,6 +167,19 @@ TEST(SessionStoreOpen, DerivesThePrivateStateDirectoryOrRefuses) {
       EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
     }
   }
+}
+
+TEST(SessionStoreOpen, AFolderThatCannotBeMadeIsNamedAsText) {
+  TempDir tmp("fenra-session");
+  // A file where a folder of the path should be, under a name that is not UTF-8.
+  const std::string blocked = tmp.path().string() + "/st\xff" + "te";
+  write_file(blocked, "");
+  testing::internal::CaptureStderr();
+  auto store = SessionStore::open_with("talvio-settings", blocked, std::nullopt);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(store);
+  EXPECT_EQ(err, "fenra: session state disabled: cannot create " + tmp.path().string() +
+                     "/st\xEF\xBF\xBDte/talvio-settings: Not a directory (os error 20)\n");
 }
 
 TEST(SessionStoreFiles, SessionRecordCarriesCleanExitPidAndSessionId) {
@@ -280,9 +355,9 @@ TEST(SessionStoreFiles, OversizedFilesAreRefusedUnreadWithOneLineEach) {
   EXPECT_FALSE(fenra::read_state(*store));
   EXPECT_FALSE(fenra::read_session_file(store->dir));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "fenra: session state: skipping " + state.string() +
+  EXPECT_EQ(err, "[fenra session] skipping " + state.string() +
                      ": larger than 1048576 bytes\n"
-                     "fenra: session state: skipping " +
+                     "[fenra session] skipping " +
                      record.string() + ": larger than 65536 bytes\n");
   // Files within the limits read as before.
   fs::resize_file(state, fenra::kStateFileLimit);

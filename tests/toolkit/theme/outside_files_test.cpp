@@ -47,7 +47,7 @@ TEST(OutsideFiles, FifoThemeFileIsSkippedWithALogLineAndTheNextFolderUsed) {
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(theme.ok()) << theme.error().display();
   EXPECT_EQ(theme->folder, second.path() / "fenra/themes/default");
-  EXPECT_NE(err.find("fenra: skipping theme file " +
+  EXPECT_NE(err.find("[fenra theme] skipping theme file " +
                      (first.path() / "default/theme.json").string() + ": not a regular file"),
             std::string::npos)
       << err;

@@ -30,5 +30,25 @@ TEST(Utf8Text, WellFormedSequencesOnly) {
     EXPECT_EQ(valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
+TEST(Utf8Text, LossyReadingReplacesEachIllFormedSequenceOnce) {
+  const std::string r = "\xef\xbf\xbd";  // U+FFFD
+  struct Case {
+    std::string bytes, text;
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"\xed\xa0\x80", r + r + r},  // a surrogate: no start of a character at all
+      {"\xff"
+       "A",
+       r + "A"},
+      {"\xe2\x82", r},         // one character cut short
+      {"\xe2\x82x", r + "x"},  // the same before more text
+      {"\xf0\x9f\x98", r},     // an emoji cut short
+      {"sid\xff", "sid" + r},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf8_lossy(c.bytes), c.text) << testing::PrintToString(c.bytes);
+}
+
 }  // namespace
 }  // namespace fenra

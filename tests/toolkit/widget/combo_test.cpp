@@ -4,7 +4,7 @@
 #include "fenra/combo_state.h"
 #include "fenra/theme.h"
 #include "support/temp_env.h"
-#include "toolkit/draw/scenes.h"
+#include "toolkit/draw/scene_trees.h"
 
 namespace fenra {
 namespace {

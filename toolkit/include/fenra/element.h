@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -376,7 +377,7 @@ class Element {
     float offset = 0;
   };
 
-  // The variant's index is the element's kind number.
+  // The variant's index is the element's kind number; a new kind goes at the end.
   using Kind = std::variant<Button, Container, TextField, Image, Column, Row, Stack, Text, RichText,
                             Spacer, Scroll, Layer, WrapGrid, Slider, LevelBar, Switch, Divider,
                             ProgressBar, Checkbox, RadioButton, ListItem, WindowControl,
@@ -399,6 +400,27 @@ class Element {
 
   Kind kind;
 };
+
+namespace detail {
+template <class T, class Kinds>
+struct KindNumber;
+template <class T, class... Kinds>
+struct KindNumber<T, std::variant<Kinds...>> {
+  static constexpr std::size_t value = [] {
+    constexpr bool same[] = {std::is_same_v<T, Kinds>...};
+    std::size_t i = 0;
+    while (i < sizeof...(Kinds) && !same[i]) ++i;
+    return i;
+  }();
+  static_assert(value < sizeof...(Kinds), "not a widget kind of Element::Kind");
+};
+}  // namespace detail
+
+// The kind number of the widget kind `T`, taken from the type. Code that switches on
+// `kind_number()` names its cases with it, so that where a kind sits in the list never decides
+// which branch it takes.
+template <class T>
+inline constexpr std::size_t kind_number_of = detail::KindNumber<T, Element::Kind>::value;
 
 // What input on a widget yields.
 struct Interaction {

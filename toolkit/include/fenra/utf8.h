@@ -1,48 +1,82 @@
 #pragma once
 // Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF). Environment variables and tool output count as text only when they pass.
+// U+10FFFF). Environment variables, tool output, clipboard text and the files we read count as
+// text only when they pass; where text must be shown anyway, the bytes that fail are replaced.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace fenra {
 
+struct Utf8Sequence {
+  char32_t code = 0;
+  // Bytes taken: the whole character, or for an ill-formed sequence the longest start of one
+  // (at least 1), which a lossy reading replaces by a single U+FFFD.
+  std::size_t length = 0;
+  bool valid = false;
+};
+
+// The character at the start of `s`, which must not be empty.
+inline Utf8Sequence utf8_sequence_at(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1, true};
+  std::size_t need = 0;
+  char32_t code = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    code = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    code = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // overlong below U+0800
+    if (b0 == 0xED) hi = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    code = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;  // overlong below U+10000
+    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+  } else {
+    return {0, 1, false};
+  }
+  for (std::size_t i = 1; i <= need; ++i) {
+    if (i >= s.size()) return {0, i, false};
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < lo || b > hi) return {0, i, false};
+    lo = 0x80;
+    hi = 0xBF;
+    code = (code << 6) | (b & 0x3F);
+  }
+  return {code, need + 1, true};
+}
+
 inline bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
+  while (!s.empty()) {
+    if (static_cast<unsigned char>(s[0]) < 0x80) {
+      s.remove_prefix(1);
       continue;
     }
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      need = 1;
-    } else if (c == 0xE0) {
-      need = 2, lo = 0xA0;
-    } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-      need = 2;
-    } else if (c == 0xED) {
-      need = 2, hi = 0x9F;
-    } else if (c == 0xF0) {
-      need = 3, lo = 0x90;
-    } else if (c >= 0xF1 && c <= 0xF3) {
-      need = 3;
-    } else if (c == 0xF4) {
-      need = 3, hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + need >= n) return false;
-    for (std::size_t k = 1; k <= need; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
-    }
-    i += need + 1;
+    const Utf8Sequence c = utf8_sequence_at(s);
+    if (!c.valid) return false;
+    s.remove_prefix(c.length);
   }
   return true;
+}
+
+// `s` with each ill-formed sequence replaced by U+FFFD.
+inline std::string utf8_lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const Utf8Sequence c = utf8_sequence_at(s);
+    if (c.valid)
+      out.append(s.substr(0, c.length));
+    else
+      out.append("\xEF\xBF\xBD");
+    s.remove_prefix(c.length);
+  }
+  return out;
 }
 
 }  // namespace fenra

@@ -1,5 +1,6 @@
 #include "a11y/atspi_bridge.h"
 
+#include <atspi/atspi-constants.h>
 #include <poll.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <sys/eventfd.h>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "a11y/atspi_model.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -43,7 +44,6 @@ constexpr const char* kValue = "org.a11y.atspi.Value";
 constexpr const char* kText = "org.a11y.atspi.Text";
 constexpr const char* kCache = "org.a11y.atspi.Cache";
 constexpr std::uint64_t kAppRoot = 0;  // the application object; never a tree node
-constexpr std::uint32_t kRoleApplication = 75;
 
 // How long the first call of a client waits for the window's tree when nobody needed one
 // before: the loop builds it within a turn.
@@ -70,10 +70,6 @@ struct Shared {
     [[maybe_unused]] auto r = write(wake, &one, sizeof one);
   }
 };
-
-void log_line(const std::string& text) {
-  std::fprintf(stderr, "[fenra] %s\n", text.c_str());
-}
 
 sdbus::Error unknown_child() {
   return sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "no child at that index");
@@ -203,7 +199,7 @@ class Bridge {
       embed();
     } catch (const sdbus::Error& e) {
       leave();
-      log_line("no accessibility bus (" + e.getMessage() + "); running without it");
+      log_note("a11y", "no accessibility bus ({}); running without it", e.getMessage());
       return false;
     }
     return true;
@@ -310,8 +306,9 @@ class Bridge {
         .uponReplyInvoke([this](const sdbus::Error* error, Ref desktop) {
           embedding_ = false;
           if (error) {
-            log_line("accessibility registry did not answer (" + error->getMessage() +
-                     "); waiting for it to start again");
+            log_note("a11y",
+                     "accessibility registry did not answer ({}); waiting for it to start again",
+                     error->getMessage());
             // Tried with this one: only a registry that starts anew is asked again.
             embedded_registry_ = seen_registry_;
             return;
@@ -394,7 +391,7 @@ class Bridge {
         status_action_ = StatusAction::None;
         if (bus_) {
           leave();
-          log_line("accessibility turned off; leaving the accessibility bus");
+          log_note("a11y", "accessibility turned off; leaving the accessibility bus");
         }
       }
       if (!bus_ && !session_) return;
@@ -411,7 +408,7 @@ class Bridge {
       add(session_.get(), fds[2]);
       int r = poll(fds, 3, timeout);
       if (r < 0 && errno != EINTR) {
-        log_line("accessibility bridge stopped (poll failed)");
+        log_note("a11y", "accessibility bridge stopped (poll failed)");
         return;
       }
       if (bus_ && (fds[1].revents & (POLLHUP | POLLERR))) {
@@ -458,7 +455,7 @@ class Bridge {
   void lost(const std::string& why) {
     if (!bus_) return;
     leave();
-    log_line("accessibility bus lost (" + why + "); going on without it");
+    log_note("a11y", "accessibility bus lost ({}); going on without it", why);
   }
 
   // --- publication -------------------------------------------------------------------------
@@ -613,7 +610,7 @@ class Bridge {
   }
 
   std::uint32_t role(std::uint64_t id) const {
-    return id == kAppRoot ? kRoleApplication : atspi_role(node(id));
+    return id == kAppRoot ? std::uint32_t{ATSPI_ROLE_APPLICATION} : atspi_role(node(id));
   }
 
   std::string role_name(std::uint64_t id) const {

@@ -1,5 +1,7 @@
 #include "a11y/tree.h"
 
+#include <atspi/atspi-constants.h>
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -324,71 +326,71 @@ std::uint8_t a11y_overlay_index(std::size_t n) {
 std::uint32_t atspi_role(const A11yNode& node) {
   switch (node.role) {
     case A11yRole::Window:
-      return 23;  // frame
+      return ATSPI_ROLE_FRAME;
     case A11yRole::Dialog:
-      return 16;  // dialog
+      return ATSPI_ROLE_DIALOG;
     case A11yRole::GenericContainer:
-      return 85;  // section
+      return ATSPI_ROLE_SECTION;
     case A11yRole::Button:
-      return node.toggled ? 62 : 43;
+      return node.toggled ? ATSPI_ROLE_TOGGLE_BUTTON : ATSPI_ROLE_PUSH_BUTTON;
     case A11yRole::Switch:
-      return 62;  // toggle button
+      return ATSPI_ROLE_TOGGLE_BUTTON;
     case A11yRole::CheckBox:
-      return 7;
+      return ATSPI_ROLE_CHECK_BOX;
     case A11yRole::RadioButton:
-      return 44;
+      return ATSPI_ROLE_RADIO_BUTTON;
     case A11yRole::ListItem:
-      return 32;
+      return ATSPI_ROLE_LIST_ITEM;
     case A11yRole::TextInput:
     case A11yRole::MultilineTextInput:
-      return 79;  // entry
+      return ATSPI_ROLE_ENTRY;
     case A11yRole::Slider:
-      return 51;
+      return ATSPI_ROLE_SLIDER;
     case A11yRole::Label:
-      return 29;
+      return ATSPI_ROLE_LABEL;
     case A11yRole::Image:
-      return 27;
+      return ATSPI_ROLE_IMAGE;
     case A11yRole::Separator:
-      return 50;
+      return ATSPI_ROLE_SEPARATOR;
     case A11yRole::ProgressIndicator:
-      return 42;
+      return ATSPI_ROLE_PROGRESS_BAR;
     case A11yRole::TextRun:
-      return 116;  // static
+      return ATSPI_ROLE_STATIC;
   }
-  return 0;
+  return ATSPI_ROLE_INVALID;
 }
 
 const char* atspi_role_name(const A11yNode& node) {
   switch (atspi_role(node)) {
-    case 23:
+    case ATSPI_ROLE_FRAME:
       return "frame";
-    case 16:
+    case ATSPI_ROLE_DIALOG:
       return "dialog";
-    case 85:
+    case ATSPI_ROLE_SECTION:
       return "section";
-    case 62:
+    case ATSPI_ROLE_TOGGLE_BUTTON:
       return "toggle button";
-    case 43:
+    case ATSPI_ROLE_PUSH_BUTTON:
       return "push button";
-    case 7:
+    case ATSPI_ROLE_CHECK_BOX:
       return "check box";
-    case 44:
+    case ATSPI_ROLE_RADIO_BUTTON:
       return "radio button";
-    case 32:
+    case ATSPI_ROLE_LIST_ITEM:
       return "list item";
-    case 79:
+    case ATSPI_ROLE_ENTRY:
       return "entry";
-    case 51:
+    case ATSPI_ROLE_SLIDER:
       return "slider";
-    case 29:
+    case ATSPI_ROLE_LABEL:
       return "label";
-    case 27:
+    case ATSPI_ROLE_IMAGE:
       return "image";
-    case 50:
+    case ATSPI_ROLE_SEPARATOR:
       return "separator";
-    case 42:
+    case ATSPI_ROLE_PROGRESS_BAR:
       return "progress bar";
-    case 116:
+    case ATSPI_ROLE_STATIC:
       return "static";
   }
   return "invalid";

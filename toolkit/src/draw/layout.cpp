@@ -141,25 +141,25 @@ struct Walker {
   std::uint64_t walk(const Element* e, Rect rect, std::uint64_t index) {
     while (auto x = e->as<Element::Expanded>()) e = &*x->child;
     switch (e->kind_number()) {
-      case 1:
+      case kind_number_of<Element::Container>:
         return container(*e->as<Element::Container>(), rect, index);
-      case 4:
+      case kind_number_of<Element::Column>:
         return column(*e->as<Element::Column>(), rect, index);
-      case 5:
+      case kind_number_of<Element::Row>:
         return row(*e->as<Element::Row>(), rect, index);
-      case 6:
+      case kind_number_of<Element::Stack>:
         return stack(*e->as<Element::Stack>(), rect, index);
-      case 12:
+      case kind_number_of<Element::WrapGrid>:
         return wrap_grid(*e->as<Element::WrapGrid>(), rect, index);
-      case 27:
+      case kind_number_of<Element::Pager>:
         return pager(*e->as<Element::Pager>(), rect, index);
-      case 10:
+      case kind_number_of<Element::Scroll>:
         return scroll(*e->as<Element::Scroll>(), rect, index);
-      case 11:
+      case kind_number_of<Element::Layer>:
         return layer(*e->as<Element::Layer>(), rect, index);
-      case 22:
+      case kind_number_of<Element::GestureArea>:
         return gesture(*e->as<Element::GestureArea>(), rect, index);
-      case 24:
+      case kind_number_of<Element::Anchored>:
         return anchored(*e->as<Element::Anchored>(), rect, index);
       default:
         return leaf(*e, rect, index);
@@ -511,18 +511,18 @@ struct Walker {
 
   bool focusable(const Element& e) const {
     switch (e.kind_number()) {
-      case 13:
-      case 14:
-      case 15:
-      case 18:
-      case 19:
-      case 20:
+      case kind_number_of<Element::Slider>:
+      case kind_number_of<Element::LevelBar>:
+      case kind_number_of<Element::Switch>:
+      case kind_number_of<Element::Checkbox>:
+      case kind_number_of<Element::RadioButton>:
+      case kind_number_of<Element::ListItem>:
         return true;
-      case 21:
+      case kind_number_of<Element::WindowControl>:
         return e.as<Element::WindowControl>()->focusable;
-      case 0:
+      case kind_number_of<Element::Button>:
         return e.as<Element::Button>()->focusable;
-      case 2:
+      case kind_number_of<Element::TextField>:
         return !e.as<Element::TextField>()->read_only;
       default:
         return false;
@@ -558,22 +558,22 @@ struct Walker {
     std::uint8_t cursor = 3;
     bool can_focus = true;
     switch (e.kind_number()) {
-      case 7: {
+      case kind_number_of<Element::Text>: {
         const auto& t = *e.as<Element::Text>();
         if (!t.text.empty()) node(t.text, AccessibleRole::Text, 0);
         return index + 1;
       }
-      case 3:
+      case kind_number_of<Element::Image>:
         node(std::nullopt, AccessibleRole::Image, 0);
         return index + 1;
-      case 16:
+      case kind_number_of<Element::Divider>:
         node(std::nullopt, AccessibleRole::Separator, 0);
         return index + 1;
-      case 17:
+      case kind_number_of<Element::ProgressBar>:
         node(std::nullopt, AccessibleRole::ProgressIndicator,
              e.as<Element::ProgressBar>()->fraction);
         return index + 1;
-      case 0: {
+      case kind_number_of<Element::Button>: {
         const auto& b = *e.as<Element::Button>();
         r.tooltip = b.tooltip;
         if (auto label = std::get_if<std::string>(&b.content)) {
@@ -591,7 +591,7 @@ struct Walker {
         cursor = b.cursor == kDefaultCursor ? 3 : b.cursor;
         break;
       }
-      case 2: {
+      case kind_number_of<Element::TextField>: {
         const auto& f = *e.as<Element::TextField>();
         if (f.read_only) return index + 1;
         margin = 2;
@@ -604,45 +604,45 @@ struct Walker {
         if (text_field_masked(f)) st.masked_fields.insert(index);
         break;
       }
-      case 13: {
+      case kind_number_of<Element::Slider>: {
         const auto& s = *e.as<Element::Slider>();
         float ext = s.track_token ? shadow_extent(*s.track_token) : 0.0f;
         margin = std::max(ext, s.thumb_style ? 3.0f : 2.0f);
         r.accessible_name = s.label;
         break;
       }
-      case 14:
+      case kind_number_of<Element::LevelBar>:
         margin = 0;
         break;
-      case 15: {
+      case kind_number_of<Element::Switch>: {
         const auto& s = *e.as<Element::Switch>();
         margin = 7.5f;
         r.accessible_name = s.label;
         r.id = s.id;
         break;
       }
-      case 18: {
+      case kind_number_of<Element::Checkbox>: {
         const auto& c = *e.as<Element::Checkbox>();
         margin = 7.5f;
         r.accessible_name = c.label;
         r.id = c.id;
         break;
       }
-      case 19: {
+      case kind_number_of<Element::RadioButton>: {
         const auto& c = *e.as<Element::RadioButton>();
         margin = 7.5f;
         r.accessible_name = c.label;
         r.id = c.id;
         break;
       }
-      case 20: {
+      case kind_number_of<Element::ListItem>: {
         const auto& li = *e.as<Element::ListItem>();
         margin = 2;
         r.accessible_name = list_item_name(li);
         r.id = li.id;
         break;
       }
-      case 21: {
+      case kind_number_of<Element::WindowControl>: {
         const auto& w = *e.as<Element::WindowControl>();
         margin = 5;
         r.id = w.id;

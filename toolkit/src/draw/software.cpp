@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "util/log.h"
 #include "util/saturate.h"
 
 namespace fenra {
@@ -24,8 +24,7 @@ constexpr float kCurve = 0.5523f;
 constexpr std::uint32_t kMaxWidth = 1u << 29;
 
 [[noreturn]] void programming_error(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
+  log_line_and_abort(what);
 }
 
 void check_size(std::uint32_t w, std::uint32_t h) {
@@ -487,17 +486,15 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
   // small count that a short buffer could match.
   const unsigned __int128 expected = static_cast<unsigned __int128>(width) * height * 4;
   if (width == 0 || height == 0 || bytes.size() != expected) {
-    std::fprintf(
-        stderr,
-        "[fenra] SoftwareCanvas::draw_image_data: refusing draw — %u×%u declared, %zu bytes "
-        "provided, expected %s\n",
-        width, height, bytes.size(), decimal(expected).c_str());
+    log_line(
+        "[fenra] SoftwareCanvas::draw_image_data: refusing draw — {}×{} declared, {} bytes "
+        "provided, expected {}",
+        width, height, bytes.size(), decimal(expected));
     return;
   }
   // The image pipeline addresses source pixels in 16.16 fixed point.
   if (width >= 32768 || height >= 32768) {
-    std::fprintf(stderr, "[fenra] SoftwareCanvas::draw_image_data: %u×%u is too large to draw\n",
-                 width, height);
+    log_note("draw", "SoftwareCanvas::draw_image_data: {}×{} is too large to draw", width, height);
     return;
   }
   // Premultiply into the thread's scratch copy (truncating, as the bytes are defined).

@@ -6,7 +6,6 @@
 #include <link.h>
 #include <wayland-egl.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "fenra/utf8.h"
 #include "util/library_symbol.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -71,7 +71,7 @@ void print_banner(const std::string& what) {
   std::lock_guard<std::mutex> lock(g_banner_mu);
   if (g_banner_printed) return;
   g_banner_printed = true;
-  std::fprintf(stderr, "[fenra] render backend: %s\n", what.c_str());
+  log_line("[fenra] render backend: {}", what);
 }
 
 Result<std::shared_ptr<EglLibrary>, std::string> open_library(const char* soname) {
@@ -313,8 +313,7 @@ Result<Unit, std::string> EglContext::make_current(EglWindowSurface& surface) {
     g->lookup = reinterpret_cast<void* (*)(const char*)>(p);
     const unsigned char* v = g->GetString ? g->GetString(0x1F02 /* GL_VERSION */) : nullptr;
     if (!v) {
-      std::fprintf(stderr, "fenra: GL_VERSION unreadable after eglMakeCurrent\n");
-      std::abort();
+      log_line_and_abort("[fenra egl_context] GL_VERSION unreadable after eglMakeCurrent");
     }
     g->version = reinterpret_cast<const char*>(v);
     gl_ = std::move(g);

@@ -9,6 +9,7 @@
 
 #include "event_loop/clipboard_mime.h"
 #include "event_loop/clipboard_transfer.h"
+#include "fenra/utf8.h"
 #include "input/serials.h"
 
 namespace fenra {
@@ -16,26 +17,6 @@ namespace fenra {
 namespace {
 
 const char* const kTextMimes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING"};
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-    if (n == 9 || i + n >= s.size()) return false;
-    std::uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k <= n; ++k) {
-      auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 // Each offer keeps its announced types as its user data until it is destroyed.
 OfferMimes* mimes_of(wl_data_offer* offer) {

@@ -3,12 +3,12 @@
 #include <wayland-client.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "event_loop/canvas_hooks.h"
 #include "event_loop/configure_size.h"
 #include "event_loop/layer_shell_protocol.h"
 #include "ext-session-lock-v1-client-protocol.h"
+#include "util/log.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -41,7 +41,7 @@ void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint
                   std::uint32_t h) {
   auto size = check_configure_size(w, h, surface.scale());
   if (!size) {
-    std::fprintf(stderr, "%s\n", size.error().c_str());
+    write_log_line(size.error());
     return;
   }
   auto pw = size->width, ph = size->height;
@@ -51,8 +51,7 @@ void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint
   } else if (surface.pool) {
     auto pool = SlotPool::create(shm, size->bytes);
     if (!pool) {
-      std::fprintf(stderr, "[fenra] SlotPool resize failed: %s — keeping previous allocation\n",
-                   pool.error().c_str());
+      log_line("[fenra] SlotPool resize failed: {} — keeping previous allocation", pool.error());
       return;
     }
     surface.pool = std::move(pool.value());
@@ -66,14 +65,13 @@ void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint
         surface.egl_surface = std::move(ws.value());
         use_shm = false;
       } else {
-        std::fprintf(stderr, "[fenra] eglCreateWindowSurface failed: %s — using SHM\n",
-                     ws.error().c_str());
+        log_line("[fenra] eglCreateWindowSurface failed: {} — using SHM", ws.error());
       }
     }
     if (use_shm) {
       auto pool = SlotPool::create(shm, size->bytes);
       if (!pool) {
-        std::fprintf(stderr, "[fenra] SlotPool init failed: %s\n", pool.error().c_str());
+        log_line("[fenra] SlotPool init failed: {}", pool.error());
         return;
       }
       surface.pool = std::move(pool.value());
@@ -173,15 +171,14 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> apply_buffer_scale(Surfac
   // surface keeps its scale and buffers.
   auto size = check_configure_size(surface.width, surface.height, factor);
   if (!size) {
-    std::fprintf(stderr, "%s\n", size.error().c_str());
+    write_log_line(size.error());
     return std::nullopt;
   }
   std::unique_ptr<SlotPool> fresh;
   if (!surface.egl_surface) {
     auto pool = SlotPool::create(shm, size->bytes);
     if (!pool) {
-      std::fprintf(stderr, "[fenra] SlotPool resize failed: %s — keeping previous allocation\n",
-                   pool.error().c_str());
+      log_line("[fenra] SlotPool resize failed: {} — keeping previous allocation", pool.error());
       return std::nullopt;
     }
     fresh = std::move(pool.value());

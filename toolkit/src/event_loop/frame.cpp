@@ -1,10 +1,10 @@
 #include "event_loop/frame.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "fenra/utf8.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -62,10 +62,8 @@ bool animation_frame_due(FrameClock& clock, bool software, MonoClock::time_point
 }
 
 bool animation_frame_due(FrameClock& clock, bool software) {
-  return animation_frame_due(
-      clock, software, MonoClock::now(), perf_warn_enabled(), [](std::string_view line) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-      });
+  return animation_frame_due(clock, software, MonoClock::now(), perf_warn_enabled(),
+                             write_log_line);
 }
 
 bool software_rendering() {

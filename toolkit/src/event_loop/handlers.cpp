@@ -13,6 +13,7 @@
 #include "event_loop/surface_v6.h"
 #include "ext-session-lock-v1-client-protocol.h"
 #include "input/seat/listeners.h"
+#include "util/log.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -251,10 +252,7 @@ void frame_done(void* data, wl_callback* cb, std::uint32_t) {
     const bool software = software_rendering() ||
                           (app.main.canvas && app.main.canvas->kind() == CanvasKind::Software);
     switch (main_frame_done(app.frame_clock, animating, software, MonoClock::now(),
-                            perf_warn_enabled(), [](std::string_view line) {
-                              std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()),
-                                           line.data());
-                            })) {
+                            perf_warn_enabled(), write_log_line)) {
       case FrameDoneAction::Draw:
         app.main_dirty = true;
         app.main.needs_redraw = true;

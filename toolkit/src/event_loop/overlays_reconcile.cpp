@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 #include "event_loop/configure.h"
@@ -13,6 +12,7 @@
 #include "event_loop/layer_shell_protocol.h"
 #include "event_loop/tooltips.h"
 #include "layout/length.h"
+#include "util/log.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace fenra {
@@ -152,7 +152,7 @@ std::vector<Overlay> wanted_overlays(AppData& app) {
 namespace {
 
 void report(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  write_log_line(line);
 }
 
 const HitRegion* find_anchor(const AppData& app, const WidgetId& widget) {

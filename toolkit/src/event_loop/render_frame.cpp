@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +15,7 @@
 #include "fenra/theme.h"
 #include "gles_render/gles_canvas.h"
 #include "input/keyboard/focus_follow.h"
+#include "util/log.h"
 #include "util/saturate.h"
 #include "widget/text_edit/model.h"
 
@@ -50,10 +50,9 @@ FrameDoneAction main_frame_done(FrameClock& clock, bool animating, bool software
 }
 
 void keep_unshown_frame_due(SurfaceState& s, bool& reported, std::string_view error,
-                            std::FILE* log) {
+                            const std::function<void(std::string_view)>& log) {
   if (!reported) {
-    std::fprintf(log, "[fenra] frame not shown: %.*s\n", static_cast<int>(error.size()),
-                 error.data());
+    log(note_text("event_loop", "frame not shown: {}", error));
     reported = true;
   }
   s.frame_callback.reset();
@@ -161,8 +160,7 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
     if (!functions) {
       auto f = load_gles_functions(app_.egl->gl().lookup);
       if (!f.ok()) {
-        std::fprintf(stderr, "[fenra] GlesCanvas: %s\n", f.error().c_str());
-        std::abort();
+        log_line_and_abort("[fenra] GlesCanvas: " + f.error());
       }
       functions = std::make_shared<const GlesFunctions>(f.value());
     }
@@ -242,9 +240,9 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
     case FrameOutcome::Dropped:
       // Keep the surface due: the next pass tries again instead of waiting for a frame
       // callback that was never requested.
-      std::fprintf(stderr, "[fenra] frame of %s not drawn: %s\n",
-                   s.name.empty() ? "surface" : s.name.c_str(),
-                   (use_gles ? egl.error() : shm.error()).c_str());
+      log_note("event_loop", "frame of {} not drawn: {}",
+               s.name.empty() ? std::string_view("surface") : std::string_view(s.name),
+               use_gles ? egl.error() : shm.error());
       s.needs_redraw = true;
       s.frame_pending = false;
       return;
@@ -253,7 +251,7 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
   }
   publish_regions(s);
   if (use_gles && egl.swap_error()) {
-    keep_unshown_frame_due(s, app.swap_failure_reported, *egl.swap_error(), stderr);
+    keep_unshown_frame_due(s, app.swap_failure_reported, *egl.swap_error(), write_log_line);
     return;
   }
   s.full_damage = false;

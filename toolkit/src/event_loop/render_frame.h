@@ -4,7 +4,7 @@
 // is due.
 
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -43,9 +43,9 @@ FrameDoneAction main_frame_done(FrameClock& clock, bool animating, bool software
 // After a frame whose EGL buffer swap failed: nothing reached the compositor, so the frame
 // callback asked for will never come. The surface stays due for a full redraw instead of
 // waiting, and is marked unshown so that the loop returns to it by itself; the first failure
-// of the process is written to `log`, later ones are not.
+// of the process is handed to `log` as one line, later ones are not.
 void keep_unshown_frame_due(SurfaceState& s, bool& reported, std::string_view error,
-                            std::FILE* log);
+                            const std::function<void(std::string_view)>& log);
 
 // The colour a surface is cleared to before the widget tree is drawn.
 Color page_colour();

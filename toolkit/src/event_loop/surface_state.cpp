@@ -2,11 +2,11 @@
 
 #include <wayland-client.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "event_loop/layer_shell_protocol.h"
 #include "ext-session-lock-v1-client-protocol.h"
+#include "util/log.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -14,8 +14,7 @@ namespace fenra {
 
 wl_surface* SurfaceRole::wl() const {
   if (!created()) {
-    std::fprintf(stderr, "internal error: entered unreachable code: surface not yet created\n");
-    std::abort();
+    log_line_and_abort("internal error: entered unreachable code: surface not yet created");
   }
   return surface;
 }

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "draw/software.h"
 #include "theme/gradient_lut.h"
+#include "util/log.h"
 #include "util/siphash.h"
 #include "text/canvas_text.h"
 #include "text/shaping.h"
@@ -25,8 +25,7 @@ constexpr GLenum kRed = 0x1903;
 constexpr GLenum kRgba8 = 0x8058;
 
 [[noreturn]] void fatal(const std::string& message) {
-  std::fprintf(stderr, "[fenra] GlesCanvas: %s\n", message.c_str());
-  std::abort();
+  log_line_and_abort("[fenra] GlesCanvas: " + message);
 }
 
 constexpr const char* kProjectedVs = R"(attribute vec2 a_pos;
@@ -806,10 +805,10 @@ GLuint GlesCanvas::upload_rgba_texture(std::span<const std::uint8_t> data, std::
   const std::uint8_t* pixels = data.data();
   if (width < 1 || height < 1 || width > 0x7fffffff || height > 0x7fffffff ||
       data.size() != expected) {
-    std::fprintf(stderr,
-                 "[fenra] upload_rgba_texture: refusing malformed upload — %u×%u declared, %zu "
-                 "bytes provided, expected %llu\n",
-                 width, height, data.size(), static_cast<unsigned long long>(expected));
+    log_line(
+        "[fenra] upload_rgba_texture: refusing malformed upload — {}×{} declared, {} bytes "
+        "provided, expected {}",
+        width, height, data.size(), static_cast<unsigned long long>(expected));
     width = height = 1;
     pixels = kClear;
   }
@@ -848,10 +847,10 @@ void GlesCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::uint3
   // width x height x 4 cannot exceed 64 bits for 32-bit sides.
   const std::uint64_t expected = static_cast<std::uint64_t>(width) * height * 4;
   if (width == 0 || height == 0 || bytes.size() != expected) {
-    std::fprintf(stderr,
-                 "[fenra] GlesCanvas::draw_image_data: refusing draw — %u×%u declared, %zu bytes "
-                 "provided, expected %llu\n",
-                 width, height, bytes.size(), static_cast<unsigned long long>(expected));
+    log_line(
+        "[fenra] GlesCanvas::draw_image_data: refusing draw — {}×{} declared, {} bytes "
+        "provided, expected {}",
+        width, height, bytes.size(), static_cast<unsigned long long>(expected));
     return;
   }
   bind_target();
@@ -900,7 +899,7 @@ std::unique_ptr<Canvas> GlesCanvas::new_layer(std::uint32_t width, std::uint32_t
 void GlesCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std::int32_t y,
                             float bottom_fade) {
   if (layer_canvas.kind() != CanvasKind::Gles) {
-    std::fprintf(stderr, "[fenra] GlesCanvas::blit_layer: refusing a layer of another kind\n");
+    log_note("gles_render", "GlesCanvas::blit_layer: refusing a layer of another kind");
     return;
   }
   const auto& layer = static_cast<const GlesCanvas&>(layer_canvas);

@@ -10,28 +10,29 @@ namespace fenra {
 float resolve_length(const Length& length, float a, float b, float c, float d) {
   const float v = length.value;
   float px = 0;
-  switch (static_cast<std::uint32_t>(length.mode)) {
-    case 0:
+  switch (length.mode) {
+    case LengthMode::Pixels:
       px = v;
       break;
-    case 1:
+    case LengthMode::PercentWidth:
       px = v * a / 100.0f;
       break;
-    case 2:
+    case LengthMode::PercentHeight:
       px = v * b / 100.0f;
       break;
-    case 3:
+    case LengthMode::PercentMin:
       px = std::min(a, b) * v / 100.0f;
       break;
-    case 4:
+    case LengthMode::PercentMax:
       px = std::max(a, b) * v / 100.0f;
       break;
-    case 5:
+    case LengthMode::Orientation:
       px = a <= b ? v * a / 100.0f : length.value2 * b / 100.0f;
       break;
-    case 6:
+    case LengthMode::Em:
       px = v * c;
       break;
+    case LengthMode::Scaled:
     default:
       px = v * d;
       break;

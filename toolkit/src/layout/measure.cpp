@@ -26,16 +26,16 @@ float label_width(Canvas& c, const std::optional<std::string>& label) {
 
 float contribution(const Element& e, Canvas& canvas, float given, bool in_slots) {
   switch (e.kind_number()) {
-    case 10:  // Scroll
-    case 13:  // Slider
-    case 16:  // Divider
-    case 17:  // ProgressBar
+    case kind_number_of<Element::Scroll>:
+    case kind_number_of<Element::Slider>:
+    case kind_number_of<Element::Divider>:
+    case kind_number_of<Element::ProgressBar>:
       return 0;
-    case 9: {  // Spacer
+    case kind_number_of<Element::Spacer>: {
       if (!in_slots) return 0;
       return spacer_width(e.as<Element::Spacer>()->width, canvas).value_or(0.0f);
     }
-    case 2: {  // TextField
+    case kind_number_of<Element::TextField>: {
       const auto& f = *e.as<Element::TextField>();
       if (!f.width) return 0;
       if (text_field_multiline_mode(f)) return given;

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +25,18 @@ extern char** environ;
 namespace fenra {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // The tools started and not reaped yet. Reaping happens only under the lock, so a pid in the
 // list always names our own child (it cannot have been reused by another process).
@@ -136,10 +150,17 @@ int child_entry(void* arg) {
 // CPU per tool.
 pid_t clone_child(const ChildStart& start) {
   // Within our own frame: nothing of ours runs on this thread until the child is done with it.
-  constexpr std::size_t kStackSize = 32 * 1024;
+  // With AddressSanitizer the child's frames are larger, and its reports need room too.
+  constexpr std::size_t kStackSize = kAddressSanitizer ? 128 * 1024 : 32 * 1024;
   alignas(16) unsigned char stack[kStackSize];
-  return ::clone(child_entry, stack + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD,
-                 const_cast<ChildStart*>(&start));
+  ASAN_UNPOISON_MEMORY_REGION(stack, kStackSize);
+  const pid_t pid = ::clone(child_entry, stack + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                            const_cast<ChildStart*>(&start));
+  // The child never returned from its frames, so the guard bytes it marked around its locals
+  // are still marked; left so, the next frames of ours placed there would be reported as bad
+  // accesses (nothing is done without AddressSanitizer).
+  ASAN_UNPOISON_MEMORY_REGION(stack, kStackSize);
+  return pid;
 }
 
 // Reaps a child that has ended or been killed; its exit code when it exited.

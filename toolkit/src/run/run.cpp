@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +34,7 @@
 #include "text_scale/watcher.h"
 #include "theme/assets.h"
 #include "theme/icon_raster_store.h"
+#include "util/log.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -161,7 +161,7 @@ Result<bool, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   std::signal(SIGPIPE, SIG_IGN);
   auto sig_src = loop->add_fd(sig_read, [&app, sig_read]() -> SourceResult {
     if (auto signo = drain_signal_pipe(sig_read)) {
-      std::fprintf(stderr, "fenra: %s received, exiting cleanly\n", signal_name(*signo));
+      log_line("fenra: {} received, exiting cleanly", signal_name(*signo));
       app.exit = true;
     }
     return Unit{};
@@ -212,9 +212,8 @@ Result<bool, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   // 14.
   app.app_id = app_state->app_id();
   if (config && config->app_id != app.app_id)
-    std::fprintf(stderr,
-                 "fenra: window_config app_id %s differs from App::app_id %s; App::app_id wins\n",
-                 config->app_id.c_str(), app.app_id.c_str());
+    log_line("fenra: window_config app_id {} differs from App::app_id {}; App::app_id wins",
+             config->app_id, app.app_id);
 
   // Icons drawn in an earlier run come back from the cache folder instead of the SVG renderer.
   {

@@ -7,7 +7,6 @@
 #endif
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +20,7 @@
 #include "event_loop/tooltips.h"
 #include "input/hold/hold.h"
 #include "input/keyboard/focus_request.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -225,7 +225,7 @@ bool run_turns(AppData& app, EventLoop& loop) {
         iface = wi ? wi->name : "unknown";
       }
       auto outcome = classify_dispatch_failure(r.error(), derr, iface, id, code);
-      std::fprintf(stderr, "%s\n", outcome.line.c_str());
+      write_log_line(outcome.line);
       app.exit = true;
       // Not exit() here: the application's threads may still be inside its state and the
       // globals that exit() tears down. The run stops them first, as at any other end.

@@ -1,10 +1,11 @@
 #include "session/session.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "event_loop/globals.h"
 #include "event_loop/loop.h"
+#include "fenra/utf8.h"
+#include "util/log.h"
 #include "xdg-session-management-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -30,33 +31,6 @@ const xdg_toplevel_session_v1_listener kToplevelSessionListener = {toplevel_rest
 
 }  // namespace
 
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-    bool ok = n != 9 && i + n < s.size();
-    std::uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; ok && k <= n; ++k) {
-      auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (ok && ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
-               cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-      ok = false;
-    if (!ok) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(s.substr(i, n + 1));
-    i += n + 1;
-  }
-  return out;
-}
-
 SessionPersistence init_session_store(App& app, bool restore_requested) {
   SessionPersistence record;
   const std::string app_id = app.app_id();
@@ -64,8 +38,7 @@ SessionPersistence init_session_store(App& app, bool restore_requested) {
   if (!store) return record;
   StartKind kind = probe_start_kind(*store, restore_requested);
   if (kind == StartKind::OtherInstanceLive) {
-    std::fprintf(stderr, "fenra: another instance of %s is running; session persistence disabled\n",
-                 app_id.c_str());
+    log_line("fenra: another instance of {} is running; session persistence disabled", app_id);
     return record;
   }
   if (kind == StartKind::CrashRecovery || kind == StartKind::RestoreRequested) {
@@ -106,8 +79,7 @@ void save_session_state(SessionPersistence& record, const App& app) {
 }
 
 void on_session_replaced(SessionPersistence& record) {
-  std::fprintf(stderr,
-               "fenra: session taken over by another instance; this one stops persisting state\n");
+  log_line("fenra: session taken over by another instance; this one stops persisting state");
   if (record.toplevel_session) {
     xdg_toplevel_session_v1_destroy(record.toplevel_session);
     record.toplevel_session = nullptr;

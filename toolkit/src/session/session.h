@@ -53,7 +53,4 @@ void register_main_window(SessionPersistence& record, xdg_toplevel* toplevel);
 // Event handling of xdg_session_v1, callable without a compositor.
 void on_session_created(SessionPersistence& record, std::string_view id);
 
-// Bytes that are not UTF-8 replaced by U+FFFD.
-std::string utf8_lossy(std::string_view s);
-
 }  // namespace fenra

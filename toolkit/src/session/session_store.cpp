@@ -4,16 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <nlohmann/json.hpp>
+#include <set>
 
 #include "fenra/json_string.h"
 #include "fenra/regular_file.h"
+#include "fenra/utf8.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -53,10 +53,9 @@ std::optional<std::string> read_file(const fs::path& p, std::size_t limit) {
   auto bytes = read_regular_file(p, limit);
   if (!bytes) {
     if (bytes.error().not_regular)
-      std::fprintf(stderr, "fenra: session state: skipping %s: not a regular file\n", p.c_str());
+      log_note("session", "skipping {}: not a regular file", utf8_lossy(p.string()));
     else if (bytes.error().code == EFBIG)
-      std::fprintf(stderr, "fenra: session state: skipping %s: larger than %zu bytes\n", p.c_str(),
-                   limit);
+      log_note("session", "skipping {}: larger than {} bytes", utf8_lossy(p.string()), limit);
     return std::nullopt;
   }
   return std::move(bytes).value();
@@ -85,276 +84,135 @@ bool same_program(const fs::path& a, const fs::path& b) {
   return ea && eb && *ea == *eb;
 }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c >> 5) == 6) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if ((c >> 4) == 14) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if ((c >> 3) == 30) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
-  }
-  return true;
-}
-
-// A small strict JSON reader, enough for the session record and for skipping unknown values.
-struct JsonValue {
-  enum class Kind { Null, Bool, Number, String, Other } kind = Kind::Other;
-  bool b = false;
-  std::string text;  // the number's literal or the decoded string
-};
-
-class Reader {
+// Reads session.json as the JSON library parses it, one event at a time, and applies the
+// record's own rules on the way: the known keys each at most once and of their own type, the
+// numbers unsigned integers that fit 32 bits, an array form of exactly four values.
+class SessionFileReader {
  public:
-  explicit Reader(std::string_view s) : s_(s) {}
+  using Json = nlohmann::json;
 
-  void ws() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
-      ++i_;
+  // Only a record of the object or the array form that had everything it needs.
+  std::optional<SessionFile> result() const {
+    if (!complete_) return std::nullopt;
+    return file_;
   }
-  bool at_end() {
-    ws();
-    return i_ == s_.size();
+
+  bool null() { return value(Value{Value::Null}); }
+  bool boolean(bool b) { return value(Value{Value::Bool, b}); }
+  bool number_unsigned(Json::number_unsigned_t n) {
+    Value v{Value::Integer};
+    v.integer = n;
+    return value(v);
   }
-  bool eat(char c) {
-    ws();
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
-    }
+  // A minus sign, a fraction or an exponent: never a count or an id.
+  bool number_integer(Json::number_integer_t) { return value(Value{Value::Other}); }
+  bool number_float(Json::number_float_t, const Json::string_t&) {
+    return value(Value{Value::Other});
+  }
+  bool string(Json::string_t& s) {
+    Value v{Value::Text};
+    v.text = &s;
+    return value(v);
+  }
+  bool binary(Json::binary_t&) { return false; }
+
+  bool start_object(std::size_t) { return open(Form::Object); }
+  bool start_array(std::size_t) { return open(Form::Array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& k) {
+    if (depth_ != 1) return true;
+    if (!keys_.insert(k).second) return false;  // a key given twice
+    field_ = k == "version"      ? Field::Version
+             : k == "session_id" ? Field::SessionId
+             : k == "clean_exit" ? Field::CleanExit
+             : k == "pid"        ? Field::Pid
+                                 : Field::Unknown;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
     return false;
   }
-  char peek() {
-    ws();
-    return i_ < s_.size() ? s_[i_] : '\0';
-  }
-
-  bool literal(std::string_view w) {
-    if (s_.substr(i_, w.size()) != w) return false;
-    i_ += w.size();
-    return true;
-  }
-
-  static void put_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
-  std::optional<std::uint32_t> hex4() {
-    if (i_ + 4 > s_.size()) return std::nullopt;
-    std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) {
-      char c = s_[i_++];
-      v <<= 4;
-      if (c >= '0' && c <= '9')
-        v |= c - '0';
-      else if (c >= 'a' && c <= 'f')
-        v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F')
-        v |= c - 'A' + 10;
-      else
-        return std::nullopt;
-    }
-    return v;
-  }
-
-  std::optional<std::string> string() {
-    if (!eat('"')) return std::nullopt;
-    std::string out;
-    while (i_ < s_.size()) {
-      char c = s_[i_++];
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (i_ >= s_.size()) return std::nullopt;
-      char e = s_[i_++];
-      switch (e) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          auto cp = hex4();
-          if (!cp) return std::nullopt;
-          if (*cp >= 0xD800 && *cp <= 0xDBFF) {
-            if (!literal("\\u")) return std::nullopt;
-            auto lo = hex4();
-            if (!lo || *lo < 0xDC00 || *lo > 0xDFFF) return std::nullopt;
-            *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*lo - 0xDC00);
-          } else if (*cp >= 0xDC00 && *cp <= 0xDFFF) {
-            return std::nullopt;
-          }
-          put_utf8(out, *cp);
-          break;
-        }
-        default:
-          return std::nullopt;
-      }
-    }
-    return std::nullopt;
-  }
-
-  std::optional<std::string> number() {
-    std::size_t start = i_;
-    if (i_ < s_.size() && s_[i_] == '-') ++i_;
-    if (i_ >= s_.size()) return std::nullopt;
-    if (s_[i_] == '0') {
-      ++i_;
-    } else if (s_[i_] >= '1' && s_[i_] <= '9') {
-      while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
-    } else {
-      return std::nullopt;
-    }
-    if (i_ < s_.size() && s_[i_] == '.') {
-      ++i_;
-      std::size_t d = i_;
-      while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
-      if (d == i_) return std::nullopt;
-    }
-    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-      ++i_;
-      if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-      std::size_t d = i_;
-      while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
-      if (d == i_) return std::nullopt;
-    }
-    return std::string(s_.substr(start, i_ - start));
-  }
-
-  // Any value; nested containers are checked and skipped.
-  std::optional<JsonValue> value(int depth = 0) {
-    if (depth > 128) return std::nullopt;
-    char c = peek();
-    JsonValue v;
-    if (c == '"') {
-      auto s = string();
-      if (!s) return std::nullopt;
-      v.kind = JsonValue::Kind::String;
-      v.text = std::move(*s);
-    } else if (c == 'n') {
-      if (!literal("null")) return std::nullopt;
-      v.kind = JsonValue::Kind::Null;
-    } else if (c == 't' || c == 'f') {
-      if (!literal(c == 't' ? "true" : "false")) return std::nullopt;
-      v.kind = JsonValue::Kind::Bool;
-      v.b = c == 't';
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      auto n = number();
-      if (!n) return std::nullopt;
-      v.kind = JsonValue::Kind::Number;
-      v.text = std::move(*n);
-    } else if (c == '[') {
-      eat('[');
-      if (!eat(']')) {
-        do {
-          if (!value(depth + 1)) return std::nullopt;
-        } while (eat(','));
-        if (!eat(']')) return std::nullopt;
-      }
-    } else if (c == '{') {
-      eat('{');
-      if (!eat('}')) {
-        do {
-          ws();
-          if (!string() || !eat(':') || !value(depth + 1)) return std::nullopt;
-        } while (eat(','));
-        if (!eat('}')) return std::nullopt;
-      }
-    } else {
-      return std::nullopt;
-    }
-    return v;
-  }
-
-  std::size_t pos() const { return i_; }
-  void set_pos(std::size_t p) { i_ = p; }
 
  private:
-  std::string_view s_;
-  std::size_t i_ = 0;
+  enum class Form : std::uint8_t { None, Object, Array };
+  enum class Field : std::uint8_t { Version, SessionId, CleanExit, Pid, Unknown };
+  struct Value {
+    enum Kind : std::uint8_t { Null, Bool, Integer, Text, Other } kind;
+    bool flag = false;
+    std::uint64_t integer = 0;
+    const std::string* text = nullptr;
+  };
+
+  bool open(Form form) {
+    if (depth_ == 0) {
+      form_ = form;
+    } else if (depth_ == 1 && !value(Value{Value::Other})) {
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool close() {
+    if (--depth_ != 0) return true;
+    if (form_ == Form::Array) {
+      complete_ = items_ == 4;
+    } else {
+      complete_ = seen(Field::Version) && seen(Field::CleanExit) && seen(Field::Pid);
+    }
+    return complete_;
+  }
+
+  bool seen(Field f) const { return seen_ & (1u << static_cast<unsigned>(f)); }
+
+  // A value directly inside the record; deeper ones belong to a value that is skipped.
+  bool value(const Value& v) {
+    if (depth_ == 0) return false;  // the record is an object or an array
+    if (depth_ > 1) return true;
+    Field f = field_;
+    if (form_ == Form::Array) {
+      static constexpr Field kOrder[] = {Field::Version, Field::SessionId, Field::CleanExit,
+                                         Field::Pid};
+      if (items_ == 4) return false;
+      f = kOrder[items_++];
+    }
+    if (f == Field::Unknown) return true;
+    seen_ |= 1u << static_cast<unsigned>(f);
+    switch (f) {
+      case Field::Version:
+      case Field::Pid: {
+        if (v.kind != Value::Integer || v.integer > 0xFFFFFFFFu) return false;
+        (f == Field::Version ? file_.version : file_.pid) = static_cast<std::uint32_t>(v.integer);
+        return true;
+      }
+      case Field::SessionId:
+        if (v.kind == Value::Null) {
+          file_.session_id.reset();
+          return true;
+        }
+        if (v.kind != Value::Text) return false;
+        file_.session_id = *v.text;
+        return true;
+      case Field::CleanExit:
+        if (v.kind != Value::Bool) return false;
+        file_.clean_exit = v.flag;
+        return true;
+      case Field::Unknown:
+        break;
+    }
+    return true;
+  }
+
+  SessionFile file_{};
+  std::set<std::string> keys_;
+  Form form_ = Form::None;
+  Field field_ = Field::Unknown;
+  std::size_t depth_ = 0;
+  std::size_t items_ = 0;
+  unsigned seen_ = 0;
+  bool complete_ = false;
 };
-
-std::optional<std::uint32_t> as_u32(const JsonValue& v) {
-  if (v.kind != JsonValue::Kind::Number) return std::nullopt;
-  if (v.text.empty() || v.text.size() > 10) return std::nullopt;
-  for (char c : v.text)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  unsigned long long n = std::stoull(v.text);
-  if (n > 0xFFFFFFFFull) return std::nullopt;
-  return static_cast<std::uint32_t>(n);
-}
-
-// session_id: string or null; false for any other type.
-bool as_session_id(const JsonValue& v, std::optional<std::string>& out) {
-  if (v.kind == JsonValue::Kind::Null) {
-    out.reset();
-    return true;
-  }
-  if (v.kind == JsonValue::Kind::String) {
-    out = v.text;
-    return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -368,66 +226,17 @@ std::string encode_session_file(const SessionFile& f) {
 }
 
 std::optional<SessionFile> decode_session_file(std::string_view text) {
-  if (!valid_utf8(text)) return std::nullopt;
-  Reader r(text);
-  SessionFile f;
-  char c = r.peek();
-  if (c == '[') {
-    r.eat('[');
-    std::vector<JsonValue> items;
-    if (!r.eat(']')) {
-      do {
-        auto v = r.value();
-        if (!v) return std::nullopt;
-        items.push_back(std::move(*v));
-      } while (r.eat(','));
-      if (!r.eat(']')) return std::nullopt;
-    }
-    if (items.size() != 4) return std::nullopt;
-    auto version = as_u32(items[0]);
-    auto pid = as_u32(items[3]);
-    if (!version || !pid || items[2].kind != JsonValue::Kind::Bool) return std::nullopt;
-    if (!as_session_id(items[1], f.session_id)) return std::nullopt;
-    f.version = *version;
-    f.clean_exit = items[2].b;
-    f.pid = *pid;
-  } else if (c == '{') {
-    r.eat('{');
-    bool seen_version = false, seen_id = false, seen_clean = false, seen_pid = false;
-    if (!r.eat('}')) {
-      do {
-        r.ws();
-        auto key = r.string();
-        if (!key || !r.eat(':')) return std::nullopt;
-        auto v = r.value();
-        if (!v) return std::nullopt;
-        if (*key == "version") {
-          auto n = as_u32(*v);
-          if (seen_version || !n) return std::nullopt;
-          seen_version = true;
-          f.version = *n;
-        } else if (*key == "session_id") {
-          if (seen_id || !as_session_id(*v, f.session_id)) return std::nullopt;
-          seen_id = true;
-        } else if (*key == "clean_exit") {
-          if (seen_clean || v->kind != JsonValue::Kind::Bool) return std::nullopt;
-          seen_clean = true;
-          f.clean_exit = v->b;
-        } else if (*key == "pid") {
-          auto n = as_u32(*v);
-          if (seen_pid || !n) return std::nullopt;
-          seen_pid = true;
-          f.pid = *n;
-        }
-      } while (r.eat(','));
-      if (!r.eat('}')) return std::nullopt;
-    }
-    if (!seen_version || !seen_clean || !seen_pid) return std::nullopt;
-  } else {
+  // A byte-order mark is not JSON, nor is a NUL byte anywhere; the library would step over the
+  // one and take the other for the end of the text.
+  if (!valid_utf8(text) || text.starts_with("\xEF\xBB\xBF") ||
+      text.find('\0') != std::string_view::npos)
     return std::nullopt;
-  }
-  if (!r.at_end()) return std::nullopt;
-  if (f.version != 1) return std::nullopt;
+  SessionFileReader reader;
+  if (!nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader,
+                                 nlohmann::json::input_format_t::json, /*strict=*/true))
+    return std::nullopt;
+  auto f = reader.result();
+  if (!f || f->version != 1) return std::nullopt;
   return f;
 }
 
@@ -448,14 +257,13 @@ std::optional<SessionStore> SessionStore::open_with(
       dir = fs::path(*home) / ".local" / "state" / std::string(app_id);
   }
   if (!dir) {
-    std::fprintf(stderr,
-                 "fenra: session state disabled: cannot derive a state directory for app_id %s\n",
-                 json_string(app_id).c_str());
+    log_line("fenra: session state disabled: cannot derive a state directory for app_id {}",
+             json_string(app_id));
     return std::nullopt;
   }
   if (int e = create_private_dirs(*dir)) {
-    std::fprintf(stderr, "fenra: session state disabled: cannot create %s: %s\n", dir->c_str(),
-                 os_error(e).display().c_str());
+    log_line("fenra: session state disabled: cannot create {}: {}", utf8_lossy(dir->string()),
+             os_error(e).display());
     return std::nullopt;
   }
   SessionStore store;
@@ -493,16 +301,15 @@ void write_state(SessionStore& store, const std::optional<std::vector<std::uint8
   if (!bytes) {
     fs::path p = store.dir / "state.bin";
     if (::unlink(p.c_str()) != 0 && errno != ENOENT)
-      std::fprintf(stderr, "fenra: session state: cannot remove %s: %s\n", "state.bin",
-                   os_error(errno).display().c_str());
+      log_line("fenra: session state: cannot remove {}: {}", "state.bin",
+               os_error(errno).display());
     store.last_state.reset();
     return;
   }
   if (store.last_state && *store.last_state == *bytes) return;
   auto r = write_atomically(store.dir / "state.bin", *bytes);
   if (!r) {
-    std::fprintf(stderr, "fenra: session state: cannot write %s: %s\n", "state.bin",
-                 r.error().display().c_str());
+    log_line("fenra: session state: cannot write {}: {}", "state.bin", r.error().display());
     return;
   }
   store.last_state = *bytes;
@@ -514,8 +321,7 @@ void write_session_file(const SessionStore& store, bool clean_exit) {
   auto r = write_atomically(store.dir / "session.json",
                             std::vector<std::uint8_t>(text.begin(), text.end()));
   if (!r)
-    std::fprintf(stderr, "fenra: session state: cannot write %s: %s\n", "session.json",
-                 r.error().display().c_str());
+    log_line("fenra: session state: cannot write {}: {}", "session.json", r.error().display());
 }
 
 Result<Unit, OsError> write_atomically(const fs::path& path,

@@ -1,13 +1,13 @@
 #include "theme/active.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 
 #include "theme/assets.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -31,8 +31,7 @@ ActiveTheme& active_state() {
 
 void check_not_broken(const ActiveTheme& s) {
   if (s.broken.load()) {
-    std::fprintf(stderr, "theme: ACTIVE poisoned\n");
-    std::abort();
+    log_line_and_abort("theme: ACTIVE poisoned");
   }
 }
 
@@ -94,13 +93,12 @@ ThemeHandle active_theme() {
         s.theme = std::make_shared<const Theme>(std::move(loaded).value());
         s.is_fallback = false;
       } else {
-        std::fprintf(
-            stderr,
-            "[fenra] default theme not found (%s); using embedded B/W fallback. Install the "
+        log_line(
+            "[fenra] default theme not found ({}); using embedded B/W fallback. Install the "
             "`fenra-theme-default` Debian package (Provides: fenra-theme) or set "
             "`FENRA_THEMES_DIR` to a directory containing `default/theme.json` to get the "
-            "real theme back.\n",
-            loaded.error().display().c_str());
+            "real theme back.",
+            loaded.error().display());
         s.theme = std::make_shared<const Theme>(fallback_theme());
         s.is_fallback = true;
       }

@@ -22,6 +22,7 @@
 #include "fenra/utf8.h"
 #include "theme/icon_raster_store.h"
 #include "theme/rsvg_library.h"
+#include "util/log.h"
 #include "util/saturate.h"
 
 namespace fenra {
@@ -370,8 +371,8 @@ std::optional<IconBitmap> read_or_rasterise(const fs::path& path, std::uint32_t 
     auto file = read_regular_file(path, kIconFileLimit);
     if (!file) {
       if (file.error().not_regular || file.error().code == EFBIG)
-        std::fprintf(stderr, "fenra: skipping icon %s: %s\n", path.c_str(),
-                     file.error().code == EFBIG ? "too large" : "not a regular file");
+        log_note("theme", "skipping icon {}: {}", path.string(),
+                 file.error().code == EFBIG ? "too large" : "not a regular file");
       return std::nullopt;
     }
     const std::vector<std::uint8_t> bytes(file->begin(), file->end());

@@ -1,20 +1,20 @@
 #include "theme/fonts.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "fenra/regular_file.h"
 #include "fenra/theme.h"
 #include "text/system_fonts.h"
+#include "util/log.h"
 
 namespace fenra {
 
 namespace {
 
 void skip(const FontSource& s, const std::string& why) {
-  std::fprintf(stderr, "[fenra] skipping font %s (weight %u, %s): %s\n", s.path.c_str(),
-               static_cast<unsigned>(s.weight), font_style_name(s.style), why.c_str());
+  log_line("[fenra] skipping font {} (weight {}, {}): {}", s.path.string(),
+           static_cast<unsigned>(s.weight), font_style_name(s.style), why);
 }
 
 // The whole file read into memory, or the reason why not. A theme's font is read, not mapped:

@@ -2,10 +2,10 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <optional>
 
 #include "util/library_symbol.h"
+#include "util/log.h"
 
 namespace fenra {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 std::optional<RsvgLibrary> load() {
   void* lib = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
-    std::fprintf(stderr, "[fenra] SVG icons unavailable: %s\n", dlerror());
+    log_note("theme", "SVG icons unavailable: {}", dlerror());
     return std::nullopt;
   }
   RsvgLibrary l{};
@@ -35,7 +35,7 @@ std::optional<RsvgLibrary> load() {
       resolve_symbol(lib, "cairo_scale", l.scale) &&
       resolve_symbol(lib, "cairo_destroy", l.destroy))
     return l;
-  std::fprintf(stderr, "[fenra] SVG icons unavailable: librsvg lacks an entry point\n");
+  log_note("theme", "SVG icons unavailable: librsvg lacks an entry point");
   return std::nullopt;
 }
 

@@ -1,10 +1,10 @@
 #include "theme/search.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "theme/schema/mod.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -49,7 +49,7 @@ Result<Theme, ThemeError> load_theme(std::string_view name) {
     if (std::filesystem::is_regular_file(status)) return build_theme(folder);
     // A FIFO, device or socket in its place is never opened: it could block us for good.
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-      std::fprintf(stderr, "fenra: skipping theme file %s: not a regular file\n", file.c_str());
+      log_note("theme", "skipping theme file {}: not a regular file", file.string());
   }
   return make_err(ThemeError{ThemeError::NotFound{std::string(name)}});
 }

@@ -7,11 +7,11 @@
 #include <unicode/utf8.h>
 #include <unicode/uvernum.h>
 
-#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "util/library_symbol.h"
+#include "util/log.h"
 
 namespace fenra {
 namespace {
@@ -34,7 +34,7 @@ struct IcuLibrary {
 std::optional<IcuLibrary> load() {
   void* lib = dlopen("libicuuc.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
-    std::fprintf(stderr, "[fenra] Unicode library unavailable (%s); ASCII rules only\n", dlerror());
+    log_note("util", "Unicode library unavailable ({}); ASCII rules only", dlerror());
     return std::nullopt;
   }
   IcuLibrary l{};
@@ -46,7 +46,7 @@ std::optional<IcuLibrary> load() {
       resolve_symbol(lib, FENRA_ICU_NAME(u_charType), l.char_type) &&
       resolve_symbol(lib, FENRA_ICU_NAME(utf8_prevCharSafeBody), l.prev_char))
     return l;
-  std::fprintf(stderr, "[fenra] Unicode library lacks an entry point; ASCII rules only\n");
+  log_note("util", "Unicode library lacks an entry point; ASCII rules only");
   return std::nullopt;
 }
 

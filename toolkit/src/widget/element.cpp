@@ -2,6 +2,38 @@
 
 namespace fenra {
 
+// Kind numbers are fixed: a kind moved, or a new one inserted anywhere but at the end of the
+// list, stops the build here instead of renumbering the others.
+static_assert(kind_number_of<Element::Button> == 0);
+static_assert(kind_number_of<Element::Container> == 1);
+static_assert(kind_number_of<Element::TextField> == 2);
+static_assert(kind_number_of<Element::Image> == 3);
+static_assert(kind_number_of<Element::Column> == 4);
+static_assert(kind_number_of<Element::Row> == 5);
+static_assert(kind_number_of<Element::Stack> == 6);
+static_assert(kind_number_of<Element::Text> == 7);
+static_assert(kind_number_of<Element::RichText> == 8);
+static_assert(kind_number_of<Element::Spacer> == 9);
+static_assert(kind_number_of<Element::Scroll> == 10);
+static_assert(kind_number_of<Element::Layer> == 11);
+static_assert(kind_number_of<Element::WrapGrid> == 12);
+static_assert(kind_number_of<Element::Slider> == 13);
+static_assert(kind_number_of<Element::LevelBar> == 14);
+static_assert(kind_number_of<Element::Switch> == 15);
+static_assert(kind_number_of<Element::Divider> == 16);
+static_assert(kind_number_of<Element::ProgressBar> == 17);
+static_assert(kind_number_of<Element::Checkbox> == 18);
+static_assert(kind_number_of<Element::RadioButton> == 19);
+static_assert(kind_number_of<Element::ListItem> == 20);
+static_assert(kind_number_of<Element::WindowControl> == 21);
+static_assert(kind_number_of<Element::GestureArea> == 22);
+static_assert(kind_number_of<Element::Expanded> == 23);
+static_assert(kind_number_of<Element::Anchored> == 24);
+static_assert(kind_number_of<Element::Spinner> == 25);
+static_assert(kind_number_of<Element::CustomPaint> == 26);
+static_assert(kind_number_of<Element::Pager> == 27);
+static_assert(std::variant_size_v<Element::Kind> == 28);
+
 namespace {
 
 template <class... F>

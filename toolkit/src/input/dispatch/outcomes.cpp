@@ -1,7 +1,8 @@
 #include "input/dispatch/outcomes.h"
 
+#include "util/log.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace fenra {
@@ -68,8 +69,7 @@ SurfaceState* find_surface(AppData& app, SurfaceId id) {
 
 SurfaceState& surface_mut(AppData& app, SurfaceId id) {
   if (auto* s = find_surface(app, id)) return *s;
-  std::fprintf(stderr, "surface_mut(): overlay not registered\n");
-  std::abort();
+  log_line_and_abort("surface_mut(): overlay not registered");
 }
 
 const SurfaceState& surface(const AppData& app, SurfaceId id) {
@@ -77,8 +77,7 @@ const SurfaceState& surface(const AppData& app, SurfaceId id) {
   if (!o) return app.main;
   auto it = app.overlays.find(*o);
   if (it != app.overlays.end()) return it->second;
-  std::fprintf(stderr, "surface(): overlay not registered\n");
-  std::abort();
+  log_line_and_abort("surface(): overlay not registered");
 }
 
 void mark(SurfaceState& s) {

@@ -1,11 +1,11 @@
 #include "input/keyboard/keyboard.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "event_loop/configure.h"
 #include "input/keyboard/text_keys.h"
 #include "input/seat/seats.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -52,7 +52,7 @@ void keyboard_keymap(AppData& app, std::uint32_t format, int fd, std::uint32_t s
   auto& kb = app.keyboard;
   if (!kb.xkb) kb.xkb = XkbKeyboard::create(locale_for_compose());
   auto r = kb.xkb->load_keymap_fd(format, fd, size);
-  if (!r) std::fprintf(stderr, "[fenra] keymap not used: %s\n", r.error().c_str());
+  if (!r) log_note("input", "keymap not used: {}", r.error());
 }
 
 void keyboard_enter(AppData& app, wl_surface* surface) {

@@ -3,11 +3,11 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "input/seat/listeners.h"
 #include "input/touch/touch.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -57,16 +57,13 @@ void on_seat_capabilities(AppData& app, std::size_t index, std::uint32_t caps,
     app.seats[index].has_touch = touch;
     if (touch && !d.touch) {
       if (reset_touch_state(app))
-        std::fprintf(stderr,
-                     "[fenra] touch capability re-added — cleared touch state stranded across "
-                     "the gap\n");
+        log_line("[fenra] touch capability re-added — cleared touch state stranded across the gap");
       d.touch = rq.get_touch(seat);
     } else if (!touch && d.touch) {
       rq.drop(d.touch);
       d.touch = nullptr;
       if (reset_touch_state(app))
-        std::fprintf(stderr,
-                     "[fenra] touch capability removed mid-gesture — reset stale touch state\n");
+        log_line("[fenra] touch capability removed mid-gesture — reset stale touch state");
     }
   }
 }

@@ -1,7 +1,5 @@
 #include "input/text_input/text_input.h"
 
-#include <cstdio>
-
 #include "event_loop/configure.h"
 #include "event_loop/text_editing/cursor.h"
 #include "event_loop/text_editing/insert_delete.h"
@@ -10,6 +8,7 @@
 #include "input/keyboard/text_keys.h"
 #include "input/records.h"
 #include "text-input-unstable-v3-client-protocol.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -102,9 +101,9 @@ void activate_text_input(AppData& app, bool password) {
   auto& kb = app.keyboard;
   kb.text_input_password = password;
   if (!app.globals.text_input_manager) {
-    std::fprintf(stderr,
-                 "fenra: activate_text_input: no text_input_manager (compositor did not advertise "
-                 "zwp_text_input_manager_v3)\n");
+    log_line(
+        "fenra: activate_text_input: no text_input_manager (compositor did not advertise "
+        "zwp_text_input_manager_v3)");
     return;
   }
   if (kb.text_input) {
@@ -113,7 +112,7 @@ void activate_text_input(AppData& app, bool password) {
     return;
   }
   if (app.seats.empty() || !app.seats.front().seat) {
-    std::fprintf(stderr, "fenra: activate_text_input: no seat available\n");
+    log_line("fenra: activate_text_input: no seat available");
     return;
   }
   auto* ti = zwp_text_input_manager_v3_get_text_input(app.globals.text_input_manager,

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -15,6 +14,7 @@
 #include "fenra/utf8.h"
 #include "theme/schema/raw.h"
 #include "theme/schema/refs.h"
+#include "util/log.h"
 
 namespace fenra {
 
@@ -45,8 +45,8 @@ Result<Color, ThemeError> colour_of(const std::string& text) {
 template <class P>
 void limit_stops(P& p) {
   if (p.stops.size() <= kGradientStopLimit) return;
-  std::fprintf(stderr, "[fenra theme] gradient declares %zu stops, truncating to %zu\n",
-               p.stops.size(), kGradientStopLimit);
+  log_line("[fenra theme] gradient declares {} stops, truncating to {}", p.stops.size(),
+           kGradientStopLimit);
   p.stops.resize(kGradientStopLimit);
 }
 
