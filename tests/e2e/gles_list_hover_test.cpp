@@ -28,7 +28,9 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::RgbaImage;
 
-constexpr std::uint32_t kWidth = 1280, kHeight = 800;
+// A window short enough that the list's bottom edge cuts a row through its hover tint, and
+// the list scrolls.
+constexpr std::uint32_t kWidth = 1280, kHeight = 760;
 
 std::string themes_dir() {
   return std::string(TALVIO_SOURCE_DIR) + "/themes";
@@ -56,7 +58,7 @@ TEST(GlesListHover, HoverOverTheScrolledHomeListLeavesWhatAFreshFrameShows) {
   // pixels than it is shown on used to leave a line behind.
   std::printf("home list at y = %.3f, %.3f high\n", list->y, list->height);
 
-  e2e::Desktop desktop({.system_bus = false, .pointer = true});
+  e2e::Desktop desktop({.system_bus = false, .pointer = true, .width = kWidth, .height = kHeight});
   ASSERT_TRUE(desktop.start());
   ASSERT_TRUE(desktop.launch(
       {.env = {"FENRA_THEMES_DIR=" + themes_dir(), "SPDLOG_LEVEL=warn", "LIBGL_ALWAYS_SOFTWARE=1"},
@@ -85,12 +87,7 @@ TEST(GlesListHover, HoverOverTheScrolledHomeListLeavesWhatAFreshFrameShows) {
   ASSERT_TRUE(drawn) << "the window was never drawn";
   pointer.move_to(x, bottom);
   pointer.move_to(x + 2, bottom);
-  const auto resting = desktop.settled_shot(-1, 30s);
-  ASSERT_TRUE(resting);
-  pointer.wheel(2);
-  ASSERT_TRUE(changed_shot(*resting)) << "the wheel did not scroll the list";
-
-  // Up the list over a few rows and back down to the cut row, then to the row above it: the
+  // Up the list over a few rows and back down to the cut row, then to a row above it: the
   // cut row, hovered last, is repainted unhovered down to the list's edge.
   for (int step = 0; step <= 8; ++step) {
     const int k = step <= 4 ? step : 8 - step;
@@ -102,14 +99,14 @@ TEST(GlesListHover, HoverOverTheScrolledHomeListLeavesWhatAFreshFrameShows) {
   ASSERT_TRUE(hovered);
   desktop.rig().screenshot(desktop.dir() + "/hovered.png");
 
-  // The same state drawn afresh: a notch up and a notch down redraw the whole window at the
-  // same scroll position, with the same row hovered (the pointer does not move).
-  pointer.wheel(-1);
-  const auto up = changed_shot(*hovered);
-  ASSERT_TRUE(up) << "the wheel did not scroll the list back";
+  // The same state drawn afresh: a notch down and a notch back up to the top redraw the whole
+  // list at the same scroll position, with the same row hovered (the pointer does not move).
   pointer.wheel(1);
-  const auto fresh = changed_shot(*up);
-  ASSERT_TRUE(fresh) << "the wheel did not scroll the list down again";
+  const auto down = changed_shot(*hovered);
+  ASSERT_TRUE(down) << "the wheel did not scroll the list";
+  pointer.wheel(-1);
+  const auto fresh = changed_shot(*down);
+  ASSERT_TRUE(fresh) << "the wheel did not scroll the list back";
   desktop.rig().screenshot(desktop.dir() + "/fresh.png");
 
   ASSERT_EQ(hovered->width, fresh->width);

@@ -460,6 +460,12 @@ TEST(GlesCanvas, TextAtHugeNanAndNegativeSizesDrawsNothing) {
   std::size_t inked = 0;
   for (auto b : c->read_pixels()) inked += b != 0;
   EXPECT_GT(inked, 0u);
+  // Glyphs kept for 51.2 px are not taken for those of a size whose tenths, 2^32 + 512, pass
+  // the key's range: that size draws nothing, as every size beyond any font does.
+  c->draw_text("Ab", {0, 0, 0, 1}, 2, 20, 51.2f);
+  c->clear({0, 0, 0, 0});
+  c->draw_text("Ab", {0, 0, 0, 1}, 2, 20, 429496800.0f);
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0) << "a wrapped size took another's glyphs";
 }
 
 // A slanted line whose ends lie far outside the canvas, or at figures that are not numbers,
