@@ -332,8 +332,15 @@ void SoftwareCanvas::clear(Color color) {
   for (std::uint32_t y = clip_y0_; y < clip_y1_; ++y) {
     const std::uint8_t* mask = clip_mask_.data() + std::size_t{y - clip_y0_} * clip_stride_;
     std::uint8_t* row = px_.data() + std::size_t{y} * width_ * 4;
-    for (std::uint32_t x = clip_x0_; x < clip_x1_; ++x)
-      if (mask[x - clip_x0_] != 0) std::memcpy(row + std::size_t{x} * 4, &v, 4);
+    for (std::uint32_t x = clip_x0_; x < clip_x1_; ++x) {
+      const unsigned m = mask[x - clip_x0_];
+      if (m == 0) continue;
+      std::uint8_t* d = row + std::size_t{x} * 4;
+      // A pixel the clip's edge covers in part takes the colour in that part.
+      for (int i = 0; i < 4; ++i)
+        d[i] = static_cast<std::uint8_t>(
+            (px[static_cast<std::size_t>(i)] * m + d[i] * (255 - m) + 127) / 255);
+    }
   }
 }
 
