@@ -13,12 +13,14 @@
 
 namespace e2e {
 
-// One full frame of `tree` at the given size: its hit regions, scroll regions and caches.
+// One full frame of `tree` at the given size in logical pixels and buffer scale: its hit
+// regions, scroll regions (in buffer pixels) and caches.
 inline fenra::FrameRecord laid_out(const fenra::Element& tree, std::uint32_t width,
-                                   std::uint32_t height) {
+                                   std::uint32_t height, std::int32_t scale = 1) {
   fenra::SurfaceFrameInput in;
   in.width = width;
   in.height = height;
+  in.buffer_scale = scale;
   in.force_full = true;
   std::shared_ptr<fenra::Canvas> canvas;
   fenra::FrameRecord record;

@@ -60,6 +60,14 @@ void VirtualPointer::click() {
   sync();
 }
 
+void VirtualPointer::right_click() {
+  zwlr_virtual_pointer_v1_button(pointer_, time_++, BTN_RIGHT, WL_POINTER_BUTTON_STATE_PRESSED);
+  zwlr_virtual_pointer_v1_frame(pointer_);
+  zwlr_virtual_pointer_v1_button(pointer_, time_++, BTN_RIGHT, WL_POINTER_BUTTON_STATE_RELEASED);
+  zwlr_virtual_pointer_v1_frame(pointer_);
+  sync();
+}
+
 void VirtualPointer::press() {
   zwlr_virtual_pointer_v1_button(pointer_, time_++, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
   zwlr_virtual_pointer_v1_frame(pointer_);

@@ -25,6 +25,8 @@ class VirtualPointer {
   void move_to(std::uint32_t x, std::uint32_t y);
   // Presses and releases the left button where the pointer is.
   void click();
+  // Presses and releases the right button where the pointer is.
+  void right_click();
   // The left button alone, for drags.
   void press();
   void release();

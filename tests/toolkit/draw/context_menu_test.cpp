@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "input/hold/hold.h"
+#include "draw/software.h"
 #include "text/canvas_text.h"
+#include "theme/active.h"
 
 namespace fenra {
 namespace {
@@ -103,12 +106,13 @@ TEST(ContextMenuDrawing, SurfaceRoundedEightHighlightedRowSeparatorsAndFourteenP
   struct Case {
     const char* name;
     ContextMenu menu;
-    const char* highlight;  // the highlighted row's rectangle; none when no row acts
+    const char* highlight;  // the highlighted row's rectangle
     const char* label_colours[4];
   } cases[] = {
+      // The paste row stays lit, drawn unavailable like the others.
       {"nothing to act on",
        menu_at(false, false, false),
-       nullptr,
+       "104,130 172x40",
        {"text-secondary", "text-secondary", "text-secondary", "text-secondary"}},
       {"clipboard only",
        menu_at(false, true, false),
@@ -136,7 +140,7 @@ TEST(ContextMenuDrawing, SurfaceRoundedEightHighlightedRowSeparatorsAndFourteenP
         "fill 100,40 180x176 surface r8",
         "stroke 100,40 180x176 divider r8 w1",
     };
-    if (c.highlight) want.push_back(std::string("fill ") + c.highlight + " surface-alt r6");
+    want.push_back(std::string("fill ") + c.highlight + " surface-alt r6");
     for (int i = 0; i < 4; ++i)
       want.push_back(std::string("text ") + labels[i] + " 116," +
                      RecordingCanvas::num(40 + 44 * static_cast<float>(i) + 22 + 5) + " " +
@@ -145,6 +149,97 @@ TEST(ContextMenuDrawing, SurfaceRoundedEightHighlightedRowSeparatorsAndFourteenP
       want.push_back("line 108," + RecordingCanvas::num(40 + 44 * static_cast<float>(i)) + "-272," +
                      RecordingCanvas::num(40 + 44 * static_cast<float>(i)) + " divider w1");
     EXPECT_EQ(canvas.calls, want) << c.name;
+  }
+}
+
+// At scale 2 and 3 the menu is opened that many times larger in buffer pixels and its labels
+// are drawn that many times larger: corners, insets, row height and lines grow with them.
+TEST(ContextMenuDrawing, BoxInsetsRowsAndLinesGrowWithTheLabelsAtEveryScale) {
+  set_current_locale("en");
+  for (int k : {1, 2, 3}) {
+    const float u = static_cast<float>(k);
+    test::KeyRig rig;
+    test::FieldSpec field;
+    field.text = "hello world";
+    rig.add_field(1, field);
+    rig.app.main.width = 1000;
+    rig.app.main.height = 800;
+    rig.app.main.buffer_scale = k;
+    open_context_menu(rig.app, SurfaceId::main(), 1, 100, 40);
+    ASSERT_TRUE(rig.app.main.context_menu);
+    const ContextMenu& m = *rig.app.main.context_menu;
+    EXPECT_EQ(m.size, (Point{180 * u, 176 * u})) << k;
+    RecordingCanvas canvas;
+    canvas.set_scale(u);
+    draw_context_menu(canvas, m);
+    auto n = [](float v) { return RecordingCanvas::num(v); };
+    const float rh = 44 * u;
+    std::vector<std::string> want = {
+        "fill 100,40 " + n(180 * u) + "x" + n(176 * u) + " surface r" + n(8 * u),
+        "stroke 100,40 " + n(180 * u) + "x" + n(176 * u) + " divider r" + n(8 * u) + " w" + n(u),
+        // Nothing selected, nothing to paste: the paste row is lit.
+        "fill " + n(100 + 4 * u) + "," + n(40 + 2 * rh + 2 * u) + " " + n(172 * u) + "x" +
+            n(rh - 4 * u) + " surface-alt r" + n(6 * u),
+    };
+    const char* labels[] = {"Copy", "Cut", "Paste", "Delete"};
+    for (int i = 0; i < 4; ++i)
+      want.push_back(std::string("text ") + labels[i] + " " + n(100 + 16 * u) + "," +
+                     n(40 + rh * static_cast<float>(i) + rh / 2 + 5 * u) + " text-secondary s14");
+    for (int i = 1; i < 4; ++i)
+      want.push_back("line " + n(100 + 8 * u) + "," + n(40 + rh * static_cast<float>(i)) + "-" +
+                     n(100 + 172 * u) + "," + n(40 + rh * static_cast<float>(i)) + " divider w" +
+                     n(u));
+    EXPECT_EQ(canvas.calls, want) << "scale " << k;
+  }
+}
+
+// Drawn in pixels in the built-in black-and-white theme, where only the labels are darker than
+// the dividers: each label's ink lies inside the menu and inside its own row, clear of the
+// separators, at every scale.
+TEST(ContextMenuDrawing, EachLabelsInkStaysInsideItsOwnRowAtEveryScale) {
+  set_current_locale("en");
+  reset_active_theme_for_tests();
+  for (int k : {1, 2, 3}) {
+    const float u = static_cast<float>(k);
+    test::KeyRig rig;
+    test::FieldSpec field;
+    field.text = "hello world";
+    rig.add_field(1, field);
+    rig.app.main.width = 300;
+    rig.app.main.height = 300;
+    rig.app.main.buffer_scale = k;
+    open_context_menu(rig.app, SurfaceId::main(), 1, 20, 20);
+    ASSERT_TRUE(rig.app.main.context_menu);
+    const ContextMenu& m = *rig.app.main.context_menu;
+    SoftwareCanvas canvas(300 * static_cast<std::uint32_t>(k), 300 * static_cast<std::uint32_t>(k));
+    canvas.set_scale(u);
+    canvas.clear(Color{1, 1, 1, 1});
+    draw_context_menu(canvas, m);
+    const auto [x, y] = m.position;
+    const auto [w, h] = m.size;
+    const float rh = h / 4;
+    int inked_rows[4] = {0, 0, 0, 0};
+    std::size_t strays = 0;
+    const auto px = canvas.pixels();
+    for (std::uint32_t py = 0; py < canvas.height(); ++py) {
+      for (std::uint32_t pxl = 0; pxl < canvas.width(); ++pxl) {
+        if (px[(std::size_t{py} * canvas.width() + pxl) * 4] >= 200) continue;
+        const float fy = static_cast<float>(py) + 0.5f, fx = static_cast<float>(pxl) + 0.5f;
+        const float into = fy - y;
+        const int row = static_cast<int>(std::floor(into / rh));
+        const float within = into - rh * static_cast<float>(row);
+        // Clear of the row's separators (a line of width u at each row's top) by a pixel.
+        const bool inside =
+            fx > x && fx < x + w && row >= 0 && row < 4 && within > u + 1 && within < rh - 1;
+        if (!inside) {
+          ++strays;
+          continue;
+        }
+        ++inked_rows[row];
+      }
+    }
+    EXPECT_EQ(strays, 0u) << "scale " << k << ": label ink outside its row";
+    for (int i = 0; i < 4; ++i) EXPECT_GT(inked_rows[i], 0) << "scale " << k << ", row " << i;
   }
 }
 
@@ -227,6 +322,35 @@ TEST(ContextMenuActions, EachEntryActsOnTheFieldAndUnavailableOnesKeepTheMenuOpe
     EXPECT_EQ(m.rig.app.clipboard_text, c.want_clipboard) << c.name;
     EXPECT_EQ(m.rig.take_messages(), c.want_messages) << c.name;
     EXPECT_EQ(m.rig.app.main.context_menu.has_value(), c.stays_open) << c.name;
+  }
+}
+
+// At scale 3 the menu is drawn 540 x 528 buffer pixels with rows of 132: a tap in the middle
+// of a drawn row runs that row's entry.
+TEST(ContextMenuActions, AtScaleThreeATapOnADrawnRowRunsThatRow) {
+  struct Case {
+    int row;
+    std::string clipboard;
+    std::string want_text, want_clipboard;
+  } cases[] = {
+      {0, "", "hello world", "hello"},
+      {1, "", " world", "hello"},
+      {2, "big ", "big  world", "big "},
+      {3, "", " world", ""},
+  };
+  for (const auto& c : cases) {
+    MenuRig m;
+    m.rig.app.main.buffer_scale = 3;
+    m.rig.app.clipboard_text = c.clipboard;
+    m.select(0, 5);
+    open_context_menu(m.rig.app, SurfaceId::main(), 1, 300, 200);
+    ASSERT_TRUE(m.rig.app.main.context_menu);
+    const auto [x, y] = m.rig.app.main.context_menu->position;
+    run_context_menu_action(m.rig.app, SurfaceId::main(), x + 270,
+                            y + 132 * (static_cast<float>(c.row) + 0.5f));
+    EXPECT_EQ(m.text(), c.want_text) << "row " << c.row;
+    EXPECT_EQ(m.rig.app.clipboard_text, c.want_clipboard) << "row " << c.row;
+    EXPECT_FALSE(m.rig.app.main.context_menu) << "row " << c.row;
   }
 }
 

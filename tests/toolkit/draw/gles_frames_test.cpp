@@ -223,6 +223,45 @@ std::vector<std::uint8_t> pixels_of(Canvas& c) {
   return {s.begin(), s.end()};
 }
 
+// Draws `scene` through each hover sequence twice: as the partial frames a running window
+// draws, and as full frames of the same state; every difference of more than one step in a
+// channel fails, each sequence reporting its first loss.
+void expect_partial_frames_equal_full_frames(
+    const Element& scene, std::uint32_t width, std::uint32_t height, Color clear,
+    const std::vector<std::vector<std::optional<std::uint64_t>>>& sequences, bool gles) {
+  for (const auto& sequence : sequences) {
+    SurfacelessSink gles_sink;
+    MemorySink memory;
+    FramePresenter& presenter = gles ? static_cast<FramePresenter&>(gles_sink) : memory;
+    SurfaceFrameInput in;
+    in.width = width;
+    in.height = height;
+    in.clear = clear;
+    in.fallback_theme = false;
+    in.force_full = true;
+    std::shared_ptr<Canvas> partial_canvas, full_canvas;
+    FrameRecord partial, full;
+    draw_surface(in, partial_canvas, partial, scene, presenter);
+    for (auto hovered : sequence) {
+      partial.hovered = hovered;
+      in.force_full = false;
+      EXPECT_EQ(draw_surface(in, partial_canvas, partial, scene, presenter).outcome,
+                FrameOutcome::Partial);
+      full.hovered = hovered;
+      in.force_full = true;
+      draw_surface(in, full_canvas, full, scene, presenter);
+      const auto a = pixels_of(*partial_canvas), b = pixels_of(*full_canvas);
+      std::size_t diff = 0, first = 0;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::abs(int(a[i]) - int(b[i])) > 1 && diff++ == 0) first = i;
+      EXPECT_EQ(diff, 0u) << (gles ? "GLES" : "software") << ", hovering "
+                          << (hovered ? std::to_string(*hovered) : "nothing") << ": first at "
+                          << (first / 4) % width << "," << (first / 4) / width;
+      if (diff != 0) break;
+    }
+  }
+}
+
 // Hover feedback drawn as partial frames leaves the same pixels as full frames of the same
 // state: nothing between two changed widgets, nor text overflowing its box, is lost.
 TEST_F(DefaultTheme, PartialFramesEqualFullFramesOverHoverSequencesOnBothCanvases) {
@@ -230,40 +269,102 @@ TEST_F(DefaultTheme, PartialFramesEqualFullFramesOverHoverSequencesOnBothCanvase
   const Element scene = hover_scene();
   const std::vector<std::vector<std::optional<std::uint64_t>>> sequences = {
       {0, 2, 0, std::nullopt}, {4, std::nullopt, 2, 4, 0}, {2, 4, 2}};
-  for (const bool gles : {true, false}) {
-    for (const auto& sequence : sequences) {
-      SurfacelessSink gles_sink;
-      MemorySink memory;
-      FramePresenter& presenter = gles ? static_cast<FramePresenter&>(gles_sink) : memory;
-      SurfaceFrameInput in;
-      in.width = 400;
-      in.height = 160;
-      in.clear = Color{0.93f, 0.94f, 0.95f, 1};
-      in.fallback_theme = false;
-      in.force_full = true;
-      std::shared_ptr<Canvas> partial_canvas, full_canvas;
-      FrameRecord partial, full;
-      draw_surface(in, partial_canvas, partial, scene, presenter);
-      for (auto hovered : sequence) {
-        partial.hovered = hovered;
-        in.force_full = false;
-        EXPECT_EQ(draw_surface(in, partial_canvas, partial, scene, presenter).outcome,
-                  FrameOutcome::Partial);
-        full.hovered = hovered;
-        in.force_full = true;
-        draw_surface(in, full_canvas, full, scene, presenter);
-        const auto a = pixels_of(*partial_canvas), b = pixels_of(*full_canvas);
-        std::size_t diff = 0, first = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-          if (std::abs(int(a[i]) - int(b[i])) > 1 && diff++ == 0) first = i;
-        // Each canvas reports its own first loss.
-        EXPECT_EQ(diff, 0u) << (gles ? "GLES" : "software") << ", hovering "
-                            << (hovered ? std::to_string(*hovered) : "nothing") << ": first at "
-                            << (first / 4) % 400 << "," << (first / 4) / 400;
-        if (diff != 0) break;
-      }
+  for (const bool gles : {true, false})
+    expect_partial_frames_equal_full_frames(scene, 400, 160, Color{0.93f, 0.94f, 0.95f, 1},
+                                            sequences, gles);
+}
+
+Element list_row(std::string title) {
+  Element::ListItem item;
+  item.title = std::move(title);
+  item.message = Message::of(1);
+  return Element(std::move(item));
+}
+
+// A list in a scroll view that starts `top` pixels down the window, its last visible row cut by
+// the scroll's bottom edge: widget 1 is the scroll, rows are widgets 2 and on.
+Element scrolled_list(float top) {
+  Element::Column rows;
+  for (int i = 0; i < 12; ++i) rows.children.push_back(list_row("Row " + std::to_string(i)));
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(rows));
+  Element::Spacer heading;
+  heading.height = Length::px(top);
+  Element::Column page;
+  page.children.push_back(Element(std::move(heading)));
+  page.children.push_back(Element(std::move(scroll)));
+  return Element(std::move(page));
+}
+
+// Hovering the rows of a scrolled list, also at a fractional position and down to the row the
+// scroll's edge cuts, leaves nothing of the earlier hover behind on either canvas.
+TEST_F(DefaultTheme, HoverOverAScrolledListLeavesNothingBehindAtAnyPosition) {
+  REQUIRE_GL();
+  // Rows are about 41 px high in a 300-px window: rows 2 to 8 show, the last one cut.
+  const std::vector<std::vector<std::optional<std::uint64_t>>> sequences = {
+      {8, 7, 8, std::nullopt, 8}, {2, 3, 4, 5, 6, 7, 8, 7, 6}};
+  for (const float top : {40.0f, 40.5f, 40.25f, 39.75f})
+    for (const bool gles : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "list at y = " << top);
+      expect_partial_frames_equal_full_frames(scrolled_list(top), 400, 300,
+                                              Color{0.93f, 0.94f, 0.95f, 1}, sequences, gles);
     }
+}
+
+// A theme whose card and slider track cast a shadow wider than the slack drawn around every
+// widget: buttons 30 px from them repaint, when hovered, the part of the shadow that falls in
+// their area.
+TEST_F(DefaultTheme, ThemeShadowsWiderThanTheSlackSurviveHoverFrames) {
+  REQUIRE_GL();
+  {
+    talvio::test::ScopedEnv dir("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
+    auto theme = load_theme("default");
+    ASSERT_TRUE(theme.ok());
+    Theme t = std::move(theme.value());
+    const Shadow wide{0, 0, 28, 4, Color{0, 0, 0, 0.5f}};
+    t.light.slots["card-shadow"] = Slot{Slot::Shadows{{wide}, {}}};
+    auto& track = std::get<Slot::Surface>(t.light.slots.at("surface-slider-track").v);
+    track.shadows = ShadowsRef{ShadowsRef::List{{wide}}};
+    set_active_theme(std::move(t));
+    set_dark(false);
   }
+  Element::Stack stack;
+  auto add = [&](Element e, Element::SlotFrame f) {
+    Element::StackSlot s;
+    s.child = std::move(e);
+    s.frame = f;
+    stack.children.push_back(std::move(s));
+  };
+  Element::Container card;
+  card.surface = "card";
+  card.radii = CornerRadii::all(12);
+  card.child = Element(Element::Spacer{});
+  add(std::move(card), {40, 40, 150, 120});
+  add(labelled_button("Near"), {220, 60, 120, 40});
+  add(labelled_button("Far"), {220, 140, 120, 40});
+  // A slider whose track casts the same shadow, beside a third button.
+  add(themed_slider(0.5f), {40, 215, 150, 30});
+  add(labelled_button("Low"), {220, 210, 120, 40});
+  const Element scene(std::move(stack));
+  // The card's spacer is widget 0; the buttons are 1, 2 and 4, the slider 3.
+  const std::vector<std::vector<std::optional<std::uint64_t>>> sequences = {
+      {1, 2, std::nullopt, 1}, {2, 1, 2}, {4, std::nullopt, 4, 2}};
+  for (const bool gles : {true, false})
+    expect_partial_frames_equal_full_frames(scene, 400, 270, Color{0.93f, 0.94f, 0.95f, 1},
+                                            sequences, gles);
+}
+
+// A translucent page colour is laid down once per frame: hover frames replace it inside their
+// damage instead of laying it over what the last frame left there.
+TEST_F(DefaultTheme, HoverFramesOnATranslucentPageKeepItsAlpha) {
+  REQUIRE_GL();
+  const Element scene = hover_scene();
+  // Widget 4 stands on the page itself, with page colour all round it inside its damage.
+  const std::vector<std::vector<std::optional<std::uint64_t>>> sequences = {
+      {4, std::nullopt, 4, std::nullopt, 4, 0, 4}};
+  for (const bool gles : {true, false})
+    expect_partial_frames_equal_full_frames(scene, 400, 160, Color{0.93f, 0.94f, 0.95f, 0.6f},
+                                            sequences, gles);
 }
 
 // The GLES canvas copies its whole frame onto the window, so a full frame damages all of it

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "draw/software.h"
 #include "layout/measure.h"
 #include "toolkit/draw/scene_trees.h"
@@ -120,6 +122,46 @@ TEST_F(Layout, WrapGridInAHorizontalScrollLaysOutRealRows) {
   const std::vector<Rect> expected{
       {0, 0, 150, 30}, {160, 0, 150, 30}, {0, 30, 150, 30}, {160, 30, 150, 30}, {0, 60, 150, 30}};
   EXPECT_EQ(rects(st), expected);
+}
+
+// Measured at an unbounded width a wrap grid puts its cells side by side; drawn at the width
+// that measure gave, it keeps them so, also with gaps and cells that are not whole pixels.
+TEST_F(Layout, WrapGridInAHorizontalScrollIsDrawnWithTheColumnsItWasMeasuredWith) {
+  struct Case {
+    float cell, gap, padding;
+    int children;
+  } cases[] = {
+      {20, 4.2f, 0, 3},    {21, 4.2f, 1.5f, 8}, {27.3f, 0.1f, 0, 3},  {132.3f, 0.1f, 0, 5},
+      {76.3f, 0.1f, 0, 9}, {150, 10, 0, 4},     {50, 1.0f / 3, 2, 5}, {73.7f, 2.6f, 3.3f, 4},
+  };
+  for (const auto& c : cases) {
+    Element::WrapGrid g;
+    g.min_cell_width = Length::px(c.cell);
+    g.column_gap = Length::px(c.gap);
+    g.padding = Length::px(c.padding);
+    for (int i = 0; i < c.children; ++i) g.children.push_back(box(10, 30));
+    Element::Scroll sc;
+    sc.axis = ScrollAxis::Horizontal;
+    sc.child = Element(g);
+    st = DrawState{};
+    // A view narrower than every grid here: each is drawn at its natural width.
+    draw_layout(Element(sc), canvas, Rect{0, 0, 60, 300}, st, 0);
+    // Cells scrolled out of the view are recorded as hidden, in place all the same.
+    std::vector<HitRegion> all = st.hit_regions;
+    all.insert(all.end(), st.hidden_regions.begin(), st.hidden_regions.end());
+    std::sort(all.begin(), all.end(), [](const HitRegion& a, const HitRegion& b) {
+      return a.widget_index < b.widget_index;
+    });
+    std::vector<Rect> r;
+    for (const auto& h : all) r.push_back(h.rect);
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(c.children));
+    for (int j = 0; j < c.children; ++j) {
+      EXPECT_FLOAT_EQ(r[j].y, c.padding) << "gap " << c.gap << ", cell " << j << " wrapped";
+      EXPECT_NEAR(r[j].x, c.padding + static_cast<float>(j) * (c.cell + c.gap), 0.01f)
+          << "gap " << c.gap << ", cell " << j;
+      EXPECT_NEAR(r[j].width, c.cell, 0.01f) << "gap " << c.gap << ", cell " << j;
+    }
+  }
 }
 
 TEST_F(Layout, ButtonInADisabledContainerIsRecordedAsDisabled) {

@@ -240,12 +240,18 @@ TEST(SoftwareCanvas, ReleasingScratchChangesNothingThatIsDrawnAfterwards) {
       ASSERT_EQ(released.clip_mask_at(x, y), kept.clip_mask_at(x, y)) << x << "," << y;
 }
 
-TEST(SoftwareCanvas, ClearThroughClipCompositesOverExistingPixels) {
+// A clear sets the pixels to its colour, inside the clip as everywhere: a translucent colour
+// cleared again over the same area stays as translucent.
+TEST(SoftwareCanvas, ClearThroughClipReplacesThePixelsInsideIt) {
   SoftwareCanvas c(4, 4);
   c.clear({0, 0, 1, 1});
   c.set_clip_rects({{0, 0, 2, 2}});
   c.clear({1, 0, 0, 0.5f});
-  EXPECT_EQ(at(c, 0, 0), (Px{128, 0, 127, 255}));
+  EXPECT_EQ(at(c, 0, 0), (Px{128, 0, 0, 128}));
+  EXPECT_EQ(at(c, 1, 1), (Px{128, 0, 0, 128}));
+  c.clear({1, 0, 0, 0.5f});
+  EXPECT_EQ(at(c, 0, 0), (Px{128, 0, 0, 128}));
+  EXPECT_EQ(at(c, 2, 0), (Px{0, 0, 255, 255}));
   EXPECT_EQ(at(c, 3, 3), (Px{0, 0, 255, 255}));
   c.clear_clip();
   EXPECT_TRUE(c.clip_rects().empty());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,107 @@ TEST(GlesCanvas, ResizeKeepsTheAtlasAndClearsTheTarget) {
 TEST(GlesCanvas, ScissorBoxFlipsToTheLowerLeftOrigin) {
   EXPECT_EQ(scissor_box({10, 5, 20, 10}, 100), (ScissorBox{10, 85, 20, 10}));
   EXPECT_EQ(scissor_box({0.5f, 0.5f, 3.2f, 3.2f}, 10), (ScissorBox{0, 6, 4, 4}));
+}
+
+// Rectangles far outside any target, or not numbers at all, give boxes of saturated figures
+// (NaN counting 0), never wrapped ones.
+TEST(GlesCanvas, ScissorBoxesOfHugeNanAndNegativeRectanglesSaturate) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+  const struct Case {
+    Rect rect;
+    std::uint32_t height;
+    ScissorBox want;
+  } cases[] = {
+      {{1e30f, 5, 20, 10}, 100, {kMost, 85, 20, 10}},
+      {{-1e30f, 5, 20, 10}, 100, {kLeast, 85, 20, 10}},
+      {{10, 1e30f, 20, 10}, 100, {10, 0, 20, 10}},
+      {{10, -1e30f, 20, 10}, 100, {10, kMost, 20, 10}},
+      {{10, 5, 1e30f, 1e30f}, 100, {10, 0, kMost, kMost}},
+      {{10, 5, -1e30f, -1e30f}, 100, {10, kMost, 0, 0}},
+      {{kNan, kNan, kNan, kNan}, 100, {0, 100, 0, 0}},
+      {{kInf, -kInf, kInf, kNan}, 100, {kMost, kMost, kMost, 0}},
+      // y + height passes the 32-bit range only in the sum.
+      {{10, 2147483000.0f, 20, 2147483000.0f}, 4000000000u, {10, 0, 20, 2147483008}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scissor_box(c.rect, c.height), c.want)
+        << c.rect.x << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height;
+}
+
+// Sides whose byte count needs more than 64 bits are refused as they are declared, not taken
+// for the small count their product wraps round to.
+TEST(GlesCanvas, ImageSizesWhoseByteCountWrapsAreRefused) {
+  auto c = make_gles(16, 16);
+  REQUIRE_GL(c);
+  const struct Case {
+    std::uint32_t width, height;
+    std::size_t bytes;
+  } cases[] = {
+      {0x80000000u, 0x80000000u, 0},  // 2^31 x 2^31 x 4 wraps to 0
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0},
+      {0x40000000u, 0x40000000u, 0},
+      {0x80000000u, 1, 0},
+      {0, 1, 0},
+      {1, 0, 0},
+  };
+  for (const auto& k : cases) {
+    std::vector<std::uint8_t> data(k.bytes, 255);
+    c->draw_image_data(data, k.width, k.height, {0, 0, 16, 16}, 1);
+    EXPECT_EQ(c->image_cache_size(), 0u) << k.width << "x" << k.height;
+    EXPECT_EQ(c->image_cache_bytes(), 0u) << k.width << "x" << k.height;
+  }
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
+}
+
+// Text sizes that are not numbers, negative or beyond any font draw nothing; the key under
+// which their glyphs are kept saturates rather than wrapping into another size's.
+TEST(GlesCanvas, TextAtHugeNanAndNegativeSizesDrawsNothing) {
+  auto c = make_gles(64, 32);
+  REQUIRE_GL(c);
+  for (float size :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, -12.0f, 5e8f, 4.3e8f, 0.0f}) {
+    c->draw_text("Ab", {0, 0, 0, 1}, 2, 20, size);
+    for (auto b : c->read_pixels()) ASSERT_EQ(b, 0) << "size " << size;
+  }
+  // An ordinary size still draws afterwards.
+  c->draw_text("Ab", {0, 0, 0, 1}, 2, 20, 12);
+  std::size_t inked = 0;
+  for (auto b : c->read_pixels()) inked += b != 0;
+  EXPECT_GT(inked, 0u);
+  // Glyphs kept for 51.2 px are not taken for those of a size whose tenths, 2^32 + 512, pass
+  // the key's range: that size draws nothing, as every size beyond any font does.
+  c->draw_text("Ab", {0, 0, 0, 1}, 2, 20, 51.2f);
+  c->clear({0, 0, 0, 0});
+  c->draw_text("Ab", {0, 0, 0, 1}, 2, 20, 429496800.0f);
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0) << "a wrapped size took another's glyphs";
+}
+
+// A slanted line whose ends lie far outside the canvas, or at figures that are not numbers,
+// draws the part that can show and returns.
+TEST(GlesCanvas, SlantedLinesWithFarOrNanEndsDrawOnlyWhatShows) {
+  auto c = make_gles(32, 32);
+  REQUIRE_GL(c);
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  c->draw_line({1, 0, 0, 1}, -1e7f, -1e7f, 1e7f, 1e7f, 2);
+  auto px = c->read_pixels();
+  EXPECT_GT(at(px, 32, 16, 16)[3], 200) << "the diagonal through the canvas is drawn";
+  EXPECT_EQ(at(px, 32, 28, 4)[3], 0);
+  // Ends so far out that their difference swallows the canvas: drawn or not, it returns.
+  c->draw_line({1, 0, 0, 1}, -1e30f, -1e30f, 1e30f, 1e30f, 2);
+  c->draw_line({1, 0, 0, 1}, 0, 0, 30, 20, 1e30f);
+  c->clear({0, 0, 0, 0});
+  for (const auto& [x1, y1, x2, y2, w] :
+       std::vector<std::array<float, 5>>{{kNan, 0, 10, 10, 2},
+                                         {0, 0, 10, 10, kNan},
+                                         {0, 0, 10, 10, -3},
+                                         {1e30f, 1e30f, 2e30f, 3e30f, 2},
+                                         {-1e30f, 5, -2e30f, 9, 2}})
+    c->draw_line({1, 0, 0, 1}, x1, y1, x2, y2, w);
+  for (auto b : c->read_pixels()) ASSERT_EQ(b, 0);
 }
 
 TEST(GlesCanvas, ChangedPixelsOfALargeImageOfTheSameSizeShow) {

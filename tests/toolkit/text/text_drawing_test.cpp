@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "draw/software.h"
@@ -184,6 +185,36 @@ TEST(SoftwareText, ClipMaskLimitsGlyphPixels) {
       ASSERT_EQ(px[(y * 200 + x) * 4 + 3], 0) << x << "," << y;
   }
   EXPECT_GT(inked_pixels(canvas), 0);
+}
+
+std::uint64_t alpha_sum(const SoftwareCanvas& c) {
+  std::uint64_t n = 0;
+  const auto px = c.pixels();
+  for (std::size_t i = 3; i < px.size(); i += 4) n += px[i];
+  return n;
+}
+
+// A line of large glyphs that together outgrow the glyph cache: inserting the later ones
+// evicts earlier ones of the same line, and still every glyph is drawn. The line's ink is the
+// sum of its letters' ink, each letter drawn alone (spaces keep the letters apart).
+TEST(SoftwareText, ALineWhoseGlyphsOutgrowTheCacheDrawsEveryGlyph) {
+  std::string line, letters;
+  for (char c = 'a'; c <= 'z'; ++c) letters += c;
+  for (char c = 'A'; c <= 'Z'; ++c) letters += c;
+  for (char c : letters) (line += c) += ' ';
+  const float size = 260;
+  SoftwareCanvas whole(12000, 360);
+  ASSERT_LT(whole.measure_text(line, size), 12000.0f);
+  whole.draw_text(line, Color{0, 0, 0, 1}, 10, 280, size);
+  std::uint64_t letters_ink = 0;
+  for (char c : letters) {
+    SoftwareCanvas one(400, 360);
+    one.draw_text(std::string(1, c), Color{0, 0, 0, 1}, 60, 280, size);
+    letters_ink += alpha_sum(one);
+  }
+  ASSERT_GT(letters_ink, 0u);
+  EXPECT_NEAR(static_cast<double>(alpha_sum(whole)), static_cast<double>(letters_ink),
+              0.01 * static_cast<double>(letters_ink));
 }
 
 // Text colours are not checked before blending: a channel below 0 counts as 0 and an alpha

@@ -3,7 +3,6 @@
 // equal rows, in the toolkit's own words for the current locale.
 
 #include <array>
-#include <optional>
 
 #include "draw/canvas.h"
 #include "input/records.h"
@@ -13,8 +12,8 @@ namespace fenra {
 // Which rows (copy, cut, paste, delete) act; the others are drawn dimmed and do nothing.
 std::array<bool, 4> context_menu_entries_enabled(const ContextMenu& menu);
 // The row drawn highlighted: copy with a selection, else paste; when that row is unavailable the
-// first row that acts, and none when no row acts.
-std::optional<int> context_menu_highlighted_row(const ContextMenu& menu);
+// first row that acts, and the copy or paste row itself when no row acts.
+int context_menu_highlighted_row(const ContextMenu& menu);
 
 void draw_context_menu(Canvas& canvas, const ContextMenu& menu);
 

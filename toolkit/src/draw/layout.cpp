@@ -123,16 +123,28 @@ std::optional<std::vector<Rect>> into_layer(const std::optional<std::vector<Rect
   return out;
 }
 
+// How far a leaf's drawing reaches beyond its rectangle: the slack, or further where a theme
+// token of the leaf casts a wider shadow (the track of a slider or level bar).
+float leaf_reach(const Element& e) {
+  std::optional<std::string_view> token;
+  if (const auto* s = e.as<Element::Slider>(); s && s->track_token)
+    token = *s->track_token;
+  else if (const auto* b = e.as<Element::LevelBar>(); b && b->track_token)
+    token = *b->track_token;
+  return token ? std::max(kDrawSlack, shadow_extent(*token)) : kDrawSlack;
+}
+
 struct Walker {
   Canvas& canvas;
   DrawState& st;
   // Repaint areas in this canvas's coordinates; none draws everything.
   std::optional<std::vector<Rect>> visible;
 
-  bool shows(Rect r) const {
+  // Whether anything drawn for a widget in `r` may fall in the repaint areas: its drawing
+  // reaches `reach` beyond its rectangle (kDrawSlack, or a theme shadow's extent).
+  bool shows(Rect r, float reach = kDrawSlack) const {
     if (!visible) return true;
-    Rect grown{r.x - kDrawSlack, r.y - kDrawSlack, r.width + 2 * kDrawSlack,
-               r.height + 2 * kDrawSlack};
+    Rect grown{r.x - reach, r.y - reach, r.width + 2 * reach, r.height + 2 * reach};
     for (const auto& v : *visible)
       if (overlaps(grown, v)) return true;
     return false;
@@ -174,7 +186,7 @@ struct Walker {
     Rect box{rect.x, rect.y, w, rect.height};
     std::optional<SurfaceStyle> token = c.surface ? surface_style(*c.surface) : std::nullopt;
     // Token shadows need the GLES canvas; the software canvas draws the fill only.
-    if (shows(box)) {
+    if (shows(box, token ? std::max(kDrawSlack, shadows_extent(token->shadows)) : kDrawSlack)) {
       if (token) {
         draw_outer_shadows(canvas, box, token->shadows, c.radii);
         fill_paint_rect_radii(canvas, box, token->fill, c.radii);
@@ -438,9 +450,16 @@ struct Walker {
     const std::size_t first_scroll = st.scroll_regions.size();
     const std::size_t first_hidden = st.hidden_regions.size();
     const std::size_t first_item = st.accessible_nodes.size();
+    // The layer lands on whole pixels. What a partial frame repaints of the kept layer, and
+    // where the regions drawn in it are recorded, is counted from that same origin, so that
+    // the pixels cleared in the layer are the ones its blit shows (at a fractional position
+    // the two would be a pixel apart and leave the old content's last row behind).
+    const std::int32_t ox = saturate_floor<std::int32_t>(rect.x);
+    const std::int32_t oy = saturate_floor<std::int32_t>(rect.y);
+    const Rect landed{static_cast<float>(ox), static_cast<float>(oy), rect.width, rect.height};
     // A partial frame repaints only the damaged parts of the kept layer; the blit below is
     // clipped to them as well.
-    Walker inner{layer, st, into_layer(visible, rect, 0, 0)};
+    Walker inner{layer, st, into_layer(visible, landed, 0, 0)};
     if (inner.visible)
       layer.clear_rects(*inner.visible);
     else
@@ -453,10 +472,9 @@ struct Walker {
         rows.push_back({r.widget_index, r.rect.y + off.second, r.rect.height});
     }
     st.list_rows[index] = std::move(rows);
-    rehome(st, first_region, first_scroll, first_hidden, first_item, rect.x, rect.y, rect);
+    rehome(st, first_region, first_scroll, first_hidden, first_item, landed.x, landed.y, rect);
     st.scroll_regions.push_back(ScrollRegion{rect, index, sc.axis});
-    canvas.blit_layer(layer, saturate_cast<std::int32_t>(rect.x),
-                      saturate_cast<std::int32_t>(rect.y), 0);
+    canvas.blit_layer(layer, ox, oy, 0);
     return next;
   }
 
@@ -472,11 +490,14 @@ struct Walker {
     const std::size_t first_scroll = st.scroll_regions.size();
     const std::size_t first_hidden = st.hidden_regions.size();
     const std::size_t first_item = st.accessible_nodes.size();
-    Walker inner{*layer, st, into_layer(visible, rect, 0, 0)};
+    // Counted from the whole pixel the layer lands on, as a scroll's layer is.
+    const std::int32_t ox = saturate_floor<std::int32_t>(rect.x);
+    const std::int32_t oy = saturate_floor<std::int32_t>(rect.y);
+    const Rect landed{static_cast<float>(ox), static_cast<float>(oy), rect.width, rect.height};
+    Walker inner{*layer, st, into_layer(visible, landed, 0, 0)};
     auto next = inner.walk(&*ly.child, Rect{0, 0, rect.width, std::max(ch, rect.height)}, index);
-    rehome(st, first_region, first_scroll, first_hidden, first_item, rect.x, rect.y, rect);
-    canvas.blit_layer(*layer, saturate_cast<std::int32_t>(rect.x),
-                      saturate_cast<std::int32_t>(rect.y), ly.fade);
+    rehome(st, first_region, first_scroll, first_hidden, first_item, landed.x, landed.y, rect);
+    canvas.blit_layer(*layer, ox, oy, ly.fade);
     return next;
   }
 
@@ -540,7 +561,7 @@ struct Walker {
     fl.anchor = ai != st.anchors.end() ? ai->second : fl.caret;
     const bool disabled = st.disabled_depth > 0;
 
-    bool draw = shows(rect);
+    bool draw = shows(rect, leaf_reach(e));
     // Text may overflow its box; a repaint that touches only the overflow still redraws it.
     if (!draw)
       if (const auto* t = e.as<Element::Text>()) draw = shows(text_element_ink(*t, canvas, rect));

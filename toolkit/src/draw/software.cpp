@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "draw/segment_clip.h"
+#include "util/decimal.h"
 #include "util/log.h"
 #include "util/saturate.h"
 
@@ -96,47 +98,8 @@ double pull_in_far(double v, double extent) {
 }
 
 // pixman's 16.16 fixed point holds magnitudes below 32768.
-// Cuts a segment to the band around the canvas (Liang–Barsky); false when nothing is left.
-bool clip_segment(double& x1, double& y1, double& x2, double& y2, double w, double h,
-                  double line_width) {
-  const double band = 4096.0 + line_width;
-  const double lo_x = -band, hi_x = w + band, lo_y = -band, hi_y = h + band;
-  const double dx = x2 - x1, dy = y2 - y1;
-  double t0 = 0, t1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x1 - lo_x, hi_x - x1, y1 - lo_y, hi_y - y1};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-  }
-  if (t0 > t1) return false;
-  const double nx1 = x1 + t0 * dx, ny1 = y1 + t0 * dy, nx2 = x1 + t1 * dx, ny2 = y1 + t1 * dy;
-  x1 = nx1;
-  y1 = ny1;
-  x2 = nx2;
-  y2 = ny2;
-  return true;
-}
-
 bool fits_fixed(double v) {
   return std::isfinite(v) && std::abs(v) < 32000.0;
-}
-
-std::string decimal(unsigned __int128 v) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
-  } while (v != 0);
-  return digits;
 }
 
 thread_local std::vector<std::uint8_t> t_scratch;
@@ -355,30 +318,29 @@ void set_stroke_style(cairo_t* cr, float width) {
 
 void SoftwareCanvas::clear(Color color) {
   const auto px = premultiplied_bytes(color, 1.0f);
+  std::uint32_t v;
+  std::memcpy(&v, px.data(), 4);
   if (!clipped_) {
-    std::uint32_t v;
-    std::memcpy(&v, px.data(), 4);
     pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32, 0, 0,
                 static_cast<int>(width_), static_cast<int>(height_), v);
     return;
   }
-  // Through the clip the colour is composited source-over, like any fill.
-  pixman_image_t* mask = clip_mask_image();
-  if (!mask) return;  // nothing lies inside the clip
-  pixman_color_t pc{
-      static_cast<std::uint16_t>(px[0] * 257), static_cast<std::uint16_t>(px[1] * 257),
-      static_cast<std::uint16_t>(px[2] * 257), static_cast<std::uint16_t>(px[3] * 257)};
-  pixman_image_t* src = pixman_image_create_solid_fill(&pc);
-  pixman_image_t* dst = pixman_image_create_bits(
-      PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
-      reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
-  const int cx = static_cast<int>(clip_x0_), cy = static_cast<int>(clip_y0_);
-  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, cx, cy,
-                           static_cast<int>(clip_x1_ - clip_x0_),
-                           static_cast<int>(clip_y1_ - clip_y0_));
-  pixman_image_unref(dst);
-  pixman_image_unref(mask);
-  pixman_image_unref(src);
+  // Through the clip the colour replaces the pixels inside it, as a clear does everywhere
+  // else: laid over them, a translucent colour would build up frame after frame wherever
+  // the same area is cleared again.
+  for (std::uint32_t y = clip_y0_; y < clip_y1_; ++y) {
+    const std::uint8_t* mask = clip_mask_.data() + std::size_t{y - clip_y0_} * clip_stride_;
+    std::uint8_t* row = px_.data() + std::size_t{y} * width_ * 4;
+    for (std::uint32_t x = clip_x0_; x < clip_x1_; ++x) {
+      const unsigned m = mask[x - clip_x0_];
+      if (m == 0) continue;
+      std::uint8_t* d = row + std::size_t{x} * 4;
+      // A pixel the clip's edge covers in part takes the colour in that part.
+      for (int i = 0; i < 4; ++i)
+        d[i] = static_cast<std::uint8_t>(
+            (px[static_cast<std::size_t>(i)] * m + d[i] * (255 - m) + 127) / 255);
+    }
+  }
 }
 
 void SoftwareCanvas::clear_rects(std::span<const Rect> rects) {
@@ -462,7 +424,8 @@ void SoftwareCanvas::draw_line(Color color, float x1, float y1, float x2, float 
   if (!(width > 0.0f) || !std::isfinite(width)) return;
   // The cut keeps the line's direction, so butt caps far away stay out of sight.
   double ax = x1, ay = y1, bx = x2, by = y2;
-  if (!clip_segment(ax, ay, bx, by, width_, height_, width)) return;
+  const double band = 4096.0 + width;
+  if (!clip_segment(ax, ay, bx, by, -band, -band, width_ + band, height_ + band)) return;
   const double m = width + 2.0;
   Box box = clamp_box(std::min(ax, bx) - m, std::min(ay, by) - m, std::max(ax, bx) + m,
                       std::max(ay, by) + m, width_, height_);
@@ -489,7 +452,7 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
     log_line(
         "[fenra] SoftwareCanvas::draw_image_data: refusing draw — {}×{} declared, {} bytes "
         "provided, expected {}",
-        width, height, bytes.size(), decimal(expected));
+        width, height, bytes.size(), decimal_text(expected));
     return;
   }
   // The image pipeline addresses source pixels in 16.16 fixed point.

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <limits>
 
+#include "draw/segment_clip.h"
 #include "draw/software.h"
 #include "theme/gradient_lut.h"
+#include "util/decimal.h"
 #include "util/log.h"
+#include "util/saturate.h"
 #include "util/siphash.h"
 #include "text/canvas_text.h"
 #include "text/shaping.h"
@@ -386,12 +389,18 @@ std::array<float, 16> ortho_rect(float x, float y, float w, float h, float tw, f
 }
 
 ScissorBox scissor_box(Rect r, std::uint32_t target_height) {
-  const auto fx = static_cast<std::int32_t>(std::floor(r.x));
-  const auto fy = static_cast<std::int32_t>(std::floor(r.y));
-  const auto ch = static_cast<std::int32_t>(std::ceil(r.height));
-  const auto cw = static_cast<std::int32_t>(std::ceil(r.width));
-  return ScissorBox{fx, std::max(0, static_cast<std::int32_t>(target_height) - (fy + ch)),
-                    std::max(0, cw), std::max(0, ch)};
+  // Every figure saturates (NaN counts 0) and the flip is done in 64 bits: a rectangle far
+  // outside the target, or not a number, gives a box GL can take, never a wrapped one.
+  const std::int64_t fx = saturate_floor<std::int32_t>(r.x);
+  const std::int64_t fy = saturate_floor<std::int32_t>(r.y);
+  const std::int64_t ch = saturate_ceil<std::int32_t>(r.height);
+  const std::int64_t cw = saturate_ceil<std::int32_t>(r.width);
+  const std::int64_t flipped = static_cast<std::int64_t>(target_height) - (fy + ch);
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+  return ScissorBox{static_cast<std::int32_t>(fx),
+                    static_cast<std::int32_t>(std::clamp<std::int64_t>(flipped, 0, kMost)),
+                    static_cast<std::int32_t>(std::max<std::int64_t>(0, cw)),
+                    static_cast<std::int32_t>(std::max<std::int64_t>(0, ch))};
 }
 
 Rect clip_bounding_box(std::span<const Rect> rects, std::uint32_t width, std::uint32_t height) {
@@ -612,11 +621,24 @@ void GlesCanvas::draw_line(Color color, float x1, float y1, float x2, float y2, 
     fill_rounded_rect(Rect{std::min(x1, x2) - width / 2, std::min(y1, y2), width, std::fabs(dy)},
                       color, {});
   } else {
-    const int steps = static_cast<int>(std::ceil(length));
+    // A slanted line is a row of squares a pixel apart, over the part of it that can reach
+    // the canvas only: ends far outside it, or a width that is not a number, never make the
+    // count of squares run away.
+    if (!(width > 0) || !std::isfinite(width)) return;
+    const double W = width_, H = height_, band = width / 2.0 + 1;
+    double ax = x1, ay = y1, bx = x2, by = y2;
+    if (!clip_segment(ax, ay, bx, by, -band, -band, W + band, H + band)) return;
+    const auto sx = static_cast<float>(ax), sy = static_cast<float>(ay);
+    const float sdx = static_cast<float>(bx) - sx, sdy = static_cast<float>(by) - sy;
+    const float cut = std::sqrt(sdx * sdx + sdy * sdy);
+    // Only a line much wider than the canvas reaches the bound; its squares still overlap.
+    const int most = saturate_cast<int>(4 * (W + H) + 4);
+    const int steps = std::min(saturate_ceil<int>(cut), most);
+    const float spacing = static_cast<float>(steps) >= cut ? 1.0f : cut / static_cast<float>(steps);
     for (int i = 0; i < steps; ++i) {
-      const float t = static_cast<float>(i) / length;
-      fill_rounded_rect(Rect{x1 + dx * t - width / 2, y1 + dy * t - width / 2, width, width}, color,
-                        {});
+      const float t = static_cast<float>(i) * spacing / cut;
+      fill_rounded_rect(Rect{sx + sdx * t - width / 2, sy + sdy * t - width / 2, width, width},
+                        color, {});
     }
   }
 }
@@ -801,14 +823,14 @@ GLuint GlesCanvas::upload_rgba_texture(std::span<const std::uint8_t> data, std::
                                        std::uint32_t height) {
   const auto& g = *gl_;
   static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
-  const std::uint64_t expected = static_cast<std::uint64_t>(width) * height * 4;
+  const unsigned __int128 expected = static_cast<unsigned __int128>(width) * height * 4;
   const std::uint8_t* pixels = data.data();
   if (width < 1 || height < 1 || width > 0x7fffffff || height > 0x7fffffff ||
       data.size() != expected) {
     log_line(
         "[fenra] upload_rgba_texture: refusing malformed upload — {}×{} declared, {} bytes "
         "provided, expected {}",
-        width, height, data.size(), static_cast<unsigned long long>(expected));
+        width, height, data.size(), decimal_text(expected));
     width = height = 1;
     pixels = kClear;
   }
@@ -844,13 +866,14 @@ void GlesCanvas::draw_texture_quad(GLuint texture, Rect rect, float opacity) {
 
 void GlesCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::uint32_t width,
                                  std::uint32_t height, Rect rect, float opacity) {
-  // width x height x 4 cannot exceed 64 bits for 32-bit sides.
-  const std::uint64_t expected = static_cast<std::uint64_t>(width) * height * 4;
+  // Counted without overflow: width x height x 4 of two 32-bit sides needs 66 bits, and a
+  // product wrapped round to a small count could match a short buffer.
+  const unsigned __int128 expected = static_cast<unsigned __int128>(width) * height * 4;
   if (width == 0 || height == 0 || bytes.size() != expected) {
     log_line(
         "[fenra] GlesCanvas::draw_image_data: refusing draw — {}×{} declared, {} bytes "
         "provided, expected {}",
-        width, height, bytes.size(), static_cast<unsigned long long>(expected));
+        width, height, bytes.size(), decimal_text(expected));
     return;
   }
   bind_target();
@@ -869,7 +892,7 @@ void GlesCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::uint3
     }
     tex = upload_rgba_texture(pre, width, height);
     images_[key] = tex;
-    image_bytes_ += expected;
+    image_bytes_ += bytes.size();
     image_queue_.push_back(key);
     // The image just added is never evicted: one image above the budget stays cached alone.
     while (image_queue_.size() >= 2 && image_bytes_ > kImageCacheBudget) {
@@ -1007,7 +1030,8 @@ void GlesCanvas::draw_text_with_font(std::string_view text, Color color,
     g.BindTexture(GL_TEXTURE_2D, 0);
     return;
   }
-  const auto size_key = static_cast<std::uint32_t>(px * 10);
+  // Tenths of a pixel; a size that is not a number, or beyond any font's, saturates.
+  const auto size_key = saturate_cast<std::uint32_t>(px * 10);
   bool reset = false;
   for (std::size_t i = 0; i < run->size(); ++i) {
     const RunGlyph& rg = (*run)[i];

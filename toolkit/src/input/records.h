@@ -74,11 +74,15 @@ struct TextEditState {
   std::map<std::uint64_t, std::string> edited_text;
 };
 
+// The text-field context menu's size at buffer scale 1; at scale k it is k times as large.
+inline constexpr float kContextMenuWidth = 180, kContextMenuHeight = 176;
+
 struct ContextMenu {
   std::optional<std::size_t> caret;
   std::uint64_t field = 0;
+  // Buffer pixels.
   Point position{0, 0};
-  Point size{180, 176};
+  Point size{kContextMenuWidth, kContextMenuHeight};
   bool has_selection = false;
   bool can_paste = false;
   // The field hides its text (a password field, revealed or not): its text never leaves it,

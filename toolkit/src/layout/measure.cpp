@@ -143,8 +143,13 @@ WrapGridColumns wrap_grid_columns(const Element::WrapGrid& g, Canvas& canvas, fl
   const float w = std::max(A - 2 * p, 0.0f);
   std::uint64_t t = g.columns;
   if (g.min_cell_width) {
-    const float c = L(canvas, *g.min_cell_width);
-    const float fit = std::floor((gap + w) / (gap + std::max(c, 1.0f)));
+    const float c = std::max(L(canvas, *g.min_cell_width), 1.0f);
+    float fit = std::floor((gap + w) / (gap + c));
+    // A width made of whole cells and gaps (the natural width that an unbounded measure
+    // gave) fits exactly as many columns again, also when a gap that is not a whole pixel
+    // leaves the division a rounding short of the whole number.
+    const float slack = std::max(0.01f, w * 1e-6f);
+    if (std::isfinite(fit) && (fit + 1) * c + fit * gap <= w + slack) fit += 1;
     // Held below 2^53 before the conversion; more columns than that never fit anyway.
     t = std::isfinite(fit) && fit > 1 ? static_cast<std::uint64_t>(std::min(fit, 9.0e15f)) : 1;
     if (g.max_columns) t = std::min(t, std::max<std::uint64_t>(*g.max_columns, 1));

@@ -275,6 +275,7 @@ void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
   // Rasterise every glyph first (the cache may evict while inserting), then blend.
   struct Placed {
     GlyphKey key;
+    const FontHandle* font;
     float gx, y_offset;
   };
   std::vector<Placed> placed;
@@ -283,7 +284,7 @@ void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
   for (const auto& g : *run) {
     if (g.font) {
       st.glyphs.get(g.font, px, g.glyph_id);
-      placed.push_back({GlyphKey{g.font.get(), px, static_cast<std::uint16_t>(g.glyph_id)},
+      placed.push_back({GlyphKey{g.font.get(), px, static_cast<std::uint16_t>(g.glyph_id)}, &g.font,
                         pen + g.x_offset, g.y_offset});
     }
     pen += g.x_advance;
@@ -294,10 +295,11 @@ void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
   const float k = color.a * opacity_;
   const auto w = static_cast<std::int64_t>(width_), h = static_cast<std::int64_t>(height_);
   for (const auto& p : placed) {
-    // A glyph evicted by a later insertion of the same line is not drawn.
+    // A line whose glyphs outgrow the cache has some of them evicted by later ones of the same
+    // line: those are rasterised again, so that every glyph of the line is drawn. The entry
+    // is read before the next insertion can move it.
     const RasterGlyph* found = st.glyphs.find(p.key);
-    if (found == nullptr) continue;
-    const RasterGlyph& gl = *found;
+    const RasterGlyph& gl = found ? *found : st.glyphs.get(*p.font, px, p.key.glyph);
     if (gl.width == 0 || gl.height == 0 || gl.coverage.empty()) continue;
     const std::int64_t col0 =
         static_cast<std::int64_t>(gl.xmin) + saturate_round<std::int64_t>(p.gx);

@@ -147,16 +147,20 @@ std::vector<Rect> intersect_clip_rects(const std::vector<Rect>& clips, Rect rect
   return out;
 }
 
-float shadow_extent(std::string_view token) {
-  const auto style = surface_style(token);
-  if (!style) return 0;
+float shadows_extent(const std::vector<Shadow>& shadows) {
   float extent = 0;
-  for (const Shadow& s : style->shadows) {
+  for (const Shadow& s : shadows) {
     const float e = std::max(std::abs(s.dx), std::abs(s.dy)) + std::max(s.blur, 0.0f) +
                     std::max(s.spread, 0.0f) + 1;
-    extent = std::max(extent, e);
+    // A shadow whose figures are not numbers draws nothing and reaches nowhere.
+    if (e > extent) extent = e;
   }
   return extent;
+}
+
+float shadow_extent(std::string_view token) {
+  const auto style = surface_style(token);
+  return style ? shadows_extent(style->shadows) : 0.0f;
 }
 
 }  // namespace fenra

@@ -10,6 +10,7 @@
 
 #include "draw/canvas.h"
 #include "fenra/element.h"
+#include "fenra/theme_model.h"
 
 namespace fenra {
 
@@ -29,7 +30,9 @@ std::pair<float, float> measure_image(const Element::Image& image, const Canvas&
 // The parts of rect inside the clip; [rect] when there is no clip, empty when none is visible.
 std::vector<Rect> intersect_clip_rects(const std::vector<Rect>& clips, Rect rect);
 
-// How far a surface token's outer shadows reach beyond its rectangle; 0 without shadows.
+// How far outer shadows reach beyond the rectangle they are drawn for; 0 without shadows.
+float shadows_extent(const std::vector<Shadow>& shadows);
+// The same for a surface token's outer shadows; 0 for an unknown token.
 float shadow_extent(std::string_view token);
 
 }  // namespace fenra

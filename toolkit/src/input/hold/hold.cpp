@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kDoublePressDistance = 6.0f;
 constexpr long long kDoublePressMs = 400;
-constexpr float kMenuWidth = 180, kMenuHeight = 176, kMenuMargin = 4;
+constexpr float kMenuMargin = 4;
 
 std::optional<HoldPromotion> take_due(SurfaceState& s, SurfaceId id, Instant now) {
   auto& p = s.press;
@@ -158,10 +158,14 @@ void open_context_menu(AppData& app, SurfaceId surface, std::uint64_t key, float
   auto info = text_field_info(app, surface, key);
   if (info && s.canvas) menu.caret = field_offset_at(app, s, key, *info, x, y);
   menu.secret = info && info->password;
-  float scale = static_cast<float>(s.scale());
-  float W = static_cast<float>(s.width) * scale, H = static_cast<float>(s.height) * scale;
-  menu.position = {std::max(std::min(x, W - kMenuWidth - kMenuMargin), kMenuMargin),
-                   std::max(std::min(y, H - kMenuHeight - kMenuMargin), kMenuMargin)};
+  // Positions are buffer pixels: the menu grows with the buffer scale, as its labels do.
+  const float scale = static_cast<float>(s.scale());
+  const float W = static_cast<float>(s.width) * scale, H = static_cast<float>(s.height) * scale;
+  const float width = kContextMenuWidth * scale, height = kContextMenuHeight * scale;
+  const float margin = kMenuMargin * scale;
+  menu.size = {width, height};
+  menu.position = {std::max(std::min(x, W - width - margin), margin),
+                   std::max(std::min(y, H - height - margin), margin)};
   menu.field = key;
   s.context_menu = menu;
   mark(s);
