@@ -192,7 +192,10 @@ TEST(Ellipsize, AShortenedLineFillsItsBoxInEveryScript) {
       "\ub0b4\ub824\uac00\uba74 \ucda9\uc804\uae30\uac00 \uc5f0\uacb0\ub418\uc5b4 "
       "\uc788\uc9c0 \uc54a\uc740 \uacbd\uc6b0",
   };
-  for (const char* hint : hints) {
+  for (const char* once : hints) {
+    // Twice over, so that every script's hint is longer than its box.
+    const std::string twice = std::string(once) + " " + once;
+    const char* hint = twice.c_str();
     SoftwareCanvas canvas(412, 40);
     Element::Text t;
     t.text = hint;
