@@ -13,6 +13,15 @@ exe="${TALVIO_EXE:-$here/build/src/talvio-settings}"
 times=("$@")
 [ "${#times[@]}" -gt 0 ] || times=(3 60)
 rig="$(mktemp -d /tmp/memory-breakdown.XXXXXX)"
+app=""
+# Whatever ends the script (an interrupt, a closed pipe), nothing it started outlives it.
+cleanup() {
+  [ -n "$app" ] && kill -TERM "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  bash "$here/tests/rig/dbus-down.sh" "$rig/bus" 2>/dev/null
+  bash "$here/tests/rig/sway-down.sh" "$rig" 2>/dev/null
+  rm -rf "$rig"
+}
+trap cleanup EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The home and runtime folders come before the buses: the session bus starts the accessibility
@@ -77,8 +86,5 @@ for t in "${times[@]}"; do
   summary "$rig/smaps"
 done
 
-kill -TERM "$app" 2>/dev/null; wait "$app" 2>/dev/null
+kill -TERM "$app" 2>/dev/null; wait "$app" 2>/dev/null; app=""
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-bash "$here/tests/rig/dbus-down.sh" "$rig/bus"
-bash "$here/tests/rig/sway-down.sh" "$rig"
-rm -rf "$rig"

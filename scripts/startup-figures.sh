@@ -17,6 +17,15 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 exe="${TALVIO_EXE:-$here/build/src/talvio-settings}"
 runs="${1:-11}"
 rig="$(mktemp -d /tmp/startup-figures.XXXXXX)"
+app=""
+# Whatever ends the script (an interrupt, a closed pipe), nothing it started outlives it.
+cleanup() {
+  [ -n "$app" ] && kill -TERM "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  bash "$here/tests/rig/dbus-down.sh" "$rig/bus" 2>/dev/null
+  bash "$here/tests/rig/sway-down.sh" "$rig" 2>/dev/null
+  rm -rf "$rig"
+}
+trap cleanup EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The bare client, built from its one C file with the machine's xdg-shell description.
@@ -52,7 +61,6 @@ memory() {
        END {printf "RSS %d kB, PSS %d kB, private dirty %d kB", r, p, d}' "/proc/$1/smaps_rollup"
 }
 
-app=""
 start() {  # $1: extra environment assignment, then the command; sets $app
   local extra="$1"; shift
   env $extra "$@" >"$rig/run.log" 2>&1 &
@@ -103,6 +111,3 @@ awk -v o=$((own1 - own0)) -v k=$((kids1 - kids0)) -v t="$ticks" -v ns=$((w1 - w0
 stop
 
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-bash "$here/tests/rig/dbus-down.sh" "$rig/bus"
-bash "$here/tests/rig/sway-down.sh" "$rig"
-rm -rf "$rig"

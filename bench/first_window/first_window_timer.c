@@ -1,22 +1,28 @@
 // Times a program from its exec to the compositor's first "new" window event, without a shell
-// in between: the program is started from here, sway's window events are read from a pipe here,
-// and both ends are stamped with one monotonic clock. A shell loop that forks `date` or `sleep`
-// to stamp and poll adds tens of milliseconds to every start and so squeezes every ratio
-// towards 1.
+// in between: the program is started from here, sway's window events are read from its IPC
+// socket here, and both ends are stamped with one monotonic clock. A shell loop that forks
+// `date` or `sleep` to stamp and poll adds tens of milliseconds to every start and so squeezes
+// every ratio towards 1.
 //
 // Usage: first_window_timer SWAYSOCK HOLD_MS PROGRAM [ARGS...]
 // Prints the milliseconds to the first new window (or "timeout" after 10 s), then keeps the
-// program running HOLD_MS more, ends it with SIGTERM and waits for it.
+// program running HOLD_MS more, ends it with SIGTERM and waits for it. The program's own output
+// goes to standard error.
 #define _GNU_SOURCE
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+enum { kSubscribe = 2 };
 
 static double now_ms(void) {
   struct timespec ts;
@@ -24,64 +30,85 @@ static double now_ms(void) {
   return (double)ts.tv_sec * 1e3 + (double)ts.tv_nsec / 1e6;
 }
 
-// Reads one line from fd into buf (without the newline); 1 on a line, 0 at end or time-out.
-static int read_line(int fd, char* buf, size_t size, double deadline) {
-  size_t n = 0;
-  for (;;) {
+// Reads exactly n bytes before the deadline; 1 when they came.
+static int read_full(int fd, void *buf, size_t n, double deadline) {
+  char *p = buf;
+  while (n > 0) {
     const double left = deadline - now_ms();
     if (left <= 0) return 0;
-    struct pollfd p = {.fd = fd, .events = POLLIN};
-    const int r = poll(&p, 1, (int)left + 1);
+    struct pollfd pfd = {.fd = fd, .events = POLLIN};
+    const int r = poll(&pfd, 1, (int)left + 1);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return 0;
-    char c;
-    const ssize_t got = read(fd, &c, 1);
+    const ssize_t got = read(fd, p, n);
     if (got <= 0) return 0;
-    if (c == '\n') {
-      buf[n] = '\0';
-      return 1;
-    }
-    if (n + 1 < size) buf[n++] = c;
+    p += got;
+    n -= (size_t)got;
   }
+  return 1;
 }
 
-static pid_t spawn(char** argv, int out_fd) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (out_fd >= 0) dup2(out_fd, STDOUT_FILENO);
-    execvp(argv[0], argv);
-    _exit(127);
+// One message of sway's IPC: "i3-ipc", the payload's length and the message type (native byte
+// order), then the payload, NUL-terminated here and cut to the buffer (the rest is skipped).
+static int read_message(int fd, char *payload, size_t size, double deadline) {
+  char header[14];
+  if (!read_full(fd, header, sizeof header, deadline) || memcmp(header, "i3-ipc", 6) != 0) return 0;
+  uint32_t length;
+  memcpy(&length, header + 6, 4);
+  const size_t keep = length < size - 1 ? length : size - 1;
+  if (!read_full(fd, payload, keep, deadline)) return 0;
+  payload[keep] = '\0';
+  for (size_t rest = length - keep; rest > 0;) {
+    char skip[4096];
+    const size_t n = rest < sizeof skip ? rest : sizeof skip;
+    if (!read_full(fd, skip, n, deadline)) return 0;
+    rest -= n;
   }
-  return pid;
+  return 1;
 }
 
-int main(int argc, char** argv) {
+static int send_message(int fd, uint32_t type, const char *payload) {
+  const uint32_t length = (uint32_t)strlen(payload);
+  char header[14];
+  memcpy(header, "i3-ipc", 6);
+  memcpy(header + 6, &length, 4);
+  memcpy(header + 10, &type, 4);
+  return write(fd, header, sizeof header) == (ssize_t)sizeof header &&
+         write(fd, payload, length) == (ssize_t)length;
+}
+
+int main(int argc, char **argv) {
   if (argc < 4) {
     fprintf(stderr, "usage: first_window_timer SWAYSOCK HOLD_MS PROGRAM [ARGS...]\n");
     return 2;
   }
-  int events[2];
-  if (pipe(events) != 0) return 1;
-  char* subscribe[] = {"swaymsg", "-s", argv[1], "-r", "-m", "-t", "subscribe", "[\"window\"]", NULL};
-  const pid_t watcher = spawn(subscribe, events[1]);
-  close(events[1]);
-  char line[1 << 16];
-  // swaymsg answers the subscription before any event: from then on no window goes unseen.
-  if (!read_line(events[0], line, sizeof line, now_ms() + 5000) || !strstr(line, "success")) {
+  struct sockaddr_un addr = {.sun_family = AF_UNIX};
+  if (strlen(argv[1]) >= sizeof addr.sun_path) return 2;
+  strcpy(addr.sun_path, argv[1]);
+  const int ipc = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  static char message[1 << 20];
+  // sway answers the subscription before it sends any event: from then on no window goes
+  // unseen.
+  if (ipc < 0 || connect(ipc, (struct sockaddr *)&addr, sizeof addr) != 0 ||
+      !send_message(ipc, kSubscribe, "[\"window\"]") ||
+      !read_message(ipc, message, sizeof message, now_ms() + 5000) || !strstr(message, "true")) {
     fprintf(stderr, "first_window_timer: no subscription to sway's window events\n");
-    kill(watcher, SIGTERM);
     return 1;
   }
-  // The program's output goes to our standard error: standard output carries only the figure.
+
   const double t0 = now_ms();
-  const pid_t app = spawn(argv + 3, STDERR_FILENO);
+  const pid_t app = fork();
+  if (app == 0) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // standard output carries only the figure
+    execvp(argv[3], argv + 3);
+    _exit(127);
+  }
   const double deadline = t0 + 10000;
   int seen = 0;
-  while (read_line(events[0], line, sizeof line, deadline)) {
-    if (strstr(line, "\"change\": \"new\"") || strstr(line, "\"change\":\"new\"")) {
+  while (!seen && read_message(ipc, message, sizeof message, deadline)) {
+    if (strstr(message, "\"change\": \"new\"") || strstr(message, "\"change\":\"new\"")) {
       printf("%.1f\n", now_ms() - t0);
       seen = 1;
-      break;
     }
   }
   if (!seen) printf("timeout\n");
@@ -90,7 +117,6 @@ int main(int argc, char** argv) {
   if (hold > 0) usleep((useconds_t)hold * 1000);
   kill(app, SIGTERM);
   waitpid(app, NULL, 0);
-  kill(watcher, SIGTERM);
-  waitpid(watcher, NULL, 0);
+  close(ipc);
   return seen ? 0 : 1;
 }

@@ -36,8 +36,6 @@ std::optional<std::string> socket_path() {
 
 using Clock = std::chrono::steady_clock;
 
-// Every exchange, connection included, ends by this time after it began.
-constexpr std::chrono::milliseconds kRequestLimit{2000};
 // A reply line longer than this is no reply of the compositor's.
 constexpr std::size_t kReplyLimit = 1u << 20;
 
@@ -171,8 +169,9 @@ std::string display_mode_request(bool extend) {
                      extend ? "extend" : "mirror");
 }
 
-std::optional<std::string> compositor_request(std::string_view request) {
-  const auto deadline = Clock::now() + kRequestLimit;
+std::optional<std::string> compositor_request(std::string_view request,
+                                              std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
   int fd = connect_socket(deadline);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> reply;
@@ -184,8 +183,8 @@ std::optional<std::string> compositor_request(std::string_view request) {
   return reply;
 }
 
-void compositor_activate_app_id(std::string_view app_id) {
-  const auto deadline = Clock::now() + kRequestLimit;
+void compositor_activate_app_id(std::string_view app_id, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
   int fd = connect_socket(deadline);
   if (fd < 0) return;
   write_all(fd, activate_app_id_request(app_id), deadline);
@@ -207,15 +206,15 @@ std::optional<float> reply_number_field(std::string_view reply, std::string_view
   return value;
 }
 
-std::pair<float, float> read_output_scale() {
-  std::string reply = compositor_request(get_output_scale_request()).value_or(std::string());
+std::pair<float, float> read_output_scale(std::chrono::milliseconds limit) {
+  std::string reply = compositor_request(get_output_scale_request(), limit).value_or(std::string());
   float scale = reply_number_field(reply, "scale").value_or(0.0f);
   float automatic = reply_number_field(reply, "automatic").value_or(1.0f);
   return {scale, automatic};
 }
 
-void write_output_scale(float scale) {
-  (void)compositor_request(set_output_scale_request(scale));
+void write_output_scale(float scale, std::chrono::milliseconds limit) {
+  (void)compositor_request(set_output_scale_request(scale), limit);
 }
 
 void configure_output_scale(std::string_view connector, double scale) {
@@ -365,8 +364,8 @@ std::optional<OutputList> parse_outputs_reply(std::string_view reply) {
   return list;
 }
 
-std::optional<OutputList> query_outputs() {
-  auto reply = compositor_request(list_outputs_request());
+std::optional<OutputList> query_outputs(std::chrono::milliseconds limit) {
+  auto reply = compositor_request(list_outputs_request(), limit);
   if (!reply) return std::nullopt;
   return parse_outputs_reply(*reply);
 }

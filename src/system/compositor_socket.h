@@ -2,6 +2,7 @@
 // The compositor's request socket: outputs, scales and the raise request.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,23 +54,30 @@ std::string output_enabled_request(std::string_view connector, bool enabled);
 std::string output_scale_request(std::string_view connector, double scale);
 std::string display_mode_request(bool extend);
 
+// Every exchange with the compositor, connection included, ends by this time after it began.
+inline constexpr std::chrono::milliseconds kCompositorRequestLimit{2000};
+
 // One exchange over $XDG_RUNTIME_DIR/kolm-$WAYLAND_DISPLAY.sock: the request and a line feed
-// out, one line back (with its line feed when it had one). Nothing on any failure.
-std::optional<std::string> compositor_request(std::string_view request);
+// out, one line back (with its line feed when it had one). Nothing on any failure, and nothing
+// once `limit` has passed.
+std::optional<std::string> compositor_request(
+    std::string_view request, std::chrono::milliseconds limit = kCompositorRequestLimit);
 // Asks the compositor to raise the window of `app_id`: the request without a line feed, no
 // reply read, every failure ignored.
-void compositor_activate_app_id(std::string_view app_id);
+void compositor_activate_app_id(std::string_view app_id,
+                                std::chrono::milliseconds limit = kCompositorRequestLimit);
 
 // The unsigned decimal number right after "key": in the reply, read without a JSON parser.
 std::optional<float> reply_number_field(std::string_view reply, std::string_view key);
 // (configured scale, automatic scale): (0.0, 1.0) when the compositor says nothing usable.
-std::pair<float, float> read_output_scale();
-void write_output_scale(float scale);
+std::pair<float, float> read_output_scale(
+    std::chrono::milliseconds limit = kCompositorRequestLimit);
+void write_output_scale(float scale, std::chrono::milliseconds limit = kCompositorRequestLimit);
 void configure_output_scale(std::string_view connector, double scale);
 
 // The list_outputs reply read strictly: any malformed output fails the whole list.
 std::optional<OutputList> parse_outputs_reply(std::string_view reply);
-std::optional<OutputList> query_outputs();
+std::optional<OutputList> query_outputs(std::chrono::milliseconds limit = kCompositorRequestLimit);
 
 // Index into SCALE_STEPS of the step nearest to `value`; the lower step wins a tie.
 std::size_t nearest_scale_step(float value);

@@ -2,9 +2,19 @@
 #include "support/bus_rig.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
+#include "support/fake_tools.h"
 #include "support/nm_mock.h"
 #include "support/upower_mock.h"
 
@@ -31,6 +41,86 @@ TEST(BusRig, WithoutSystemBusNothingIsReachable) {
   BusRig rig(BusRig::Options{.system_bus = false});
   EXPECT_FALSE(rig.has_system_bus());
   EXPECT_THROW((void)sdbus::createSystemBusConnection(), sdbus::Error);
+}
+
+// A test that leaves only its fake tools on PATH still gets both buses.
+TEST(BusRig, BothBusesStartWithOnlyFakeToolsOnPath) {
+  FakeTools tools;
+  const auto path = tools.only_on_path();
+  BusRig rig;
+  auto system = sdbus::createSystemBusConnection();
+  EXPECT_TRUE(rig.name_has_owner(Bus::System, system->getUniqueName()));
+  auto session = sdbus::createSessionBusConnection();
+  EXPECT_TRUE(rig.name_has_owner(Bus::Session, session->getUniqueName()));
+}
+
+// What the session bus starts on demand lives in this rig's folder: the accessibility bus it
+// activates listens there, not in the user's runtime folder or home or another rig's.
+TEST(BusRig, ServicesTheSessionBusStartsKeepTheirSocketsInTheRigsFolder) {
+  BusRig rig;
+  const auto address = rig.call_get<std::string>(Bus::Session, "org.a11y.Bus", "/org/a11y/bus",
+                                                 "org.a11y.Bus", "GetAddress");
+  EXPECT_NE(address.find("unix:path=" + (rig.dir() / "activated" / "runtime").string() + "/"),
+            std::string::npos)
+      << address;
+}
+
+// No such process, or only its exit status is left for whoever adopted it.
+bool process_gone(pid_t pid) {
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
+// A test process that dies without unwinding (a crash, a kill) leaves no bus behind.
+TEST(BusRig, ItsBusesEndWhenTheTestProcessDies) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    try {
+      BusRig rig;
+      std::string pids = rig.dir().string() + "\n";
+      for (const char* name : {"session-bus.pid", "system-bus.pid"}) {
+        std::ifstream in(rig.dir() / name);
+        std::string pid;
+        std::getline(in, pid);
+        pids += pid + "\n";
+      }
+      (void)!::write(report[1], pids.data(), pids.size());
+      ::raise(SIGKILL);
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  ::close(report[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  // The rig's folder, then the process ids of its two buses, one a line.
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+    lines.push_back(text.substr(begin, end - begin));
+  ASSERT_EQ(lines.size(), 3u) << text;
+  const std::vector<pid_t> buses = {std::stoi(lines[1]), std::stoi(lines[2])};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (const pid_t bus : buses) {
+    while (!process_gone(bus) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(process_gone(bus)) << "bus daemon " << bus << " outlived its test";
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(lines[0], ignored);
 }
 
 TEST(BusRig, NetworkManagerStandInCarriesExactAccessPointFlags) {

@@ -1,5 +1,5 @@
-// Checks of the compiled-in translation table in its own terms: which locales, how many keys
-// each, in which order, and what every text may hold.
+// Checks of the compiled-in translation table in its own terms: which locales, in which order,
+// the same keys in each as in English, and what every text may hold.
 
 #include <gtest/gtest.h>
 #include <talvio/app_translation_entries.h>
@@ -15,16 +15,10 @@ namespace {
 using fenra::TranslationEntry;
 using Entries = std::vector<TranslationEntry>;
 
-struct LocaleShape {
-  std::string_view code;
-  std::size_t keys;
-};
-
-// Build order and size of each locale.
-constexpr LocaleShape kLocales[] = {{"de", 207}, {"en", 210}, {"es", 210}, {"fr", 207},
-                                    {"hi", 207}, {"ja", 207}, {"ko", 207}, {"pt", 207},
-                                    {"ru", 207}, {"zh", 207}};
-constexpr std::size_t kEntryCount = 2076;
+// The locales in build order. Which keys each holds is checked against English below, so a new
+// key changes no count here.
+constexpr std::string_view kLocales[] = {"de", "en", "es", "fr", "hi",
+                                         "ja", "ko", "pt", "ru", "zh"};
 // The keys that all locales but English and Spanish leave to the English text.
 const std::set<std::string_view> kEnglishOnlyElsewhere = {
     "accessibility.interface_auto", "accessibility.interface_scale", "display.scale_link"};
@@ -101,16 +95,12 @@ std::string where(const TranslationEntry& e) {
 // Every rule the table must keep, as a list of problems (empty when the table is sound).
 std::vector<std::string> table_problems(const Entries& entries) {
   std::vector<std::string> problems;
-  // Locales: consecutive runs in build order, each of its size.
-  std::vector<std::pair<std::string_view, std::size_t>> runs;
-  for (const auto& e : entries) {
-    if (runs.empty() || runs.back().first != e.locale) runs.emplace_back(e.locale, 0);
-    ++runs.back().second;
-  }
-  std::vector<std::pair<std::string_view, std::size_t>> expected;
-  for (const auto& l : kLocales) expected.emplace_back(l.code, l.keys);
-  if (runs != expected) problems.push_back("locales, their order or their key counts differ");
-  if (entries.size() != kEntryCount) problems.push_back("wrong number of entries");
+  // Locales: consecutive runs in build order.
+  std::vector<std::string_view> runs;
+  for (const auto& e : entries)
+    if (runs.empty() || runs.back() != e.locale) runs.push_back(e.locale);
+  if (!std::equal(runs.begin(), runs.end(), std::begin(kLocales), std::end(kLocales)))
+    problems.push_back("locales or their order differ");
 
   std::map<std::string_view, std::string_view> english;
   for (const auto& e : entries) {
@@ -149,14 +139,14 @@ std::vector<std::string> table_problems(const Entries& entries) {
     }
   }
 
-  for (const auto& l : kLocales) {
+  for (const auto& code : kLocales) {
     for (const auto& [key, text] : english) {
-      const bool wanted = l.code == "en" || l.code == "es" || !kEnglishOnlyElsewhere.contains(key);
-      const bool present = keys_of[l.code].contains(key);
+      const bool wanted = code == "en" || code == "es" || !kEnglishOnlyElsewhere.contains(key);
+      const bool present = keys_of[code].contains(key);
       if (wanted && !present)
-        problems.push_back("missing: " + std::string(l.code) + " " + std::string(key));
+        problems.push_back("missing: " + std::string(code) + " " + std::string(key));
       if (!wanted && present)
-        problems.push_back("extra: " + std::string(l.code) + " " + std::string(key));
+        problems.push_back("extra: " + std::string(code) + " " + std::string(key));
     }
   }
   return problems;

@@ -188,10 +188,18 @@ TEST_F(KeyboardOnly, AHeldLetterStopsRepeatingWhenReleasedAfterShift) {
   keyboard_->down(KEY_A);  // types "A" and starts repeating it
   keyboard_->up(KEY_LEFTSHIFT);
   keyboard_->up(KEY_A);  // its keysym is now "a", but it is the same key
-  // Well past the repeat delay: nothing more may have been typed.
-  std::this_thread::sleep_for(1500ms);
+  keyboard_->tap(KEY_B);
+  // With the "b" in the field the program has taken the release.
   select_all_and_copy();
-  EXPECT_TRUE(paste_becomes("A")) << paste().value_or("<nobody served the clipboard>");
+  ASSERT_TRUE(paste_becomes("Ab")) << paste().value_or("<nobody served the clipboard>");
+  keyboard_->tap(KEY_END);
+  // The next key goes out after the repeat delay (sway's 600 ms) has passed since the release
+  // was taken: a repeat still running is due by the time the program takes it, and lands in
+  // the field before the copy that follows, however busy the machine is.
+  std::this_thread::sleep_for(1000ms);
+  keyboard_->tap(KEY_C);
+  select_all_and_copy();
+  EXPECT_TRUE(paste_becomes("Abc")) << paste().value_or("<nobody served the clipboard>");
 }
 
 TEST_F(KeyboardOnly, AClientThatNeverReadsOurClipboardDoesNotHoldTheProgram) {

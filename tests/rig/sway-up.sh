@@ -20,12 +20,15 @@ env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" \
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
   "${as_user[@]}" sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
 echo $! > "$dir/sway.pid"
-for _ in $(seq 1 100); do
-  sock=$(ls "$dir/runtime"/wayland-[0-9] 2>/dev/null | head -n1 || true)
-  ipc=$(ls "$dir/runtime"/sway-ipc.*.sock 2>/dev/null | head -n1 || true)
-  if [ -n "$sock" ] && [ -n "$ipc" ]; then
-    echo "WAYLAND_DISPLAY=$sock"
-    echo "SWAYSOCK=$ipc"
+# Every window test starts this rig, many at once on a busy machine: the wait for the sockets
+# starts no process but the sleep.
+shopt -s nullglob
+for ((i = 0; i < 100; i++)); do
+  socks=("$dir/runtime"/wayland-[0-9])
+  ipcs=("$dir/runtime"/sway-ipc.*.sock)
+  if [ "${#socks[@]}" -gt 0 ] && [ "${#ipcs[@]}" -gt 0 ]; then
+    echo "WAYLAND_DISPLAY=${socks[0]}"
+    echo "SWAYSOCK=${ipcs[0]}"
     exit 0
   fi
   sleep 0.05

@@ -38,33 +38,12 @@ void restore_env(const char* name, const std::optional<std::string>& value) {
   }
 }
 
-std::string system_bus_config(const std::filesystem::path& dir) {
-  // Same shape as the one tests/rig/dbus-up.sh writes: no service activation, EXTERNAL
-  // authentication, every peer may own and call anything.
-  return fmt::format(
-      R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path={}/system</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-)",
-      dir.string());
-}
-
-// Forks and execs argv. The child dies with this process (so a crashed test leaves no daemon
-// behind), its standard output goes to `stdout_fd` (or the null device), its standard error to
-// `stderr_path`.
-pid_t spawn(const std::vector<std::string>& argv, int stdout_fd,
-            const std::filesystem::path& stderr_path,
-            const std::map<std::string, std::string>& env = {}) {
+// Forks and execs argv. Its standard input comes from `stdin_fd` (or the null device), its
+// standard output goes to `stdout_fd` (or the null device), its standard error to
+// `stderr_path`. With `die_with_us` the child dies with this process (so a crashed test leaves
+// no mock behind).
+pid_t spawn(const std::vector<std::string>& argv, int stdin_fd, int stdout_fd,
+            const std::filesystem::path& stderr_path, bool die_with_us) {
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -72,14 +51,15 @@ pid_t spawn(const std::vector<std::string>& argv, int stdout_fd,
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(fmt::format("fork failed: {}", std::strerror(errno)));
   if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
+    if (die_with_us) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
+    }
     const int null_fd = open("/dev/null", O_RDWR);
     const int err_fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(null_fd, STDIN_FILENO);
+    dup2(stdin_fd >= 0 ? stdin_fd : null_fd, STDIN_FILENO);
     dup2(stdout_fd >= 0 ? stdout_fd : null_fd, STDOUT_FILENO);
     dup2(err_fd >= 0 ? err_fd : null_fd, STDERR_FILENO);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execv(args[0], args.data());
     _exit(127);
   }
@@ -91,38 +71,29 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Starts one dbus-daemon in the foreground and reads the address it prints once it listens.
-pid_t start_bus(const std::vector<std::string>& argv_head, const std::filesystem::path& log,
-                std::string& address, const std::map<std::string, std::string>& env = {}) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> argv = argv_head;
-  argv.push_back("--nofork");
-  argv.push_back("--nopidfile");
-  argv.push_back("--print-address=1");
-  const pid_t pid = spawn(argv, fds[1], log, env);
-  close(fds[1]);
+// Everything `fd` gives until its end, or until the deadline.
+std::string read_until_end(int fd, std::chrono::steady_clock::time_point deadline) {
   std::string out;
-  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-  while (out.find('\n') == std::string::npos) {
+  for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    pollfd pfd{fds[0], POLLIN, 0};
+    pollfd pfd{fd, POLLIN, 0};
     if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
     char buf[512];
-    const ssize_t n = read(fds[0], buf, sizeof buf);
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  close(fds[0]);
-  const auto newline = out.find('\n');
-  if (newline == std::string::npos) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    throw std::runtime_error("dbus-daemon did not start: " + read_file(log));
-  }
-  address = out.substr(0, newline);
-  return pid;
+  return out;
+}
+
+// The value of the line "NAME=value" in `text`; empty when there is none.
+std::string line_value(const std::string& text, const std::string& name) {
+  const auto at = text.find(name + "=");
+  if (at == std::string::npos || (at > 0 && text[at - 1] != '\n')) return {};
+  const auto begin = at + name.size() + 1;
+  return text.substr(begin, text.find('\n', begin) - begin);
 }
 
 const std::map<std::string, std::string>& known_template_names() {
@@ -149,36 +120,60 @@ BusRig::BusRig(Options options) {
   saved_session_env_ = get_env("DBUS_SESSION_BUS_ADDRESS");
   saved_system_env_ = get_env("DBUS_SYSTEM_BUS_ADDRESS");
 
-  // Services the session bus starts on demand (the accessibility bus launcher) keep their
-  // files in the rig's folder, never in the user's.
-  std::filesystem::create_directories(dir_ / "activated" / "runtime");
-  std::filesystem::permissions(dir_ / "activated" / "runtime", std::filesystem::perms::owner_all);
-  session_pid_ = start_bus(
-      {"/usr/bin/dbus-daemon", "--session", "--address=unix:path=" + (dir_ / "session").string()},
-      dir_ / "session-bus.log", session_address_,
-      {{"HOME", (dir_ / "activated").string()},
-       {"XDG_RUNTIME_DIR", (dir_ / "activated" / "runtime").string()}});
-  if (options.system_bus) {
-    std::ofstream(dir_ / "system-bus.conf") << system_bus_config(dir_);
-    system_pid_ =
-        start_bus({"/usr/bin/dbus-daemon", "--config-file=" + (dir_ / "system-bus.conf").string()},
-                  dir_ / "system-bus.log", system_address_);
-  } else {
-    system_address_ = "unix:path=" + (dir_ / "no-system-bus").string();
+  // The buses are the script's, as every other user of the rig gets them. It holds until the
+  // pipe on its standard input ends: when this rig lets go of it, or when this process dies
+  // however it dies, the script stops the buses.
+  int hold[2], out[2];
+  if (pipe2(hold, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(hold[0]);
+    close(hold[1]);
+    throw std::runtime_error("pipe failed");
   }
+  std::vector<std::string> argv{"/bin/bash",
+                                std::string(TALVIO_SOURCE_DIR) + "/tests/rig/dbus-up.sh", "--hold"};
+  if (!options.system_bus) argv.push_back("--no-system-bus");
+  argv.push_back(dir_.string());
+  const auto log = dir_ / "rig.log";
+  script_pid_ = spawn(argv, hold[0], out[1], log, false);
+  close(hold[0]);
+  close(out[1]);
+  hold_fd_ = hold[1];
+  const std::string printed =
+      read_until_end(out[0], std::chrono::steady_clock::now() + kStartLimit);
+  close(out[0]);
+  session_address_ = line_value(printed, "DBUS_SESSION_BUS_ADDRESS");
+  system_address_ = line_value(printed, "DBUS_SYSTEM_BUS_ADDRESS");
+  if (session_address_.empty() || system_address_.empty()) {
+    const std::string why = read_file(log);
+    stop_buses();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    throw std::runtime_error("the buses did not start: " + why);
+  }
+  has_system_bus_ = options.system_bus;
   setenv("DBUS_SESSION_BUS_ADDRESS", session_address_.c_str(), 1);
   setenv("DBUS_SYSTEM_BUS_ADDRESS", system_address_.c_str(), 1);
 }
 
 BusRig::~BusRig() {
-  for (auto& [name, mock] : mocks_) stop_pid(mock.pid);
+  for (auto& [name, mock] : mocks_) {
+    stop_pid(mock.pid);
+    std::filesystem::remove(dir_ / (name + ".pid"));
+  }
   mocks_.clear();
-  if (system_pid_ > 0) stop_pid(system_pid_);
-  if (session_pid_ > 0) stop_pid(session_pid_);
+  stop_buses();
   restore_env("DBUS_SESSION_BUS_ADDRESS", saved_session_env_);
   restore_env("DBUS_SYSTEM_BUS_ADDRESS", saved_system_env_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+}
+
+void BusRig::stop_buses() {
+  if (hold_fd_ >= 0) close(hold_fd_);
+  hold_fd_ = -1;
+  if (script_pid_ > 0) waitpid(script_pid_, nullptr, 0);
+  script_pid_ = 0;
 }
 
 std::string BusRig::address(Bus bus) const {
@@ -218,12 +213,12 @@ void BusRig::start_mock(const std::string& bus_name, const std::string& path,
 
 void BusRig::spawn_mock(const std::vector<std::string>& argv, Bus bus,
                         const std::string& bus_name) {
-  if (bus == Bus::System && system_pid_ <= 0) throw std::runtime_error("rig has no system bus");
+  if (bus == Bus::System && !has_system_bus_) throw std::runtime_error("rig has no system bus");
   if (mocks_.count(bus_name) != 0) throw std::runtime_error(bus_name + " is already mocked");
   const auto log = dir_ / (bus_name + ".log");
   // The mock prints every call with its arguments on standard output; that goes nowhere, so no
   // secret a test sends through a mock ends up in a file.
-  const pid_t pid = spawn(argv, -1, log);
+  const pid_t pid = spawn(argv, -1, -1, log, true);
   mocks_[bus_name] = Mock{pid, bus};
   std::ofstream(dir_ / (bus_name + ".pid")) << pid << '\n';
   const auto deadline = std::chrono::steady_clock::now() + kStartLimit;

@@ -1,9 +1,11 @@
 // Private D-Bus buses and python3-dbusmock services for tests.
 //
-// A BusRig starts a private session bus and a private "system" bus in a fresh temporary folder,
-// points DBUS_SESSION_BUS_ADDRESS and DBUS_SYSTEM_BUS_ADDRESS of this process at them (restored on
+// A BusRig starts a private session bus and a private "system" bus in a fresh temporary folder
+// through tests/rig/dbus-up.sh (the rig every other user starts), points
+// DBUS_SESSION_BUS_ADDRESS and DBUS_SYSTEM_BUS_ADDRESS of this process at them (restored on
 // destruction), starts dbusmock templates on either bus and stops everything it started by the
-// recorded process id. Every rig has its own folder and sockets, so tests may run in parallel.
+// recorded process id, also when the test process dies. Every rig has its own folder, sockets
+// and runtime folder for what the session bus activates, so tests may run in parallel.
 //
 // Failures of the rig itself throw std::runtime_error: GoogleTest reports them as test failures.
 #pragma once
@@ -39,7 +41,7 @@ class BusRig {
   const std::filesystem::path& dir() const { return dir_; }
   // The bus address ("unix:path=...") as exported to the environment.
   std::string address(Bus bus) const;
-  bool has_system_bus() const { return system_pid_ > 0; }
+  bool has_system_bus() const { return has_system_bus_; }
 
   // A fresh connection to one of the rig's buses (not through the environment).
   std::unique_ptr<sdbus::IConnection> connect(Bus bus) const;
@@ -119,12 +121,15 @@ class BusRig {
   };
   void spawn_mock(const std::vector<std::string>& argv, Bus bus, const std::string& bus_name);
   void stop_pid(pid_t pid);
+  // Lets go of the script, which stops the buses, and waits until it has.
+  void stop_buses();
 
   std::filesystem::path dir_;
   std::string session_address_;
   std::string system_address_;
-  pid_t session_pid_ = 0;
-  pid_t system_pid_ = 0;
+  bool has_system_bus_ = false;
+  pid_t script_pid_ = 0;               // dbus-up.sh, holding the buses
+  int hold_fd_ = -1;                   // its standard input; closing it stops the buses
   std::map<std::string, Mock> mocks_;  // by bus name
   std::optional<std::string> saved_session_env_;
   std::optional<std::string> saved_system_env_;

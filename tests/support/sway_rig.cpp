@@ -217,9 +217,10 @@ bool SwayRig::screenshot_drawn(const std::string& png, int x, int y,
   for (;;) {
     if (!screenshot(png)) return false;
     unsigned char px[4] = {};
-    const bool desktop =
-        png_pixel(png, x, y, px) && px[0] == kDesktop && px[1] == kDesktop && px[2] == kDesktop;
-    if (!desktop || std::chrono::steady_clock::now() >= until) return true;
+    if (!png_pixel(png, x, y, px)) return false;
+    const bool desktop = px[0] == kDesktop && px[1] == kDesktop && px[2] == kDesktop;
+    if (!desktop) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(100ms);
   }
 }
@@ -231,8 +232,10 @@ void SwayRig::subscribe_windows() {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, p[1], 1);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  // Tick events too: sway answers a subscription to them with a first tick at once, which tells
+  // that the subscription is live.
   std::vector<std::string> argv = {"swaymsg", "-s", swaysock_,   "-m",
-                                   "-r",      "-t", "subscribe", "[\"window\"]"};
+                                   "-r",      "-t", "subscribe", "[\"window\",\"tick\"]"};
   std::vector<char*> av;
   for (auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
   av.push_back(nullptr);
@@ -240,9 +243,28 @@ void SwayRig::subscribe_windows() {
   posix_spawn_file_actions_destroy(&fa);
   close(p[1]);
   subscriber_fd_ = p[0];
-  // The subscription is live once swaymsg has connected; a short settle avoids a race with
-  // the first window.
-  std::this_thread::sleep_for(200ms);
+  // A window mapped before the subscription is live would go unreported: wait for the first
+  // tick. What follows it is kept for next_new_window.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  for (;;) {
+    auto first = subscriber_buf_.find("\"first\": true");
+    if (first == std::string::npos) first = subscriber_buf_.find("\"first\":true");
+    if (first != std::string::npos) {
+      const auto nl = subscriber_buf_.find('\n', first);
+      if (nl != std::string::npos) {
+        subscriber_buf_.erase(0, nl + 1);
+        return;
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd pfd{subscriber_fd_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) return;
+    char buf[8192];
+    const ssize_t n = read(subscriber_fd_, buf, sizeof buf);
+    if (n <= 0) return;
+    subscriber_buf_.append(buf, static_cast<size_t>(n));
+  }
 }
 
 std::optional<std::string> SwayRig::next_new_window(std::chrono::milliseconds limit) {

@@ -50,11 +50,13 @@ class SwayRig {
   bool screenshot(const std::string& png, const std::string& geometry = "") const;
   // A mapped window can still be waiting for its first frame to reach the screen (a GL client
   // on a busy machine): takes screenshots until the point (x, y) no longer shows the empty
-  // desktop, at most `limit`. True when the last screenshot was taken.
+  // desktop. True once it does (`png` holds that screenshot); false when it still shows the
+  // desktop after `limit`, or a screenshot failed.
   bool screenshot_drawn(const std::string& png, int x, int y,
-                        std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const;
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) const;
 
-  // Subscribes to window events; lines of JSON are read with next_window_event.
+  // Subscribes to window events and waits until sway has taken the subscription; lines of
+  // JSON are read with next_new_window.
   void subscribe_windows();
   // The next "new" window event's line, waiting at most `limit`.
   std::optional<std::string> next_new_window(std::chrono::milliseconds limit);

@@ -24,6 +24,7 @@ namespace fenra {
 namespace {
 
 using test_support::ScriptedCompositor;
+using test_support::Version6Interfaces;
 
 // Event opcodes, in the order the protocol files list the events.
 constexpr std::uint32_t kConfigure = 0;  // xdg_surface, xdg_toplevel, xdg_popup, layer surface
@@ -35,27 +36,8 @@ constexpr std::uint32_t kPointerEnter = 0;
 constexpr std::uint32_t kPointerMotion = 2;
 constexpr std::uint32_t kPointerFrame = 5;
 
-// wl_compositor and wl_surface as a version-6 compositor speaks them.
-struct Version6 {
-  wl_message surface_events[4];
-  wl_interface surface;
-  wl_interface compositor;
-  Version6() {
-    surface_events[0] = wl_surface_interface.events[0];
-    surface_events[1] = wl_surface_interface.events[1];
-    surface_events[2] = {"preferred_buffer_scale", "6i", nullptr};
-    surface_events[3] = {"preferred_buffer_transform", "6u", nullptr};
-    surface = wl_surface_interface;
-    surface.version = 6;
-    surface.event_count = 4;
-    surface.events = surface_events;
-    compositor = wl_compositor_interface;
-    compositor.version = 6;
-  }
-};
-
 struct Rig {
-  Version6 v6;
+  Version6Interfaces v6;
   ScriptedCompositor c;
   std::unique_ptr<AppData> data = std::make_unique<AppData>();
   AppData& app = *data;
@@ -111,9 +93,9 @@ struct Rig {
                           std::int32_t h) {
     wl_array states;
     wl_array_init(&states);
-    wl_resource_post_event(toplevel, kConfigure, w, h, &states);
+    c.post(toplevel, kConfigure, w, h, &states);
     wl_array_release(&states);
-    wl_resource_post_event(xdg_surface, kConfigure, c.next_serial());
+    c.post(xdg_surface, kConfigure, c.next_serial());
     c.pump();
   }
   void configure_main(std::int32_t w, std::int32_t h) {
@@ -151,13 +133,13 @@ TEST(ConfigureHandlers, ServerSideDecorationsDropTheTitleBarAndClientSideBringsI
   r.configure_main(640, 480);
   EXPECT_EQ(r.app.main.top_inset, 36.0f);
 
-  wl_resource_post_event(decoration, kConfigure, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  r.c.post(decoration, kConfigure, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   r.configure_main(640, 480);
   EXPECT_EQ(r.app.main.top_inset, 0.0f);
 
   r.app.main.full_damage = false;
   r.app.main_dirty = false;
-  wl_resource_post_event(decoration, kConfigure, ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+  r.c.post(decoration, kConfigure, ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
   r.configure_main(640, 480);
   EXPECT_EQ(r.app.main.top_inset, 36.0f);
   EXPECT_TRUE(r.app.main.full_damage);
@@ -213,9 +195,9 @@ TEST(ConfigureHandlers, PopupAndLayerConfiguredAtZeroByZeroAreOneByOne) {
   wl_resource* layer = r.c.newest("zwlr_layer_surface_v1");
   ASSERT_TRUE(popup && layer);
 
-  wl_resource_post_event(popup, kConfigure, 10, 20, 0, 0);
-  wl_resource_post_event(r.c.newest("xdg_surface"), kConfigure, r.c.next_serial());
-  wl_resource_post_event(layer, kConfigure, r.c.next_serial(), 0u, 0u);
+  r.c.post(popup, kConfigure, 10, 20, 0, 0);
+  r.c.post(r.c.newest("xdg_surface"), kConfigure, r.c.next_serial());
+  r.c.post(layer, kConfigure, r.c.next_serial(), 0u, 0u);
   r.c.pump();
   for (std::int32_t id : {1, 2}) {
     const SurfaceState& s = r.app.overlays.at(OverlayId{id});
@@ -233,7 +215,7 @@ TEST(ConfigureHandlers, APopupOnAScaledWindowDrawsItsFirstFrameAtTheWindowScale)
   Rig r(true);
   r.main_window();
   wl_resource* main_surface = r.c.newest("wl_surface");
-  wl_resource_post_event(main_surface, kPreferredScale, 2);
+  r.c.post(main_surface, kPreferredScale, 2);
   r.configure_main(800, 600);
   ASSERT_EQ(r.app.main.scale(), 2);
   draw_main(r);
@@ -241,8 +223,8 @@ TEST(ConfigureHandlers, APopupOnAScaledWindowDrawsItsFirstFrameAtTheWindowScale)
   reconcile_overlays(r.app, {overlay(4, OverlayLayer::Top, WidgetId("first"))});
   r.c.pump();
   ASSERT_EQ(r.app.overlays.count(OverlayId{4}), 1u);
-  wl_resource_post_event(r.c.newest("xdg_popup"), kConfigure, 0, 40, 60, 20);
-  wl_resource_post_event(r.c.newest("xdg_surface"), kConfigure, r.c.next_serial());
+  r.c.post(r.c.newest("xdg_popup"), kConfigure, 0, 40, 60, 20);
+  r.c.post(r.c.newest("xdg_surface"), kConfigure, r.c.next_serial());
   r.c.pump();
   render_frame(r.app);
   r.c.pump();
@@ -265,7 +247,7 @@ TEST(ConfigureHandlers, CloseOnAWindowOverlayKeepsTheProgramAndTheOverlay) {
   r.c.pump();
   ASSERT_EQ(r.app.overlays.count(OverlayId{7}), 1u);
   wl_resource* window = r.c.newest("xdg_toplevel");
-  wl_resource_post_event(window, kToplevelClose);
+  r.c.post(window, kToplevelClose);
   r.c.pump();
   EXPECT_FALSE(r.app.exit);
   EXPECT_EQ(r.app.overlays.count(OverlayId{7}), 1u);
@@ -275,7 +257,7 @@ TEST(ConfigureHandlers, CloseOnAWindowOverlayKeepsTheProgramAndTheOverlay) {
   for (const auto& q : r.c.requests("xdg_toplevel", "set_title"))
     if (!main_toplevel) main_toplevel = q.target;
   ASSERT_TRUE(main_toplevel);
-  wl_resource_post_event(main_toplevel, kToplevelClose);
+  r.c.post(main_toplevel, kToplevelClose);
   r.c.pump();
   EXPECT_TRUE(r.app.exit);
 }
@@ -293,7 +275,7 @@ TEST(ConfigureHandlers, ClosedLayerSurfaceRemovesItsOverlayOrEndsTheProgramForTh
   wl_surface_commit(r.app.main.role.surface);
   r.c.pump();
   wl_resource* main_layer = r.c.newest("zwlr_layer_surface_v1");
-  wl_resource_post_event(main_layer, kConfigure, r.c.next_serial(), 0u, 0u);
+  r.c.post(main_layer, kConfigure, r.c.next_serial(), 0u, 0u);
   r.c.pump();
   EXPECT_EQ(r.app.main.width, 1u);
   EXPECT_EQ(r.app.main.height, 1u);
@@ -301,12 +283,12 @@ TEST(ConfigureHandlers, ClosedLayerSurfaceRemovesItsOverlayOrEndsTheProgramForTh
   reconcile_overlays(r.app, {overlay(3, OverlayLayer::Top)});
   r.c.pump();
   ASSERT_EQ(r.app.overlays.count(OverlayId{3}), 1u);
-  wl_resource_post_event(r.c.newest("zwlr_layer_surface_v1"), kLayerClosed);
+  r.c.post(r.c.newest("zwlr_layer_surface_v1"), kLayerClosed);
   r.c.pump();
   EXPECT_EQ(r.app.overlays.count(OverlayId{3}), 0u);
   EXPECT_FALSE(r.app.exit);
 
-  wl_resource_post_event(main_layer, kLayerClosed);
+  r.c.post(main_layer, kLayerClosed);
   r.c.pump();
   EXPECT_TRUE(r.app.exit);
 }
@@ -320,14 +302,14 @@ TEST(ConfigureHandlers, ScaleFactorsOfZeroOrBelowAreIgnored) {
   const SlotPool* pool = r.app.main.pool.get();
   r.c.clear_requests();
   for (std::int32_t factor : {0, -1}) {
-    wl_resource_post_event(surface, kPreferredScale, factor);
+    r.c.post(surface, kPreferredScale, factor);
     r.c.pump();
     EXPECT_EQ(r.app.main.buffer_scale, 1) << factor;
     EXPECT_EQ(r.app.main.pool.get(), pool) << factor;
   }
   EXPECT_TRUE(r.c.requests("wl_surface", "set_buffer_scale").empty());
 
-  wl_resource_post_event(surface, kPreferredScale, 2);
+  r.c.post(surface, kPreferredScale, 2);
   r.c.pump();
   EXPECT_EQ(r.app.main.buffer_scale, 2);
   ASSERT_TRUE(r.app.main.pool);
@@ -341,7 +323,7 @@ TEST(CursorShape, OneSetShapePerChangeOfShape) {
   Rig r;
   r.main_window();
   r.configure_main(800, 600);
-  wl_resource_post_event(r.c.newest("wl_seat"), kSeatCapabilities, WL_SEAT_CAPABILITY_POINTER);
+  r.c.post(r.c.newest("wl_seat"), kSeatCapabilities, WL_SEAT_CAPABILITY_POINTER);
   r.c.pump();
   ASSERT_TRUE(r.app.devices.cursor_shape_device);
   draw_main(r);
@@ -361,18 +343,17 @@ TEST(CursorShape, OneSetShapePerChangeOfShape) {
   ASSERT_TRUE(pointer && surface);
   auto fixed = [](float v) { return wl_fixed_from_double(v); };
   r.c.clear_requests();
-  wl_resource_post_event(pointer, kPointerEnter, r.c.next_serial(), surface, fixed(a.x + 2),
-                         fixed(a.y + 2));
-  wl_resource_post_event(pointer, kPointerFrame);
+  r.c.post(pointer, kPointerEnter, r.c.next_serial(), surface, fixed(a.x + 2), fixed(a.y + 2));
+  r.c.post(pointer, kPointerFrame);
   r.c.pump();
   const auto after_enter = r.c.requests("wp_cursor_shape_device_v1", "set_shape").size();
   EXPECT_EQ(after_enter, 1u);
 
   // Moving about within the first button: its shape once, however many motions.
   for (int i = 0; i < 6; ++i) {
-    wl_resource_post_event(pointer, kPointerMotion, 0u, fixed(a.x + 3 + static_cast<float>(i)),
-                           fixed(a.y + a.height / 2));
-    wl_resource_post_event(pointer, kPointerFrame);
+    r.c.post(pointer, kPointerMotion, 0u, fixed(a.x + 3 + static_cast<float>(i)),
+             fixed(a.y + a.height / 2));
+    r.c.post(pointer, kPointerFrame);
     r.c.pump();
   }
   auto shapes = r.c.requests("wp_cursor_shape_device_v1", "set_shape");
@@ -381,10 +362,9 @@ TEST(CursorShape, OneSetShapePerChangeOfShape) {
 
   // Onto the second button, which asks for the text cursor: exactly one more.
   for (int i = 0; i < 4; ++i) {
-    wl_resource_post_event(pointer, kPointerMotion, 0u,
-                           fixed(b.x + b.width / 2 + static_cast<float>(i)),
-                           fixed(b.y + b.height / 2));
-    wl_resource_post_event(pointer, kPointerFrame);
+    r.c.post(pointer, kPointerMotion, 0u, fixed(b.x + b.width / 2 + static_cast<float>(i)),
+             fixed(b.y + b.height / 2));
+    r.c.post(pointer, kPointerFrame);
     r.c.pump();
   }
   shapes = r.c.requests("wp_cursor_shape_device_v1", "set_shape");

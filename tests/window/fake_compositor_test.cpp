@@ -1,62 +1,34 @@
 // Start-up against a tiny compositor that advertises only what each case needs.
 #include <gtest/gtest.h>
-#include <wayland-server-core.h>
 #include <wayland-server-protocol.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <thread>
+#include <string>
 
+#include "scripted_compositor.h"
 #include "support/sway_rig.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
+// Serves on RUNTIME/wayland-fake with a wl_compositor of `compositor_version` (newer than this
+// libwayland knows, as newer compositors do, when above its own) and wl_shm, nothing else.
 struct FakeCompositor {
-  wl_display* display = nullptr;
-  std::thread thread;
-  std::atomic<bool> stop{false};
-  std::atomic<std::uint32_t> compositor_bound_version{0};
-  wl_interface compositor_v7{};
+  wl_interface compositor_iface = wl_compositor_interface;
+  test_support::ScriptedCompositor server;
 
-  static void bind_compositor(wl_client* client, void* data, std::uint32_t version,
-                              std::uint32_t id) {
-    auto* self = static_cast<FakeCompositor*>(data);
-    self->compositor_bound_version = version;
-    wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
+  bool start(const std::string& runtime, std::uint32_t compositor_version) {
+    compositor_iface.version = static_cast<int>(compositor_version);
+    server.advertise(&compositor_iface, static_cast<int>(compositor_version));
+    server.advertise(&wl_shm_interface, 1);
+    return server.listen(runtime + "/wayland-fake");
   }
-  static void bind_plain(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
-    wl_resource_create(client, static_cast<const wl_interface*>(data), static_cast<int>(version),
-                       id);
-  }
-
-  // Serves on XDG_RUNTIME_DIR/<socket>.
-  void start(const std::string& socket, std::uint32_t compositor_version) {
-    display = wl_display_create();
-    // Advertise a newer wl_compositor than this libwayland knows, as newer compositors do.
-    compositor_v7 = wl_compositor_interface;
-    compositor_v7.version = static_cast<int>(compositor_version);
-    wl_global_create(display, &compositor_v7, static_cast<int>(compositor_version), this,
-                     bind_compositor);
-    wl_global_create(display, &wl_shm_interface, 1, const_cast<wl_interface*>(&wl_shm_interface),
-                     bind_plain);
-    wl_display_add_socket(display, socket.c_str());
-    thread = std::thread([this] {
-      wl_event_loop* loop = wl_display_get_event_loop(display);
-      while (!stop) {
-        wl_event_loop_dispatch(loop, 50);
-        wl_display_flush_clients(display);
-      }
-    });
-  }
-  ~FakeCompositor() {
-    stop = true;
-    if (thread.joinable()) thread.join();
-    // Clients still connected (their hang-up not yet read) go with their resources.
-    if (display) wl_display_destroy_clients(display);
-    if (display) wl_display_destroy(display);
+  // The version the client bound wl_compositor at; 0 when it did not.
+  std::int64_t compositor_bound_version() const {
+    for (const auto& bind : server.requests("wl_registry", "bind"))
+      if (bind.strings.at(0) == "wl_compositor") return bind.ints.at(0);
+    return 0;
   }
 };
 
@@ -70,16 +42,15 @@ class StartupAgainstFakeCompositor : public ::testing::TestWithParam<VersionCase
 TEST_P(StartupAgainstFakeCompositor, MissingShellStopsStartupAfterBindingTheClampedCompositor) {
   std::string runtime = test_support::make_temp_dir("fake-wl");
   ASSERT_FALSE(runtime.empty());
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   FakeCompositor fake;
-  fake.start("wayland-fake", GetParam().advertised);
+  ASSERT_TRUE(fake.start(runtime, GetParam().advertised));
 
   auto win = test_support::spawn(
       {FENRA_TEST_WINDOW},
       {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-fake", "FENRA_FORCE_SOFTWARE=1"},
       runtime, "window");
   EXPECT_EQ(win.wait(10000ms), 1);
-  EXPECT_EQ(fake.compositor_bound_version.load(), GetParam().bound);
+  EXPECT_EQ(fake.compositor_bound_version(), GetParam().bound);
   std::string err = win.err();
   EXPECT_NE(err.find("fenra::run failed during init: Wayland protocol `xdg_wm_base` unavailable: "
                      "NotPresent\n"),
@@ -92,9 +63,8 @@ INSTANTIATE_TEST_SUITE_P(CompositorVersions, StartupAgainstFakeCompositor,
 
 TEST(StartupAgainstFakeCompositorIdentity, DifferingConfiguredAppIdWarnsOnceAndAppIdWins) {
   std::string runtime = test_support::make_temp_dir("fake-id");
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   FakeCompositor fake;
-  fake.start("wayland-fake", 6);
+  ASSERT_TRUE(fake.start(runtime, 6));
   auto win = test_support::spawn(
       {FENRA_TEST_WINDOW, "--config-id", "other-id"},
       {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-fake", "FENRA_FORCE_SOFTWARE=1"},

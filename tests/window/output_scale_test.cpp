@@ -75,7 +75,7 @@ TEST_P(OutputScale, WindowRedrawsAtTheNewScaleAndMatchesAFreshStartAtIt) {
   rig->subscribe_windows();
   Child before = start_window(*rig, "scaled");
   rig->stable_tree();
-  std::this_thread::sleep_for(300ms);
+  // Frames drawn after the mark at the first scale never count as drawn at scale 2.
   const std::size_t mark = before.err().size();
   EXPECT_EQ(before.err().find("set_buffer_scale(2)"), std::string::npos);
 

@@ -45,7 +45,7 @@ TEST(ShmBuffers, AdvertisedFormatsAreRecordedAndAbgrIsUsedWhenOffered) {
     app.globals.shm = static_cast<wl_shm*>(comp.bind(&wl_shm_interface, 1));
     attach_shm_listener(app);
     comp.pump();
-    for (auto f : c.advertised) wl_resource_post_event(comp.newest("wl_shm"), kShmFormatEvent, f);
+    for (auto f : c.advertised) comp.post(comp.newest("wl_shm"), kShmFormatEvent, f);
     comp.pump();
     EXPECT_EQ(app.globals.shm_formats, c.advertised);
     const auto [format, swap] = choose_shm_format(app.globals.shm_formats);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -74,15 +75,21 @@ class SilentPeer {
 };
 
 TEST(CompositorSilentPeer, RequestsGiveUpAndYieldTheAbsentCompositorValues) {
+  // A short limit in place of the program's: what ends each call is the limit, whatever it is.
+  constexpr std::chrono::milliseconds kLimit{100};
   for (auto mode : {SilentPeer::Mode::AcceptsAndNeverAnswers, SilentPeer::Mode::NeverAccepts}) {
     SCOPED_TRACE(mode == SilentPeer::Mode::NeverAccepts ? "never accepts" : "never answers");
     SilentPeer peer(mode);
-    EXPECT_EQ(compositor_request(get_output_scale_request()), std::nullopt);
-    EXPECT_EQ(read_output_scale(), std::make_pair(0.0f, 1.0f));
-    EXPECT_EQ(query_outputs(), std::nullopt);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(compositor_request(get_output_scale_request(), kLimit), std::nullopt);
+    // The limit is kept to the millisecond that poll counts in.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kLimit - std::chrono::milliseconds(2))
+        << "it did not wait for the limit";
+    EXPECT_EQ(read_output_scale(kLimit), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(query_outputs(kLimit), std::nullopt);
     // Fire-and-forget requests return too.
-    write_output_scale(1.5f);
-    compositor_activate_app_id("talvio-settings");
+    write_output_scale(1.5f, kLimit);
+    compositor_activate_app_id("talvio-settings", kLimit);
   }
 }
 

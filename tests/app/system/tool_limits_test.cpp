@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -42,27 +44,38 @@ TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {
     const char* body;
   } cases[] = {
       {"silent and never ending", "echo $$ > \"$FAKE_DIR/pids\"\nexec sleep 30\n"},
-      {"prints and never ends", "echo $$ > \"$FAKE_DIR/pids\"\nprintf partial\nexec sleep 30\n"},
+      {"prints and never ends", "printf partial\necho $$ > \"$FAKE_DIR/pids\"\nexec sleep 30\n"},
       {"ends while its own child keeps the output open",
-       "sleep 30 &\necho $! > \"$FAKE_DIR/pids\"\necho done\n"},
+       "sleep 30 &\necho done\necho $! > \"$FAKE_DIR/pids\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeTools tools;
     tools.install_script("slowtool", c.body);
     auto path = tools.first_on_path();
-    // The read limit itself: a shorter one could pass before a busy machine has even let the
-    // tool note its process.
-    EXPECT_EQ(run_capture("slowtool", {"show"}, tool_limit::kRead), "");
-    const CommandOutcome outcome =
-        run_command("slowtool", {"show"}, Stdio::Capture, tool_limit::kRead);
-    EXPECT_TRUE(outcome.started);
-    EXPECT_FALSE(outcome.waited);
-    EXPECT_FALSE(outcome.exit_code.has_value());
-    const auto pid_text = test::read_file(tools.bin_dir() / "pids");
-    ASSERT_TRUE(pid_text);
-    EXPECT_TRUE(gone(std::stoi(*pid_text))) << "the tool's process is still there";
-    EXPECT_EQ(fenra::running_tool_count(), 0u);
+    const auto pids = tools.bin_dir() / "pids";
+    // A limit far below the program's, so the test does not wait the read limit out; doubled
+    // (up to the read limit) only when a busy machine had not even let the tool note its
+    // process by then, which the checks below need.
+    for (std::chrono::milliseconds limit = 200ms;; limit = std::min(limit * 2, tool_limit::kRead)) {
+      SCOPED_TRACE(limit.count());
+      std::filesystem::remove(pids);
+      EXPECT_EQ(run_capture("slowtool", {"show"}, limit), "");
+      const auto early = test::read_file(pids);
+      const bool noted_early = early && !early->empty();
+      std::filesystem::remove(pids);
+      const CommandOutcome outcome = run_command("slowtool", {"show"}, Stdio::Capture, limit);
+      EXPECT_TRUE(outcome.started);
+      EXPECT_FALSE(outcome.waited);
+      EXPECT_FALSE(outcome.exit_code.has_value());
+      const auto pid_text = test::read_file(pids);
+      const bool noted = pid_text && !pid_text->empty();
+      if (!(noted_early && noted) && limit < tool_limit::kRead) continue;
+      ASSERT_TRUE(noted);
+      EXPECT_TRUE(gone(std::stoi(*pid_text))) << "the tool's process is still there";
+      EXPECT_EQ(fenra::running_tool_count(), 0u);
+      break;
+    }
   }
 }
 

@@ -1,6 +1,12 @@
 #include "ui/sound_page.h"
 
 #include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "draw/surface.h"
+#include "support/discarding_presenter.h"
 
 #include "page_shape.h"
 #include "ui/page_rows.h"
@@ -62,6 +68,37 @@ TEST_F(SoundPage, DefaultDevicesShowTheCheckMarkAndSendNothing) {
   EXPECT_FALSE(msg_of(rows[2]->message));
 }
 
+// The interactive widgets of `tree` as the window lays it out at its smallest size (360 x 480);
+// with `scrolled_to_end`, once its scroll area has been turned to the end.
+std::vector<fenra::HitRegion> regions_at_smallest_size(const Element& tree, bool scrolled_to_end) {
+  fenra::SurfaceFrameInput in;
+  in.width = 360;
+  in.height = 480;
+  in.force_full = true;
+  std::shared_ptr<fenra::Canvas> canvas;
+  fenra::FrameRecord record;
+  test_support::DiscardingPresenter presenter;
+  fenra::draw_surface(in, canvas, record, tree, presenter);
+  if (scrolled_to_end && !record.scroll_regions.empty()) {
+    // The layout keeps an offset past the end at the end.
+    record.caches.scroll_offsets[record.scroll_regions.front().widget_index] = {0.0f, 1e9f};
+    fenra::draw_surface(in, canvas, record, tree, presenter);
+  }
+  return record.hit_regions;
+}
+
+// The rectangle of the widget whose tap sends `msg`, when it is on screen.
+std::optional<fenra::Rect> shown_sending(const std::vector<fenra::HitRegion>& regions,
+                                         const Msg& msg) {
+  for (const auto& r : regions)
+    if (msg_of(fenra::outcome_message(r.interaction)) == msg) return r.rect;
+  return std::nullopt;
+}
+
+bool inside_window(const fenra::Rect& r) {
+  return r.y >= 0 && r.y + r.height <= 480 && r.x >= 0 && r.x + r.width <= 360;
+}
+
 TEST_F(SoundPage, ScrollsSoThatManyDevicesStayReachable) {
   for (std::uint32_t i = 0; i < 8; ++i) {
     state.sinks.push_back({"Output " + std::to_string(i), 40 + i, i == 0});
@@ -72,11 +109,26 @@ TEST_F(SoundPage, ScrollsSoThatManyDevicesStayReachable) {
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->axis, fenra::ScrollAxis::Vertical);
   // The microphone controls are inside the scrolled column.
-  const auto& page = page_column_of(root);
-  // Header, volume label, slider, mute; divider, label, 8 outputs; divider, label, 8 inputs;
-  // microphone label, slider, mute; spacer.
-  EXPECT_EQ(page.children.size(), 4u + 2u + 8u + 2u + 8u + 3u + 1u);
   EXPECT_EQ(switch_labels(root), (std::vector<std::string>{"Unmuted", "Microphone unmuted"}));
+
+  // In the smallest window the page starts at its top; the last input device and the
+  // microphone's mute lie beyond its end until the page is scrolled there.
+  const Msg last_input = Msg::SetDefaultSource{67};
+  const Msg mic_mute = Msg::ToggleMicMute{};
+  const auto opened = regions_at_smallest_size(root, false);
+  const auto volume = shown_sending(opened, Msg::ToggleMute{});
+  ASSERT_TRUE(volume);
+  EXPECT_TRUE(inside_window(*volume));
+  for (const auto& msg : {last_input, mic_mute}) {
+    const auto at = shown_sending(opened, msg);
+    EXPECT_TRUE(!at || !inside_window(*at)) << "the page fits the window: nothing to scroll";
+  }
+  const auto scrolled = regions_at_smallest_size(root, true);
+  for (const auto& msg : {last_input, mic_mute}) {
+    const auto at = shown_sending(scrolled, msg);
+    ASSERT_TRUE(at) << "out of reach at the end of the page";
+    EXPECT_TRUE(inside_window(*at));
+  }
 }
 
 TEST_F(SoundPage, LevelsBeyondTheTrackKeepTheirPercentage) {

@@ -93,14 +93,22 @@ TEST_F(ViewDispatch, PagesWithTheirOwnBuildersAreReturnedUnwrapped) {
   EXPECT_EQ(tree::texts(display), tree::texts(display_page(state)));
 }
 
-TEST_F(ViewDispatch, EveryPageHasARoot) {
+// Each page number leads to that page: it shows the title the home page lists it under, and no
+// two pages show the same texts.
+TEST_F(ViewDispatch, EveryPageShowsItsOwnTitleAndTextsNoOtherPageShows) {
+  std::vector<std::vector<std::string>> shown(PAGE_COUNT);
   for (std::size_t p = 0; p < PAGE_COUNT; ++p) {
     state.page = static_cast<Page>(p);
-    const auto root = view(state);
-    EXPECT_TRUE(root.as<Element::Column>() || root.as<Element::Stack>() ||
-                root.as<Element::Scroll>())
-        << p;
+    shown[p] = tree::texts(view(state));
+    EXPECT_FALSE(shown[p].empty()) << p;
   }
+  for (const auto& entry : HOME_ENTRIES) {
+    state.page = entry.page;
+    EXPECT_TRUE(tree::has_text(view(state), tr(entry.title_key))) << entry.title_key;
+  }
+  for (std::size_t a = 0; a < PAGE_COUNT; ++a)
+    for (std::size_t b = a + 1; b < PAGE_COUNT; ++b)
+      EXPECT_NE(shown[a], shown[b]) << "pages " << a << " and " << b << " look alike";
 }
 
 TEST_F(ViewDispatch, TitlesFollowTheLocaleWithEnglishFallback) {

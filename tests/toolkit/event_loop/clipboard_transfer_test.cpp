@@ -143,13 +143,15 @@ TEST(TransferWriting, APeerThatLeavesOrNeverReadsIsDroppedAndItsPipeClosed) {
 
   int silent[2];
   ASSERT_EQ(::pipe2(silent, O_CLOEXEC), 0);
+  // A short stall limit in place of the program's: the watchdog keeps whichever it is given.
+  constexpr auto kStallLimit = 150ms;
   const auto started = std::chrono::steady_clock::now();
-  fenra::start_transfer(loop->get(), silent[1], text);
+  fenra::start_transfer(loop->get(), silent[1], text, kStallLimit);
   EXPECT_EQ((*loop)->source_count(), 2u);
   // A reader that never reads: the watchdog gives it up.
   EXPECT_TRUE(turn_until(
       **loop, [&] { return (*loop)->source_count() == 0; }, 5000ms));
-  EXPECT_GE(std::chrono::steady_clock::now() - started, fenra::kTransferStallLimit);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, kStallLimit);
   EXPECT_TRUE(is_closed(silent[1]));
   ::close(silent[0]);
 }

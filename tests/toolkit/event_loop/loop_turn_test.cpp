@@ -131,7 +131,9 @@ TEST(LoopTurn, MessagesQueuedDuringUpdatesWaitForTheNextTurn) {
   EXPECT_EQ(log, (std::vector<std::string>{"poll", "update later", "focus"}));
 }
 
-TEST(LoopTurn, FocusRequestForAMissingWidgetStaysDeferredAndKeepsRedrawing) {
+// The request waits for the widget to be drawn: the turn asks for one frame, and a turn that
+// drew nothing new asks for none.
+TEST(LoopTurn, FocusRequestForAMissingWidgetIsDeferredWithOneFrameAskedFor) {
   struct FocusApp : CountingApp {
     using CountingApp::CountingApp;
     std::optional<std::string> want = "wifi/password";
@@ -141,10 +143,18 @@ TEST(LoopTurn, FocusRequestForAMissingWidgetStaysDeferredAndKeepsRedrawing) {
   AppData app;
   app.app = std::make_unique<FocusApp>(&log);
   app.main_dirty = false;
+  app.main.needs_redraw = false;
   after_dispatch(app);
   EXPECT_EQ(app.deferred_focus, "wifi/password");
   EXPECT_TRUE(app.main_dirty);
   EXPECT_TRUE(app.main.needs_redraw);
+
+  app.main_dirty = false;
+  app.main.needs_redraw = false;
+  after_dispatch(app);
+  EXPECT_EQ(app.deferred_focus, "wifi/password");
+  EXPECT_FALSE(app.main_dirty) << "a turn without a new frame asked for another";
+  EXPECT_FALSE(app.main.needs_redraw);
 }
 
 TEST(LoopTurn, TimeoutComesFromPressHoldAndTooltipDeadlines) {

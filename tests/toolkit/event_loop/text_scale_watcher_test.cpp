@@ -1,8 +1,12 @@
 // The text-scale watcher against a fake gsettings first on PATH.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -30,10 +34,11 @@ struct Received {
   }
 };
 
-// Writes a fake gsettings: "get" prints `initial`; "monitor" prints the lines, records its pid
-// and then waits (as the real monitor does) until it is killed.
+// Writes a fake gsettings: "get" prints `initial`; "monitor" prints the lines, records its pid,
+// and then waits (as the real monitor does) until it is killed; with `then`, it first waits for
+// a line on the fifo DIR/next and prints `then` once it comes.
 std::string fake_gsettings(const std::string& dir, const std::string& initial,
-                           const std::string& monitor_lines) {
+                           const std::string& monitor_lines, const std::string& then = "") {
   std::string bin = dir + "/bin";
   mkdir(bin.c_str(), 0755);
   std::ofstream f(bin + "/gsettings");
@@ -41,11 +46,24 @@ std::string fake_gsettings(const std::string& dir, const std::string& initial,
     << "echo \"$@\" >> " << dir << "/argv\n"
     << "if [ \"$1\" = get ]; then printf '%s\\n' '" << initial << "'; exit 0; fi\n"
     << "echo $$ > " << dir << "/monitor.pid\n"
-    << "printf '" << monitor_lines << "'\n"
-    << "exec sleep 30\n";
+    << "printf '" << monitor_lines << "'\n";
+  if (!then.empty())
+    f << "read line < " << dir << "/next\n"
+      << "printf '" << then << "'\n";
+  f << "exec sleep 30\n";
   f.close();
   chmod((bin + "/gsettings").c_str(), 0755);
   return bin;
+}
+
+// No such process, or only its exit status is left.
+bool process_gone(pid_t pid) {
+  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
 }
 
 std::string slurp(const std::string& p) {
@@ -55,15 +73,19 @@ std::string slurp(const std::string& p) {
 
 TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenTheLoopIsGone) {
   std::string dir = test_support::make_temp_dir("gsettings");
+  ASSERT_EQ(mkfifo((dir + "/next").c_str(), 0600), 0);
   std::string bin =
       fake_gsettings(dir, "1.25",
                      "text-scaling-factor: 1.5\\nnonsense\\ntext-scaling-factor: 0\\r\\n"
-                     "text-scaling-factor: 2.0\\r\\n");
+                     "text-scaling-factor: 2.0\\r\\n",
+                     "text-scaling-factor: 3.0\\n");
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (bin + ":" + old_path).c_str(), 1);
 
   auto rx = std::make_shared<Received>();
-  spawn_text_scale_watcher([rx](float v) {
+  auto offered = std::make_shared<std::atomic<int>>(0);
+  spawn_text_scale_watcher([rx, offered](float v) {
+    ++*offered;
     std::lock_guard<std::mutex> lock(rx->mu);
     if (!rx->accept) return false;
     rx->values.push_back(v);
@@ -84,8 +106,28 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
   ASSERT_GT(monitor, 0);
   // The watcher learns that the loop is gone only with the next value; until then the monitor
   // keeps running.
-  EXPECT_EQ(kill(monitor, 0), 0);
-  kill(monitor, SIGKILL);
+  EXPECT_FALSE(process_gone(monitor));
+
+  // The next value: the watcher offers it, hears that nobody takes it any more, and ends the
+  // monitor.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  int fifo = -1;
+  while (fifo < 0 && std::chrono::steady_clock::now() < deadline) {
+    fifo = open((dir + "/next").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifo < 0) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(fifo, 0) << "the monitor never waited for its next value";
+  ASSERT_EQ(write(fifo, "\n", 1), 1);
+  close(fifo);
+  while (!process_gone(monitor) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(process_gone(monitor)) << "the monitor outlived the loop";
+  EXPECT_EQ(offered->load(), 4);
+  {
+    std::lock_guard<std::mutex> lock(rx->mu);
+    EXPECT_EQ(rx->values.size(), 3u);
+  }
+  if (!process_gone(monitor)) kill(monitor, SIGKILL);
 }
 
 TEST(TextScaleWatcher, ALastMonitorLineWithoutLineFeedStillCounts) {

@@ -120,7 +120,9 @@ TEST(GlesShadow, RoundedShadowCutsItsCorners) {
 }
 
 // An inset shadow stays inside the shape: a band along its edges as wide as the spread (blur
-// 0), none of it outside; an offset makes one side's band wider than the opposite one's.
+// 0), none of it outside. An offset moves the unshadowed middle with it, x to the right and,
+// unlike a drop shadow's, y upward on the screen: a positive offset leaves the band along the
+// left and bottom edges.
 TEST(GlesShadow, InsetShadowBandFollowsSpreadAndOffset) {
   struct Case {
     const char* name;
@@ -131,8 +133,9 @@ TEST(GlesShadow, InsetShadowBandFollowsSpreadAndOffset) {
   };
   const std::vector<Case> cases = {
       {"spread 6", {0, 0, 0, 6, {0, 0, 0, 1}, BlendMode::Normal}, 6, 6, 6, 6},
-      {"vertical offset 4", {0, 4, 0, 0, {0, 0, 0, 1}, BlendMode::Normal}, -1, -1, 0, 0},
-      {"horizontal offset 4", {4, 0, 0, 0, {0, 0, 0, 1}, BlendMode::Normal}, 0, 0, -1, -1},
+      {"offset y 4", {0, 4, 0, 0, {0, 0, 0, 1}, BlendMode::Normal}, 0, 4, 0, 0},
+      {"offset x 4", {4, 0, 0, 0, {0, 0, 0, 1}, BlendMode::Normal}, 0, 0, 4, 0},
+      {"offset -4, -4", {-4, -4, 0, 0, {0, 0, 0, 1}, BlendMode::Normal}, 4, 0, 0, 4},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -152,18 +155,10 @@ TEST(GlesShadow, InsetShadowBandFollowsSpreadAndOffset) {
     EXPECT_EQ(alpha_at(px, 96, 48, 13), 0);
     EXPECT_EQ(alpha_at(px, 96, 13, 48), 0);
     EXPECT_EQ(alpha_at(px, 96, 48, 48), 0) << "the middle is shadowed";
-    if (k.top >= 0) {
-      EXPECT_NEAR(top, k.top, 1);
-      EXPECT_NEAR(bottom, k.bottom, 1);
-    } else {
-      EXPECT_NEAR(std::abs(top - bottom), 4, 1) << top << " against " << bottom;
-    }
-    if (k.left >= 0) {
-      EXPECT_NEAR(left, k.left, 1);
-      EXPECT_NEAR(right, k.right, 1);
-    } else {
-      EXPECT_NEAR(std::abs(left - right), 4, 1) << left << " against " << right;
-    }
+    EXPECT_NEAR(top, k.top, 1);
+    EXPECT_NEAR(bottom, k.bottom, 1);
+    EXPECT_NEAR(left, k.left, 1);
+    EXPECT_NEAR(right, k.right, 1);
   }
 }
 

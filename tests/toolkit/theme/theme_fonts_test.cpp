@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/temp_env.h"
@@ -20,10 +21,17 @@ std::string font_file(const TempDir& dir, const char* name) {
   return path.string();
 }
 
+// Another font than the embedded one, copied into the folder.
+std::string other_font_file(const TempDir& dir, const char* name) {
+  const auto path = dir.path() / name;
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path);
+  return path.string();
+}
+
 TEST(ThemeFonts, LoadableSourcesAreFiledAndTheRestSkippedWithOneLineEach) {
   TempDir dir("fenra-theme-fonts");
   const auto good = font_file(dir, "good.ttf");
-  const auto later = font_file(dir, "later.ttf");
+  const auto later = other_font_file(dir, "later.ttf");
   write_file(dir.path() / "junk.ttf", "not a font");
   const auto missing = (dir.path() / "missing.ttf").string();
   const auto junk = (dir.path() / "junk.ttf").string();
@@ -47,7 +55,12 @@ TEST(ThemeFonts, LoadableSourcesAreFiledAndTheRestSkippedWithOneLineEach) {
             std::string::npos)
       << err;
   ASSERT_EQ(set.fonts.size(), 1u);
-  EXPECT_TRUE(set.fonts.contains({"body", 700, FontStyle::Italic}));
+  ASSERT_TRUE(set.fonts.contains({"body", 700, FontStyle::Italic}));
+  // The later source of the same weight and style replaced the earlier one.
+  const auto& filed = set.fonts.at({"body", 700, FontStyle::Italic});
+  ASSERT_TRUE(filed && filed->bytes());
+  EXPECT_EQ(filed->bytes()->size(), std::filesystem::file_size(later));
+  EXPECT_NE(filed->bytes()->size(), embedded_primary_font().size());
   // A family without loadable fonts still leads on to its fallbacks.
   EXPECT_EQ(set.fallbacks.at("broken"), std::vector<std::string>{"body"});
   EXPECT_FALSE(set.fallbacks.contains("body"));

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
+#include "fenra/icon_names.h"
+#include "fenra/icons.h"
 #include "fenra/theme.h"
 #include "support/temp_env.h"
 #include "toolkit/draw/scenes.h"
@@ -129,13 +134,23 @@ TEST(TimeEntryIcons, SpinnerButtonsShowTheThemeArrowsInTheTextColour) {
   }
   const Color ink = active_palette().text_primary;
   auto col = spinner_column(recorder(), TimeOfDay{8, 0, 0}, Element(Element::Text{}), 60, -60);
-  for (std::size_t i : {0u, 2u}) {
+  const std::pair<std::size_t, std::string_view> arrows[] = {{0, icon_names::kUpSimple},
+                                                             {2, icon_names::kDownSimple}};
+  for (const auto& [i, name] : arrows) {
+    SCOPED_TRACE(name);
     const auto* b = col.children[i].as<Element::Button>();
     ASSERT_NE(b, nullptr);
     const auto* icon = std::get_if<Element::IconContent>(&b->content);
     ASSERT_NE(icon, nullptr) << "a glyph although the theme has the icon";
     ASSERT_TRUE(icon->icon.pixels);
-    EXPECT_TRUE(b->icon_size);
+    // The theme's own arrow for this button, loaded at the spinner's 16 px, and a square of
+    // that side.
+    const auto theirs = load_tinted_icon(name, 16, ink);
+    ASSERT_TRUE(theirs && theirs->pixels);
+    EXPECT_EQ(*icon->icon.pixels, *theirs->pixels);
+    EXPECT_EQ(icon->icon.width, 16u);
+    EXPECT_EQ(icon->icon.height, 16u);
+    EXPECT_EQ(b->icon_size, Length::px(16));
     EXPECT_TRUE(b->repeat);
     int inked = 0;
     const auto& px = *icon->icon.pixels;

@@ -49,11 +49,13 @@ WriteStep write_some(int fd, std::string_view text, std::size_t& done) {
   return WriteStep::Done;
 }
 
-bool transfer_stalled(Clock::time_point last_progress, Clock::time_point now) {
-  return now >= last_progress && now - last_progress >= kTransferStallLimit;
+bool transfer_stalled(Clock::time_point last_progress, Clock::time_point now,
+                      std::chrono::milliseconds limit) {
+  return now >= last_progress && now - last_progress >= limit;
 }
 
-void start_transfer(EventLoop* loop, int fd, std::shared_ptr<const std::string> text) {
+void start_transfer(EventLoop* loop, int fd, std::shared_ptr<const std::string> text,
+                    std::chrono::milliseconds stall_limit) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
     ::close(fd);
@@ -82,16 +84,16 @@ void start_transfer(EventLoop* loop, int fd, std::shared_ptr<const std::string> 
   });
   if (!writable) return;  // the loop closed the fd
   t->writable = *writable;
-  auto watchdog = loop->add_timer(t->last_progress + kTransferStallLimit,
-                                  [t]() -> std::optional<Clock::time_point> {
-                                    auto keep = t;
-                                    if (keep->finished) return std::nullopt;
-                                    if (transfer_stalled(keep->last_progress, Clock::now())) {
-                                      finish(*keep, true);
-                                      return std::nullopt;
-                                    }
-                                    return keep->last_progress + kTransferStallLimit;
-                                  });
+  auto watchdog = loop->add_timer(
+      t->last_progress + stall_limit, [t, stall_limit]() -> std::optional<Clock::time_point> {
+        auto keep = t;
+        if (keep->finished) return std::nullopt;
+        if (transfer_stalled(keep->last_progress, Clock::now(), stall_limit)) {
+          finish(*keep, true);
+          return std::nullopt;
+        }
+        return keep->last_progress + stall_limit;
+      });
   if (!watchdog) {
     // Without the watchdog a silent peer would keep its pipe for ever.
     finish(*t, false);

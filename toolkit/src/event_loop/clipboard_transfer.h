@@ -29,11 +29,14 @@ WriteStep write_some(int fd, std::string_view text, std::size_t& done);
 
 // Whether a transfer whose last progress was at `last_progress` has stalled at `now`.
 bool transfer_stalled(std::chrono::steady_clock::time_point last_progress,
-                      std::chrono::steady_clock::time_point now);
+                      std::chrono::steady_clock::time_point now,
+                      std::chrono::milliseconds limit = kTransferStallLimit);
 
 // Writes `text` to `fd` (which is taken over and always closed in the end) without blocking:
 // what the pipe takes now goes at once, the rest whenever the loop sees it writable. Without
-// a loop only what fits at once is written.
-void start_transfer(EventLoop* loop, int fd, std::shared_ptr<const std::string> text);
+// a loop only what fits at once is written. A peer that takes nothing for `stall_limit` is
+// dropped.
+void start_transfer(EventLoop* loop, int fd, std::shared_ptr<const std::string> text,
+                    std::chrono::milliseconds stall_limit = kTransferStallLimit);
 
 }  // namespace fenra
