@@ -38,8 +38,10 @@ Element wallpaper_page(const State& state) {
   page.children.emplace_back(info_row(tr("wallpaper.name"), tr("wallpaper.default")));
   page.children.emplace_back(info_row(tr("wallpaper.variant"), variant));
   if (state.wallpaper_path) {
-    page.children.emplace_back(
-        inline_row(tr("wallpaper.file"), *state.wallpaper_path, std::nullopt));
+    // The whole path, on as many lines as it takes.
+    auto file = inline_row(tr("wallpaper.file"), *state.wallpaper_path, std::nullopt);
+    file.wrap_subtitle = true;
+    page.children.emplace_back(std::move(file));
   } else {
     page.children.emplace_back(section_label(tr("wallpaper.not_found")));
   }

@@ -181,7 +181,10 @@ fenra::Element battery_page(const State& state) {
   page.children.emplace_back(
       section_label(tr(state.ac_online ? "battery.source_ac" : "battery.source_battery")));
   page.children.emplace_back(flexible_spacer());
-  return page;
+  // Health and power source lie below a laptop's window: the page scrolls.
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(page));
+  return scroll;
 }
 
 }  // namespace talvio

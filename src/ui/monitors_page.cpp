@@ -13,6 +13,7 @@
 #include "app/device_settings.h"
 #include "ui/callbacks.h"
 #include "ui/display_page.h"
+#include "ui/percent.h"
 #include "ui/slider_mappings.h"
 #include "ui/widgets.h"
 
@@ -124,14 +125,6 @@ std::uint8_t current_side(const Output& output, std::int32_t primary_h) {
   if (y < 0) return 2;
   if (y < primary_h) return 1;
   return 3;
-}
-
-std::uint32_t whole_percent_of(double scale) {
-  const double r = std::round(scale * 100.0);
-  if (!(r > 0)) return 0;
-  if (r >= static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
-    return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(r);
 }
 
 fenra::Element monitors_page(const State& state) {

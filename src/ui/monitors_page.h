@@ -23,9 +23,6 @@ std::uint8_t current_side(const Output& output, std::int32_t primary_height);
 // The logical height of the first primary monitor; 1 when there is none or it has no size.
 std::int32_t primary_height(const std::vector<Output>& outputs);
 
-// A scale × 100 as a whole percent: halves away from zero, negative to 0, saturated above.
-std::uint32_t whole_percent_of(double scale);
-
 fenra::Element monitors_page(const State& state);
 
 }  // namespace talvio

@@ -19,6 +19,7 @@
 #include "ui/monitors_page.h"
 #include "ui/network_pages.h"
 #include "ui/notification_pages.h"
+#include "ui/percent.h"
 #include "ui/privacy_pages.h"
 #include "ui/slider_mappings.h"
 #include "ui/sound_page.h"
@@ -60,11 +61,6 @@ constexpr std::array<PageFrame, PAGE_COUNT> kFrames = {{
     {"home.accessibility", 8},       // accessibility
 }};
 
-long whole_percent(float v) {
-  const float r = std::round(v * 100.0f);
-  return r > 0 ? static_cast<long>(r) : 0;
-}
-
 }  // namespace
 
 std::optional<PageFrame> page_frame(Page page) {
@@ -81,7 +77,7 @@ Element accessibility_page(const State& state) {
   auto page = page_column(frame.spacing, 24);
   page.children.emplace_back(page_header(tr(frame.title_key)));
   const auto text_scale =
-      tr("accessibility.text_scale", {{"pct", std::to_string(whole_percent(state.text_scale))}});
+      tr("accessibility.text_scale", {{"pct", std::to_string(whole_percent_of(state.text_scale))}});
   page.children.emplace_back(section_label(text_scale));
   page.children.emplace_back(page_slider(text_scale_position(state.text_scale), text_scale,
                                          slider_callback(preview_text_scale_msg),
@@ -89,13 +85,14 @@ Element accessibility_page(const State& state) {
   page.children.emplace_back(page_divider());
   Element::Switch automatic;
   automatic.label = tr("accessibility.interface_auto",
-                       {{"pct", std::to_string(whole_percent(state.applied_output_scale))}});
+                       {{"pct", std::to_string(whole_percent_of(state.applied_output_scale))}});
   automatic.on = state.display_scale <= 0.0f;
   automatic.message = message(Msg::ToggleAutoDisplayScale{});
   page.children.emplace_back(std::move(automatic));
   if (state.display_scale > 0.0f) {
-    const auto interface_scale = tr("accessibility.interface_scale",
-                                    {{"pct", std::to_string(whole_percent(state.display_scale))}});
+    const auto interface_scale =
+        tr("accessibility.interface_scale",
+           {{"pct", std::to_string(whole_percent_of(state.display_scale))}});
     page.children.emplace_back(section_label(interface_scale));
     page.children.emplace_back(page_slider(scale_position(state.display_scale), interface_scale,
                                            slider_callback(preview_display_scale_msg),

@@ -138,9 +138,9 @@ Element section_title(const std::string& label, bool on, Msg msg) {
   auto row = page_row(8);
   row.children.emplace_back(text(label, 16, fenra::active_palette().text_primary));
   row.children.emplace_back(flexible_spacer());
+  // The heading beside it is the switch's name; it draws no label of its own.
   Element::Switch toggle;
-  // Not drawn: the name a screen reader gives the switch.
-  toggle.label = label;
+  toggle.name = label;
   toggle.message = message(std::move(msg));
   toggle.on = on;
   row.children.emplace_back(std::move(toggle));

@@ -68,6 +68,12 @@ std::vector<fenra::HitRegion> hit_regions(const State& state, bool scrolled_to_e
   return record.hit_regions;
 }
 
+// The scroll areas of the state's view, laid out at the output's size.
+std::vector<fenra::ScrollRegion> scroll_areas(const State& state) {
+  fenra::set_current_locale("en");
+  return e2e::laid_out(talvio::view(state), kWidth, kHeight).scroll_regions;
+}
+
 // Where two screenshots differ: the bounding box, for failure messages.
 std::string difference(const RgbaImage& a, const RgbaImage& b) {
   if (a.width != b.width || a.height != b.height) return "different sizes";
@@ -454,6 +460,36 @@ esac)");
                            performance->y + performance->height / 2 - 4, performance->width / 2, 8};
   EXPECT_TRUE(same_area(*before, *after, middle))
       << "the refused profile is shown as chosen: " << difference(*before, *after);
+}
+
+TEST_F(DeviceSettingsWindow, TheWheelTurnsTheBatteryPageToItsHealthAndPowerSource) {
+  talvio::test::UpowerMock upower(bus_);
+  upower.setup_display_device({});
+  tools_.install("powerprofilesctl", "balanced\n");
+  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
+  // The battery comes with the first snapshot; the next profile read follows once it is shown.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const auto calls = tools_.calls("powerprofilesctl");
+        return std::count(calls.begin(), calls.end(), std::vector<std::string>{"get"}) >= 2;
+      },
+      60000ms));
+  const auto before = settled_shot();
+  ASSERT_TRUE(before);
+  // The page is taller than the window: where it stands, the wheel turns it.
+  State layout;
+  layout.page = Page::Battery;
+  layout.battery_present = true;
+  layout.battery_percent = 50;  // as the stand-in's display device reports it
+  layout.battery_time_estimate_s = 3600;
+  ASSERT_FALSE(scroll_areas(layout).empty()) << "the battery page has no scroll area";
+  pointer_->move_to(kWidth / 2, kHeight / 2);
+  pointer_->wheel(40);
+  park_pointer();
+  const auto after = settled_shot();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(same_rows(*before, *after, 0, static_cast<int>(kHeight)))
+      << "the wheel left the battery page where it was";
 }
 
 TEST_F(DeviceSettingsWindow, AStoragePageRestoredAfterACrashShowsItsData) {

@@ -1,6 +1,9 @@
 #include "ui/battery_page.h"
 
+#include "draw/layout.h"
+#include "draw/software.h"
 #include "page_fixture.h"
+#include "page_shape.h"
 #include "ui/view.h"
 
 namespace talvio::test {
@@ -47,8 +50,7 @@ TEST_F(BatteryPage, FullPageTextsControlsAndMessages) {
   state.battery_warn_percent = 15;
   state.battery_suspend_percent = 0;
   const auto root = battery_page(state);
-  const auto* page = root.as<Element::Column>();
-  ASSERT_NE(page, nullptr);
+  const auto* page = &page_column_of(root);
   EXPECT_EQ(page->children.size(), 25u);
   EXPECT_EQ(page->spacing, fenra::Length::px(12));
   for (const char* t :
@@ -80,13 +82,47 @@ TEST_F(BatteryPage, FullPageTextsControlsAndMessages) {
   EXPECT_EQ(msg_of((*sliders[1]->on_second)(1.0f)), Msg(Msg::SetBatterySuspend{10}));
 }
 
+TEST_F(BatteryPage, ScrollsSoThatHealthAndPowerSourceStayReachable) {
+  state.battery_percent = 80;
+  state.battery_time_estimate_s = 5400;
+  state.battery_design_capacity = 4000;
+  state.battery_full_capacity = 3600;
+  state.battery_cycle_count = 321;
+  const auto root = battery_page(state);
+  const auto* scroll = root.as<Element::Scroll>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->axis, fenra::ScrollAxis::Vertical);
+  // In a laptop's window the last line lies below the window, inside the scroll area: turning
+  // the page to its end brings it in.
+  fenra::SoftwareCanvas canvas(1280, 800);
+  fenra::DrawState st;
+  const fenra::Rect window{0, 0, 1280, 800};
+  fenra::draw_layout(root, canvas, window, st, 0);
+  ASSERT_EQ(st.scroll_regions.size(), 1u);
+  EXPECT_EQ(st.scroll_regions[0].rect.height, 800.0f);
+  const auto source_at = [&] {
+    for (const auto& n : st.accessible_nodes)
+      if (n.text == "Power source: Battery" && !n.offscreen) return std::optional(n.rect);
+    return std::optional<fenra::Rect>();
+  };
+  EXPECT_FALSE(source_at());
+  st.scroll_offsets[st.scroll_regions[0].widget_index] = {0.0f, 1e9f};
+  st.hit_regions.clear();
+  st.scroll_regions.clear();
+  st.accessible_nodes.clear();
+  fenra::draw_layout(root, canvas, window, st, 0);
+  const auto source = source_at();
+  ASSERT_TRUE(source);
+  EXPECT_LE(source->y + source->height, 800.0f);
+}
+
 TEST_F(BatteryPage, ChargedFullWithoutHealthFacts) {
   state.battery_percent = 100;
   state.battery_charging = true;
   state.ac_online = true;
   state.battery_time_estimate_s = -59;
   const auto root = battery_page(state);
-  const auto* page = root.as<Element::Column>();
+  const auto* page = &page_column_of(root);
   EXPECT_EQ(page->children.size(), 23u);  // no capacity bar, no cycle count
   for (const char* t : {"100%", "Charging", "0m until full", "0%", "Capacity data unavailable",
                         "Power source: AC adapter"}) {

@@ -10,6 +10,7 @@
 #include "draw/layout.h"
 #include "draw/software.h"
 #include "page_fixture.h"
+#include "page_states.h"
 #include "ui/view.h"
 
 namespace talvio::test {
@@ -58,63 +59,6 @@ const char* role_of(const fenra::Interaction& i) {
       i.kind);
 }
 
-Output screen(std::string connector, bool primary, std::pair<std::int32_t, std::int32_t> at) {
-  Output o;
-  o.connector = std::move(connector);
-  o.primary = primary;
-  o.enabled = true;
-  o.position = at;
-  o.scale = 1.5;
-  o.current_mode = "1920x1080@60";
-  o.modes = {"1920x1080@60", "1280x720@60"};
-  o.logical_size = std::pair{1920, 1080};
-  return o;
-}
-
-// Everything a page can show at once: lists filled, optional controls on, menus and the
-// calendar open. Devices without a name are what some hardware reports.
-void show_everything(State& s) {
-  s.wifi_enabled = true;
-  s.networks = {{"Home", true, true, true, 80},
-                {"Cafe", false, true, false, 40},
-                {"Open", false, false, false, 20}};
-  s.connected_ssid = "Home";
-  s.selected_ssid = "Cafe";
-  s.wifi_error_ssid = "Cafe";
-  s.connectivity = 2;
-  s.hotspot_active = true;
-  s.vpn_connections = {"Office"};
-  s.bluetooth_powered = true;
-  s.bt_devices = {{"AA:BB:CC:DD:EE:01", "Headset", "audio-headset", true, true},
-                  {"AA:BB:CC:DD:EE:02", "", "", false, false},
-                  {"AA:BB:CC:DD:EE:03", "Keyboard", "input-keyboard", true, false}};
-  s.selected_bt_address = "AA:BB:CC:DD:EE:03";
-  s.sinks = {{"Speakers", 1, true}, {"", 2, false}};
-  s.sources = {{"Microphone", 3, true}, {"", 4, false}};
-  s.display_scale = 1.5f;
-  s.night_light_enabled = true;
-  s.screen_sleep_s = 300;
-  s.rotation_menu_open = true;
-  s.outputs = {screen("eDP-1", true, {0, 0}), screen("HDMI-A-1", false, {1920, 0})};
-  s.extend_displays = true;
-  s.selected_output = "HDMI-A-1";
-  s.battery_present = true;
-  s.battery_percent = 60;
-  s.battery_design_capacity = 5000;
-  s.battery_full_capacity = 4500;
-  s.battery_cycle_count = 12;
-  s.battery_warn_percent = 20;
-  s.battery_suspend_percent = 5;
-  s.notif_channels = {{"org.example.Mail", "new", "New mail", false},
-                      {"org.example.Chat", "dm", "Direct messages", true}};
-  s.location_enabled = true;
-  s.fingerprint_service_active = true;
-  s.fingerprints_enrolled = true;
-  s.installed_apps = {{"Files", {"files"}}, {"Terminal", {"term"}}};
-  s.update_status = 1;
-  s.datetime_set_failed = true;
-}
-
 struct Shown {
   const char* theme;
   bool everything;
@@ -125,10 +69,7 @@ class ControlNames : public PageTest, public testing::WithParamInterface<Shown> 
 
 TEST_P(ControlNames, EveryControlHasASpokenName) {
   if (std::string(GetParam().theme) == "bare") fenra::set_active_theme(bare_theme());
-  state.page = GetParam().page;
-  state.ntp_enabled = false;  // the Date & Time page shows its editor
-  state.date_picker_open = true;
-  if (GetParam().everything) show_everything(state);
+  show_page(state, GetParam().page, GetParam().everything);
   const auto root = view(state);
   fenra::SoftwareCanvas canvas(540, 2400);
   fenra::DrawState st;

@@ -1,6 +1,9 @@
 #include "ui/display_page.h"
 
+#include <limits>
+
 #include "page_fixture.h"
+#include "ui/percent.h"
 #include "ui/view.h"
 
 namespace talvio::test {
@@ -147,6 +150,42 @@ TEST_F(AccessibilityPage, ManualScaleSnapsTheKnob) {
   EXPECT_EQ(sliders[1]->value, 0.0f);
   EXPECT_FALSE(tree::first<Element::Switch>(root)->on);
   EXPECT_EQ(msg_of((*sliders[1]->on_second)(0.5f)), Msg(Msg::SetDisplayScale{1.75f}));
+}
+
+TEST_F(AccessibilityPage, HugeScalesShowTheLargestPercentNeverAWrappedOne) {
+  struct Case {
+    float text_scale, applied, manual;
+    const char *text, *automatic, *manual_label;
+  };
+  const Case cases[] = {
+      {1e30f, 1e30f, 0, "Text scale: 4294967295%", "Adjust automatically (4294967295%)", nullptr},
+      {-2.0f, -1.0f, 1e30f, "Text scale: 0%", "Adjust automatically (0%)",
+       "Interface scale: 4294967295%"},
+      {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0,
+       "Text scale: 0%", "Adjust automatically (4294967295%)", nullptr},
+  };
+  for (const auto& c : cases) {
+    state.text_scale = c.text_scale;
+    state.applied_output_scale = c.applied;
+    state.display_scale = c.manual;
+    const auto root = accessibility_page(state);
+    EXPECT_TRUE(tree::has_text(root, c.text)) << c.text;
+    EXPECT_EQ(tree::first<Element::Switch>(root)->label, c.automatic);
+    if (c.manual_label) EXPECT_TRUE(tree::has_text(root, c.manual_label)) << c.manual_label;
+  }
+}
+
+TEST(WholePercent, RoundsHalvesAwayFromZeroAndSaturates) {
+  EXPECT_EQ(whole_percent_of(1.125f), 113u);
+  EXPECT_EQ(whole_percent_of(1.375), 138u);
+  EXPECT_EQ(whole_percent_of(0.0f), 0u);
+  EXPECT_EQ(whole_percent_of(-0.004), 0u);
+  EXPECT_EQ(whole_percent_of(-1e30f), 0u);
+  EXPECT_EQ(whole_percent_of(std::numeric_limits<double>::quiet_NaN()), 0u);
+  EXPECT_EQ(whole_percent_of(42949672.94), 4294967294u);
+  EXPECT_EQ(whole_percent_of(42949672.96), 4294967295u);
+  EXPECT_EQ(whole_percent_of(1e30f), 4294967295u);
+  EXPECT_EQ(whole_percent_of(std::numeric_limits<double>::infinity()), 4294967295u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/monitors_page.h"
 
 #include "page_fixture.h"
+#include "ui/percent.h"
 #include "ui/view.h"
 
 namespace talvio::test {
@@ -163,13 +164,17 @@ TEST_F(MonitorsPage, ScaleControlsFollowTheStoredScaleAndThePreview) {
     double auto_scale;
     const char* auto_label;
     const char* caption;  // null: automatic, no slider
-    float knob;
+    std::optional<float> knob;
   };
   const Case cases[] = {
       {0, std::nullopt, 1.375, "Adjust automatically (138%)", nullptr, 0},
       {1.5, std::nullopt, 0, "Adjust automatically (0%)", "Scale: 150%", 2.0f / 6},
       {1.5, 2.25f, 1, "Adjust automatically (100%)", "Scale: 225%", 4.0f / 6},
       {1.125, std::nullopt, 1, "Adjust automatically (100%)", "Scale: 113%", 0},
+      // Figures no compositor means show the largest percent, never a wrapped or negative one.
+      {1e30, std::nullopt, 1e30, "Adjust automatically (4294967295%)", "Scale: 4294967295%",
+       std::nullopt},
+      {1.5, 1e30f, -1e30, "Adjust automatically (0%)", "Scale: 4294967295%", std::nullopt},
   };
   for (const auto& c : cases) {
     state.outputs = {monitor("eDP-1", "", true, std::pair{0, 0})};
@@ -189,7 +194,7 @@ TEST_F(MonitorsPage, ScaleControlsFollowTheStoredScaleAndThePreview) {
     }
     EXPECT_TRUE(tree::has_text(root, c.caption)) << c.caption;
     ASSERT_EQ(sliders.size(), 1u);
-    EXPECT_FLOAT_EQ(sliders[0]->value, c.knob);
+    if (c.knob) EXPECT_FLOAT_EQ(sliders[0]->value, *c.knob);
     EXPECT_EQ(msg_of((*sliders[0]->on_change)(1.0f)), Msg(Msg::PreviewOutputScale{3.0f}));
     EXPECT_EQ(msg_of((*sliders[0]->on_second)(0.0f)), Msg(Msg::SetOutputScale{1.0f}));
   }

@@ -1,5 +1,6 @@
 #include <limits>
 
+#include "ink_record.h"
 #include "page_fixture.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -58,13 +59,23 @@ TEST_F(SharedWidgets, RescanButtonCarriesItsMessageOnlyWhileIdle) {
 }
 
 TEST_F(SharedWidgets, SectionTitleIsALabelAndASwitchNamedByIt) {
-  const auto row = section_title("Wi-Fi", true, Msg::ToggleWifi{});
-  EXPECT_EQ(tree::texts(row), std::vector<std::string>{"Wi-Fi"});
-  const auto* toggle = tree::first<Element::Switch>(row);
-  ASSERT_NE(toggle, nullptr);
-  EXPECT_TRUE(toggle->on);
-  EXPECT_EQ(toggle->label, "Wi-Fi");  // what a screen reader calls the switch
-  EXPECT_EQ(msg_of(toggle->message), Msg(Msg::ToggleWifi{}));
+  for (const std::uint32_t width : {412u, 1280u}) {
+    const auto rec = draw_recorded(section_title("Wi-Fi", true, Msg::ToggleWifi{}), width, 64);
+    // Drawn: the title once, and the switch beside it with no text of its own.
+    std::vector<std::string> drawn;
+    for (const auto& t : rec.texts) drawn.push_back(t.text);
+    EXPECT_EQ(drawn, std::vector<std::string>{"Wi-Fi"}) << width;
+    ASSERT_EQ(rec.hit_regions.size(), 1u);
+    const auto& toggle = rec.hit_regions[0];
+    const auto* sw = std::get_if<fenra::Interaction::Switch>(&toggle.interaction.kind);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_TRUE(sw->on);
+    EXPECT_EQ(msg_of(sw->message), Msg(Msg::ToggleWifi{}));
+    // What a screen reader calls the switch.
+    EXPECT_EQ(toggle.accessible_name, "Wi-Fi");
+    ASSERT_TRUE(rec.texts[0].ink);
+    EXPECT_LT(rec.texts[0].ink->x + rec.texts[0].ink->width, toggle.rect.x);
+  }
 }
 
 TEST_F(SharedWidgets, ScanningIndicatorSpinsAtThePhaseWithItsCaption) {

@@ -70,6 +70,22 @@ TEST(ResponsiveSizes, ScaleWithTheSmallerSideWithinBounds) {
   }
 }
 
+// At a buffer scale a built-in size is the logical window's, in buffer pixels: a row beside
+// text drawn twice as large is twice as tall.
+TEST(ResponsiveSizes, AtABufferScaleFollowTheLogicalWindow) {
+  struct Case {
+    float w, h, scale, base, expected;
+  };
+  const Case cases[] = {
+      {824, 1830, 2, 56, 112},  {2560, 1600, 2, 56, 168}, {824, 1830, 1, 56, 84},
+      {1236, 2700, 3, 48, 144}, {400, 400, 0, 48, 46.6f},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(responsive_size(LengthViewport{c.w, c.h, c.scale, std::nullopt}, c.base),
+                c.expected, 1e-2)
+        << c.w << "x" << c.h << " at " << c.scale << " base " << c.base;
+}
+
 TEST(ResponsiveSizes, FontSizesFollowTheTextScaleAfterTheBounds) {
   const LengthViewport vp{824, 1600, 2, std::nullopt};
   EXPECT_FLOAT_EQ(responsive_font_size(vp, 16, 1.0f), 16);

@@ -1,7 +1,7 @@
 #pragma once
 // A canvas that draws nothing and measures every character 10 px wide at any size, so text
-// geometry can be checked with round numbers. It notes the longest text it was asked to
-// measure and to draw.
+// geometry can be checked with round numbers. It keeps the texts drawn and the rectangles filled,
+// and notes the longest text it was asked to measure and to draw.
 
 #include <algorithm>
 
@@ -12,6 +12,14 @@ namespace fenra {
 
 class FixedCanvas final : public Canvas {
  public:
+  struct DrawnText {
+    std::string text;
+    float x = 0, y = 0, size = 0;
+    float right() const { return x + 10.0f * static_cast<float>(decode_utf8(text).chars.size()); }
+  };
+  std::vector<DrawnText> texts;
+  std::vector<Rect> fills;
+
   FixedCanvas(std::uint32_t w = 412, std::uint32_t h = 800) : Canvas(w, h) {}
   CanvasKind kind() const override { return CanvasKind::Software; }
   const char* kind_name() const override { return "FixedCanvas"; }
@@ -20,14 +28,15 @@ class FixedCanvas final : public Canvas {
   void clear_clip() override { clip_.clear(); }
   void clear(Color) override {}
   void clear_rects(std::span<const Rect>) override {}
-  void fill_rounded_rect(Rect, Color, CornerRadii) override {}
+  void fill_rounded_rect(Rect r, Color, CornerRadii) override { fills.push_back(r); }
   void stroke_rounded_rect(Rect, Color, CornerRadii, float) override {}
   void draw_line(Color, float, float, float, float, float) override {}
   void draw_image_data(std::span<const std::uint8_t>, std::uint32_t, std::uint32_t, Rect,
                        float) override {}
-  void draw_text_with_font(std::string_view text, Color, const std::optional<FontHandle>&, float,
-                           float, float) override {
+  void draw_text_with_font(std::string_view text, Color, const std::optional<FontHandle>&, float x,
+                           float y, float size) override {
     longest_drawn = std::max(longest_drawn, text.size());
+    texts.push_back({std::string(text), x, y, size});
   }
   float measure_text_with_font(std::string_view text, const std::optional<FontHandle>&,
                                float) override {

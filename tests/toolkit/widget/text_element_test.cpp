@@ -2,6 +2,8 @@
 
 #include "draw/software.h"
 #include "event_loop/text_scale.h"
+#include "text/canvas_text.h"
+#include "toolkit/widget/fixed_canvas.h"
 #include "widget/rich_text.h"
 #include "widget/text.h"
 
@@ -49,6 +51,28 @@ TEST(TextWrapping, GreedyWordWrap) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(wrap_text(c.text, canvas, std::nullopt, 16, c.width), c.lines) << c.text;
+}
+
+TEST(TextWrapping, BreaksAWordWiderThanALineWhenAskedAfterASlash) {
+  FixedCanvas canvas;  // 10 px a character: 10 characters fit in 101 px
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // A line ends after the last slash that falls within it...
+      {"/usr/share/themes/default/wallpaper.png",
+       {"/usr/", "share/", "themes/", "default/", "wallpaper.", "png"}},
+      // ...or, without one, holds as many characters as fit.
+      {"aaaaaaaaaaaaaaaaaaaaaaaaa", {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaa"}},
+      // The rest of a broken word goes on with the words after it.
+      {"aaaaaaaaaaaaa a b", {"aaaaaaaaaa", "aaa a b"}},
+      {"aa aa", {"aa aa"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wrap_text(c.text, canvas, std::nullopt, 16, 101, true), c.lines) << c.text;
+  // Not asked: a wide word keeps a line of its own.
+  EXPECT_EQ(wrap_text("aaaaaaaaaaaaa b", canvas, std::nullopt, 16, 101),
+            (std::vector<std::string>{"aaaaaaaaaaaaa", "b"}));
 }
 
 TEST(TextElements, MeasureAddsTheInsetAndWrapTakesTheWidth) {
@@ -143,6 +167,53 @@ TEST(Ellipsize, FitsOrShortens) {
   const std::string ru = ellipsize_text(canvas, "Настройки устройства", 16, 60);
   EXPECT_EQ(ru.substr(ru.size() - 3), "...");
   EXPECT_EQ((ru.size() - 3) % 2, 0u);
+}
+
+// A long hint in a 364 px box, 24 px in from the left of a 412 px window: cut in any script, its
+// ink ends inside the box and no further from its end than the widest characters before "...".
+TEST(Ellipsize, AShortenedLineFillsItsBoxInEveryScript) {
+  const char* hints[] = {
+      "Below the suspend level the system goes to sleep after a short countdown unless a "
+      "charger is connected.",
+      "\u6b8b\u91cf\u304c\u30b5\u30b9\u30da\u30f3\u30c9\u30ec\u30d9\u30eb\u3092\u4e0b\u56de\u308b"
+      "\u3068\u3001\u5145\u96fb\u5668\u304c\u63a5\u7d9a\u3055\u308c\u3066\u3044\u306a\u3044\u9650"
+      "\u308a\u3001\u77ed\u3044\u30ab\u30a6\u30f3\u30c8\u30c0\u30a6\u30f3\u306e\u5f8c\u306b\u30b7"
+      "\u30b9\u30c6\u30e0\u304c\u30b9\u30ea\u30fc\u30d7\u3057\u307e\u3059\u3002",
+      "\u041d\u0438\u0436\u0435 \u044d\u0442\u043e\u0433\u043e "
+      "\u0443\u0440\u043e\u0432\u043d\u044f "
+      "\u0441\u0438\u0441\u0442\u0435\u043c\u0430 \u043f\u043e\u0441\u043b\u0435 "
+      "\u043a\u043e\u0440\u043e\u0442\u043a\u043e\u0433\u043e \u043e\u0431\u0440\u0430\u0442"
+      "\u043d\u043e\u0433\u043e \u043e\u0442\u0441\u0447\u0451\u0442\u0430",
+      "\u0938\u0938\u094d\u092a\u0947\u0902\u0921 \u0938\u094d\u0924\u0930 \u0938\u0947 "
+      "\u0928\u0940\u091a\u0947, \u091a\u093e\u0930\u094d\u091c\u0930 \u0915\u0928\u0947\u0915"
+      "\u094d\u091f \u0928 \u0939\u094b\u0928\u0947 \u092a\u0930 \u0938\u093f\u0938\u094d"
+      "\u091f\u092e \u0925\u094b\u0921\u093c\u0940 \u0926\u0947\u0930 \u0915\u0940",
+      "\ubc30\ud130\ub9ac\uac00 \uc77c\uc2dc \uc911\ub2e8 \uc218\uc900 \uc544\ub798\ub85c "
+      "\ub0b4\ub824\uac00\uba74 \ucda9\uc804\uae30\uac00 \uc5f0\uacb0\ub418\uc5b4 "
+      "\uc788\uc9c0 \uc54a\uc740 \uacbd\uc6b0",
+  };
+  for (const char* once : hints) {
+    // Twice over, so that every script's hint is longer than its box.
+    const std::string twice = std::string(once) + " " + once;
+    const char* hint = twice.c_str();
+    SoftwareCanvas canvas(412, 40);
+    Element::Text t;
+    t.text = hint;
+    t.size = Length::px(12);
+    t.ellipsis = true;
+    const float box_left = 24, box_right = 24 + 364;
+    draw_text_element(t, canvas, Rect{box_left, 0, 364, 40});
+    float widest = 0;
+    const DecodedText d = decode_utf8(hint);
+    for (std::size_t i = 0; i < d.chars.size(); ++i)
+      widest = std::max(
+          widest,
+          canvas.measure_text(
+              std::string_view(hint).substr(d.offsets[i], d.offsets[i + 1] - d.offsets[i]), 12));
+    const auto [lo, hi] = ink_columns(canvas);
+    EXPECT_LE(static_cast<float>(hi), box_right) << hint;
+    EXPECT_GE(static_cast<float>(hi), box_right - 2 * widest - 2) << hint;
+  }
 }
 
 TEST(TextFieldFontSize, ResponsiveDefaultAndTextScale) {

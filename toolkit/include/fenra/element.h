@@ -274,6 +274,9 @@ class Element {
     std::optional<WidgetId> id{};
     std::optional<Length> height{};
     bool on = false;
+    // Not drawn or measured: the name a screen reader gives a switch without a label of its own
+    // (one whose name stands beside it as a heading).
+    std::optional<std::string> name{};
   };
 
   struct Divider {  // kind 16
@@ -316,6 +319,9 @@ class Element {
     bool selected = false;
     // Not drawn: the name a screen reader gives the row instead of its title.
     std::optional<std::string> label{};
+    // The subtitle is shown whole on as many lines as it needs (a word wider than a line is
+    // broken, after a '/' where it has one) and the row grows to hold them.
+    bool wrap_subtitle = false;
   };
 
   struct WindowControl {  // kind 21

@@ -67,8 +67,8 @@ class Canvas {
 
   // What length resolution reads of the canvas: viewport, buffer scale and density.
   LengthViewport length_viewport() const;
-  // A built-in dimension scaled with the window: base × min(viewport) / 412 held within
-  // 0.7 and 1.5 times base (buffer pixels).
+  // A built-in dimension scaled with the window: base × min(logical viewport) / 412 held
+  // within 0.7 and 1.5 times base, times the buffer scale (buffer pixels).
   float responsive_size(float base) const;
   // The same on the logical viewport, then times the text scale.
   float responsive_font_size(float size) const;

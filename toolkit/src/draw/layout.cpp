@@ -134,6 +134,20 @@ float leaf_reach(const Element& e) {
   return token ? std::max(kDrawSlack, shadow_extent(*token)) : kDrawSlack;
 }
 
+// The one width that the widest of `widths` are held to so that all fit in `available`: the
+// narrower ones keep theirs.
+float common_width(const std::vector<float>& widths, float available) {
+  std::vector<float> sorted = widths;
+  std::sort(sorted.begin(), sorted.end());
+  float total = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const float share = (available - total) / static_cast<float>(sorted.size() - i);
+    if (share <= sorted[i]) return std::max(share, 0.0f);
+    total += sorted[i];
+  }
+  return kInf;
+}
+
 struct Walker {
   Canvas& canvas;
   DrawState& st;
@@ -152,6 +166,7 @@ struct Walker {
 
   std::uint64_t walk(const Element* e, Rect rect, std::uint64_t index) {
     while (auto x = e->as<Element::Expanded>()) e = &*x->child;
+    if (st.placed) st.placed(*e, rect, canvas);
     switch (e->kind_number()) {
       case kind_number_of<Element::Container>:
         return container(*e->as<Element::Container>(), rect, index);
@@ -252,13 +267,25 @@ struct Walker {
     return index;
   }
 
+  // How far a row child can narrow while it still shows all of itself: a labelled button to its
+  // label with the least side padding, at its own size and then at its smallest; other
+  // children not at all.
+  ButtonLabelWidths narrowest(const Element& e, float measured) const {
+    if (const auto* b = e.as<Element::Button>())
+      if (const auto* label = std::get_if<std::string>(&b->content); label && !b->width) {
+        const auto w = button_label_widths(canvas, *b, *label);
+        return {std::min(w.own_size, measured), std::min(w.smallest_size, measured)};
+      }
+    return {measured, measured};
+  }
+
   std::uint64_t row(const Element::Row& row, Rect rect, std::uint64_t index) {
     float p = L(canvas, row.padding), s = L(canvas, row.spacing);
     const std::size_t n = row.children.size();
     enum class Kind { Listed, FixedSpacer, Flexible };
     std::vector<Kind> kind(n);
     std::vector<std::pair<float, float>> size(n);
-    std::vector<float> listed;
+    std::vector<float> listed, least, smallest;
     float spacers = 0, W = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const auto& ch = row.children[i];
@@ -277,33 +304,44 @@ struct Walker {
       } else {
         kind[i] = Kind::Listed;
         listed.push_back(size[i].first);
+        const auto narrow = narrowest(ch, size[i].first);
+        least.push_back(narrow.own_size);
+        smallest.push_back(narrow.smallest_size);
       }
     }
     float inner = std::max(rect.width - 2 * p, 0.0f);
     float spacing_total = n ? s * static_cast<float>(n - 1) : 0.0f;
-    float cap = kInf;
+    std::vector<float> given = listed;
     if (row.shrink_widest && !listed.empty()) {
       float available = std::max(inner - spacing_total - spacers, 0.0f);
-      float sum = 0;
-      for (float v : listed) sum += v;
-      if (available < sum) {
-        std::vector<float> sorted = listed;
-        std::sort(sorted.begin(), sorted.end());
-        cap = 0;
-        float total = 0;
-        for (std::size_t i = 0; i < sorted.size(); ++i) {
-          float k = static_cast<float>(sorted.size() - i);
-          float share = (available - total) / k;
-          if (share <= sorted[i]) {
-            cap = std::max(share, 0.0f);
-            break;
-          }
-          total += sorted[i];
-        }
+      float sum = 0, least_sum = 0, smallest_sum = 0;
+      for (std::size_t i = 0; i < listed.size(); ++i) {
+        sum += listed[i];
+        least_sum += least[i];
+        smallest_sum += smallest[i];
+      }
+      // Between two of the widths, each child gives up its share in proportion to what it has.
+      auto between = [&](const std::vector<float>& lo, const std::vector<float>& hi, float lo_sum,
+                         float hi_sum) {
+        const float k = hi_sum > lo_sum ? (available - lo_sum) / (hi_sum - lo_sum) : 0.0f;
+        for (std::size_t i = 0; i < given.size(); ++i) given[i] = lo[i] + (hi[i] - lo[i]) * k;
+      };
+      if (available >= sum) {
+        // Everything fits as measured.
+      } else if (available >= least_sum) {
+        // Labelled buttons give up side padding first...
+        between(least, listed, least_sum, sum);
+      } else if (available >= smallest_sum) {
+        // ...then size: each label still shows whole, some at a smaller size.
+        between(smallest, least, smallest_sum, least_sum);
+      } else {
+        // Only then are the widest held to one common width, where a label may be cut.
+        const float cap = common_width(smallest, available);
+        for (std::size_t i = 0; i < given.size(); ++i) given[i] = std::min(smallest[i], cap);
       }
     }
     float used = spacers;
-    for (float v : listed) used += std::min(v, cap);
+    for (float v : given) used += v;
     float unit = 0, x;
     if (W > 0) {
       unit = std::max(inner - used - spacing_total, 0.0f) / W;
@@ -314,6 +352,7 @@ struct Walker {
       x = rect.x + (rect.width - used - spacing_total) / 2;
     }
     float inner_h = rect.height - 2 * p;
+    std::size_t listed_at = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const auto& ch = row.children[i];
       float w;
@@ -324,7 +363,7 @@ struct Walker {
       } else if (kind[i] == Kind::FixedSpacer) {
         w = size[i].first;
       } else {
-        w = std::min(size[i].first, cap);
+        w = given[listed_at++];
       }
       float h, y;
       if (row.stretch && !ch.as<Element::Spacer>()) {
@@ -638,7 +677,7 @@ struct Walker {
       case kind_number_of<Element::Switch>: {
         const auto& s = *e.as<Element::Switch>();
         margin = 7.5f;
-        r.accessible_name = s.label;
+        r.accessible_name = s.label ? s.label : s.name;
         r.id = s.id;
         break;
       }

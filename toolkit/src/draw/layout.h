@@ -5,6 +5,7 @@
 // keyed by widget index (elements numbered in drawing order).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,10 @@ struct DrawState {
   // The areas a partial frame repaints (surface coordinates); drawing wholly outside them is
   // skipped, while numbering and recording go on as usual. None: draw everything.
   std::optional<std::vector<Rect>> repaint;
+  // Told of every element the walk places, just before it is drawn: the element, its rectangle
+  // and the canvas it goes on (inside a scroll view or layer, that one's own canvas). Layout
+  // checks learn from it what went where; when empty nobody is told.
+  std::function<void(const Element&, Rect, const Canvas&)> placed;
 };
 
 // Draws `element` in `rect`; returns the next free widget index.

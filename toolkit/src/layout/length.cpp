@@ -77,7 +77,11 @@ float responsive(float a, float b, float base) {
 }  // namespace
 
 float responsive_size(const LengthViewport& vp, float base) {
-  return responsive(vp.width, vp.height, base);
+  // Sized for the window in logical pixels, then drawn at the buffer scale: at scale 2 a row is
+  // as tall beside its text as at scale 1, not held to 1.5 times its base in buffer pixels
+  // while the text doubles.
+  const LengthViewport l = vp.logical();
+  return responsive(l.width, l.height, base) * (vp.scale > 0 ? vp.scale : 1.0f);
 }
 
 float responsive_font_size(const LengthViewport& vp, float size, float text_scale) {

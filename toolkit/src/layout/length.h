@@ -34,7 +34,8 @@ struct LengthViewport {
 
 float resolve_length(const LengthViewport& vp, const Length& length);
 float resolve_text_length(const LengthViewport& vp, const Length& length, float text_scale);
-// A built-in dimension scaled with the smaller viewport side, held within 0.7 and 1.5 times base.
+// A built-in dimension in buffer pixels: base scaled with the smaller side of the logical
+// viewport and held within 0.7 and 1.5 times base, times the buffer scale.
 float responsive_size(const LengthViewport& vp, float base);
 float responsive_font_size(const LengthViewport& vp, float size, float text_scale);
 

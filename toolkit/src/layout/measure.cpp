@@ -6,6 +6,7 @@
 
 #include "layout/length.h"
 #include "widget/colors.h"
+#include "widget/list_item.h"
 #include "widget/rich_text.h"
 #include "widget/small_widgets.h"
 #include "widget/text.h"
@@ -274,11 +275,7 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
           float h = e.height ? std::max(L(canvas, *e.height), R(24)) : R(48);
           return {std::min(w, A), h};
         } else if constexpr (std::is_same_v<K, Element::ListItem>) {
-          if (e.height) {
-            float fs = e.text_size ? T(canvas, *e.text_size) : F(16);
-            return {A, std::max(L(canvas, *e.height), fs * canvas.scale() + 4)};
-          }
-          return {A, e.subtitle ? R(68) : R(56)};
+          return {A, list_item_height(e, canvas, A)};
         } else if constexpr (std::is_same_v<K, Element::WindowControl>) {
           float s = e.size > 0 ? std::min(e.size, A) : std::min(R(36), A);
           return {s, s};

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "gles_render/gles_canvas.h"
 #include "layout/length.h"
 #include "layout/measure.h"
 #include "theme/active.h"
 #include "widget/colors.h"
+#include "widget/list_item.h"
 #include "widget/rich_text.h"
 #include "widget/small_widgets.h"
 #include "widget/text.h"
@@ -201,7 +203,10 @@ void draw_switch(const Element::Switch& s, Canvas& canvas, Rect r, const WidgetF
   float tx = r.x + (r.width - wt) / 2;
   if (s.label) {
     float fs = canvas.responsive_font_size(16);
-    canvas.draw_text(*s.label, text_primary_color(), r.x, centred_baseline(r, fs), fs);
+    // The label ends before the track, shortened when the switch is given less than its width.
+    const float room = r.width - wt - canvas.responsive_size(12);
+    canvas.draw_text(ellipsize_text(canvas, *s.label, fs, room), text_primary_color(), r.x,
+                     centred_baseline(r, fs), fs);
     tx = r.x + r.width - wt;
   }
   Rect track{tx, r.y + (r.height - ht) / 2, wt, ht};
@@ -254,60 +259,6 @@ void draw_radio(const Element::RadioButton& rb, Canvas& canvas, Rect r, const Wi
   if (fl.focused)
     canvas.stroke_rounded_rect(grow(circle, 5), accent_color(), CornerRadii::all(D / 2 + 5), 3);
   draw_check_label(canvas, r, rb.label);
-}
-
-void draw_list_item(const Element::ListItem& li, Canvas& canvas, Rect r, const WidgetFlags& fl) {
-  Color title = text_primary_color(), secondary = text_secondary_color();
-  if (li.selected) {
-    canvas.fill_rounded_rect(r, text_primary_color(), CornerRadii::all(12));
-    title = secondary = bg_page_color();
-  } else if (fl.pressed) {
-    canvas.fill_rounded_rect(r, press_wash_color(), CornerRadii::all(12));
-  } else if (fl.hovered) {
-    canvas.fill_rounded_rect(r, hover_wash_color(), CornerRadii::all(12));
-  }
-  if (fl.focused) canvas.stroke_rounded_rect(r, accent_color(), CornerRadii::all(12), 2);
-  float fs =
-      li.text_size ? canvas.resolve_text_length(*li.text_size) : canvas.responsive_font_size(16);
-  float inset = li.inset ? canvas.resolve_length(*li.inset) : canvas.responsive_size(16);
-  float gap = canvas.responsive_size(12);
-  float title_base =
-      li.subtitle ? r.y + 0.35f * r.height + 0.3f * fs : r.y + (fs + r.height) / 2 - 2;
-  float text_x = r.x + inset;
-  if (li.leading_icon) {
-    float S = canvas.responsive_size(24);
-    if (li.leading_icon->icon.pixels)
-      canvas.draw_image_data(*li.leading_icon->icon.pixels, li.leading_icon->width,
-                             li.leading_icon->height,
-                             Rect{r.x + inset, r.y + (r.height - S) / 2, S, S}, 1.0f);
-    text_x = r.x + inset + S + gap;
-  }
-  float e = r.x + r.width - inset;
-  std::optional<Rect> trailing;
-  if (li.trailing_icon) {
-    float C = canvas.responsive_size(21);
-    trailing = Rect{e - C, r.y + (r.height - C) / 2, C, C};
-    e = trailing->x - gap;
-  }
-  std::optional<std::pair<float, std::string>> detail;
-  float dfs = canvas.responsive_font_size(14);
-  if (li.detail) {
-    float dw = canvas.measure_text(*li.detail, dfs);
-    detail = std::make_pair(e - dw, *li.detail);
-    e = e - dw - gap;
-  }
-  float avail = std::max(e - text_x, 0.0f);
-  canvas.draw_text(ellipsize_text(canvas, li.title, fs, avail), title, text_x, title_base, fs);
-  if (li.subtitle) {
-    float sfs = canvas.responsive_font_size(13);
-    canvas.draw_text(ellipsize_text(canvas, *li.subtitle, sfs, avail), secondary, text_x,
-                     r.y + 0.62f * r.height + 0.3f * sfs, sfs);
-  }
-  if (trailing && li.trailing_icon->icon.pixels)
-    canvas.draw_image_data(*li.trailing_icon->icon.pixels, li.trailing_icon->width,
-                           li.trailing_icon->height, *trailing, 1.0f);
-  if (detail)
-    canvas.draw_text(detail->second, secondary, detail->first, centred_baseline(r, dfs), dfs);
 }
 
 void draw_window_control(const Element::WindowControl& wc, Canvas& canvas, Rect r,
@@ -366,17 +317,33 @@ void draw_inset_shadows(Canvas& canvas, Rect rect, const std::vector<Shadow>& sh
     if (!downward_only || s.dy >= 0) gles.draw_inset_shadow(rect, s, radii);
 }
 
+namespace {
+
+// The sizes a button's label is tried at, as parts of its own size, the last the smallest.
+constexpr float kLabelSizes[] = {1.0f, 14.0f / 16.0f, 12.0f / 16.0f};
+
+}  // namespace
+
+ButtonLabelWidths button_label_widths(Canvas& canvas, const Element::Button& b,
+                                      std::string_view label) {
+  const float fs =
+      b.text_size ? canvas.resolve_text_length(*b.text_size) : canvas.responsive_font_size(16);
+  const float pads = 2 * canvas.responsive_size(8);
+  return {canvas.measure_text(label, fs) + pads,
+          canvas.measure_text(label, fs * kLabelSizes[std::size(kLabelSizes) - 1]) + pads};
+}
+
 ButtonLabel fit_button_label(Canvas& canvas, std::string_view label, float size, float width) {
   const float pad = canvas.responsive_size(24), least_pad = canvas.responsive_size(8);
   if (canvas.measure_text(label, size) <= width - 2 * pad + 0.5f) return {std::string(label), size};
   // Narrow: the side padding goes first, then the text takes the next smaller sizes; only a
   // label that fits in none of them is cut.
   const float room = width - 2 * least_pad;
-  for (float k : {1.0f, 14.0f / 16.0f, 12.0f / 16.0f}) {
+  for (float k : kLabelSizes) {
     const float s = size * k;
     if (canvas.measure_text(label, s) <= room + 0.5f) return {std::string(label), s};
   }
-  const float smallest = size * 12.0f / 16.0f;
+  const float smallest = size * kLabelSizes[std::size(kLabelSizes) - 1];
   return {ellipsize_text(canvas, label, smallest, room), smallest};
 }
 

@@ -36,6 +36,14 @@ struct ButtonLabel {
   float size = 0;
 };
 ButtonLabel fit_button_label(Canvas& canvas, std::string_view label, float size, float width);
+// The narrowest widths at which a labelled button still shows its whole label: at its own size
+// and at the smallest size the fit goes down to, each with the least side padding.
+struct ButtonLabelWidths {
+  float own_size = 0;
+  float smallest_size = 0;
+};
+ButtonLabelWidths button_label_widths(Canvas& canvas, const Element::Button& button,
+                                      std::string_view label);
 
 // Fills with a paint: gradients on the GLES canvas; the software canvas draws a gradient as its
 // first stop's colour (transparent without stops).

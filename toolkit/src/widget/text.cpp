@@ -67,11 +67,98 @@ std::vector<Word> split_words(std::string_view text) {
   return words;
 }
 
+// Characters drawn onto the one before them (combining marks, vowel signs, joiners): a text is
+// never cut between such a character and the one it belongs to.
+bool joins_previous(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) ||
+         (c >= 0x0591 && c <= 0x05C7) || (c >= 0x0610 && c <= 0x061A) ||
+         (c >= 0x064B && c <= 0x065F) || (c >= 0x0900 && c <= 0x0903) ||
+         (c >= 0x093A && c <= 0x094F && c != 0x093D) || (c >= 0x0951 && c <= 0x0957) ||
+         (c >= 0x0962 && c <= 0x0963) || c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) ||
+         (c >= 0x0E47 && c <= 0x0E4E) || (c >= 0x1160 && c <= 0x11FF) ||
+         (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x200C && c <= 0x200D) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0x302A && c <= 0x302F) || (c >= 0x3099 && c <= 0x309A) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Byte offsets where `text` may be cut, in increasing order, the empty start first; the whole
+// text (its end) is not among them.
+std::vector<std::size_t> cut_points(const DecodedText& d) {
+  std::vector<std::size_t> out{0};
+  for (std::size_t i = 1; i < d.chars.size(); ++i)
+    if (!joins_previous(d.chars[i])) out.push_back(d.offsets[i]);
+  return out;
+}
+
+// The longest of the starts `points` of `text` for which `fits` holds (the prefix widths grow
+// with the prefix, but shaping may let one overtake the next, so the search ends by stepping
+// back to one that fits); the index into `points`, or none when not even the first fits.
+template <class Fits>
+std::optional<std::size_t> longest_fitting(const std::vector<std::size_t>& points, Fits fits) {
+  std::size_t lo = 0, hi = points.size();  // the answer lies in [lo, hi)
+  if (points.empty() || !fits(points[0])) return std::nullopt;
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (fits(points[mid]))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  while (lo > 0 && !fits(points[lo])) --lo;
+  return lo;
+}
+
+}  // namespace
+
+std::string shorten_to_fit(Canvas& canvas, std::string_view text,
+                           const std::optional<FontHandle>& font, float size, float max_width) {
+  // The kept start and the "..." are measured together, as they are drawn: shaped, every
+  // character in the font that draws it.
+  const auto points = cut_points(decode_utf8(text));
+  std::string probe;
+  const auto fits = [&](std::size_t end) {
+    probe.assign(text.substr(0, end));
+    probe += "...";
+    return run_width(canvas, probe, font, size) <= max_width;
+  };
+  const auto keep = longest_fitting(points, fits);
+  if (!keep) return "...";
+  return std::string(text.substr(0, points[*keep])) + "...";
+}
+
+namespace {
+
+// A word wider than a line, in pieces that each fit one (a single character wider than the
+// line is a piece of its own); a piece ends after a '/' when it holds one.
+std::vector<std::string_view> word_pieces(std::string_view word, Canvas& canvas,
+                                          const std::optional<FontHandle>& font, float size,
+                                          float max_width) {
+  std::vector<std::string_view> pieces;
+  while (!word.empty()) {
+    auto points = cut_points(decode_utf8(word));
+    points.push_back(word.size());
+    points.erase(points.begin());  // a piece holds at least one character
+    const auto fits = [&](std::size_t end) {
+      return run_width(canvas, word.substr(0, end), font, size) <= max_width;
+    };
+    std::size_t end = points.front();
+    if (const auto keep = longest_fitting(points, fits)) end = points[*keep];
+    if (end < word.size()) {
+      const std::size_t slash = word.substr(0, end).rfind('/');
+      if (slash != std::string_view::npos && slash > 0) end = slash + 1;
+    }
+    pieces.push_back(word.substr(0, end));
+    word.remove_prefix(end);
+  }
+  return pieces;
+}
+
 }  // namespace
 
 std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
                                    const std::optional<FontHandle>& font, float size,
-                                   float max_width) {
+                                   float max_width, bool break_words) {
   if (text.empty() || !(max_width > 0)) return {std::string(text)};
   const float space = run_width(canvas, " ", font, size);
   std::vector<std::string> lines;
@@ -81,19 +168,24 @@ std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
   for (const Word& w : split_words(text)) {
     const std::string_view word = text.substr(w.start, w.end - w.start);
     const float ww = run_width(canvas, word, font, size);
-    if (!open) {
-      current = word;
-      width = ww;
-      open = true;
-    } else if (space + width + ww <= max_width) {
+    if (open && space + width + ww <= max_width) {
       current += ' ';
       current += word;
       width += space + ww;
-    } else {
-      lines.push_back(std::move(current));
+      continue;
+    }
+    if (open) lines.push_back(std::move(current));
+    open = true;
+    if (!break_words || ww <= max_width) {
       current = word;
       width = ww;
+      continue;
     }
+    // Too wide for any line: whole lines of it, and the rest goes on as a word would.
+    const auto pieces = word_pieces(word, canvas, font, size, max_width);
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) lines.emplace_back(pieces[i]);
+    current = pieces.back();
+    width = run_width(canvas, current, font, size);
   }
   if (open) lines.push_back(std::move(current));
   if (lines.empty()) lines.emplace_back();
@@ -145,30 +237,8 @@ void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
     return;
   }
   std::string text = t.text;
-  if (t.ellipsis && rect.width > 0 && run_width(canvas, text, font, s) > rect.width) {
-    const float budget = rect.width - run_width(canvas, "...", font, s);
-    if (budget <= 0) {
-      text = "...";
-    } else {
-      // Glyph advances, not shaping, per character.
-      const DecodedText d = decode_utf8(t.text);
-      const float px = s * canvas.scale();
-      float sum = 0;
-      std::size_t keep = 0;
-      for (std::size_t i = 0; i < d.chars.size(); ++i) {
-        float adv = 0;
-        if (font && *font) {
-          adv = (*font)->metrics((*font)->glyph_index(d.chars[i]), px).advance_width;
-        } else {
-          adv = canvas.glyph_metrics(d.chars[i], s).advance_width;
-        }
-        if (sum + adv > budget) break;
-        sum += adv;
-        keep = i + 1;
-      }
-      text = t.text.substr(0, d.offsets[keep]) + "...";
-    }
-  }
+  if (t.ellipsis && rect.width > 0 && run_width(canvas, text, font, s) > rect.width)
+    text = shorten_to_fit(canvas, t.text, font, s, rect.width);
   const float w = run_width(canvas, text, font, s);
   canvas.draw_text_with_font(text, t.color, font, aligned_x(t.align, rect, w), rect.y + m.ascent,
                              s);
@@ -204,19 +274,7 @@ Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect) {
 std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width) {
   if (!(max_width > 0)) return "";
   if (canvas.measure_text(text, size) <= max_width + 0.5f) return std::string(text);
-  const float budget = max_width - canvas.measure_text("...", size);
-  if (budget <= 0) return "...";
-  const DecodedText d = decode_utf8(text);
-  float sum = 0;
-  std::size_t keep = 0;
-  for (std::size_t i = 0; i < d.chars.size(); ++i) {
-    const float w =
-        canvas.measure_text(text.substr(d.offsets[i], d.offsets[i + 1] - d.offsets[i]), size);
-    if (sum + w > budget) break;
-    sum += w;
-    keep = i + 1;
-  }
-  return std::string(text.substr(0, d.offsets[keep])) + "...";
+  return shorten_to_fit(canvas, text, std::nullopt, size, max_width);
 }
 
 float text_field_font_size(const Canvas& canvas, const std::optional<Length>& size) {

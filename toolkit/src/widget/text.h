@@ -36,12 +36,20 @@ void draw_text_element(const Element::Text& text, Canvas& canvas, Rect rect);
 // Where draw_text_element puts ink: the box, widened by text that overflows it.
 Rect text_element_ink(const Element::Text& text, Canvas& canvas, Rect rect);
 
+// Lines of at most max_width at word boundaries; a word wider than that has a line of its own
+// and runs past it, unless break_words breaks it into lines that fit.
 std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
                                    const std::optional<FontHandle>& font, float size,
-                                   float max_width);
+                                   float max_width, bool break_words = false);
 
 // Shortens a one-line text in the primary font with fallback so that it fits max_width.
 std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width);
+
+// The longest start of the text that, followed by "...", fits max_width as it is drawn (shaped,
+// each character in the font that draws it; never cut before a mark that joins the character
+// before it); "..." alone when no start does.
+std::string shorten_to_fit(Canvas& canvas, std::string_view text,
+                           const std::optional<FontHandle>& font, float size, float max_width);
 
 float text_field_font_size(const Canvas& canvas, const std::optional<Length>& size);
 

@@ -1,0 +1,328 @@
+// Every page as the window draws it, in every language, at phone and desktop widths and at
+// scales 1 and 2, at rest and with everything showing (long names from outside included): each
+// text's ink, taken glyph by glyph as drawn in the font that draws each character, stays in its
+// own box, its row and the window (or its scroll view's width), covers no other control and
+// nothing its own widget draws over it, and a text that is cut short ends in a "..." that shows
+// inside its box. The theme's wallpaper file is shown whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/page.h"
+#include "app/startup.h"
+#include "fenra/theme.h"
+#include "fenra/translations.h"
+#include "ink_record.h"
+#include "page_fixture.h"
+#include "page_states.h"
+#include "support/temp_env.h"
+#include "theme/active.h"
+#include "ui/view.h"
+
+namespace talvio::test {
+namespace {
+
+using fenra::Element;
+using fenra::Rect;
+
+struct Window {
+  std::uint32_t width, height;
+};
+// A phone, a wide phone and a laptop, in logical pixels.
+constexpr std::array<Window, 3> kWindows = {{{412, 915}, {540, 960}, {1280, 800}}};
+constexpr std::array<std::uint32_t, 2> kScales = {1, 2};
+
+// What outside data may hold, at the length it reaches in the field.
+constexpr const char* kLongOperator =
+    "Telecomunicaciones Internacionales de Norteamerica y Sudamerica SA";  // 66 characters
+constexpr const char* kLongChannel =
+    "Reminders for events shared with you by other calendar users";  // 60 characters
+constexpr const char* kLongWallpaper =
+    "/usr/share/fenra/themes/default/branding/wallpapers/"
+    "talvio-default-wallpaper-light-variant-3840x2160.png";
+
+// Cases accepted on purpose: the page, the language ("" for all), the window width (0 for all)
+// and what the finding says.
+struct Accepted {
+  Page page;
+  const char* language;
+  std::uint32_t width;
+  const char* finding;
+  const char* why;
+};
+constexpr const char* kWhyPowerModes =
+    "three Russian power-mode names (\"Energy saving\", \"Balanced\", \"Performance\" are each "
+    "one long word) share a phone's width: after the side padding and the smaller label sizes "
+    "they still do not fit, and the button keeps its \"...\" (a screen reader reads it whole)";
+const Accepted kAccepted[] = {
+    {Page::Battery, "ru", 412, "is a button label cut short", kWhyPowerModes},
+    {Page::Battery, "ru", 540, "is a button label cut short", kWhyPowerModes},
+};
+
+// The text shown by a widget that draws its own texts; none for others.
+std::vector<std::string> own_texts(const Element& e) {
+  std::vector<std::string> out;
+  if (const auto* t = e.as<Element::Text>()) {
+    out.push_back(t->text);
+  } else if (const auto* b = e.as<Element::Button>()) {
+    if (const auto* label = std::get_if<std::string>(&b->content)) out.push_back(*label);
+  } else if (const auto* li = e.as<Element::ListItem>()) {
+    out.push_back(li->title);
+    if (li->subtitle) out.push_back(*li->subtitle);
+    if (li->detail) out.push_back(*li->detail);
+  } else if (const auto* s = e.as<Element::Switch>()) {
+    if (s->label) out.push_back(*s->label);
+  }
+  return out;
+}
+
+bool is_control(const Element& e) {
+  if (const auto* f = e.as<Element::TextField>()) return !f->read_only;
+  return e.as<Element::Button>() || e.as<Element::Slider>() || e.as<Element::LevelBar>() ||
+         e.as<Element::Switch>() || e.as<Element::Checkbox>() || e.as<Element::RadioButton>() ||
+         e.as<Element::ListItem>() || e.as<Element::WindowControl>();
+}
+
+// Each element's parent in the tree (the stack slots' children under their stack).
+void note_parents(const Element& e, std::map<const Element*, const Element*>& up) {
+  auto child = [&](const Element& c) {
+    up[&c] = &e;
+    note_parents(c, up);
+  };
+  std::visit(
+      [&](const auto& k) {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, Element::Column> || std::is_same_v<K, Element::Row> ||
+                      std::is_same_v<K, Element::WrapGrid> || std::is_same_v<K, Element::Pager>) {
+          for (const auto& c : k.children) child(c);
+        } else if constexpr (std::is_same_v<K, Element::Stack>) {
+          for (const auto& slot : k.children) child(*slot.child);
+        } else if constexpr (std::is_same_v<K, Element::Container> ||
+                             std::is_same_v<K, Element::Scroll> ||
+                             std::is_same_v<K, Element::Layer> ||
+                             std::is_same_v<K, Element::GestureArea> ||
+                             std::is_same_v<K, Element::Expanded> ||
+                             std::is_same_v<K, Element::Anchored>) {
+          child(*k.child);
+        }
+      },
+      e.kind);
+}
+
+std::string box(Rect r) {
+  std::ostringstream s;
+  s << r.x << "," << r.y << " " << r.width << "x" << r.height;
+  return s.str();
+}
+
+// How far `inner` reaches out of `outer`; 0 when it lies within.
+float overreach(Rect inner, Rect outer) {
+  return std::max({outer.x - inner.x, inner.x + inner.width - (outer.x + outer.width),
+                   outer.y - inner.y, inner.y + inner.height - (outer.y + outer.height), 0.0f});
+}
+
+bool overlap(Rect a, Rect b) {
+  // A shared edge pixel is not an overlap.
+  const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+  const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return w > 1 && h > 1;
+}
+
+bool ends_with_dots(const std::string& s) {
+  return s.size() >= 3 && s.compare(s.size() - 3, 3, "...") == 0;
+}
+
+std::string without_spaces(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+// Whatever `rec` shows wrongly; each finding names the text it is about.
+std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
+  // A glyph's edge pixel, and its baseline rounded to a whole pixel, may reach this far out.
+  constexpr float kSlack = 1.5f;
+  std::map<const Element*, const Element*> up;
+  note_parents(root, up);
+  std::map<const Element*, std::size_t> placed_at;
+  for (std::size_t i = 0; i < rec.placed.size(); ++i) placed_at.emplace(rec.placed[i].element, i);
+
+  auto ancestors = [&](const Element* e) {
+    std::vector<const Element*> out;
+    for (auto it = up.find(e); it != up.end(); it = up.find(it->second)) out.push_back(it->second);
+    return out;
+  };
+  // Two widgets in different slots of one stack lie on different layers (a menu over a page).
+  auto layered_apart = [&](const Element* a, const Element* b) {
+    const auto above_a = ancestors(a);
+    for (const Element* p : ancestors(b)) {
+      if (std::find(above_a.begin(), above_a.end(), p) != above_a.end())
+        return p->as<Element::Stack>() != nullptr;
+    }
+    return false;
+  };
+
+  std::vector<std::string> out;
+  std::map<std::size_t, std::vector<const DrawnText*>> by_owner;
+  for (const auto& t : rec.texts) by_owner[t.owner].push_back(&t);
+
+  for (const auto& [owner, texts] : by_owner) {
+    const Placed& own = rec.placed[owner];
+    const Element& e = *own.element;
+    const auto says = [&](const DrawnText& t, const std::string& what) {
+      out.push_back("\"" + t.text + "\" " + what);
+    };
+    const Placed* row = nullptr;
+    for (const Element* p : ancestors(&e)) {
+      if (!p->as<Element::Row>()) continue;
+      auto at = placed_at.find(p);
+      if (at != placed_at.end() && rec.placed[at->second].canvas == own.canvas)
+        row = &rec.placed[at->second];
+      break;
+    }
+    const auto fields = own_texts(e);
+    const auto* as_text = e.as<Element::Text>();
+    const auto* as_item = e.as<Element::ListItem>();
+    const bool wraps = (as_text && as_text->wrap) || (as_item && as_item->wrap_subtitle);
+    std::string wrapped;
+    for (const DrawnText* t : texts) {
+      if (t->ink) {
+        if (overreach(*t->ink, own.rect) > kSlack)
+          says(*t, "leaves its box: ink " + box(*t->ink) + ", box " + box(own.rect));
+        if (row && overreach(*t->ink, row->rect) > kSlack)
+          says(*t, "leaves its row: ink " + box(*t->ink) + ", row " + box(row->rect));
+        const Rect bounds = rec.canvases[own.canvas].area;
+        if (overreach(*t->ink, bounds) > kSlack)
+          says(*t, "leaves the window: ink " + box(*t->ink) + ", window " + box(bounds));
+        for (const auto& other : rec.placed) {
+          if (&other == &own || other.canvas != own.canvas || !is_control(*other.element)) continue;
+          if (overlap(*t->ink, other.rect) && !layered_apart(&e, other.element))
+            says(*t, "covers another control at " + box(other.rect));
+        }
+        for (const auto& s : rec.shapes)
+          if (s.owner == owner && s.order > t->order && overlap(*t->ink, s.area))
+            says(*t, "runs under its own widget's drawing at " + box(s.area));
+        for (const DrawnText* u : texts)
+          if (u != t && u->order > t->order && u->ink && overlap(*t->ink, *u->ink))
+            says(*t, "runs into \"" + u->text + "\"");
+      }
+      if (fields.empty() || std::find(fields.begin(), fields.end(), t->text) != fields.end())
+        continue;
+      // A wrapped text is never shortened: its lines together are the whole text.
+      if (as_text && as_text->wrap) {
+        wrapped += t->text;
+        continue;
+      }
+      if (ends_with_dots(t->text)) {
+        const std::string stem = t->text.substr(0, t->text.size() - 3);
+        const bool cut = std::any_of(fields.begin(), fields.end(),
+                                     [&](const std::string& f) { return f.rfind(stem, 0) == 0; });
+        if (!cut) {
+          says(*t, "is not what the widget shows");
+        } else if (!t->dots) {
+          says(*t, "is cut but its \"...\" does not show");
+        } else if (e.as<Element::Button>()) {
+          says(*t, "is a button label cut short");
+        }
+        continue;
+      }
+      if (wraps) {
+        wrapped += t->text;
+        continue;
+      }
+      says(*t, "is cut short without \"...\"");
+    }
+    if (wraps && !wrapped.empty()) {
+      const std::string whole = as_text ? as_text->text : as_item->subtitle.value_or("");
+      if (without_spaces(wrapped) != without_spaces(whole))
+        out.push_back("\"" + whole + "\" is wrapped into \"" + wrapped + "\"");
+    }
+  }
+  return out;
+}
+
+struct Shown {
+  Page page;
+  bool everything;
+};
+
+class LayoutAudit : public PageTest, public testing::WithParamInterface<Shown> {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    fenra::reset_active_theme_for_tests();
+    ScopedEnv dir("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
+    auto theme = fenra::load_theme("default");
+    ASSERT_TRUE(theme.ok());
+    fenra::set_active_theme(std::move(theme.value()));
+    fenra::set_dark(false);
+  }
+  void TearDown() override {
+    fenra::reset_active_theme_for_tests();
+    PageTest::TearDown();
+  }
+};
+
+bool accepted(Page page, std::string_view language, std::uint32_t width, const std::string& f) {
+  return std::any_of(std::begin(kAccepted), std::end(kAccepted), [&](const Accepted& a) {
+    return a.page == page && (!*a.language || language == a.language) &&
+           (a.width == 0 || a.width == width) && f.find(a.finding) != std::string::npos;
+  });
+}
+
+TEST_P(LayoutAudit, EveryTextStaysInItsPlaceAndShowsWhereItIsCut) {
+  const auto [page, everything] = GetParam();
+  show_page(state, page, everything);
+  if (everything) {
+    state.modem_operator = kLongOperator;
+    state.notif_channels.push_back({"org.example.Calendar", "shared", kLongChannel, false});
+    state.wallpaper_path = kLongWallpaper;
+  }
+  std::vector<std::string> found;
+  for (const auto language : LANGUAGES) {
+    fenra::set_current_locale(std::string(language));
+    const Element root = view(state);
+    for (const auto window : kWindows) {
+      for (const auto scale : kScales) {
+        const auto rec = draw_recorded(root, window.width, window.height, scale);
+        const std::string where = std::string(language) + " at " + std::to_string(window.width) +
+                                  "x" + std::to_string(window.height) + " scale " +
+                                  std::to_string(scale) + ": ";
+        for (const auto& f : findings(rec, root))
+          if (!accepted(page, language, window.width, f)) found.push_back(where + f);
+        if (page == Page::Wallpaper && state.wallpaper_path) {
+          std::string shown;
+          for (const auto& t : rec.texts) shown += t.text;
+          if (shown.find(*state.wallpaper_path) == std::string::npos)
+            found.push_back(where + "the wallpaper file is not shown whole");
+        }
+      }
+    }
+  }
+  std::string list;
+  for (std::size_t i = 0; i < found.size() && i < 40; ++i) list += found[i] + "\n";
+  EXPECT_TRUE(found.empty()) << found.size() << " findings, the first ones:\n" << list;
+}
+
+std::vector<Shown> every_page() {
+  std::vector<Shown> out;
+  for (const bool everything : {false, true})
+    for (std::size_t p = 0; p < PAGE_COUNT; ++p) out.push_back({static_cast<Page>(p), everything});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPages, LayoutAudit, testing::ValuesIn(every_page()),
+                         [](const auto& info) {
+                           return std::string(info.param.everything ? "everything_" : "at_rest_") +
+                                  std::string(page_id(info.param.page));
+                         });
+
+}  // namespace
+}  // namespace talvio::test

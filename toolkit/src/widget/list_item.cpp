@@ -1,0 +1,111 @@
+#include "widget/list_item.h"
+
+#include <algorithm>
+
+#include "widget/colors.h"
+#include "widget/text.h"
+
+namespace fenra {
+
+float list_item_height(const Element::ListItem& li, Canvas& canvas, float width) {
+  if (li.height) {
+    const float fs =
+        li.text_size ? canvas.resolve_text_length(*li.text_size) : canvas.responsive_font_size(16);
+    return std::max(canvas.resolve_length(*li.height), fs * canvas.scale() + 4);
+  }
+  const float one_line = canvas.responsive_size(li.subtitle ? 68 : 56);
+  if (!li.wrap_subtitle || !li.subtitle) return one_line;
+  const auto lines = list_item_layout(li, canvas, Rect{0, 0, width, one_line}).subtitle_lines;
+  const float line = text_line_metrics(canvas, canvas.responsive_font_size(13)).line_height;
+  return one_line + line * static_cast<float>(std::max<std::size_t>(lines.size(), 1) - 1);
+}
+
+ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rect r) {
+  ListItemLayout out;
+  out.title_size =
+      li.text_size ? canvas.resolve_text_length(*li.text_size) : canvas.responsive_font_size(16);
+  out.subtitle_size = canvas.responsive_font_size(13);
+  out.detail_size = canvas.responsive_font_size(14);
+  const float inset = li.inset ? canvas.resolve_length(*li.inset) : canvas.responsive_size(16);
+  const float gap = canvas.responsive_size(12);
+
+  out.text_x = r.x + inset;
+  if (li.leading_icon) {
+    const float S = canvas.responsive_size(24);
+    out.leading = Rect{r.x + inset, r.y + (r.height - S) / 2, S, S};
+    out.text_x = r.x + inset + S + gap;
+  }
+  float e = r.x + r.width - inset;
+  if (li.trailing_icon) {
+    const float C = canvas.responsive_size(21);
+    out.trailing = Rect{e - C, r.y + (r.height - C) / 2, C, C};
+    e = out.trailing->x - gap;
+  }
+  if (li.detail) {
+    // A value too long for the row leaves the title its width (half the room when both are
+    // long) and is shortened in what is left, so neither runs over the other or off the row.
+    const float room = std::max(e - out.text_x - gap, 0.0f);
+    const float title = canvas.measure_text(li.title, out.title_size);
+    const float most = room - std::min(title, room / 2);
+    float dw = canvas.measure_text(*li.detail, out.detail_size);
+    std::string shown = *li.detail;
+    if (dw > most + 0.5f) {
+      shown = ellipsize_text(canvas, *li.detail, out.detail_size, most);
+      dw = canvas.measure_text(shown, out.detail_size);
+    }
+    out.detail = std::make_pair(e - dw, std::move(shown));
+    e = e - dw - gap;
+  }
+  out.text_width = std::max(e - out.text_x, 0.0f);
+
+  if (li.subtitle) {
+    if (li.wrap_subtitle)
+      out.subtitle_lines =
+          wrap_text(*li.subtitle, canvas, std::nullopt, out.subtitle_size, out.text_width, true);
+    else
+      out.subtitle_lines = {*li.subtitle};
+  }
+  // The one-line row's proportions; the lines of a wrapped subtitle follow one another below.
+  const float line = text_line_metrics(canvas, out.subtitle_size).line_height;
+  const float extra = static_cast<float>(std::max<std::size_t>(out.subtitle_lines.size(), 1) - 1);
+  const float h = std::max(r.height - line * extra, 0.0f);
+  out.title_baseline = li.subtitle ? r.y + 0.35f * h + 0.3f * out.title_size
+                                   : r.y + (out.title_size + r.height) / 2 - 2;
+  for (std::size_t i = 0; i < out.subtitle_lines.size(); ++i)
+    out.subtitle_baselines.push_back(r.y + 0.62f * h + 0.3f * out.subtitle_size +
+                                     line * static_cast<float>(i));
+  return out;
+}
+
+void draw_list_item(const Element::ListItem& li, Canvas& canvas, Rect r, const WidgetFlags& fl) {
+  Color title = text_primary_color(), secondary = text_secondary_color();
+  if (li.selected) {
+    canvas.fill_rounded_rect(r, text_primary_color(), CornerRadii::all(12));
+    title = secondary = bg_page_color();
+  } else if (fl.pressed) {
+    canvas.fill_rounded_rect(r, press_wash_color(), CornerRadii::all(12));
+  } else if (fl.hovered) {
+    canvas.fill_rounded_rect(r, hover_wash_color(), CornerRadii::all(12));
+  }
+  if (fl.focused) canvas.stroke_rounded_rect(r, accent_color(), CornerRadii::all(12), 2);
+  const ListItemLayout at = list_item_layout(li, canvas, r);
+  if (at.leading && li.leading_icon->icon.pixels)
+    canvas.draw_image_data(*li.leading_icon->icon.pixels, li.leading_icon->width,
+                           li.leading_icon->height, *at.leading, 1.0f);
+  canvas.draw_text(ellipsize_text(canvas, li.title, at.title_size, at.text_width), title, at.text_x,
+                   at.title_baseline, at.title_size);
+  for (std::size_t i = 0; i < at.subtitle_lines.size(); ++i) {
+    const std::string& line = at.subtitle_lines[i];
+    canvas.draw_text(
+        li.wrap_subtitle ? line : ellipsize_text(canvas, line, at.subtitle_size, at.text_width),
+        secondary, at.text_x, at.subtitle_baselines[i], at.subtitle_size);
+  }
+  if (at.trailing && li.trailing_icon->icon.pixels)
+    canvas.draw_image_data(*li.trailing_icon->icon.pixels, li.trailing_icon->width,
+                           li.trailing_icon->height, *at.trailing, 1.0f);
+  if (at.detail)
+    canvas.draw_text(at.detail->second, secondary, at.detail->first,
+                     r.y + (at.detail_size + r.height) / 2 - 2, at.detail_size);
+}
+
+}  // namespace fenra
