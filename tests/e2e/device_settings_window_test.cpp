@@ -730,8 +730,9 @@ TEST_F(DeviceSettingsWindow, AWarningLevelSetWhileThePowerManagerIsSlowStaysShow
   stop_program();
   bus_.stop_mock(talvio::kPowerManagerService);
 
-  // Now it answers only after 10 s, with the warning level at 5 %; meanwhile the user sets 15 %.
-  start_power_manager("import time\ntime.sleep(10)\n", policy(5, 3));
+  // Now it answers only after 1.5 s (late, yet within the limit a bus call may wait), with the
+  // warning level at 5 %; meanwhile the user sets 15 %. The change waits behind that answer.
+  start_power_manager("import time\ntime.sleep(1.5)\n", policy(5, 3));
   const auto sweeps = tools_.calls("fprintd-list").size();
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
   ASSERT_TRUE(swept(sweeps));
@@ -749,7 +750,7 @@ TEST_F(DeviceSettingsWindow, AWarningLevelSetWhileThePowerManagerIsSlowStaysShow
       << "the power manager's answer never showed";
   EXPECT_TRUE(same_area(*shot, *told, *warn_label))
       << "the late answer replaced the level the user set: " << difference(*shot, *told);
-  // The power manager takes the level 10 s later; the page still shows it.
+  // The power manager takes the level once it has answered; the page still shows it.
   std::vector<std::vector<sdbus::Variant>> set;
   ASSERT_TRUE(eventually(
       [&] {

@@ -94,7 +94,7 @@ TEST(SessionRestoreProcess, AnOversizedStateFileIsRefusedUnreadAtStart) {
   EXPECT_LT(*peak, 400u * 1024) << "peak resident set in kB";
   win.signal(SIGTERM);
   ASSERT_EQ(win.wait(10000ms), 0) << win.err();
-  EXPECT_NE(win.err().find("fenra: session state: skipping " + (dir / "state.bin").string() +
+  EXPECT_NE(win.err().find("[fenra session] skipping " + (dir / "state.bin").string() +
                            ": larger than 1048576 bytes"),
             std::string::npos)
       << win.err();

@@ -1,5 +1,7 @@
 // Over one run: what start-up restores, what the saves write, and a session taken over.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,7 +51,32 @@ std::string own_record(bool clean) {
          (clean ? "true" : "false") + ",\"pid\":" + std::to_string(::getpid()) + "}";
 }
 
+// A second copy of this program, alive until the end of the scope: the live instance that a
+// crash record can name (our own pid never counts as one).
+class Twin {
+ public:
+  Twin() : pid_(::fork()) {
+    if (pid_ == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+  }
+  ~Twin() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Twin(const Twin&) = delete;
+  Twin& operator=(const Twin&) = delete;
+  std::uint32_t pid() const { return static_cast<std::uint32_t>(pid_); }
+
+ private:
+  pid_t pid_;
+};
+
 TEST(SessionStartup, RestoresAfterACrashOrOnRequestOnly) {
+  const Twin twin;
+  ASSERT_GT(twin.pid(), 0u);
   struct Case {
     const char* name;
     std::optional<std::string> previous;
@@ -63,10 +90,10 @@ TEST(SessionStartup, RestoresAfterACrashOrOnRequestOnly) {
       {"after crash", record(false, 0), std::nullopt, StartKind::CrashRecovery, true, true},
       {"restore asked", record(true, 0), "1", StartKind::RestoreRequested, true, true},
       {"restore with other value", record(true, 0), "true", StartKind::FreshStart, false, true},
-      {"other instance live", record(false, static_cast<std::uint32_t>(::getpid())), std::nullopt,
-       StartKind::FreshStart, false, false},
-      {"restore while other live", record(false, static_cast<std::uint32_t>(::getpid())), "1",
-       StartKind::RestoreRequested, true, true},
+      {"other instance live", record(false, twin.pid()), std::nullopt, StartKind::FreshStart,
+       false, false},
+      {"restore while other live", record(false, twin.pid()), "1", StartKind::RestoreRequested,
+       true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
