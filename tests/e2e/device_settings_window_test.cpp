@@ -730,9 +730,9 @@ TEST_F(DeviceSettingsWindow, AWarningLevelSetWhileThePowerManagerIsSlowStaysShow
   stop_program();
   bus_.stop_mock(talvio::kPowerManagerService);
 
-  // Now it answers only after 1.5 s (late, yet within the limit a bus call may wait), with the
+  // Now it answers only after 0.8 s (late, yet well within the limit a bus call may wait), with the
   // warning level at 5 %; meanwhile the user sets 15 %. The change waits behind that answer.
-  start_power_manager("import time\ntime.sleep(1.5)\n", policy(5, 3));
+  start_power_manager("import time\ntime.sleep(0.8)\n", policy(5, 3));
   const auto sweeps = tools_.calls("fprintd-list").size();
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
   ASSERT_TRUE(swept(sweeps));
@@ -748,6 +748,10 @@ TEST_F(DeviceSettingsWindow, AWarningLevelSetWhileThePowerManagerIsSlowStaysShow
       },
       30000ms))
       << "the power manager's answer never showed";
+  // Compared once the screen has settled: a shot taken while the pointer's leaving is still
+  // being drawn differs around the slider for that reason alone.
+  shot = settled_shot();
+  ASSERT_TRUE(shot);
   EXPECT_TRUE(same_area(*shot, *told, *warn_label))
       << "the late answer replaced the level the user set: " << difference(*shot, *told);
   // The power manager takes the level once it has answered; the page still shows it.

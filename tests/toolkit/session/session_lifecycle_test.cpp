@@ -90,8 +90,8 @@ TEST(SessionStartup, RestoresAfterACrashOrOnRequestOnly) {
       {"after crash", record(false, 0), std::nullopt, StartKind::CrashRecovery, true, true},
       {"restore asked", record(true, 0), "1", StartKind::RestoreRequested, true, true},
       {"restore with other value", record(true, 0), "true", StartKind::FreshStart, false, true},
-      {"other instance live", record(false, twin.pid()), std::nullopt, StartKind::FreshStart,
-       false, false},
+      {"other instance live", record(false, twin.pid()), std::nullopt, StartKind::FreshStart, false,
+       false},
       {"restore while other live", record(false, twin.pid()), "1", StartKind::RestoreRequested,
        true, true},
   };
