@@ -203,8 +203,14 @@ TEST_F(KeyboardOnly, AMegabytePastedIntoTheSearchFieldIsCutToItsLimitAndTypingGo
   keyboard_->tap(KEY_TAB);  // into the search field
   keyboard_->ctrl_tap(KEY_V);
   const std::string kept = big.substr(0, 4095);
-  select_all_and_copy();
-  ASSERT_TRUE(paste_becomes(kept)) << "the field holds " << ends_of(paste());
+  // The paste lands once the program has read the whole megabyte from the other client, which
+  // a busy machine can delay past the keys that copy the field back: copy again until it has.
+  bool held = false;
+  for (int tries = 0; tries < 20 && !held; ++tries) {
+    select_all_and_copy();
+    held = paste_becomes(kept, 1000ms);
+  }
+  ASSERT_TRUE(held) << "the field holds " << ends_of(paste());
 
   // One byte is left: the first letter typed goes in, the next does not.
   ASSERT_TRUE(copy_elsewhere("from elsewhere"));

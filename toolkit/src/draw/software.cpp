@@ -331,14 +331,27 @@ void SoftwareCanvas::clear(Color color) {
   for (std::uint32_t y = clip_y0_; y < clip_y1_; ++y) {
     const std::uint8_t* mask = clip_mask_.data() + std::size_t{y - clip_y0_} * clip_stride_;
     std::uint8_t* row = px_.data() + std::size_t{y} * width_ * 4;
-    for (std::uint32_t x = clip_x0_; x < clip_x1_; ++x) {
+    std::uint32_t x = clip_x0_;
+    while (x < clip_x1_) {
       const unsigned m = mask[x - clip_x0_];
-      if (m == 0) continue;
-      std::uint8_t* d = row + std::size_t{x} * 4;
-      // A pixel the clip's edge covers in part takes the colour in that part.
-      for (int i = 0; i < 4; ++i)
-        d[i] = static_cast<std::uint8_t>(
-            (px[static_cast<std::size_t>(i)] * m + d[i] * (255 - m) + 127) / 255);
+      if (m == 255) {
+        // Inside the clip, a run of whole pixels is filled at once: hover frames clear
+        // through a clip, and a pixel at a time made their clear most of their cost.
+        std::uint32_t end = x + 1;
+        while (end < clip_x1_ && mask[end - clip_x0_] == 255) ++end;
+        std::uint32_t* d = reinterpret_cast<std::uint32_t*>(row) + x;
+        std::fill(d, d + (end - x), v);
+        x = end;
+        continue;
+      }
+      if (m != 0) {
+        std::uint8_t* d = row + std::size_t{x} * 4;
+        // A pixel the clip's edge covers in part takes the colour in that part.
+        for (int i = 0; i < 4; ++i)
+          d[i] = static_cast<std::uint8_t>(
+              (px[static_cast<std::size_t>(i)] * m + d[i] * (255 - m) + 127) / 255);
+      }
+      ++x;
     }
   }
 }
