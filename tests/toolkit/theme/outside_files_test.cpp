@@ -19,6 +19,7 @@
 #include "theme/fonts.h"
 #include "theme/schema/mod.h"
 #include "theme/search.h"
+#include "util/sanitizer.h"
 
 namespace fenra {
 namespace {
@@ -124,18 +125,6 @@ std::string quadratic_theme() {
 // Runs `body` in a child whose address space may grow by `room` bytes at most; its exit
 // status (128 + the signal when it died of one). Without a cap (the address sanitizer reserves
 // more than any cap) the body runs as it is.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 template <class Body>
 int in_capped_child(std::size_t room, Body body) {
   const pid_t pid = ::fork();

@@ -20,23 +20,13 @@
 #include <mutex>
 #include <thread>
 
+#include "util/sanitizer.h"
+
 extern char** environ;
 
 namespace fenra {
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // The tools started and not reaped yet. Reaping happens only under the lock, so a pid in the
 // list always names our own child (it cannot have been reused by another process).
