@@ -97,6 +97,8 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   for (auto [p, name] : reg.bind_all(&wl_output_interface, 1, 4))
     app.outputs.push_back(OutputState{static_cast<wl_output*>(p), name, 1});
   if (app.outputs.empty()) return ::testing::AssertionFailure() << "the compositor has no output";
+  // The formats the compositor offers pick the buffers' pixel format, as in a run.
+  attach_shm_listener(app);
   attach_wm_base(app);
   attach_seats_and_outputs(app);
   if (options.clipboard) create_data_device(app);

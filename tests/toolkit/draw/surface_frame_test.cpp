@@ -129,6 +129,24 @@ std::vector<std::uint8_t> fresh_full_frame(SurfaceFrameInput in, const Element& 
   return p.buffer;
 }
 
+std::size_t differing_pixels(const std::vector<std::uint8_t>& a,
+                             const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size()) / 4;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < a.size(); i += 4) n += std::memcmp(&a[i], &b[i], 4) != 0;
+  return n;
+}
+
+// Three rows in a column whose hover shows, as the home page's rows do.
+Element three_rows() {
+  Element::Column column;
+  column.spacing = Length::px(4);
+  column.padding = Length::px(8);
+  for (int i = 0; i < 3; ++i)
+    column.children.push_back(scenes::list_item("Row " + std::to_string(i), "Subtitle text"));
+  return Element(std::move(column));
+}
+
 TEST_F(SurfaceFrames, ReusedBuffersEndUpHoldingTheWholeCurrentFrame) {
   // Both pixel formats: ABGR8888 drawn straight into the buffers, ARGB8888 copied over.
   for (bool swap : {false, true}) {
@@ -136,16 +154,24 @@ TEST_F(SurfaceFrames, ReusedBuffersEndUpHoldingTheWholeCurrentFrame) {
     canvas.reset();
     record = FrameRecord{};
     auto in = input(true);
+    in.height = 600;  // two rows' damage stays under half the buffer: partial frames
     in.swap_red_blue = swap;
-    auto e = two_buttons_and_slider();
+    const auto e = three_rows();
     draw_surface(in, canvas, record, e, alt);
     EXPECT_EQ(static_cast<SoftwareCanvas&>(*canvas).owns_pixels(), swap);
+    std::vector<std::uint64_t> rows;
+    for (const auto& r : record.hit_regions) rows.push_back(r.widget_index);
+    ASSERT_EQ(rows.size(), 3u);
+    // The hover must show, or a buffer left with an old row lit could not be told apart.
+    ASSERT_NE(fresh_full_frame(in, e, rows[0]), fresh_full_frame(in, e, rows[1]));
     in.force_full = false;
-    for (std::uint64_t h : {0, 1, 0, 1}) {
-      record.hovered = h;
+    // Across the three rows and back: each buffer is handed out every other frame, so it
+    // holds the frame before last when it comes back.
+    for (std::size_t i : {0, 1, 2, 1, 0, 2}) {
+      record.hovered = rows[i];
       EXPECT_EQ(draw_surface(in, canvas, record, e, alt).outcome, FrameOutcome::Partial);
-      ASSERT_EQ(alt.buffers[alt.last], fresh_full_frame(in, e, h))
-          << "after hovering " << h << (swap ? " (copied)" : " (drawn in place)");
+      ASSERT_EQ(differing_pixels(alt.buffers[alt.last], fresh_full_frame(in, e, rows[i])), 0u)
+          << "after hovering row " << i << (swap ? " (copied)" : " (drawn in place)");
     }
   }
 }

@@ -82,16 +82,17 @@ Rect bounding_box(const std::vector<Rect>& rects) {
   return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-// The areas to copy into a buffer that holds frame `held`, to bring it to the current frame
-// (r.frame_number) whose damage is `damage`; none: copy everything.
+// The areas to copy into a buffer that holds frame `held`, to bring it to frame `made` whose
+// damage is `damage`: that damage and the damage of every frame after `held` before `made`;
+// none: copy everything.
 std::optional<std::vector<Rect>> copy_areas(const FrameRecord& r, std::optional<std::uint64_t> held,
-                                            const std::vector<Rect>& damage) {
+                                            std::uint64_t made, const std::vector<Rect>& damage) {
   if (!held || damage.empty()) return std::nullopt;
   // The same widget is often in both lists (hovered before and after): copy it once.
   std::vector<Rect> out;
   for (const auto& r : damage)
     if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
-  for (std::uint64_t f = *held + 1; f < r.frame_number; ++f) {
+  for (std::uint64_t f = *held + 1; f < made; ++f) {
     auto it = std::find_if(r.recent_damage.begin(), r.recent_damage.end(),
                            [&](const auto& e) { return e.first == f; });
     if (it == r.recent_damage.end() || it->second.empty()) return std::nullopt;
@@ -150,7 +151,9 @@ bool bring_up_to_date(const FrameRecord& r, const FramePresenter::Buffer& buf,
   if (!last) return false;
   auto source = presenter.bytes_of(last);
   if (!source || source->size() < buf.bytes.size()) return false;
-  auto areas = copy_areas(r, held, damage);
+  // The frame about to be drawn is the one after the last: the last frame's own damage is
+  // among what the held buffer lacks.
+  auto areas = copy_areas(r, held, r.frame_number + 1, damage);
   if (!areas) {
     std::memcpy(buf.bytes.data(), source->data(), buf.bytes.size());
     return true;
@@ -187,7 +190,7 @@ void finish_frame(FrameRecord& r, const SoftwareCanvas& canvas, const FramePrese
   if (auto it = r.buffer_frames.find(buf.key); buf.key && it != r.buffer_frames.end())
     held = it->second;
   ++r.frame_number;
-  copy_pixels(canvas, buf.bytes, swap, copy_areas(r, held, damage));
+  copy_pixels(canvas, buf.bytes, swap, copy_areas(r, held, r.frame_number, damage));
   r.recent_damage.emplace_back(r.frame_number, damage);
   while (r.recent_damage.size() > 8) r.recent_damage.pop_front();
   if (buf.key) r.buffer_frames[buf.key] = r.frame_number;
