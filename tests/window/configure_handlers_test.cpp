@@ -173,6 +173,7 @@ Element two_buttons() {
 
 void draw_main(Rig& r) {
   r.app.root = two_buttons();
+  if (!r.app.toolkit_overlays) r.app.toolkit_overlays.emplace();
   r.app.main.needs_redraw = true;
   r.app.main.frame_pending = false;
   render_frame(r.app);
@@ -227,7 +228,8 @@ TEST(ConfigureHandlers, APopupOnAScaledWindowDrawsItsFirstFrameAtTheWindowScale)
   ASSERT_EQ(r.app.main.scale(), 2);
   draw_main(r);
   r.c.clear_requests();
-  reconcile_overlays(r.app, {overlay(4, OverlayLayer::Top, WidgetId("first"))});
+  r.app.toolkit_overlays = std::vector<Overlay>{overlay(4, OverlayLayer::Top, WidgetId("first"))};
+  reconcile_overlays(r.app, *r.app.toolkit_overlays);
   r.c.pump();
   ASSERT_EQ(r.app.overlays.count(OverlayId{4}), 1u);
   r.c.post(r.c.newest("xdg_popup"), kConfigure, 0, 40, 60, 20);
@@ -244,6 +246,43 @@ TEST(ConfigureHandlers, APopupOnAScaledWindowDrawsItsFirstFrameAtTheWindowScale)
   ASSERT_EQ(sent.size(), 1u) << "the popup's buffers are not marked as scale 2";
   EXPECT_EQ(sent[0].ints, std::vector<std::int64_t>{2});
   EXPECT_FALSE(r.c.requests("wl_surface", "attach").empty()) << "the popup never drew";
+}
+
+// The frame pass draws the overlays in the order of the wanted list, and only those the list
+// has: an overlay surface that is no longer wanted is not drawn, however due it is.
+TEST(FramePass, OverlaysAreDrawnInTheWantedOrderAndOnlyWithAnEntry) {
+  Rig r;
+  r.main_window();
+  r.configure_main(800, 600);
+  draw_main(r);
+  // Told apart by their widths; the ids run against the wanted order.
+  auto sized = [](std::int32_t id, float width) {
+    Overlay o = overlay(id, OverlayLayer::Top);
+    o.width = Length::px(width);
+    return o;
+  };
+  const std::vector<Overlay> all = {sized(3, 130), sized(1, 70), sized(2, 90)};
+  reconcile_overlays(r.app, all);
+  r.c.pump();
+  ASSERT_EQ(r.app.overlays.size(), 3u);
+  // Each layer surface is configured at the size it asked for.
+  for (const auto& asked : r.c.requests("zwlr_layer_surface_v1", "set_size"))
+    r.c.post(asked.target, kConfigure, r.c.next_serial(), std::uint32_t(asked.ints[0]),
+             std::uint32_t(asked.ints[1]));
+  r.c.pump();
+  for (const auto& [id, s] : r.app.overlays) ASSERT_TRUE(s.ready()) << id.value;
+  r.c.clear_requests();
+
+  r.app.toolkit_overlays = std::vector<Overlay>{all[0], all[1]};
+  render_frame(r.app);
+  r.c.pump();
+  std::vector<std::int64_t> widths;
+  for (const auto& made : r.c.requests("wl_shm_pool", "create_buffer"))
+    widths.push_back(made.ints[1]);
+  EXPECT_EQ(widths, (std::vector<std::int64_t>{130, 70}));
+  const SurfaceState& unwanted = r.app.overlays.at(OverlayId{2});
+  EXPECT_FALSE(unwanted.canvas);
+  EXPECT_TRUE(unwanted.needs_redraw);
 }
 
 TEST(ConfigureHandlers, CloseOnAWindowOverlayKeepsTheProgramAndTheOverlay) {

@@ -102,6 +102,8 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   attach_wm_base(app);
   attach_seats_and_outputs(app);
   if (options.clipboard) create_data_device(app);
+  // As before a run's first frame: no overlay is wanted yet.
+  app.toolkit_overlays.emplace();
   create_main_window(app, options.title);
   for (int i = 0; i < 50 && !app.main.configured; ++i) wl_display_roundtrip(display_);
   if (!app.main.configured)

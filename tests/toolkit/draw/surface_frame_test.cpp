@@ -333,6 +333,7 @@ TEST_F(SurfaceFrames, ADroppedFrameLeavesTheSurfaceDueAndNotWaiting) {
   app.main.needs_redraw = true;
   app.main.frame_pending = false;
   app.root = Element();
+  app.toolkit_overlays.emplace();
   ::testing::internal::CaptureStderr();
   render_frame(app);
   std::string err = ::testing::internal::GetCapturedStderr();
@@ -340,6 +341,15 @@ TEST_F(SurfaceFrames, ADroppedFrameLeavesTheSurfaceDueAndNotWaiting) {
   EXPECT_FALSE(app.main.frame_pending);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("[fenra event_loop] frame of "), std::string::npos) << err;
+}
+
+// The loop builds the main view and the wanted overlays before every frame pass; a pass
+// without them is a broken loop, not an empty window.
+TEST(FramePassDeathTest, APassWithoutTheViewOrTheWantedOverlaysStops) {
+  AppData app;
+  EXPECT_DEATH(render_frame(app), "view cache populated");
+  app.root = Element();
+  EXPECT_DEATH(render_frame(app), "overlays cache populated");
 }
 
 TEST(ShmFormat, UsesAbgrWhenAdvertisedElseArgbWithRedAndBlueSwapped) {

@@ -310,10 +310,11 @@ void render_frame(AppData& app) {
   // ABGR8888 holds the canvas's byte order as it is; ARGB8888 (always offered) needs red and
   // blue exchanged on the way into the buffer.
   const auto [format, swap] = choose_shm_format(app.globals.shm_formats);
-  static const Element empty_view;
+  // The loop builds both before it asks for a frame.
+  if (!app.root) log_line_and_abort("view cache populated");
+  if (!app.toolkit_overlays) log_line_and_abort("overlays cache populated");
   if (app.main.ready()) {
-    const Element& view = app.root ? *app.root : empty_view;
-    draw_one(app, app.main, view, bg, true, format, swap, true);
+    draw_one(app, app.main, *app.root, bg, true, format, swap, true);
     keep_focus_on_its_widget(app, SurfaceId::main());
   }
   for (auto& s : app.per_output) {
@@ -323,16 +324,15 @@ void render_frame(AppData& app) {
     draw_one(app, s, Element(fill), bg, false, format, swap, false);
     s.frame_pending = false;
   }
-  // Each overlay shows the content of its wanted description, over a transparent clear.
-  for (auto& [id, s] : app.overlays) {
-    if (!s.ready()) continue;
-    const Overlay* wanted = nullptr;
-    if (app.toolkit_overlays)
-      for (const auto& o : *app.toolkit_overlays)
-        if (o.id == id) wanted = &o;
-    if (wanted) s.input_region = wanted->input_region;
-    draw_one(app, s, wanted ? wanted->content : empty_view, transparent, true, format, swap, false);
-    keep_focus_on_its_widget(app, SurfaceId::overlay(id));
+  // Each overlay shows the content of its wanted description, over a transparent clear, in
+  // the order the application wants them; an overlay surface no longer wanted is not drawn.
+  for (const Overlay& wanted : *app.toolkit_overlays) {
+    auto it = app.overlays.find(wanted.id);
+    if (it == app.overlays.end() || !it->second.ready()) continue;
+    SurfaceState& s = it->second;
+    s.input_region = wanted.input_region;
+    draw_one(app, s, wanted.content, transparent, true, format, swap, false);
+    keep_focus_on_its_widget(app, SurfaceId::overlay(wanted.id));
   }
 }
 
