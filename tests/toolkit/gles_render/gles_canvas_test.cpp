@@ -1,11 +1,15 @@
 #include "gles_render/gles_canvas.h"
 
+#include <EGL/egl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -532,6 +536,173 @@ TEST(GlesCanvas, LayerInsideATranslucentGroupIsFadedOnce) {
   EXPECT_NEAR(at(g, 32, 8, 8)[3], 128, 2);
   EXPECT_NEAR(at(g, 32, 8, 8)[3], at(g, 32, 24, 24)[3], 1);
   EXPECT_NEAR(at(spx, 32, 8, 8)[3], at(g, 32, 8, 8)[3], 1);
+}
+
+// A rectangle is cleared over the whole pixels it touches, whatever the clip, and the clip set
+// before is in force again afterwards.
+TEST(GlesCanvas, ClearRectsClearWholePixelsPastTheClipAndKeepIt) {
+  auto c = make_gles(16, 16);
+  REQUIRE_GL(c);
+  c->clear({1, 0, 0, 1});
+  c->set_clip_rects({{0, 0, 4, 4}});
+  const std::vector<Rect> rects = {{5.2f, 2, 0.4f, 6}, {9, 2, 0, 6}, {12, 12, 3.5f, 0.2f}};
+  c->clear_rects(rects);
+  EXPECT_EQ(c->clip_rects(), (std::vector<Rect>{{0, 0, 4, 4}}));
+  auto px = c->read_pixels();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      // A width of 0.4 from x = 5.2 is the whole column 5; a width of 0 clears nothing; a
+      // height of 0.2 is one whole row.
+      const bool cleared = (x == 5 && y >= 2 && y < 8) || (x >= 12 && x < 16 && y == 12);
+      expect_near_px(at(px, 16, x, y),
+                     cleared ? std::array<int, 4>{0, 0, 0, 0} : std::array<int, 4>{255, 0, 0, 255},
+                     0);
+      if (HasFailure()) FAIL() << "at " << x << "," << y;
+    }
+  c->fill_rounded_rect({-2, -2, 20, 20}, {0, 0, 1, 1}, {});
+  px = c->read_pixels();
+  expect_near_px(at(px, 16, 1, 1), {0, 0, 255, 255}, 0);
+  expect_near_px(at(px, 16, 4, 4), {255, 0, 0, 255}, 0);
+  expect_near_px(at(px, 16, 5, 5), {0, 0, 0, 0}, 0);
+}
+
+// The window surface a presented frame goes to: a pbuffer of the canvas's size made current
+// with the test's context while it lives. Framebuffer 0 is then that pbuffer.
+class PbufferWindow {
+ public:
+  PbufferWindow(std::uint32_t width, std::uint32_t height) {
+    lib_ = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!lib_) return;
+    auto fn = [&](const char* name) { return dlsym(lib_, name); };
+    current_display_ = reinterpret_cast<EGLDisplay (*)()>(fn("eglGetCurrentDisplay"));
+    current_context_ = reinterpret_cast<EGLContext (*)()>(fn("eglGetCurrentContext"));
+    query_context_ = reinterpret_cast<EGLBoolean (*)(EGLDisplay, EGLContext, EGLint, EGLint*)>(
+        fn("eglQueryContext"));
+    choose_ =
+        reinterpret_cast<EGLBoolean (*)(EGLDisplay, const EGLint*, EGLConfig*, EGLint, EGLint*)>(
+            fn("eglChooseConfig"));
+    attrib_ = reinterpret_cast<EGLBoolean (*)(EGLDisplay, EGLConfig, EGLint, EGLint*)>(
+        fn("eglGetConfigAttrib"));
+    create_ = reinterpret_cast<EGLSurface (*)(EGLDisplay, EGLConfig, const EGLint*)>(
+        fn("eglCreatePbufferSurface"));
+    make_current_ =
+        reinterpret_cast<EGLBoolean (*)(EGLDisplay, EGLSurface, EGLSurface, EGLContext)>(
+            fn("eglMakeCurrent"));
+    destroy_ = reinterpret_cast<EGLBoolean (*)(EGLDisplay, EGLSurface)>(fn("eglDestroySurface"));
+    if (!current_display_ || !current_context_ || !query_context_ || !choose_ || !attrib_ ||
+        !create_ || !make_current_ || !destroy_)
+      return;
+    display_ = current_display_();
+    context_ = current_context_();
+    EGLint id = 0, found = 0;
+    if (!query_context_(display_, context_, EGL_CONFIG_ID, &id)) return;
+    const EGLint by_id[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    EGLConfig config = nullptr;
+    if (!choose_(display_, by_id, &config, 1, &found) || found != 1) return;
+    for (int i = 0; i < 4; ++i)
+      attrib_(display_, config,
+              std::array{EGL_RED_SIZE, EGL_GREEN_SIZE, EGL_BLUE_SIZE, EGL_ALPHA_SIZE}[i],
+              &bits_[i]);
+    const EGLint size[] = {EGL_WIDTH, EGLint(width), EGL_HEIGHT, EGLint(height), EGL_NONE};
+    surface_ = create_(display_, config, size);
+    if (surface_ == EGL_NO_SURFACE) return;
+    ready_ = make_current_(display_, surface_, surface_, context_);
+  }
+  ~PbufferWindow() {
+    if (surface_ == EGL_NO_SURFACE) return;
+    make_current_(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+    destroy_(display_, surface_);
+  }
+  bool ready() const { return ready_; }
+  // Byte `value` of channel `c` as the window stores it: none when it has no such channel.
+  std::optional<int> stored(int c, int value) const {
+    if (bits_[c] <= 0) return std::nullopt;
+    if (bits_[c] >= 8) return value;
+    const int most = (1 << bits_[c]) - 1;
+    return int(std::lround(std::lround(value * most / 255.0) * 255.0 / most));
+  }
+
+ private:
+  void* lib_ = nullptr;
+  EGLDisplay (*current_display_)() = nullptr;
+  EGLContext (*current_context_)() = nullptr;
+  EGLBoolean (*query_context_)(EGLDisplay, EGLContext, EGLint, EGLint*) = nullptr;
+  EGLBoolean (*choose_)(EGLDisplay, const EGLint*, EGLConfig*, EGLint, EGLint*) = nullptr;
+  EGLBoolean (*attrib_)(EGLDisplay, EGLConfig, EGLint, EGLint*) = nullptr;
+  EGLSurface (*create_)(EGLDisplay, EGLConfig, const EGLint*) = nullptr;
+  EGLBoolean (*make_current_)(EGLDisplay, EGLSurface, EGLSurface, EGLContext) = nullptr;
+  EGLBoolean (*destroy_)(EGLDisplay, EGLSurface) = nullptr;
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+  EGLSurface surface_ = EGL_NO_SURFACE;
+  EGLint bits_[4] = {0, 0, 0, 0};
+  bool ready_ = false;
+};
+
+// Framebuffer 0, top row first.
+std::vector<std::uint8_t> window_pixels(const GlesFunctions& gl, std::uint32_t w, std::uint32_t h) {
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  std::vector<std::uint8_t> up(std::size_t{w} * h * 4), out(up.size());
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl.ReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  const std::size_t row = std::size_t{w} * 4;
+  for (std::uint32_t y = 0; y < h; ++y)
+    std::memcpy(out.data() + y * row, up.data() + (h - 1 - y) * row, row);
+  return out;
+}
+
+// Presenting replaces the window's pixels with the frame, alpha included, whatever clip was
+// set; afterwards drawing goes on into the canvas's own framebuffer, blended and unclipped.
+TEST(GlesCanvas, PresentCopiesTheFrameOntoTheWindowAndDrawingGoesOnBlendedAndUnclipped) {
+  auto c = make_gles(32, 16);
+  REQUIRE_GL(c);
+  PbufferWindow window(32, 16);
+  ASSERT_TRUE(window.ready()) << "no pbuffer for the surfaceless context";
+  const GlesFunctions& gl = *c->gles_functions();
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.ClearColor(1, 1, 1, 1);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  c->clear({0, 0, 0, 0});
+  c->fill_rounded_rect({-2, -2, 18, 20}, {1, 0, 0, 0.5f}, {});
+  c->fill_rounded_rect({16, -2, 18, 20}, {0, 1, 0, 1}, {});
+  c->set_clip_rects({{0, 0, 8, 8}});
+  const auto frame = c->read_pixels();
+  c->present();
+  auto shown = window_pixels(gl, 32, 16);
+  ASSERT_EQ(shown.size(), frame.size());
+  // The window may keep fewer bits per channel than the frame (5, 6 and 5 without alpha
+  // here), so each byte is compared as the window stores it.
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    if (auto want = window.stored(int(i % 4), frame[i])) {
+      ASSERT_NEAR(int(shown[i]), *want, 1) << "byte " << i;
+    }
+  }
+  expect_near_px(at(frame, 32, 4, 12), {128, 0, 0, 128}, 1);
+
+  EXPECT_TRUE(c->clip_rects().empty());
+  c->fill_rounded_rect({-2, -2, 36, 20}, {0, 0, 1, 0.5f}, {});
+  const auto after = c->read_pixels();
+  expect_near_px(at(after, 32, 12, 12), {64, 0, 128, 192}, 2);   // over the translucent red
+  expect_near_px(at(after, 32, 24, 12), {0, 128, 128, 255}, 2);  // over the opaque green
+  // The window keeps the presented frame until the next present.
+  EXPECT_EQ(window_pixels(gl, 32, 16), shown);
+}
+
+TEST(GlesCanvasDeathTest, BlittingALayerOfTheOtherKindStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto c = make_gles(16, 16);
+  REQUIRE_GL(c);
+  SoftwareCanvas layer(4, 4);
+  EXPECT_DEATH(c->blit_layer(layer, 0, 0, 0), "not implemented: cross-backend blit not supported");
+}
+
+TEST(GlesCanvasDeathTest, ALayerWhoseFramebufferIsIncompleteStopsNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto c = make_gles(16, 16);
+  REQUIRE_GL(c);
+  // A colour texture of no pixels cannot be rendered into.
+  EXPECT_DEATH(c->new_layer(0, 0), "GlesCanvas: sub-FBO incomplete: 0x8cd[0-9a-f]");
 }
 
 }  // namespace

@@ -432,7 +432,7 @@ GlesCanvas::GlesCanvas(std::shared_ptr<const GlesFunctions> gl, bool is_gles3, s
     : Canvas(width, height), gl_(std::move(gl)), is_gles3_(is_gles3) {
   primary_ = primary_font();
   programs_ = build_programs(*gl_);
-  create_target();
+  create_target("FBO incomplete");
   const auto& g = *gl_;
   g.Enable(GL_BLEND);
   g.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -450,7 +450,7 @@ GlesCanvas::GlesCanvas(LayerTag, const GlesCanvas& parent, std::uint32_t width,
       programs_(parent.programs_),
       primary_(parent.primary_),
       theme_fonts_(parent.theme_fonts_) {
-  create_target();
+  create_target("sub-FBO incomplete");
   create_atlas();
   scale_ = parent.scale_;
   opacity_ = parent.opacity_;
@@ -462,7 +462,7 @@ GlesCanvas::GlesCanvas(LayerTag, const GlesCanvas& parent, std::uint32_t width,
                                                        static_cast<float>(parent.height_)));
 }
 
-void GlesCanvas::create_target() {
+void GlesCanvas::create_target(std::string_view incomplete) {
   const auto& g = *gl_;
   g.GenFramebuffers(1, &framebuffer_);
   if (framebuffer_ == 0) fatal("create_framebuffer");
@@ -470,7 +470,7 @@ void GlesCanvas::create_target() {
   g.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_texture_, 0);
   const GLenum status = g.CheckFramebufferStatus(GL_FRAMEBUFFER);
-  if (status != GL_FRAMEBUFFER_COMPLETE) fatal(fmt::format("FBO incomplete: 0x{:x}", status));
+  if (status != GL_FRAMEBUFFER_COMPLETE) fatal(fmt::format("{}: 0x{:x}", incomplete, status));
 }
 
 void GlesCanvas::create_atlas() {
@@ -921,10 +921,9 @@ std::unique_ptr<Canvas> GlesCanvas::new_layer(std::uint32_t width, std::uint32_t
 
 void GlesCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std::int32_t y,
                             float bottom_fade) {
-  if (layer_canvas.kind() != CanvasKind::Gles) {
-    log_note("gles_render", "GlesCanvas::blit_layer: refusing a layer of another kind");
-    return;
-  }
+  // Layers are made by the canvas they are blitted onto, so they are always of its kind.
+  if (layer_canvas.kind() != CanvasKind::Gles)
+    log_line_and_abort("not implemented: cross-backend blit not supported");
   const auto& layer = static_cast<const GlesCanvas&>(layer_canvas);
   bind_target();
   const auto& g = *gl_;

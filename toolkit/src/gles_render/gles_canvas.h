@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -167,7 +168,9 @@ class GlesCanvas final : public Canvas {
     bool operator==(const ImageKey& o) const = default;
   };
 
-  void create_target();
+  // The canvas's framebuffer and colour texture; a framebuffer that is not complete stops the
+  // program with `incomplete` and the status.
+  void create_target(std::string_view incomplete);
   void create_atlas();
   void reset_atlas();
   // Quad attribute set-up and one draw of the unit quad.
