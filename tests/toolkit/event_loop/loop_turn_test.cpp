@@ -97,6 +97,7 @@ TEST(LoopTurn, ViewIsBuiltOnceWhenTheMainSurfaceIsReadyAndDirty) {
   };
   for (const auto& c : cases) {
     Fixture f;
+    f.app.root = Element();  // the tree an earlier turn built
     f.app.main.configured = c.configured;
     f.app.main.needs_redraw = c.needs_redraw;
     f.app.main.frame_pending = c.frame_pending;
