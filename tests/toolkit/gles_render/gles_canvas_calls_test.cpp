@@ -46,8 +46,8 @@ CallSpy* spy = nullptr;
 
 std::shared_ptr<const GlesFunctions> spied_functions() {
   GlesFunctions t = spy->real;
-  t.TexImage2D = [](GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h,
-                    GLint border, GLenum format, GLenum type, const void* data) {
+  t.TexImage2D = [](GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
+                    GLenum format, GLenum type, const void* data) {
     spy->uploads.push_back({internal, w, h, format});
     spy->real.TexImage2D(target, level, internal, w, h, border, format, type, data);
   };
@@ -194,8 +194,7 @@ TEST_F(GlesCalls, AGradientTableIsUploadedOnceAndReleasedWithTheCanvas) {
   const GLuint second = c->lut_texture(b.bytes);
   c.reset();
   EXPECT_EQ(std::count(calls_.deleted_textures.begin(), calls_.deleted_textures.end(), first), 1);
-  EXPECT_EQ(std::count(calls_.deleted_textures.begin(), calls_.deleted_textures.end(), second),
-            1);
+  EXPECT_EQ(std::count(calls_.deleted_textures.begin(), calls_.deleted_textures.end(), second), 1);
 }
 
 TEST_F(GlesCalls, StraightLinesAreOneRectangleAndSlantedOnesASquarePerPixelOfLength) {
@@ -220,7 +219,9 @@ TEST_F(GlesCalls, StraightLinesAreOneRectangleAndSlantedOnesASquarePerPixelOfLen
   auto c = canvas(32, 32);
   c->draw_line({0, 0, 1, 1}, 0, 4, 10, 4.05f, 2);
   auto px = c->read_pixels();
-  auto alpha = [&](int x, int y) { return int(px[(std::size_t(y) * 32 + std::size_t(x)) * 4 + 3]); };
+  auto alpha = [&](int x, int y) {
+    return int(px[(std::size_t(y) * 32 + std::size_t(x)) * 4 + 3]);
+  };
   EXPECT_GT(alpha(1, 3), 200);
   EXPECT_GT(alpha(8, 4), 200);
   EXPECT_EQ(alpha(5, 1), 0);
@@ -253,8 +254,8 @@ TEST_F(GlesCalls, ColourTargetsAndTheGlyphAtlasTakeTheFormatsOfTheContextVersion
     auto layer = c->new_layer(40, 20);
     EXPECT_EQ(calls_.uploads, (std::vector<Upload>{k.colour, k.atlas})) << k.gles3;
     calls_.uploads.clear();
-    const std::vector<std::uint8_t> image{255, 0, 0, 255, 0, 255, 0, 128,
-                                          0, 0, 255, 255, 90, 90, 90, 0};
+    const std::vector<std::uint8_t> image{255, 0, 0,   255, 0,  255, 0,  128,
+                                          0,   0, 255, 255, 90, 90,  90, 0};
     c->draw_image_data(image, 2, 2, {30, 2, 8, 8}, 1);
     EXPECT_EQ(calls_.uploads, std::vector<Upload>{k.image}) << k.gles3;
     c->fill_rounded_rect({2, 2, 14, 14}, {0.2f, 0.4f, 0.8f, 0.7f}, CornerRadii::all(5));
