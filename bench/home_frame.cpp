@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/msg.h"
@@ -93,5 +94,45 @@ void BM_SearchKeystrokeIntoAFullField(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_SearchKeystrokeIntoAFullField)->Unit(benchmark::kMillisecond);
+
+// One more letter typed at the end of a full search field that has the focus, so the caret
+// places the text: Latin, and Hindi (shaped into conjuncts, three bytes a letter).
+void keystroke_into_focused_full_field(benchmark::State& st, const std::string& unit,
+                                       const std::string& letter) {
+  use_icon_theme();
+  auto s = home_state();
+  std::shared_ptr<Canvas> canvas;
+  FrameRecord record;
+  bench::MemoryPresenter presenter;
+  std::string full;
+  while (full.size() + unit.size() + letter.size() <= 4096) full += unit;
+  talvio::update(s, talvio::Msg::SetSearch{full});
+  draw_surface(bench::frame_input(true), canvas, record, talvio::view(s), presenter);
+  for (const auto& r : record.hit_regions)
+    if (std::holds_alternative<Interaction::TextEdit>(r.interaction.kind)) {
+      record.focused = r.widget_index;
+      record.caches.carets[r.widget_index] = 4096;
+      record.caches.anchors[r.widget_index] = 4096;
+    }
+  if (!record.focused) st.SkipWithError("no search field");
+  const std::string words[2] = {full + letter, full};
+  int i = 0;
+  for (auto _ : st) {
+    talvio::update(s, talvio::Msg::SetSearch{words[i++ & 1]});
+    auto tree = talvio::view(s);
+    auto r = draw_surface(bench::frame_input(false), canvas, record, tree, presenter);
+    benchmark::DoNotOptimize(r.outcome);
+  }
+}
+
+void BM_SearchKeystrokeAtTheCaretOfAFullField(benchmark::State& st) {
+  keystroke_into_focused_full_field(st, "w", "i");
+}
+BENCHMARK(BM_SearchKeystrokeAtTheCaretOfAFullField)->Unit(benchmark::kMillisecond);
+
+void BM_SearchKeystrokeAtTheCaretOfAFullHindiField(benchmark::State& st) {
+  keystroke_into_focused_full_field(st, "हिन्दी में खोज ", "क");
+}
+BENCHMARK(BM_SearchKeystrokeAtTheCaretOfAFullHindiField)->Unit(benchmark::kMillisecond);
 
 }  // namespace

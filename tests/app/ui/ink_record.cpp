@@ -108,6 +108,10 @@ class InkCanvas final : public Canvas {
     sync();
     return inner_->measure_text_with_font(text, font, size);
   }
+  std::vector<float> caret_stops(std::string_view text, float size) override {
+    sync();
+    return inner_->caret_stops(text, size);
+  }
   void set_theme_fonts(std::shared_ptr<const fenra::FontSet> fonts) override {
     inner_->set_theme_fonts(std::move(fonts));
   }

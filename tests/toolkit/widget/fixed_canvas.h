@@ -43,6 +43,13 @@ class FixedCanvas final : public Canvas {
     longest_measured = std::max(longest_measured, text.size());
     return 10.0f * static_cast<float>(decode_utf8(text).chars.size());
   }
+  std::vector<float> caret_stops(std::string_view text, float) override {
+    longest_measured = std::max(longest_measured, text.size());
+    std::vector<float> stops;
+    for (std::size_t i = 0; i <= decode_utf8(text).chars.size(); ++i)
+      stops.push_back(10.0f * static_cast<float>(i));
+    return stops;
+  }
   void set_theme_fonts(std::shared_ptr<const FontSet>) override {}
   FontHandle font_for_family(std::string_view, std::uint16_t, FontStyle) override {
     return nullptr;

@@ -1,6 +1,7 @@
 #include "draw/canvas.h"
 
 #include "event_loop/text_scale.h"
+#include "text/canvas_text.h"
 
 namespace fenra {
 
@@ -28,6 +29,14 @@ float Canvas::resolve_length(const Length& length) const {
 
 float Canvas::resolve_text_length(const Length& length) const {
   return fenra::resolve_text_length(length_viewport(), length, text_scale());
+}
+
+std::vector<float> Canvas::caret_stops(std::string_view text, float size) {
+  const DecodedText d = decode_utf8(text);
+  std::vector<float> stops(d.offsets.size(), 0.0f);
+  for (std::size_t i = 1; i < d.offsets.size(); ++i)
+    stops[i] = measure_text(text.substr(0, d.offsets[i]), size);
+  return stops;
 }
 
 }  // namespace fenra

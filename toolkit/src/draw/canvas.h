@@ -108,6 +108,11 @@ class Canvas {
                                    float size) = 0;
   virtual float measure_text_with_font(std::string_view text, const std::optional<FontHandle>& font,
                                        float size) = 0;
+  // Where a caret stands at each character boundary of the text drawn by draw_text (one position
+  // per character and one for the end), from the pen start, in buffer pixels. A canvas that
+  // shapes takes them from the glyphs of that run (text/caret_stops.h); this one measures each
+  // prefix.
+  virtual std::vector<float> caret_stops(std::string_view text, float size);
   // Empties the thread's shaped-run cache, then installs the theme's font families.
   virtual void set_theme_fonts(std::shared_ptr<const FontSet> fonts) = 0;
   virtual FontHandle font_for_family(std::string_view family, std::uint16_t weight,

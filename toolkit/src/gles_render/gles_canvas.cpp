@@ -17,6 +17,7 @@
 #include "util/saturate.h"
 #include "util/siphash.h"
 #include "text/canvas_text.h"
+#include "text/caret_stops.h"
 #include "text/shaping.h"
 
 namespace fenra {
@@ -1143,6 +1144,12 @@ float GlesCanvas::measure_text_with_font(std::string_view text,
     width += f->metrics(f->glyph_index(c), px).advance_width;
   }
   return width;
+}
+
+std::vector<float> GlesCanvas::caret_stops(std::string_view text, float size) {
+  const ShapedRun run = shape_with_fallback(text, base_font(std::nullopt), primary_, size * scale_);
+  if (!run || run->empty()) return Canvas::caret_stops(text, size);
+  return fenra::caret_stops(*run, text);
 }
 
 void GlesCanvas::set_theme_fonts(std::shared_ptr<const FontSet> fonts) {

@@ -8,6 +8,7 @@
 
 #include "draw/software.h"
 #include "text/bidi.h"
+#include "text/caret_stops.h"
 #include "util/saturate.h"
 
 namespace fenra {
@@ -151,9 +152,10 @@ ShapedRun shape_with_fallback(std::string_view text, const FontRef& base,
       if (!seg.font) continue;  // characters no font supplies are dropped
       const std::string_view piece =
           text.substr(d.offsets[seg.start], d.offsets[seg.end] - d.offsets[seg.start]);
+      const auto at = static_cast<std::uint32_t>(d.offsets[seg.start]);
       for (const auto& g : shape_text(piece, *seg.font, rtl, px)) {
-        glyphs->push_back(
-            RunGlyph{seg.font->font, g.glyph_id, g.x_advance, g.x_offset, g.y_offset});
+        glyphs->push_back(RunGlyph{seg.font->font, g.glyph_id, g.x_advance, g.x_offset, g.y_offset,
+                                   at + g.cluster});
       }
     }
   }
@@ -349,6 +351,14 @@ float SoftwareCanvas::measure_text_with_font(std::string_view text,
     width += f->metrics(f->glyph_index(c), px).advance_width;
   }
   return width;
+}
+
+std::vector<float> SoftwareCanvas::caret_stops(std::string_view text, float size) {
+  SoftwareTextState& st = text_state_of(*this);
+  const FontRef base = base_font(st, std::nullopt);
+  const ShapedRun run = shape_with_fallback(text, base, base, scale_ * size);
+  if (run->empty()) return Canvas::caret_stops(text, size);
+  return fenra::caret_stops(*run, text);
 }
 
 void SoftwareCanvas::set_theme_fonts(std::shared_ptr<const FontSet> fonts) {

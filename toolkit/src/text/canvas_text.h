@@ -19,12 +19,14 @@ namespace fenra {
 class SoftwareCanvas;
 
 // One glyph of a shaped run, with the font it was shaped in; pixels at the run's pixel size.
+// `cluster` is the byte offset, in the run's text, of the first character the glyph draws.
 struct RunGlyph {
   FontHandle font;
   std::uint32_t glyph_id = 0;
   float x_advance = 0;
   float x_offset = 0;
   float y_offset = 0;
+  std::uint32_t cluster = 0;
 };
 
 using ShapedRun = std::shared_ptr<const std::vector<RunGlyph>>;

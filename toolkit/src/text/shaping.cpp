@@ -70,7 +70,7 @@ std::vector<ShapedGlyph> shape_with(const ShaperFont& font, std::string_view tex
   for (unsigned i = 0; i < n; ++i) {
     out.push_back(ShapedGlyph{info[i].codepoint, static_cast<float>(pos[i].x_advance) * scale,
                               static_cast<float>(pos[i].x_offset) * scale,
-                              static_cast<float>(pos[i].y_offset) * scale});
+                              static_cast<float>(pos[i].y_offset) * scale, info[i].cluster});
   }
   return out;
 }

@@ -15,12 +15,14 @@
 
 namespace fenra {
 
-// Pixels are font units x size / units per em.
+// Pixels are font units x size / units per em. `cluster` is the byte offset, in the shaped text,
+// of the first character of the glyph's cluster (the characters it draws together with others).
 struct ShapedGlyph {
   std::uint32_t glyph_id = 0;
   float x_advance = 0;
   float x_offset = 0;
   float y_offset = 0;
+  std::uint32_t cluster = 0;
   bool operator==(const ShapedGlyph&) const = default;
 };
 

@@ -118,37 +118,70 @@ float align_offset(Canvas& canvas, Rect rect, std::string_view text, bool masked
 
 SingleLineText::SingleLineText(Canvas& canvas, Rect rect, std::string_view text,
                                std::uint64_t caret, bool masked, TextAlign align, float font_size)
-    : canvas_(canvas),
-      text_(text),
-      masked_(masked),
-      font_size_(font_size),
-      visible_(visible_width(rect, font_size)) {
+    : text_(text) {
+  const float visible = visible_width(rect, font_size);
   caret = std::min<std::uint64_t>(caret, text.size());
-  // One character at a time first: cheap (each character is shaped once and cached), and what
-  // tells a text too long to measure whole from one that fits.
   const auto dec = decode_utf8(text);
   offsets_.assign(dec.offsets.begin(), dec.offsets.end());
-  stops_.resize(offsets_.size());
+  const std::size_t n = dec.chars.size();
+  alone_.resize(n + 1);
   const float bullet = masked ? canvas.measure_text(kBullet, font_size) : 0;
   float pen = 0;
-  for (std::size_t i = 0; i < dec.chars.size(); ++i) {
-    stops_[i] = pen;
+  for (std::size_t i = 0; i < n; ++i) {
+    alone_[i] = pen;
     pen += masked ? bullet
                   : canvas.measure_text(text.substr(offsets_[i], offsets_[i + 1] - offsets_[i]),
                                         font_size);
   }
-  stops_.back() = pen;
-  long_ = pen > visible_;
-  if (long_) {
-    scroll_ = scroll_for(pen, stops_[index_of(caret)], visible_);
-    return;
+  alone_[n] = pen;
+
+  // The window reaches this far (measured alone) either side of the caret at first; as shaped
+  // text is mostly narrower than its characters alone, a side that falls short doubles. A
+  // margin of two text sizes past the view keeps the window's cut ends, shaped without their
+  // neighbours, out of sight.
+  const std::size_t c = index_of(caret);
+  const float half = visible / 2, margin = 2 * font_size;
+  float reach_left = visible + margin, reach_right = visible + margin;
+  float view = 0;  // the view's left edge from the window's start
+  while (true) {
+    first_ = static_cast<std::size_t>(
+        std::lower_bound(alone_.begin(), alone_.begin() + c + 1, alone_[c] - reach_left) -
+        alone_.begin());
+    last_ = static_cast<std::size_t>(
+                std::upper_bound(alone_.begin() + c, alone_.end(), alone_[c] + reach_right) -
+                alone_.begin()) -
+            1;
+    window_ = shown(text.substr(offsets_[first_], offsets_[last_] - offsets_[first_]), masked);
+    stops_ = canvas.caret_stops(window_, font_size);
+    const bool at_start = first_ == 0, at_end = last_ == n;
+    const float cx = stops_[c - first_], end = stops_.back();
+    // The scroll of the whole text (keep the caret in the middle of the view until near either
+    // end), decided where the window shows enough of the text either side of the caret.
+    bool more_left = !at_start && cx < half + margin;
+    bool more_right = !at_end && end - cx < half + margin;
+    if (!more_left && !more_right) {
+      if (at_start && at_end) {
+        view = scroll_for(end, cx, visible);
+      } else if (at_start && cx <= half) {
+        view = 0;
+        more_right = end < visible + margin;
+      } else if (at_end && end - cx <= half) {
+        view = end - visible + 4;
+        more_left = view < margin;
+      } else {
+        view = cx - half;
+      }
+    }
+    if (!more_left && !more_right) break;
+    if (more_left) reach_left *= 2;
+    if (more_right) reach_right *= 2;
   }
-  offsets_.clear();
-  stops_.clear();
-  const float full = canvas.measure_text(shown(text, masked), font_size);
-  scroll_ = scroll_for(full, x_of(caret), visible_);
-  if ((align == TextAlign::Center || align == TextAlign::Right) && full < visible_)
-    shift_ = align == TextAlign::Right ? visible_ - full : (visible_ - full) / 2;
+  base_ = alone_[first_];
+  scroll_ = base_ + view;
+  const float full = stops_.back();
+  if (first_ == 0 && last_ == n && full < visible &&
+      (align == TextAlign::Center || align == TextAlign::Right))
+    shift_ = align == TextAlign::Right ? visible - full : (visible - full) / 2;
 }
 
 std::size_t SingleLineText::index_of(std::uint64_t offset) const {
@@ -157,47 +190,34 @@ std::size_t SingleLineText::index_of(std::uint64_t offset) const {
   return it == offsets_.begin() ? 0 : static_cast<std::size_t>(it - offsets_.begin()) - 1;
 }
 
-float SingleLineText::x_of(std::uint64_t offset) {
-  offset = std::min<std::uint64_t>(offset, text_.size());
-  if (long_) return stops_[index_of(offset)];
-  if (offset == 0) return 0;
-  return canvas_.measure_text(shown(text_.substr(0, offset), masked_), font_size_);
+// Inside the window, where its shaped run puts the boundary; outside it, the characters
+// measured alone carry on from the window's ends, out of sight.
+float SingleLineText::position(std::size_t index) const {
+  if (index < first_) return alone_[index];
+  if (index > last_) return base_ + stops_.back() + (alone_[index] - alone_[last_]);
+  return base_ + stops_[index - first_];
 }
 
-float SingleLineText::width_of(std::uint64_t from, std::uint64_t to) {
+float SingleLineText::x_of(std::uint64_t offset) const {
+  return position(index_of(std::min<std::uint64_t>(offset, text_.size())));
+}
+
+float SingleLineText::width_of(std::uint64_t from, std::uint64_t to) const {
   to = std::min<std::uint64_t>(to, text_.size());
-  from = std::min(from, to);
-  if (long_) return stops_[index_of(to)] - stops_[index_of(from)];
-  return canvas_.measure_text(shown(text_.substr(from, to - from), masked_), font_size_);
+  return x_of(to) - x_of(std::min(from, to));
 }
 
-std::uint64_t SingleLineText::offset_at(float x) {
-  if (!long_) return offset_at_x(canvas_, text_, 0, text_.size(), masked_, x, font_size_);
+std::uint64_t SingleLineText::offset_at(float x) const {
   if (x <= 0) return 0;
   // The first character whose middle lies past x starts the offset.
   const std::size_t n = offsets_.size() - 1;
-  auto it = std::upper_bound(stops_.begin(), stops_.end() - 1, x);
-  std::size_t i = it == stops_.begin() ? 0 : static_cast<std::size_t>(it - stops_.begin()) - 1;
-  for (; i < n; ++i)
-    if ((stops_[i] + stops_[i + 1]) / 2 > x) return offsets_[i];
+  for (std::size_t i = 0; i < n; ++i)
+    if ((position(i) + position(i + 1)) / 2 > x) return offsets_[i];
   return text_.size();
 }
 
-SingleLineText::Part SingleLineText::visible_part() {
-  if (!long_) return {shown(text_, masked_), 0};
-  // A margin of two text sizes on either side keeps the glyphs that reach into view from just
-  // outside it, and their shaping with their neighbours in view.
-  const float margin = 2 * font_size_;
-  const float from = scroll_ - margin, to = scroll_ + visible_ + margin;
-  const std::size_t n = offsets_.size() - 1;
-  auto first = std::upper_bound(stops_.begin(), stops_.end() - 1, from);
-  std::size_t a =
-      first == stops_.begin() ? 0 : static_cast<std::size_t>(first - stops_.begin()) - 1;
-  std::size_t b = static_cast<std::size_t>(std::lower_bound(stops_.begin() + a, stops_.end(), to) -
-                                           stops_.begin());
-  b = std::min(b, n);
-  const auto part = text_.substr(offsets_[a], offsets_[b] - offsets_[a]);
-  return {shown(part, masked_), stops_[a]};
+SingleLineText::Part SingleLineText::visible_part() const {
+  return {window_, base_};
 }
 
 Rect text_layout_rect(Rect rect, bool reveal_toggle) {

@@ -46,10 +46,12 @@ float align_offset(Canvas& canvas, Rect rect, std::string_view text, bool masked
 // reveal toggle when the field has one (never below 40 px).
 Rect text_layout_rect(Rect rect, bool reveal_toggle);
 
-// Where a single-line field puts its text, shared by its drawing and its hit test. A text that
-// fits the field is measured and drawn whole; a longer one is measured one character at a time
-// (each shaped once and cached) and only the part in view is shaped and drawn, so that a full
-// field costs a frame what a short one does.
+// Where a single-line field puts its text, shared by its drawing and its hit test. The caret,
+// the selection and presses take their positions from the same shaped run that is drawn, so
+// they follow conjuncts, joined letters and kerning. Only a window of the text around what is
+// in view is shaped: each character measured alone (shaped once and cached) tells roughly how
+// far the window must reach; it grows until it holds the view with a margin on either side, or
+// the text's end. A text that fits the field is shaped whole.
 class SingleLineText {
  public:
   // `rect` is the text layout rectangle (text_layout_rect); `caret` decides the scroll.
@@ -60,31 +62,33 @@ class SingleLineText {
   float scroll() const { return scroll_; }
   float shift() const { return shift_; }
   // The pen position of a byte offset (clamped to the text), from the text's start.
-  float x_of(std::uint64_t offset);
+  float x_of(std::uint64_t offset) const;
   // The width of the text between two offsets (from <= to).
-  float width_of(std::uint64_t from, std::uint64_t to);
+  float width_of(std::uint64_t from, std::uint64_t to) const;
   // The character boundary nearest to a position from the text's start.
-  std::uint64_t offset_at(float x);
-  // What to draw (the shown text, or the part of it in view) and where it starts.
+  std::uint64_t offset_at(float x) const;
+  // What to draw (the shaped window of the shown text) and where it starts.
   struct Part {
     std::string text;
     float x = 0;
   };
-  Part visible_part();
+  Part visible_part() const;
 
  private:
-  Canvas& canvas_;
   std::string_view text_;
-  bool masked_;
-  float font_size_;
-  float visible_;
   float scroll_ = 0, shift_ = 0;
-  // Set for a text wider than the field: each character's byte offset and pen position, the
-  // end of the text last.
-  bool long_ = false;
+  // Each character's byte offset, the end of the text last, and where each starts when every
+  // character is measured alone.
   std::vector<std::uint64_t> offsets_;
+  std::vector<float> alone_;
+  // The shaped window: its characters [first_, last_), the shown text of them, where the window
+  // starts (from the text's start) and its caret stops from there.
+  std::size_t first_ = 0, last_ = 0;
+  std::string window_;
+  float base_ = 0;
   std::vector<float> stops_;
   std::size_t index_of(std::uint64_t offset) const;
+  float position(std::size_t index) const;
 };
 
 // The offset under (x, y). `reveal_toggle` tells whether the field shows a reveal toggle, so
