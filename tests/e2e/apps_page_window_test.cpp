@@ -39,9 +39,9 @@ void write_entries(const e2e::Desktop& desktop, const std::vector<std::string>& 
   const auto folder = desktop.home() / ".local/share/applications";
   std::filesystem::create_directories(folder);
   for (std::size_t i = 0; i < names.size(); ++i)
-    talvio::test::write_file(folder / ("entry" + std::to_string(i) + ".desktop"),
-                             "[Desktop Entry]\nType=Application\nName=" + names[i] +
-                                 "\nExec=true\n");
+    talvio::test::write_file(
+        folder / ("entry" + std::to_string(i) + ".desktop"),
+        "[Desktop Entry]\nType=Application\nName=" + names[i] + "\nExec=true\n");
 }
 
 // One run of pixel rows holding ink (anything unlike the page's background) in a column band.
@@ -113,7 +113,8 @@ TEST(AppsPageWindow, TheListTakesTheHeightLeftUnderTheHeader) {
   ASSERT_TRUE(listed) << "the list never showed\n" << desktop.program().err();
   desktop.rig().screenshot(desktop.dir() + "/apps.png");
   std::string seen;
-  for (const auto& b : titles) seen += std::to_string(b.top) + ".." + std::to_string(b.bottom) + " ";
+  for (const auto& b : titles)
+    seen += std::to_string(b.top) + ".." + std::to_string(b.bottom) + " ";
 
   // Every title shown is whole: the list's edge cuts none of them.
   for (const auto& b : titles) EXPECT_EQ(b.height(), titles.front().height()) << seen;
@@ -123,6 +124,37 @@ TEST(AppsPageWindow, TheListTakesTheHeightLeftUnderTheHeader) {
   EXPECT_LT(shot->height - titles.back().bottom, pitch)
       << titles.size() << " of 12 titles shown: " << seen;
   std::printf("%zu of 12 rows shown at %dx%d\n", titles.size(), shot->width, shot->height);
+  EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
+}
+
+// Twenty applications whose names are a megabyte each: reading and drawing them costs about
+// what short names cost, so the list shows.
+TEST(AppsPageWindow, TwentyNamesOfAMegabyteStillShowTheList) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  std::string filler;
+  while (filler.size() < 1000000) filler += " APPLICATION WITH A NAME OF A MEGABYTE";
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    char start[16];
+    std::snprintf(start, sizeof start, "0 HUGE %02d", i);
+    names.push_back(start + filler);
+  }
+  write_entries(desktop, names);
+  ASSERT_TRUE(launch_on_apps_page(desktop)) << desktop.program().err();
+  std::optional<RgbaImage> shot;
+  std::vector<InkBand> titles;
+  const bool listed = eventually(
+      [&] {
+        shot = desktop.shot();
+        if (!shot) return false;
+        titles = ink_bands(*shot, 40, 400, 0, shot->height);
+        if (!titles.empty()) titles.erase(titles.begin());
+        return titles.size() >= 2;
+      },
+      20000ms);
+  desktop.rig().screenshot(desktop.dir() + "/huge.png");
+  ASSERT_TRUE(listed) << "the list did not show within 20 s\n" << desktop.program().err();
   EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
 }
 

@@ -353,6 +353,7 @@ float SoftwareCanvas::measure_text_with_font(std::string_view text,
 
 void SoftwareCanvas::set_theme_fonts(std::shared_ptr<const FontSet> fonts) {
   clear_shaped_run_cache();
+  shortened_labels().clear();
   text_state_of(*this).theme_fonts = std::move(fonts);
 }
 
