@@ -8,7 +8,6 @@
 #include "app/state.h"
 #include "app/update_handlers.h"
 #include "system/audio_job.h"
-#include "system/datetime.h"
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
 
@@ -66,11 +65,7 @@ void enter_page(State& state, Page page) {
       refresh_device_status(state);
       break;
     case Page::DateTime:
-      refresh_datetime_text(state, state.system_root);
-      state.system_calls.post(Lane::Clock,
-                              [tx = state.result_tx, from = state.setting_writes.read_starts()] {
-                                (void)tx.send(WorkerResult::Ntp{ntp_enabled(), true, from});
-                              });
+      refresh_ntp_state(state, state.system_root);
       break;
     default:
       break;

@@ -9,9 +9,11 @@
 #include <system_error>
 
 #include "app/device_settings.h"
+#include "app/jobs.h"
 #include "app/state.h"
 #include "fenra/branding.h"
 #include "system/command.h"
+#include "system/datetime.h"
 #include "system/text_file.h"
 #include "system/tool_text.h"
 
@@ -191,10 +193,12 @@ void refresh_datetime_text(State& state, const SystemRoot& root) {
 
 void refresh_ntp_state(State& state, const SystemRoot& root) {
   refresh_datetime_text(state, root);
-  std::string out = run_capture("timedatectl", {"show", "-p", "NTP", "--value"});
-  state.ntp_enabled = tool_text::trim(out) == "yes";
-  load_datetime_editor(state);
-  state.datetime_set_failed = false;
+  // timedatectl may take its whole time limit: it is asked on the clock's lane, and the poll
+  // hook applies its answer (the flag, the manual editor, the failed set cleared).
+  state.system_calls.post(Lane::Clock,
+                          [tx = state.result_tx, from = state.setting_writes.read_starts()] {
+                            (void)tx.send(WorkerResult::Ntp{ntp_enabled(), true, from});
+                          });
 }
 
 void load_datetime_editor(State& state) {

@@ -78,7 +78,7 @@ std::optional<InstalledApp> parse_desktop_entry(std::string_view text, std::stri
       // The format's mark of an entry the user deleted.
       hidden = ascii_iequals(tool_text::trim(value), "true");
     } else if (key == "Name") {
-      if (!name) name = std::string(tool_text::trim(value));
+      if (!name) name = std::string(tool_text::cut_to(tool_text::trim(value), kAppNameBytes));
     } else if (key == "Exec") {
       if (!exec) exec = value;
     } else if (key == "Icon") {

@@ -1,6 +1,7 @@
 #pragma once
 // Applications listed from the desktop-entry folders.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,14 +10,18 @@
 
 namespace talvio {
 
+// The most bytes of an application's name that are kept: a row shows far less.
+inline constexpr std::size_t kAppNameBytes = 256;
+
 struct InstalledApp {
-  std::string name;                  // first "Name" value, trimmed
+  std::string name;                  // first "Name" value, trimmed, cut to kAppNameBytes
   std::vector<std::string> command;  // first "Exec" value read as a command line (desktop_exec.h)
 
   bool operator==(const InstalledApp&) const = default;
 };
 
-// The application of one desktop-entry text (read from `file`, which %k stands for), or nothing
+// The application of one desktop-entry text (read from `file`, which %k stands for; its name cut
+// to kAppNameBytes without splitting a character), or nothing
 // when it is hidden (NoDisplay or Hidden true), lacks a name or a command, or its command breaks
 // the format.
 std::optional<InstalledApp> parse_desktop_entry(std::string_view text, std::string_view file = {});

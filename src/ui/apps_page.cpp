@@ -15,17 +15,19 @@ Element apps_page(const State& state) {
     // nothing, the same line shows.
     page.children.emplace_back(
         text(tr("apps.loading"), 14, fenra::active_palette().text_secondary));
+    page.children.emplace_back(flexible_spacer());
   } else {
     auto list = page_column(0, 16);
     for (const auto& app : state.installed_apps) {
       list.children.emplace_back(
           with_chevron(inline_row(app.name, std::nullopt, Msg::LaunchApp{app.command})));
     }
+    // The list scrolls in all the height left under the header: a spacer after it would take
+    // half of that (a scroll and a spacer weigh the same in a column).
     Element::Scroll scroll;
     scroll.child = Element(std::move(list));
     page.children.emplace_back(std::move(scroll));
   }
-  page.children.emplace_back(flexible_spacer());
   return page;
 }
 

@@ -95,14 +95,14 @@ TimeCallback time_callback() {
 }
 
 // The toolkit's time-entry parsers hold the rules; these adapt them to the editor's time.
-std::optional<EditTime> HourFieldParser::operator()(const std::string& typed) const {
+std::optional<EditTime> HourFieldParser::operator()(const std::string& typed) const& {
   const auto t =
       fenra::parse_hour(twelve_hour, {current.hour, current.minute, current.second}, typed);
   if (!t) return std::nullopt;
   return EditTime{t->hour, t->minute, t->second};
 }
 
-std::optional<EditTime> MinuteFieldParser::operator()(const std::string& typed) const {
+std::optional<EditTime> MinuteFieldParser::operator()(const std::string& typed) const& {
   const auto t = fenra::parse_minute({current.hour, current.minute, current.second}, typed);
   if (!t) return std::nullopt;
   return EditTime{t->hour, t->minute, t->second};

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/msg.h"
 #include "app/state.h"
@@ -46,18 +47,34 @@ DateCallback date_callback();
 MonthCallback calendar_month_callback();
 TimeCallback time_callback();
 
+// The single-use call of any callback above: takes the handle over (leaving the caller's empty),
+// calls it once and lets it go. The message is the one the repeatable call gives for the same
+// value.
+template <class Signature, class... Values>
+fenra::Message call_once(std::shared_ptr<const std::function<Signature>>&& callback,
+                         Values&&... values) {
+  const auto taken = std::move(callback);
+  return (*taken)(std::forward<Values>(values)...);
+}
+
 // The hour field of the time editor: the digits typed, capped at 12 in 12-hour mode and 23
-// otherwise, read against the time being edited.
+// otherwise, read against the time being edited. Called as an rvalue it is used up.
 struct HourFieldParser {
   bool twelve_hour = false;
   EditTime current;
-  std::optional<EditTime> operator()(const std::string& typed) const;
+  std::optional<EditTime> operator()(const std::string& typed) const&;
+  std::optional<EditTime> operator()(const std::string& typed) && {
+    return std::as_const(*this)(typed);
+  }
 };
 
 // The minute field: the digits typed, capped at 59.
 struct MinuteFieldParser {
   EditTime current;
-  std::optional<EditTime> operator()(const std::string& typed) const;
+  std::optional<EditTime> operator()(const std::string& typed) const&;
+  std::optional<EditTime> operator()(const std::string& typed) && {
+    return std::as_const(*this)(typed);
+  }
 };
 
 }  // namespace talvio

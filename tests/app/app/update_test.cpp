@@ -111,6 +111,33 @@ TEST(Update, FirstVisitOfAppsReadsTheUserFolder) {
             s.installed_apps.end());
 }
 
+// Entering the date and time page refreshes its clock texts at once and asks timedatectl
+// whether the clock is set automatically; the answer also fills the manual editor and clears a
+// failed clock change.
+TEST(Update, EnteringTheDateAndTimePageReadsWhetherTheClockIsSetAutomatically) {
+  for (const auto& [out, expected] :
+       std::vector<std::pair<std::string, bool>>{{"yes\n", true}, {"no\n", false}, {"", false}}) {
+    SCOPED_TRACE(out);
+    FakeTools tools;
+    tools.install("timedatectl", out);
+    auto path = tools.first_on_path();
+    State state = test::make_state();
+    state.ntp_enabled = !expected;
+    state.datetime_set_failed = true;
+    state.date_picker_open = true;
+    state.date_text.clear();
+    update(state, Msg::Navigate{Page::DateTime});
+    EXPECT_FALSE(state.date_text.empty());
+    test::settle(state);
+    EXPECT_EQ(state.ntp_enabled, expected);
+    EXPECT_FALSE(state.datetime_set_failed);
+    EXPECT_FALSE(state.date_picker_open);
+    EXPECT_EQ(state.calendar_year, state.edit_date.year);
+    EXPECT_EQ(tools.calls("timedatectl"),
+              (std::vector<std::vector<std::string>>{{"show", "-p", "NTP", "--value"}}));
+  }
+}
+
 TEST(Update, EveryPageEntryThatAsksAToolLeavesTheLoopAtOnce) {
   // Tools that never answer in time: entering their pages must not wait for them.
   TempHome home;

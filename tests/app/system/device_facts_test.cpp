@@ -57,6 +57,36 @@ TEST(DeviceFacts, MissingOrMalformedPowerFilesGiveTheFallbacks) {
   EXPECT_FALSE(read_ac_online(root_of(empty)));
 }
 
+// Of several mains supplies the first one the folder lists with a readable "online" decides;
+// later ones are not looked at.
+TEST(DeviceFacts, TheFirstMainsSupplyListedDecides) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> first, second;  // "online" of each (none: no such file)
+    bool online;
+  };
+  const Case cases[] = {
+      {"first off, second on", "0\n", "1\n", false},
+      {"first on, second off", "1\n", "0\n", true},
+      {"first unreadable, second on", std::nullopt, "1\n", true},
+      {"first neither 0 nor 1", " 2 \n", "1\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureRoot f;
+    f.write("sys/class/power_supply/ACA/type", "Mains\n");
+    f.write("sys/class/power_supply/ACB/type", "Mains\n");
+    // Which is first is the folder listing's order, whatever the names.
+    std::vector<std::string> listed;
+    for (const auto& e : std::filesystem::directory_iterator(f.root() / "sys/class/power_supply"))
+      listed.push_back(e.path().filename().string());
+    ASSERT_EQ(listed.size(), 2u);
+    if (c.first) f.write("sys/class/power_supply/" + listed[0] + "/online", *c.first);
+    if (c.second) f.write("sys/class/power_supply/" + listed[1] + "/online", *c.second);
+    EXPECT_EQ(read_ac_online(root_of(f)), c.online);
+  }
+}
+
 TEST(DeviceFacts, BacklightLevel) {
   struct Case {
     const char* what;
@@ -126,26 +156,6 @@ TEST(DeviceFacts, DateTimeTextsAndTimeZone) {
   f.write("etc/timezone", "Europe/\xffHelsinki\n");
   refresh_datetime_text(state, root_of(f));
   EXPECT_EQ(state.time_zone, "UTC");
-}
-
-TEST(DeviceFacts, NtpStateFollowsTimedatectl) {
-  for (const auto& [out, expected] :
-       std::vector<std::pair<std::string, bool>>{{"yes\n", true}, {"no\n", false}, {"", false}}) {
-    FakeTools tools;
-    tools.install("timedatectl", out);
-    auto path = tools.first_on_path();
-    State state;
-    state.ntp_enabled = !expected;
-    state.datetime_set_failed = true;
-    state.date_picker_open = true;
-    refresh_ntp_state(state);
-    EXPECT_EQ(state.ntp_enabled, expected) << out;
-    EXPECT_FALSE(state.datetime_set_failed);
-    EXPECT_FALSE(state.date_picker_open);
-    EXPECT_EQ(state.calendar_year, state.edit_date.year);
-    EXPECT_EQ(tools.calls("timedatectl"),
-              (std::vector<std::vector<std::string>>{{"show", "-p", "NTP", "--value"}}));
-  }
 }
 
 TEST(DeviceFacts, BrightnessIsSetInWholePercentNeverBelowOne) {

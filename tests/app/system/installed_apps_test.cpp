@@ -31,7 +31,13 @@ void write_file(const fs::path& p, std::string_view text) {
   test::write_file(p, text);
 }
 
+// A desktop entry named `name` that runs "x".
+std::string entry_named(const std::string& name) {
+  return "[Desktop Entry]\nName=" + name + "\nExec=x\n";
+}
+
 TEST(InstalledApps, DesktopEntryRules) {
+  const std::string a255(255, 'a'), a254(254, 'a');
   struct Case {
     const char* what;
     std::string text;
@@ -76,6 +82,21 @@ TEST(InstalledApps, DesktopEntryRules) {
       {"spaced key", "[Desktop Entry]\n  Name  =  Foo\nExec =foo\n", InstalledApp{"Foo", {"foo"}}},
       {"header with trailing text is another group", "[Desktop Entry] x\nName=Foo\nExec=foo\n",
        std::nullopt},
+      // Names are kept up to 256 bytes, cut at the last whole character.
+      {"name of 256 bytes kept whole", entry_named(a255 + "b"), InstalledApp{a255 + "b", {"x"}}},
+      {"name cut at 256 bytes", entry_named(a255 + "bc"), InstalledApp{a255 + "b", {"x"}}},
+      {"two-byte character across the cut left out", entry_named(a255 + "\u00e9"),
+       InstalledApp{a255, {"x"}}},
+      {"three-byte character across the cut left out", entry_named(a254 + "\u20ac"),
+       InstalledApp{a254, {"x"}}},
+      {"two-byte character ending at the cut kept", entry_named(a254 + "\u00e9z"),
+       InstalledApp{a254 + "\u00e9", {"x"}}},
+      {"blanks trimmed before the cut", entry_named("   " + a255 + "bc"),
+       InstalledApp{a255 + "b", {"x"}}},
+      {"name of a megabyte", entry_named(std::string(1 << 20, 'n')),
+       InstalledApp{std::string(256, 'n'), {"x"}}},
+      {"the cut name stands for %c", "[Desktop Entry]\nName=" + a255 + "bc\nExec=x %c\n",
+       InstalledApp{a255 + "b", {"x", a255 + "b"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

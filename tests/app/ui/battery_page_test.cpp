@@ -160,12 +160,58 @@ TEST_F(BatteryPage, LevelColourAndTexts) {
   EXPECT_EQ(percent_or_never(15), "15%");
 }
 
-TEST_F(BatteryPage, ZeroDesignCapacityCountsAsFull) {
-  state.battery_design_capacity = 0;
-  state.battery_full_capacity = 1234;
-  const auto root = battery_page(state);
-  EXPECT_TRUE(tree::has_text(root, "Maximum capacity: 100%"));
-  EXPECT_EQ(tree::first<Element::ProgressBar>(root)->fraction, 1.0f);
+// The capacity bar shows the full charge against the design charge, never past full.
+TEST_F(BatteryPage, CapacityBarShowsFullAgainstDesignAndStopsAtFull) {
+  struct Case {
+    std::uint64_t full, design;
+    const char* text;
+    float fraction;
+  };
+  const Case cases[] = {
+      {3500000, 4000000, "Maximum capacity: 87%", 0.87f},
+      {1234, 0, "Maximum capacity: 100%", 1.0f},
+      {5000000, 4000000, "Maximum capacity: 125%", 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    state.battery_full_capacity = c.full;
+    state.battery_design_capacity = c.design;
+    const auto root = battery_page(state);
+    EXPECT_TRUE(tree::has_text(root, c.text));
+    ASSERT_NE(tree::first<Element::ProgressBar>(root), nullptr);
+    EXPECT_FLOAT_EQ(tree::first<Element::ProgressBar>(root)->fraction, c.fraction);
+  }
+}
+
+// The legend's bullets: the level's colour beside the used (or charging) share, surface-alt
+// beside the free one.
+TEST_F(BatteryPage, LegendBulletsTakeTheLevelColourAndSurfaceAlt) {
+  struct Case {
+    bool charging;
+    std::uint32_t pct;
+    const char* first_label;
+  };
+  const Case cases[] = {
+      {false, 15, "Used"}, {false, 40, "Used"}, {false, 80, "Used"}, {true, 40, "Charging"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first_label << " " << c.pct);
+    state.battery_charging = c.charging;
+    state.battery_percent = c.pct;
+    const auto root = battery_page(state);
+    std::vector<std::pair<std::string, fenra::Color>> bullets;  // label beside each bullet
+    for (const auto* row : tree::all<Element::Row>(root)) {
+      if (row->children.size() < 2) continue;
+      const auto* bullet = row->children[0].as<Element::Text>();
+      const auto* label = row->children[1].as<Element::Text>();
+      if (bullet && label && bullet->text == "\u25cf")
+        bullets.emplace_back(label->text, bullet->color);
+    }
+    ASSERT_EQ(bullets.size(), 2u);
+    EXPECT_EQ(bullets[0].first, c.first_label);
+    EXPECT_EQ(bullets[0].second, battery_level_colour(c.charging, c.pct));
+    EXPECT_EQ(bullets[1].first, "Free");
+    EXPECT_EQ(bullets[1].second, fenra::active_palette().surface_alt);
+  }
 }
 
 TEST(BatteryHealth, PercentOfDesignNeverWraps) {

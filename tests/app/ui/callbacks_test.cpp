@@ -31,6 +31,38 @@ TEST(WidgetCallbacks, CarryTheValueUnchanged) {
   EXPECT_EQ(*from_message((*time_callback())(9, 5, 0)), Msg(Msg::SetTime{9, 5, 0}));
 }
 
+// The single-use call gives the repeatable call's message and leaves the handle empty.
+TEST(WidgetCallbacks, TheSingleUseCallGivesTheSameMessageAndUsesTheCallbackUp) {
+  const auto same = [](auto callback, auto... values) {
+    const auto repeated = from_message((*callback)(values...));
+    const auto once = from_message(call_once(std::move(callback), values...));
+    EXPECT_FALSE(callback) << "the handle was left behind";
+    return repeated && once && *repeated == *once;
+  };
+  EXPECT_TRUE(same(search_callback(), std::string("wi")));
+  EXPECT_TRUE(same(password_callback(), std::string("pa ss")));
+  EXPECT_TRUE(same(volume_callback(), 0.5f));
+  EXPECT_TRUE(same(mic_volume_callback(), 0.25f));
+  EXPECT_TRUE(same(brightness_callback(), 0.7f));
+  EXPECT_TRUE(same(rotation_callback(), std::uint64_t{2}));
+  EXPECT_TRUE(same(output_mode_callback(), std::uint64_t{5}));
+  EXPECT_TRUE(same(date_callback(), std::int32_t{2025}, std::uint8_t{3}, std::uint8_t{7}));
+  EXPECT_TRUE(same(calendar_month_callback(), std::int32_t{2024}, std::uint8_t{12}));
+  EXPECT_TRUE(same(time_callback(), std::uint8_t{9}, std::uint8_t{5}, std::uint8_t{0}));
+  // Only the handle given up is emptied: another holding the same callback still calls it.
+  auto one = search_callback();
+  auto other = one;
+  EXPECT_EQ(*from_message(call_once(std::move(one), std::string("a"))), Msg(Msg::SetSearch{"a"}));
+  EXPECT_EQ(call(other, "b"), Msg(Msg::SetSearch{"b"}));
+  // The time fields' parsers: used up, they read as they do when kept.
+  const HourFieldParser hour{true, EditTime{15, 30, 15}};
+  const MinuteFieldParser minute{EditTime{8, 0, 42}};
+  for (const char* typed : {"3", "12", "75", "xy"}) {
+    EXPECT_EQ(HourFieldParser(hour)(typed), hour(typed)) << typed;
+    EXPECT_EQ(MinuteFieldParser(minute)(typed), minute(typed)) << typed;
+  }
+}
+
 TEST(WidgetCallbacks, BrightnessSliderLeftEndGivesTheLowestLitLevel) {
   for (float x : {0.0f, -1.0f, 0.005f, std::numeric_limits<float>::quiet_NaN()})
     EXPECT_EQ(call(brightness_callback(), x), Msg(Msg::SetBrightness{0.01f})) << x;

@@ -53,7 +53,7 @@ TEST_F(StorageAppsUpdates, AppsLaunchTheirOwnCommand) {
 
   state.installed_apps = {{"Editor", {"gedit", "--new-window"}}, {"Editor", {"kate"}}};
   const auto root = apps_page(state);
-  EXPECT_EQ(shape(root), "column scroll spacer");
+  EXPECT_EQ(shape(root), "column scroll");
   const auto rows = tree::all<Element::ListItem>(root);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(msg_of(rows[0]->message), Msg(Msg::LaunchApp{{"gedit", "--new-window"}}));

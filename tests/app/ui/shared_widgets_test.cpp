@@ -1,9 +1,11 @@
+#include <cstdlib>
 #include <limits>
 
 #include "ink_record.h"
 #include "page_fixture.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
+#include "ui/wifi_rows.h"
 
 namespace talvio::test {
 namespace {
@@ -131,6 +133,39 @@ TEST(SvgViewBox, ReadsWidthAndHeight) {
       {R"(<svg viewBox="0 0 10 20)", std::pair{10.0f, 20.0f}},
   };
   for (const auto& c : cases) EXPECT_EQ(svg_view_box_size(c.svg), c.size) << c.svg;
+}
+
+// Whether the signal icons' sizes stay as the theme of the first row had them after a change to
+// a theme with (or without) the icons.
+bool icon_sizes_kept_from_the_first_row(bool first_with_icons) {
+  State state;
+  const WifiNetwork network{"Home", false, true, false, 80};
+  const auto shows_icon = [&] {
+    return wifi_network_row(state, network)
+        .as<fenra::Element::ListItem>()
+        ->leading_icon.has_value();
+  };
+  fenra::set_active_theme(first_with_icons ? icon_theme() : bare_theme());
+  const bool first_shows = shows_icon();
+  const auto first = wifi_icon_sizes();
+  fenra::set_active_theme(first_with_icons ? bare_theme() : icon_theme());
+  const auto again = wifi_icon_sizes();
+  const bool later_shows = shows_icon();
+  // Without sizes no row gets its icon, whatever theme follows; with them a row shows one as
+  // long as the theme has it (the theme that follows the one with icons has none).
+  return first.has_value() == first_with_icons && again == first &&
+         first_shows == first_with_icons && !later_shows;
+}
+
+// The signal icons' sizes are taken once per run, from the theme in force at the first Wi-Fi
+// row, and kept through theme changes: a theme without the icons then leaves every later row
+// without its signal icon, one with them keeps the icons. Each case runs in a fresh process.
+TEST(WifiIconSizesDeathTest, AreTakenOncePerRunFromTheFirstRowsTheme) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(icon_sizes_kept_from_the_first_row(true) ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(icon_sizes_kept_from_the_first_row(false) ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WifiIconSizes, KeepTheSignalIconsInProportionToTheFullOne) {

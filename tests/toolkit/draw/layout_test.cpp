@@ -177,6 +177,27 @@ TEST_F(Layout, ButtonInADisabledContainerIsRecordedAsDisabled) {
   EXPECT_FALSE(outcome_message(st.hit_regions[0].interaction).has_value());
 }
 
+// A read-only field shows its text and keeps its number in the walk, but takes no input.
+TEST_F(Layout, ReadOnlyFieldIsDrawnAndNumberedWithoutAHitRegion) {
+  Element::TextField f;
+  f.text = "shown";
+  f.read_only = true;
+  Element::Column c;
+  c.children = {Element(f), box(10, 10)};
+  draw_layout(Element(c), canvas, Rect{0, 0, 300, 200}, st, 0);
+  ASSERT_EQ(st.hit_regions.size(), 1u);           // the button's alone
+  EXPECT_EQ(st.hit_regions[0].widget_index, 1u);  // the field is 0
+  EXPECT_TRUE(std::any_of(canvas.texts.begin(), canvas.texts.end(),
+                          [](const auto& t) { return t.text == "shown"; }));
+  // The same field open to input has its region, and the button keeps its number.
+  st = DrawState{};
+  c.children[0].as<Element::TextField>()->read_only = false;
+  draw_layout(Element(c), canvas, Rect{0, 0, 300, 200}, st, 0);
+  ASSERT_EQ(st.hit_regions.size(), 2u);
+  EXPECT_EQ(st.hit_regions[0].widget_index, 0u);
+  EXPECT_EQ(st.hit_regions[1].widget_index, 1u);
+}
+
 TEST_F(Layout, GestureAreaWithoutMessagesRecordsNothingUnlessAlways) {
   Element::GestureArea g;
   g.child = box(10, 10);
@@ -290,6 +311,65 @@ Element column_with_flexible_children() {
   return Element(c);
 }
 
+Element expanded(Element child) {
+  Element::Expanded e;
+  e.child = std::move(child);
+  return Element(std::move(e));
+}
+
+Element spacer(std::optional<Length> width) {
+  Element::Spacer s;
+  s.width = width;
+  return Element(s);
+}
+
+// A shrinking column of a field with a width length and one without.
+Element shrinking_column_of_fields() {
+  Element::TextField sized, unsized;
+  sized.width = Length::px(120);
+  Element::Column c;
+  c.shrink = true;
+  c.padding = Length::px(4);
+  c.children = {Element(sized), Element(unsized)};
+  return Element(std::move(c));
+}
+
+Element checkbox(std::optional<std::string> label) {
+  Element::Checkbox b;
+  b.label = std::move(label);
+  return Element(b);
+}
+
+Element radio(std::optional<std::string> label, std::optional<Length> height) {
+  Element::RadioButton b;
+  b.label = std::move(label);
+  b.height = height;
+  return Element(b);
+}
+
+Element layer(std::optional<float> width, std::optional<float> height, Element child) {
+  Element::Layer l;
+  l.width = width;
+  l.height = height;
+  l.child = std::move(child);
+  return Element(std::move(l));
+}
+
+// Pages of half the width; the grid on the second is taller the narrower it is measured.
+Element pager() {
+  Element::Pager p;
+  p.page_width = 0.5f;
+  p.children = {box(10, 30), grid(std::nullopt)};
+  return Element(std::move(p));
+}
+
+Element grid_without_columns() {
+  Element::WrapGrid g;
+  g.columns = 0;
+  g.children = {box(10, 30), box(10, 30)};
+  return Element(std::move(g));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Elements, Measure,
     ::testing::Values(
@@ -332,8 +412,104 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"MaskedMultiLineFieldIsOneLine", multi_line_field(true), 300, {300, 48}},
         MeasureCase{"VerticalScroll", Element(Element::Scroll{}), 300, {300, 0}},
         MeasureCase{
-            "ColumnIgnoresFlexibleChildren", column_with_flexible_children(), 300, {300, 20}}),
+            "ColumnIgnoresFlexibleChildren", column_with_flexible_children(), 300, {300, 20}},
+        // An expanded child is measured at what is left for its height: 2 x 5 + 70.
+        MeasureCase{"RowWithAnExpandedChildTakesAllWidth",
+                    row_of({labelled_button("ab"), expanded(box(10, 70))}, false),
+                    300,
+                    {300, 80}},
+        MeasureCase{"RowWithAFlexibleSpacerTakesAllWidth",
+                    row_of({labelled_button("ab"), spacer(std::nullopt)}, false),
+                    300,
+                    {300, 58}},
+        // A spacer with a width is content: 2 x 5 + 10 + 68 + 20.
+        MeasureCase{"RowWithASizedSpacerTakesItsContentWidth",
+                    row_of({labelled_button("ab"), spacer(Length::px(20))}, false),
+                    300,
+                    {108, 58}},
+        MeasureCase{"EmptyRowIsItsPadding", row_of({}, false), 300, {10, 10}},
+        MeasureCase{"EmptyEndAlignedRowTakesAllWidth", row_of({}, true), 300, {300, 10}},
+        // The sized field gives the width (2 x 4 + 120); the other widens nothing.
+        MeasureCase{"ShrinkingColumnTakesTheFieldsWidthLength",
+                    shrinking_column_of_fields(),
+                    300,
+                    {128, 8 + 48 + 48}},
+        MeasureCase{"Checkbox", checkbox(std::nullopt), 300, {24, 48}},
+        // The label (30), the box (24) and the gap (12).
+        MeasureCase{"LabelledCheckbox", checkbox("abc"), 300, {66, 48}},
+        MeasureCase{"LabelledCheckboxHeldToTheWidth", checkbox("abc"), 50, {50, 48}},
+        MeasureCase{"RadioButton", radio(std::nullopt, std::nullopt), 300, {24, 48}},
+        MeasureCase{"LabelledLowRadioButton", radio("abc", Length::px(30)), 300, {66, 30}},
+        MeasureCase{"RadioButtonNoLowerThanItsCircle", radio("abc", Length::px(10)), 300, {66, 24}},
+        MeasureCase{"FixedLayer", layer(100.0f, 50.0f, box(10, 70)), 300, {100, 50}},
+        MeasureCase{"LayerTakesItsChildsHeight",
+                    layer(std::nullopt, std::nullopt, box(10, 70)),
+                    300,
+                    {300, 70}},
+        // The grid measured at the layer's 250: one column, five rows of 30.
+        MeasureCase{"LayerMeasuresItsChildAtItsWidth",
+                    layer(250.0f, std::nullopt, grid(std::nullopt)),
+                    500,
+                    {250, 150}},
+        // The pages are 250 wide: the grid there has one column and five rows.
+        MeasureCase{"PagerTakesItsTallestPageAtThePageWidth", pager(), 500, {500, 150}},
+        MeasureCase{"GridWithoutColumnsHasNoHeight", grid_without_columns(), 300, {300, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What each kind adds to the widest child of a shrinking column (a list of elements) and of a
+// shrinking stack (stack slots).
+TEST(WidestChild, EachKindContributesByItsOwnRule) {
+  FixedCanvas canvas{412, 800};
+  const auto field = [](std::optional<float> width, bool multiline, bool password,
+                        std::optional<bool> revealed) {
+    Element::TextField f;
+    if (width) f.width = Length::px(*width);
+    f.multiline = multiline;
+    f.password = password;
+    if (revealed) {
+      f.reveal_message = Message::of(1);
+      f.revealed = *revealed;
+    }
+    return Element(f);
+  };
+  struct Case {
+    const char* what;
+    Element element;
+    float given;
+    float in_list, in_slots;
+  };
+  const Case cases[] = {
+      {"scroll", Element(Element::Scroll{}), 300, 0, 0},
+      {"slider", Element(Element::Slider{}), 300, 0, 0},
+      {"divider", Element(Element::Divider{}), 300, 0, 0},
+      {"progress bar", Element(Element::ProgressBar{}), 300, 0, 0},
+      {"spacer with a width", spacer(Length::px(30)), 300, 0, 30},
+      {"spacer without one", spacer(std::nullopt), 300, 0, 0},
+      {"field without a width", field(std::nullopt, false, false, std::nullopt), 300, 0, 0},
+      {"field with a width", field(120, false, false, std::nullopt), 300, 120, 120},
+      {"field wider than given", field(120, false, false, std::nullopt), 50, 50, 50},
+      {"multi-line field without a width", field(std::nullopt, true, false, std::nullopt), 300, 0,
+       0},
+      {"multi-line field", field(120, true, false, std::nullopt), 300, 300, 300},
+      {"masked multi-line field", field(120, true, true, std::nullopt), 300, 120, 120},
+      {"multi-line field shown by its toggle", field(120, true, true, true), 300, 300, 300},
+      {"multi-line field hidden by its toggle", field(120, true, false, false), 300, 120, 120},
+      {"any other kind: measured", labelled_button("abcd"), 300, 88, 88},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(measure_children({c.element}, canvas, c.given), c.in_list) << c.what;
+    Element::StackSlot slot;
+    slot.child = c.element;
+    EXPECT_EQ(measure_child_slots({slot}, canvas, c.given), c.in_slots) << c.what;
+  }
+  EXPECT_EQ(measure_children({}, canvas, 300), 0);
+  EXPECT_EQ(measure_child_slots({}, canvas, 300), 0);
+  // The widest of several.
+  EXPECT_EQ(measure_children({labelled_button("ab"), field(120, false, false, std::nullopt),
+                              labelled_button("abcd")},
+                             canvas, 300),
+            120);
+}
 
 // ---- clipping that must stay within the clip in force ----
 

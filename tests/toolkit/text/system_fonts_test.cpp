@@ -61,6 +61,12 @@ TEST(PrimaryFont, EmbeddedWhenNothingIsPresentOrTheFoundFileIsUnreadable) {
   fs::create_directory(tmp / "dir.ttf");
   const auto unreadable = load_primary_font({(tmp / "dir.ttf").string(), kDejaVu});
   EXPECT_EQ(unreadable.shaping_data().data(), embedded_primary_font().data());
+  // A file that reads but is no font the rasteriser takes: the embedded font, not the next.
+  std::ofstream(tmp / "junk.ttf") << std::string(4096, 'x');
+  const auto unparsable = load_primary_font({(tmp / "junk.ttf").string(), kDejaVu});
+  EXPECT_EQ(unparsable.shaping_data().data(), embedded_primary_font().data());
+  ASSERT_TRUE(unparsable.font);
+  EXPECT_TRUE(unparsable.font->has_char(U'W'));
 }
 
 struct ScriptCase {

@@ -10,6 +10,8 @@
 #include "fenra/combo_state.h"
 #include "theme/active.h"
 #include "theme/assets.h"
+#include "toolkit/widget/fixed_canvas.h"
+#include "widget/draw_widget.h"
 
 namespace fenra {
 namespace {
@@ -203,6 +205,89 @@ TEST_F(SmallWidgets, ShadowExtentIsTheFarthestOuterShadowReach) {
   EXPECT_FLOAT_EQ(shadow_extent("card"), 15);  // 6 + 8 + 0 + 1
   EXPECT_FLOAT_EQ(shadow_extent("flat"), 0);
   EXPECT_FLOAT_EQ(shadow_extent("missing"), 0);
+}
+
+// A theme with a red track token and a blue fill token.
+void install_bar_tokens() {
+  Theme t;
+  t.id = t.name = "bars";
+  t.light.slots.emplace("bar-track", Slot{Slot::Color{{1, 0, 0, 1}, {}}});
+  t.light.slots.emplace("bar-fill", Slot{Slot::Color{{0, 0, 1, 1}, {}}});
+  set_active_theme(std::move(t));
+}
+
+Px px_of(Color c) {
+  const auto b = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255)); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+// A vertical level bar shows its fill from the bottom up to its value and its track above it:
+// the theme's tokens when it names them, surface-alt and accent when it does not.
+TEST_F(SmallWidgets, LevelBarFillsFromTheBottomInItsTokens) {
+  const Px red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  const Palette builtin = active_palette();
+  struct Case {
+    bool tokens;
+    float value;
+    Px track, fill;
+  };
+  const Case cases[] = {
+      {true, 0, red, blue},
+      {true, 0.3f, red, blue},
+      {true, 1, red, blue},
+      {false, 0.3f, px_of(builtin.surface_alt), px_of(builtin.accent)},
+      {false, 0, px_of(builtin.surface_alt), px_of(builtin.accent)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.tokens ? "tokens" : "palette") << " at " << c.value);
+    if (c.tokens) install_bar_tokens();
+    Element::LevelBar bar;
+    bar.value = c.value;
+    if (c.tokens) {
+      bar.track_token = "bar-track";
+      bar.fill_token = "bar-fill";
+    }
+    SoftwareCanvas canvas(412, 120);
+    draw_widget(Element(bar), canvas, Rect{10, 10, 20, 100}, {});
+    // Down the middle, away from the rounded ends and the one row where fill meets track.
+    const float top_of_fill = 110 - 100 * c.value;
+    for (std::uint32_t y = 22; y < 98; ++y) {
+      if (std::abs(static_cast<float>(y) + 0.5f - top_of_fill) < 1.5f) continue;
+      EXPECT_EQ(at(canvas, 20, y), static_cast<float>(y) >= top_of_fill ? c.fill : c.track)
+          << "row " << y;
+    }
+    reset_active_theme_for_tests();
+  }
+}
+
+// The thumb's centre runs from half a thumb in from the track's left end at 0 to half a thumb
+// in from its right end at 1; at 0 nothing of the track is drawn filled.
+TEST_F(SmallWidgets, SliderThumbSitsAtTheEndsAtZeroAndOne) {
+  install_bar_tokens();
+  struct Case {
+    float value;
+    std::size_t fills;  // the track, the filled part when there is one, the thumb
+    float thumb_x;
+  };
+  // A 412 px viewport: a 24 px thumb.
+  const Case cases[] = {{0, 2, 0}, {1, 3, 200 - 24}, {0.5f, 3, 88}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Element::Slider s;
+    s.value = c.value;
+    s.track_token = "bar-track";
+    s.fill_token = "bar-fill";
+    FixedCanvas canvas(412, 800);
+    draw_widget(Element(s), canvas, Rect{0, 0, 200, 36}, {});
+    ASSERT_EQ(canvas.fills.size(), c.fills);
+    const auto near = [](Rect a, Rect b) {
+      return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f &&
+             std::abs(a.width - b.width) < 0.01f && std::abs(a.height - b.height) < 0.01f;
+    };
+    EXPECT_TRUE(near(canvas.fills.front(), Rect{12, 13, 176, 10}));  // the track
+    EXPECT_TRUE(near(canvas.fills.back(), Rect{c.thumb_x, 6, 24, 24}))
+        << canvas.fills.back().x << "," << canvas.fills.back().y;
+  }
 }
 
 TEST(ComboIds, AddingAnIdTwiceKeepsOneEntryInFirstOrder) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "draw/software.h"
+#include "draw/surface.h"
 #include "event_loop/text_scale.h"
+#include "support/discarding_presenter.h"
 #include "text/canvas_text.h"
 #include "toolkit/widget/fixed_canvas.h"
 #include "widget/rich_text.h"
@@ -167,6 +169,96 @@ TEST(Ellipsize, FitsOrShortens) {
   const std::string ru = ellipsize_text(canvas, "Настройки устройства", 16, 60);
   EXPECT_EQ(ru.substr(ru.size() - 3), "...");
   EXPECT_EQ((ru.size() - 3) % 2, 0u);
+}
+
+// A shortened label is worked out once for its text, font, size and width, and again only when
+// one of them changes; the canvas's layers share what it worked out.
+TEST(Ellipsize, AShortenedLabelIsWorkedOutAgainOnlyWhenWhatItComesFromChanges) {
+  SoftwareCanvas canvas(400, 40);
+  const std::string text = "Connected devices and their settings";
+  struct Step {
+    const char* what;
+    std::string text;
+    float size, width;
+    bool worked_out;
+  };
+  const Step steps[] = {
+      {"first time", text, 16, 100, true},
+      {"same again", text, 16, 100, false},
+      {"wider", text, 16, 120, true},
+      {"back to the first width", text, 16, 100, false},
+      {"another text", text + "!", 16, 100, true},
+      {"larger", text, 20, 100, true},
+      {"same larger again", text, 20, 100, false},
+  };
+  for (const auto& s : steps) {
+    const auto before = canvas.shortened_labels().worked_out();
+    const std::string label = ellipsize_text(canvas, s.text, s.size, s.width);
+    EXPECT_EQ(canvas.shortened_labels().worked_out() - before, s.worked_out ? 1u : 0u) << s.what;
+    // What is kept is what working it out afresh gives.
+    SoftwareCanvas fresh(400, 40);
+    EXPECT_EQ(label, ellipsize_text(fresh, s.text, s.size, s.width)) << s.what;
+  }
+  const auto known = canvas.shortened_labels().worked_out();
+  auto layer = canvas.new_layer(200, 40);
+  ellipsize_text(*layer, text, 16, 100);
+  EXPECT_EQ(canvas.shortened_labels().worked_out(), known) << "a layer worked it out again";
+  // New fonts may measure otherwise.
+  canvas.set_theme_fonts(nullptr);
+  ellipsize_text(canvas, text, 16, 100);
+  EXPECT_EQ(canvas.shortened_labels().worked_out(), known + 1);
+}
+
+// Frame after frame, the rows of a scrolled list shorten their titles once.
+TEST(Ellipsize, FramesOfTheSameRowsShortenTheirTitlesOnce) {
+  Element::Column list;
+  for (int i = 0; i < 6; ++i) {
+    Element::ListItem row;
+    row.title = std::to_string(i) + std::string(300, 'n');
+    list.children.emplace_back(std::move(row));
+  }
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(list));
+  const Element tree(std::move(scroll));
+  SurfaceFrameInput in;
+  in.width = 412;
+  in.height = 300;
+  in.force_full = true;
+  std::shared_ptr<Canvas> canvas;
+  FrameRecord record;
+  test_support::DiscardingPresenter presenter;
+  draw_surface(in, canvas, record, tree, presenter);
+  ASSERT_TRUE(canvas);
+  const auto first = canvas->shortened_labels().worked_out();
+  EXPECT_GE(first, 3u);
+  for (int frame = 0; frame < 3; ++frame) draw_surface(in, canvas, record, tree, presenter);
+  EXPECT_EQ(canvas->shortened_labels().worked_out(), first);
+}
+
+TEST(Ellipsize, TheKeptLabelsStayWithinTheirBounds) {
+  ShortenedLabels labels;
+  std::uint64_t calls = 0;
+  const auto work_out = [&] {
+    ++calls;
+    return std::string("...");
+  };
+  for (std::size_t i = 0; i < 3 * kShortenedLabelLimit; ++i) {
+    labels.get("label", std::nullopt, 16, 1, static_cast<float>(i), work_out);
+    ASSERT_LE(labels.size(), kShortenedLabelLimit);
+  }
+  // A text larger than all the bytes kept is worked out each time and never kept.
+  const std::string huge(kShortenedLabelBytes, 'x');
+  labels.clear();
+  calls = 0;
+  labels.get(huge, std::nullopt, 16, 1, 10, work_out);
+  labels.get(huge, std::nullopt, 16, 1, 10, work_out);
+  EXPECT_EQ(calls, 2u);
+  EXPECT_EQ(labels.size(), 0u);
+  // Many labels of some kilobytes stay within the bytes.
+  for (int i = 0; i < 400; ++i) {
+    labels.get(std::string(4000, 'a') + std::to_string(i), std::nullopt, 16, 1, 10, work_out);
+    ASSERT_LE(labels.bytes(), kShortenedLabelBytes);
+  }
 }
 
 // A long hint in a 364 px box, 24 px in from the left of a 412 px window: cut in any script, its

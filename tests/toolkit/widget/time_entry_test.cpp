@@ -10,6 +10,7 @@
 #include "fenra/icon_names.h"
 #include "fenra/icons.h"
 #include "fenra/theme.h"
+#include "layout/length.h"
 #include "support/temp_env.h"
 #include "toolkit/draw/scene_trees.h"
 
@@ -94,6 +95,30 @@ TEST_F(TimeEntry, FieldSendsTheParsedTimeOrTheCurrentOne) {
   auto ro = time_field(nullptr, now, "08", nullptr);
   ASSERT_NE(ro.as<Element::Text>(), nullptr);
   EXPECT_EQ(ro.as<Element::Text>()->text, "08");
+
+  // The field's width and both text sizes follow the viewport's shorter side: 72 and 28 px at
+  // 412, held within 0.7 and 1.5 times that.
+  ASSERT_TRUE(field->width && field->text_size);
+  struct Size {
+    const char* what;
+    Length length;
+    float nominal;
+  };
+  const Size sizes[] = {{"field width", *field->width, 72},
+                        {"field text", *field->text_size, 28},
+                        {"read-only text", ro.as<Element::Text>()->size, 28}};
+  struct Viewport {
+    float width, height, factor;
+  };
+  const Viewport viewports[] = {
+      {412, 800, 1}, {1280, 500, 500 / 412.0f}, {1280, 800, 1.5f}, {200, 300, 0.7f}};
+  for (const auto& s : sizes) {
+    EXPECT_EQ(s.length.mode, LengthMode::PercentMin) << s.what;
+    for (const auto& v : viewports)
+      EXPECT_NEAR(resolve_length(LengthViewport{v.width, v.height, 1, std::nullopt}, s.length),
+                  s.nominal * v.factor, 0.01f)
+          << s.what << " at " << v.width << "x" << v.height;
+  }
 }
 
 TEST_F(TimeEntry, SpinnerButtonsCarryTheSteppedTimeAndFallBackToGlyphs) {
@@ -119,12 +144,16 @@ TEST_F(TimeEntry, SpinnerButtonsCarryTheSteppedTimeAndFallBackToGlyphs) {
 
   const auto nav = icon_or_glyph_button("multimedia/next", "\u203a");
   EXPECT_EQ(std::get<std::string>(nav.content), "\u203a");
+  EXPECT_FALSE(nav.icon_size);
   EXPECT_FALSE(nav.repeat);
+  EXPECT_EQ(nav.style, ButtonStyle::Flat);
+  EXPECT_TRUE(nav.focusable);
 }
 
-// With a theme that has the arrow icons, the spinner's buttons show them, sized and tinted in
-// the text colour.
-TEST(TimeEntryIcons, SpinnerButtonsShowTheThemeArrowsInTheTextColour) {
+// With a theme that has the arrow icons, the spinner's buttons and the month navigation show
+// them, sized and tinted in the text colour: 16 px for spinner arrows, which repeat while held,
+// 18 px for the navigation, which does not.
+TEST(TimeEntryIcons, ButtonsShowTheThemeArrowsInTheTextColour) {
   reset_active_theme_for_tests();
   {
     talvio::test::ScopedEnv dir("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
@@ -134,24 +163,33 @@ TEST(TimeEntryIcons, SpinnerButtonsShowTheThemeArrowsInTheTextColour) {
   }
   const Color ink = active_palette().text_primary;
   auto col = spinner_column(recorder(), TimeOfDay{8, 0, 0}, Element(Element::Text{}), 60, -60);
-  const std::pair<std::size_t, std::string_view> arrows[] = {{0, icon_names::kUpSimple},
-                                                             {2, icon_names::kDownSimple}};
-  for (const auto& [i, name] : arrows) {
+  const auto next = icon_or_glyph_button("multimedia/next", "\u203a");
+  struct Case {
+    std::string_view name;
+    const Element::Button* button;
+    std::uint32_t px;
+    bool repeat;
+  };
+  const Case cases[] = {{icon_names::kUpSimple, col.children[0].as<Element::Button>(), 16, true},
+                        {icon_names::kDownSimple, col.children[2].as<Element::Button>(), 16, true},
+                        {"multimedia/next", &next, 18, false}};
+  for (const auto& [name, b, side, repeat] : cases) {
     SCOPED_TRACE(name);
-    const auto* b = col.children[i].as<Element::Button>();
     ASSERT_NE(b, nullptr);
     const auto* icon = std::get_if<Element::IconContent>(&b->content);
     ASSERT_NE(icon, nullptr) << "a glyph although the theme has the icon";
     ASSERT_TRUE(icon->icon.pixels);
-    // The theme's own arrow for this button, loaded at the spinner's 16 px, and a square of
-    // that side.
-    const auto theirs = load_tinted_icon(name, 16, ink);
+    // The theme's own icon for this button, loaded at the button's side, and a square of it.
+    const auto theirs = load_tinted_icon(name, side, ink);
     ASSERT_TRUE(theirs && theirs->pixels);
     EXPECT_EQ(*icon->icon.pixels, *theirs->pixels);
-    EXPECT_EQ(icon->icon.width, 16u);
-    EXPECT_EQ(icon->icon.height, 16u);
-    EXPECT_EQ(b->icon_size, Length::px(16));
-    EXPECT_TRUE(b->repeat);
+    EXPECT_EQ(icon->icon.width, side);
+    EXPECT_EQ(icon->icon.height, side);
+    EXPECT_EQ(b->icon_size, Length::px(static_cast<float>(side)));
+    EXPECT_EQ(b->repeat, repeat);
+    EXPECT_EQ(b->style, ButtonStyle::Flat);
+    EXPECT_TRUE(b->focusable);
+    EXPECT_FALSE(b->message.has_value() && name == "multimedia/next");
     int inked = 0;
     const auto& px = *icon->icon.pixels;
     for (std::size_t k = 0; k + 3 < px.size(); k += 4) {

@@ -19,6 +19,7 @@
 #include "fenra/geometry.h"
 #include "fenra/paint.h"
 #include "layout/length.h"
+#include "text/shortened_labels.h"
 
 namespace fenra {
 
@@ -119,6 +120,9 @@ class Canvas {
                                      FontStyle style) = 0;
   // The primary font's glyph for the character (glyph 0 when missing) at size × scale.
   virtual GlyphMetrics glyph_metrics(char32_t ch, float size) = 0;
+  // The labels shortened on this canvas and the layers made from it; set_theme_fonts empties
+  // them.
+  ShortenedLabels& shortened_labels() { return *shortened_labels_; }
 
   // ---- layers ----
   // An off-screen canvas of the same kind sharing fonts, scale, density and opacity.
@@ -147,6 +151,7 @@ class Canvas {
   float opacity_ = 1.0f;
   std::optional<float> density_;
   std::optional<std::pair<float, float>> viewport_override_;
+  std::shared_ptr<ShortenedLabels> shortened_labels_ = std::make_shared<ShortenedLabels>();
 };
 
 }  // namespace fenra

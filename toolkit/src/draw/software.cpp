@@ -550,6 +550,7 @@ std::unique_ptr<Canvas> SoftwareCanvas::new_layer(std::uint32_t width, std::uint
   layer->scale_ = scale_;
   layer->opacity_ = opacity_;
   layer->density_ = density_;
+  layer->shortened_labels_ = shortened_labels_;
   layer->viewport_override_ = viewport_override_
                                   ? viewport_override_
                                   : std::optional<std::pair<float, float>>(

@@ -456,6 +456,7 @@ GlesCanvas::GlesCanvas(LayerTag, const GlesCanvas& parent, std::uint32_t width,
   scale_ = parent.scale_;
   opacity_ = parent.opacity_;
   density_ = parent.density_;
+  shortened_labels_ = parent.shortened_labels_;
   viewport_override_ =
       parent.viewport_override_
           ? parent.viewport_override_
@@ -1154,6 +1155,7 @@ std::vector<float> GlesCanvas::caret_stops(std::string_view text, float size) {
 
 void GlesCanvas::set_theme_fonts(std::shared_ptr<const FontSet> fonts) {
   clear_shaped_run_cache();
+  shortened_labels().clear();
   theme_fonts_ = std::move(fonts);
 }
 

@@ -363,6 +363,7 @@ std::vector<float> SoftwareCanvas::caret_stops(std::string_view text, float size
 
 void SoftwareCanvas::set_theme_fonts(std::shared_ptr<const FontSet> fonts) {
   clear_shaped_run_cache();
+  shortened_labels().clear();
   text_state_of(*this).theme_fonts = std::move(fonts);
 }
 

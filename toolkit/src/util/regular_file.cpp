@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -46,10 +47,18 @@ Result<std::string, FileError> read_regular_file(const std::filesystem::path& pa
     ::close(*fd);
     return make_err(FileError{false, EFBIG});
   }
+  // Read straight into the text, sized for the file as it stands plus one byte, so that a
+  // file of the expected size is read without copying; one that grows is still caught.
   std::string bytes;
-  char buf[16384];
+  std::size_t used = 0;
+  const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // One byte past the limit is enough to see that a file passes it.
+  const std::size_t most = max_bytes < SIZE_MAX ? max_bytes + 1 : max_bytes;
+  bytes.resize(std::min(expected + 1, most));
   for (;;) {
-    const ssize_t n = ::read(*fd, buf, sizeof buf);
+    if (used == bytes.size())
+      bytes.resize(std::min(std::max<std::size_t>(bytes.size() * 2, 1), most));
+    const ssize_t n = ::read(*fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int e = errno;
@@ -57,13 +66,14 @@ Result<std::string, FileError> read_regular_file(const std::filesystem::path& pa
       return make_err(FileError{false, e});
     }
     if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
+    used += static_cast<std::size_t>(n);
+    if (used > max_bytes) {
       ::close(*fd);
       return make_err(FileError{false, EFBIG});
     }
-    bytes.append(buf, static_cast<std::size_t>(n));
   }
   ::close(*fd);
+  bytes.resize(used);
   return bytes;
 }
 

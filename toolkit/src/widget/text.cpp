@@ -113,18 +113,20 @@ std::optional<std::size_t> longest_fitting(const std::vector<std::size_t>& point
 
 std::string shorten_to_fit(Canvas& canvas, std::string_view text,
                            const std::optional<FontHandle>& font, float size, float max_width) {
-  // The kept start and the "..." are measured together, as they are drawn: shaped, every
-  // character in the font that draws it.
-  const auto points = cut_points(decode_utf8(text));
-  std::string probe;
-  const auto fits = [&](std::size_t end) {
-    probe.assign(text.substr(0, end));
-    probe += "...";
-    return run_width(canvas, probe, font, size) <= max_width;
-  };
-  const auto keep = longest_fitting(points, fits);
-  if (!keep) return "...";
-  return std::string(text.substr(0, points[*keep])) + "...";
+  return canvas.shortened_labels().get(text, font, size, canvas.scale(), max_width, [&] {
+    // The kept start and the "..." are measured together, as they are drawn: shaped, every
+    // character in the font that draws it.
+    const auto points = cut_points(decode_utf8(text));
+    std::string probe;
+    const auto fits = [&](std::size_t end) {
+      probe.assign(text.substr(0, end));
+      probe += "...";
+      return run_width(canvas, probe, font, size) <= max_width;
+    };
+    const auto keep = longest_fitting(points, fits);
+    if (!keep) return std::string("...");
+    return std::string(text.substr(0, points[*keep])) + "...";
+  });
 }
 
 namespace {
