@@ -27,7 +27,9 @@ TEST(WorkingFolder, RelativeFoldersFromTheEnvironmentAreNeitherReadNorWritten) {
   ASSERT_TRUE(desktop.start());
   const fs::path scratch = fs::path(desktop.dir()) / "scratch";
   // A theme where a relative HOME would find it, painting the page pure green.
-  write_file(scratch / "home/.local/share/fenra/themes/default/theme.json",
+  const fs::path theme = scratch / "home/.local/share/fenra/themes/default";
+  fs::create_directories(theme);
+  write_file(theme / "theme.json",
              R"({"theme":{"id":"relative","name":"Relative"},)"
              R"("modes":{"light":{"bg-page":{"type":"color","value":"#00ff00"}},"dark":{}}})");
   const auto before = listing(scratch);
