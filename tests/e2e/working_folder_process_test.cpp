@@ -29,9 +29,10 @@ TEST(WorkingFolder, RelativeFoldersFromTheEnvironmentAreNeitherReadNorWritten) {
   // A theme where a relative HOME would find it, painting the page pure green.
   const fs::path theme = scratch / "home/.local/share/fenra/themes/default";
   fs::create_directories(theme);
-  write_file(theme / "theme.json",
-             R"({"theme":{"id":"relative","name":"Relative"},)"
-             R"("modes":{"light":{"bg-page":{"type":"color","value":"#00ff00"}},"dark":{}}})");
+  write_file(
+      theme / "theme.json",
+      R"({"theme":{"id":"relative","name":"Relative"},)"
+      R"("modes":{"light":{"slots":{"bg-page":{"type":"color","value":"#00ff00"}}},"dark":{}}})");
   const auto before = listing(scratch);
 
   ASSERT_TRUE(
