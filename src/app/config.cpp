@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "fenra/env_folder.h"
 #include "fenra/regular_file.h"
 #include "system/command.h"
 #include "system/tool_text.h"
@@ -90,9 +91,9 @@ void replace_file(const fs::path& file, std::string_view content) {
 }  // namespace
 
 std::optional<fs::path> config_path() {
-  const auto home = env_text("HOME");
+  const auto home = fenra::folder_named(env_text("HOME"));
   if (!home) return std::nullopt;
-  return fs::path(*home) / ".config" / "talvio";
+  return *home / ".config" / "talvio";
 }
 
 ConfigPairs parse_config(std::string_view text) {

@@ -13,7 +13,7 @@ namespace talvio {
 
 using ConfigPairs = std::vector<std::pair<std::string, std::string>>;
 
-// The folder $HOME/.config/talvio; nothing when HOME is unset or not valid text.
+// The folder $HOME/.config/talvio; nothing when HOME is unset, not valid text, empty or relative.
 std::optional<std::filesystem::path> config_path();
 
 // The pairs of the file in file order; empty when there is no path or the file cannot be read.

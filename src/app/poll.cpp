@@ -26,27 +26,29 @@ bool assign(T& field, U&& value) {
 
 // Brings a snapshot into the state; true when any value it carries differs from the one held,
 // false when the sweep found everything as shown. A setting the app writes takes the sweep's
-// value only when no write of it is on its way or was answered after the sweep started.
+// value only when no write of it is on its way or was answered after the sweep started. A fact
+// the sweep left unread (its service had used up its time) keeps the value held.
 bool apply_snapshot(State& s, SystemSnapshot snap) {
   bool changed = false;
   const ReadStamp from = s.snapshot_read_from;
+  const UnreadFacts unread = snap.unread;
   const auto read = [&](SettingKind kind, auto& field, auto value) {
     changed |= take_read(s, SettingId{kind}, from, field, std::move(value));
   };
-  read(SettingKind::Wifi, s.wifi_enabled, snap.wifi_enabled);
-  changed |= assign(s.connected_ssid, std::move(snap.connected_ssid));
-  changed |= assign(s.connectivity, snap.connectivity);
+  if (!unread.wifi_enabled) read(SettingKind::Wifi, s.wifi_enabled, snap.wifi_enabled);
+  if (!unread.connected_ssid) changed |= assign(s.connected_ssid, std::move(snap.connected_ssid));
+  if (!unread.connectivity) changed |= assign(s.connectivity, snap.connectivity);
   read(SettingKind::Volume, s.volume, snap.volume);
   read(SettingKind::Muted, s.muted, snap.muted);
   read(SettingKind::Bluetooth, s.bluetooth_powered, snap.bluetooth_powered);
-  if (snap.battery) {
+  if (!unread.battery && snap.battery) {
     changed |= assign(s.battery_percent, snap.battery->present
                                              ? std::optional<std::uint8_t>(snap.battery->percent)
                                              : std::nullopt);
     changed |= assign(s.battery_charging, snap.battery->charging);
     changed |= assign(s.battery_present, snap.battery->present);
     changed |= assign(s.battery_time_estimate_s, snap.battery->time_estimate_s);
-  } else {
+  } else if (!unread.battery) {
     changed |= assign(s.battery_percent, std::optional<std::uint8_t>());
     changed |= assign(s.battery_charging, false);
     changed |= assign(s.battery_present, false);
@@ -64,14 +66,15 @@ bool apply_snapshot(State& s, SystemSnapshot snap) {
        snap.lock_screen_notifications);
   read(SettingKind::Location, s.location_enabled, snap.location_enabled);
   read(SettingKind::AirplaneMode, s.airplane_mode, snap.airplane_mode);
-  read(SettingKind::Hotspot, s.hotspot_active, snap.hotspot_active);
+  if (!unread.hotspot_active) read(SettingKind::Hotspot, s.hotspot_active, snap.hotspot_active);
   changed |= assign(s.firewall_active, snap.firewall_active);
   changed |= assign(s.selinux_mode, std::move(snap.selinux_mode));
   changed |= assign(s.fingerprint_service_active, snap.fingerprint_service_active);
   changed |= assign(s.fingerprints_enrolled, snap.fingerprints_enrolled);
   changed |= assign(s.modem_imei, std::move(snap.modem_imei));
   changed |= assign(s.modem_operator, std::move(snap.modem_operator));
-  changed |= assign(s.vpn_connections, std::move(snap.vpn_connections));
+  if (!unread.vpn_connections)
+    changed |= assign(s.vpn_connections, std::move(snap.vpn_connections));
   return changed;
 }
 

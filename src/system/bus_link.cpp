@@ -2,26 +2,42 @@
 
 #include <sdbus-c++/Error.h>
 
+#include <chrono>
 #include <utility>
 
 namespace talvio {
 
-BusLink::BusLink(std::unique_ptr<sdbus::IConnection> connection, std::chrono::milliseconds limit)
-    : owned_(std::move(connection)), connection_(owned_.get()), limit_(limit) {}
+BusLink::BusLink(std::unique_ptr<sdbus::IConnection> connection, std::chrono::milliseconds limit,
+                 LimitFor scope)
+    : owned_(std::move(connection)), connection_(owned_.get()), limit_(limit), scope_(scope) {}
 
-BusLink::BusLink(sdbus::IConnection& connection, std::chrono::milliseconds limit)
-    : connection_(&connection), limit_(limit) {}
+BusLink::BusLink(sdbus::IConnection& connection, std::chrono::milliseconds limit, LimitFor scope)
+    : connection_(&connection), limit_(limit), scope_(scope) {}
 
 std::optional<sdbus::MethodReply> BusLink::call(sdbus::IProxy& proxy,
                                                 const sdbus::MethodCall& message) {
+  using Clock = std::chrono::steady_clock;
   const std::string service = message.getDestination();
   if (silent(service)) return std::nullopt;
+  auto wait = limit_;
+  if (scope_ == LimitFor::EachService) {
+    wait -= waited_[service];
+    // Nothing left (a wait of 0 would be the bus library's own default of 25 s).
+    if (wait.count() <= 0) {
+      silent_.insert(service);
+      return std::nullopt;
+    }
+  }
+  const auto start = Clock::now();
+  std::optional<sdbus::MethodReply> reply;
   try {
-    return proxy.callMethod(message, static_cast<std::uint64_t>(limit_.count()));
+    reply = proxy.callMethod(message, static_cast<std::uint64_t>(wait.count()));
   } catch (const sdbus::Error& e) {
     if (is_no_reply(e)) silent_.insert(service);
-    return std::nullopt;
   }
+  if (scope_ == LimitFor::EachService)
+    waited_[service] += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  return reply;
 }
 
 bool is_no_reply(const sdbus::Error& error) {
@@ -39,10 +55,10 @@ std::unique_ptr<sdbus::IConnection> connect_system_bus() {
   }
 }
 
-std::unique_ptr<BusLink> open_system_bus(std::chrono::milliseconds limit) {
+std::unique_ptr<BusLink> open_system_bus(std::chrono::milliseconds limit, LimitFor scope) {
   auto connection = connect_system_bus();
   if (!connection) return nullptr;
-  return std::make_unique<BusLink>(std::move(connection), limit);
+  return std::make_unique<BusLink>(std::move(connection), limit, scope);
 }
 
 std::unique_ptr<BusLink> open_session_bus(std::chrono::milliseconds limit) {

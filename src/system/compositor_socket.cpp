@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "fenra/env_folder.h"
 #include "fenra/json_string.h"
 #include "system/command.h"
 
@@ -26,12 +27,13 @@ using fenra::json_string;
 namespace {
 
 // The compositor reads a socket that lives beside the Wayland socket; no default exists for
-// either variable, so a missing one means there is no compositor to talk to.
+// either variable, so a missing one (or a runtime folder that names none, fenra/env_folder.h)
+// means there is no compositor to talk to.
 std::optional<std::string> socket_path() {
-  const auto runtime = env_text("XDG_RUNTIME_DIR");
+  const auto runtime = fenra::folder_named(env_text("XDG_RUNTIME_DIR"));
   const auto display = env_text("WAYLAND_DISPLAY");
   if (!runtime || !display) return std::nullopt;
-  return fmt::format("{}/kolm-{}.sock", *runtime, *display);
+  return fmt::format("{}/kolm-{}.sock", runtime->string(), *display);
 }
 
 using Clock = std::chrono::steady_clock;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "fenra/env_folder.h"
 #include "fenra/regular_file.h"
 #include "fenra/unicode.h"
 #include "system/command.h"
@@ -96,8 +97,10 @@ std::vector<std::filesystem::path> application_folders(const std::filesystem::pa
   auto under_root = [&](const char* folder) {
     return root.empty() ? std::filesystem::path(folder) : root / (folder + 1);
   };
-  return {under_root("/usr/share/applications"), under_root("/usr/local/share/applications"),
-          std::filesystem::path(std::string(home) + "/.local/share/applications")};
+  std::vector<std::filesystem::path> folders{under_root("/usr/share/applications"),
+                                             under_root("/usr/local/share/applications")};
+  if (!home.empty()) folders.push_back(std::filesystem::path(home) / ".local/share/applications");
+  return folders;
 }
 
 std::vector<InstalledApp> list_installed_apps_in(
@@ -131,8 +134,8 @@ std::vector<InstalledApp> list_installed_apps_in(
 }
 
 std::vector<InstalledApp> list_installed_apps(const std::filesystem::path& root) {
-  const auto home = env_text("HOME");
-  return list_installed_apps_in(application_folders(root, home ? *home : std::string()));
+  const auto home = fenra::folder_named(env_text("HOME"));
+  return list_installed_apps_in(application_folders(root, home ? home->string() : std::string()));
 }
 
 void launch_app(const std::vector<std::string>& command) {

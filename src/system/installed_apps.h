@@ -25,14 +25,14 @@ struct InstalledApp {
 // when it is hidden (NoDisplay or Hidden true), lacks a name or a command, or its command breaks
 // the format.
 std::optional<InstalledApp> parse_desktop_entry(std::string_view text, std::string_view file = {});
-// The three folders read, in order: the two system ones under `root` (empty: the real root)
-// and the user's own under `home`.
+// The folders read, in order: the two system ones under `root` (empty: the real root) and the
+// user's own under `home` (none when it is empty).
 std::vector<std::filesystem::path> application_folders(const std::filesystem::path& root,
                                                        std::string_view home);
 // The applications of these folders, sorted by lower-cased name, neighbours of the same name
 // kept once (the first found).
 std::vector<InstalledApp> list_installed_apps_in(const std::vector<std::filesystem::path>& folders);
-// The applications of the system's and the user's ($HOME) folders.
+// The applications of the system's and the user's ($HOME, when it names a folder) folders.
 std::vector<InstalledApp> list_installed_apps(const std::filesystem::path& root = {});
 // Starts the command's program with the rest as its arguments, without a shell or waiting; an
 // empty command starts nothing.

@@ -140,7 +140,7 @@ std::optional<BatteryStatus> read_battery(BusLink& bus) {
   return battery;
 }
 
-SystemSnapshot gather_snapshot() {
+SystemSnapshot gather_snapshot(std::chrono::milliseconds question_limit) {
   SystemSnapshot s;
 
   std::tie(s.volume, s.muted) = sink_volume();
@@ -150,19 +150,25 @@ SystemSnapshot gather_snapshot() {
   s.modem_operator = modem_field(modem, "modem.3gpp.operator-name");
 
   s.output_scale = read_output_scale().second;
-  // NetworkManager's facts come over one link: once it has stayed silent past the limit, the
-  // rest of the sweep asks it nothing more.
-  const auto nm_bus = open_system_bus();
+  // NetworkManager's facts come over one link, on which all its questions share one limit:
+  // once that is used up, the rest of the sweep asks it nothing more, and a fact not read
+  // whole by then is marked unread.
+  const auto nm_bus = open_system_bus(question_limit, LimitFor::EachService);
+  const auto nm_out_of_time = [&] { return nm_bus->silent(nm::kService); };
   if (nm_bus) {
     s.wifi_enabled = wireless_enabled(*nm_bus);
+    s.unread.wifi_enabled = nm_out_of_time();
     s.connected_ssid = connected_ssid(*nm_bus);
+    s.unread.connected_ssid = nm_out_of_time();
     s.connectivity = nm_connectivity(*nm_bus);
+    s.unread.connectivity = nm_out_of_time();
   }
   s.bluetooth_powered = bluetooth_powered_from(run_capture("bluetoothctl", {"show"}));
 
   if (sdbus::IConnection* connection = battery_connection()) {
-    BusLink upower(*connection);
+    BusLink upower(*connection, question_limit, LimitFor::EachService);
     s.battery = read_battery(upower);
+    s.unread.battery = upower.silent(kUpowerService);
   }
 
   s.power_profile = output_fact("powerprofilesctl", {"get"}).value_or("balanced");
@@ -183,14 +189,24 @@ SystemSnapshot gather_snapshot() {
   s.location_enabled = read_gsettings_bool(kLocationSchema, "enabled") == true;
 
   s.airplane_mode = airplane_mode_from_rfkill(run_capture("rfkill", {"list", "all"}));
-  if (nm_bus) s.hotspot_active = find_active_hotspot(*nm_bus).has_value();
+  if (nm_bus) {
+    s.hotspot_active = find_active_hotspot(*nm_bus).has_value();
+    s.unread.hotspot_active = nm_out_of_time();
+  }
   s.firewall_active = firewall_active();
   s.selinux_mode = output_fact("getenforce", {});
   s.fingerprint_service_active = fingerprint_service_active();
   s.fingerprints_enrolled =
       fingerprints_enrolled_from(run_capture("fprintd-list", {current_user()}));
-  if (nm_bus) s.vpn_connections = vpn_connections(*nm_bus);
+  if (nm_bus) {
+    s.vpn_connections = vpn_connections(*nm_bus);
+    s.unread.vpn_connections = nm_out_of_time();
+  }
   return s;
+}
+
+SystemSnapshot gather_snapshot() {
+  return gather_snapshot(bus_limit::kRead);
 }
 
 void snapshot_system(Sender<SystemSnapshot> sender) {

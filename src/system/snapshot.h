@@ -17,6 +17,19 @@ struct BatteryStatus {
   bool operator==(const BatteryStatus&) const = default;
 };
 
+// The facts a sweep left unread because their service had used up its time in that sweep
+// (bus_link.h): the application keeps the values it holds for them.
+struct UnreadFacts {
+  bool wifi_enabled = false;
+  bool connected_ssid = false;
+  bool connectivity = false;
+  bool battery = false;
+  bool hotspot_active = false;
+  bool vpn_connections = false;
+
+  bool operator==(const UnreadFacts&) const = default;
+};
+
 // Default values are the fallbacks that a sweep reports when every probe fails.
 struct SystemSnapshot {
   float volume = 0.5f;
@@ -45,6 +58,7 @@ struct SystemSnapshot {
   bool fingerprint_service_active = false;
   bool fingerprints_enrolled = false;
   std::vector<std::string> vpn_connections;
+  UnreadFacts unread;
 
   bool operator==(const SystemSnapshot&) const = default;
 };
@@ -56,6 +70,8 @@ inline SystemSnapshot fallback_snapshot() {
 
 }  // namespace talvio
 
+#include <chrono>
+
 #include "app/channel.h"
 
 namespace talvio {
@@ -63,8 +79,11 @@ namespace talvio {
 class BusLink;
 
 // One sweep over the tools, the system bus and the compositor, strictly one probe after the
-// other; every probe that fails leaves its fallback. Blocks for the whole sweep.
+// other; every probe that fails leaves its fallback. Blocks for the whole sweep. The questions
+// to each bus service wait at most `question_limit` (bus_limit::kRead) all together; what that
+// leaves unread is marked so.
 SystemSnapshot gather_snapshot();
+SystemSnapshot gather_snapshot(std::chrono::milliseconds question_limit);
 
 // Body of the snapshot job: gathers one record and sends it; the record is dropped when the
 // application has already let go of its receiver. Never runs on the user-interface thread.

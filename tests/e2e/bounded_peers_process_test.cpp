@@ -1,6 +1,7 @@
 // The built program against peers that never stop: a package tool that prints for ever, a
-// NetworkManager that never answers, and a user who keeps pressing "Check for updates" while a
-// check runs. Each costs a bounded amount of memory, calls and time, and the window goes on.
+// NetworkManager that never answers or answers each question just inside the limit, and a user
+// who keeps pressing "Check for updates" while a check runs. Each costs a bounded amount of memory,
+// calls and time, and the window goes on.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -19,6 +20,7 @@
 #include "fenra/translations.h"
 #include "laid_out_view.h"
 #include "program_fixture.h"
+#include "support/nm_mock.h"
 #include "support/temp_env.h"
 #include "ui/view.h"
 
@@ -122,6 +124,39 @@ TEST(BoundedPeers, ASilentNetworkManagerIsAskedOncePerSweep) {
   bus.thaw_mock("org.freedesktop.NetworkManager");
   monitor.signal(SIGTERM);
   monitor.wait(5000ms);
+}
+
+TEST(BoundedPeers, ANetworkManagerAnsweringJustInsideTheLimitCostsEachSweepOneLimit) {
+  e2e::Desktop desktop;
+  ASSERT_TRUE(desktop.start());
+  // Four devices and eight saved connections: unhurried, a sweep asks 19 questions.
+  talvio::test::NmMock nm(desktop.bus(), R"({"WirelessEnabled": true})");
+  for (const char* name : {"eth0", "eth1", "eth2"}) nm.add_ethernet_device(name);
+  nm.add_wifi_device("wlan0");
+  for (int i = 0; i < 8; ++i) {
+    nm.add_connection({{"connection",
+                        {{"id", sdbus::Variant("vpn" + std::to_string(i))},
+                         {"type", sdbus::Variant(std::string("vpn"))}}}});
+  }
+  // Each answer comes after 1.9 s, just inside the program's 2 s for one question.
+  nm.delay_answers(1900ms);
+
+  // Each sweep asks mmcli once, near its start.
+  auto& tools = desktop.tools();
+  tools.install("mmcli");
+  ASSERT_TRUE(desktop.launch()) << desktop.program().err();
+  // Sweeps start 5 s apart at the soonest and NetworkManager takes 2 s of each; answering all
+  // 19 questions would take 36 s a sweep.
+  EXPECT_TRUE(eventually([&] { return tools.calls("mmcli").size() >= 3; }, 45000ms))
+      << "the sweeps did not come round while NetworkManager was slow; it was asked "
+      << nm.delayed_calls() << " questions\n"
+      << desktop.program().err();
+  // One answered question a sweep and one cut short by the limit, no more.
+  const auto asked = nm.delayed_calls();
+  const auto sweeps = tools.calls("mmcli").size();
+  EXPECT_LE(asked, 2 * sweeps);
+
+  EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
 }
 
 TEST(BoundedPeers, PressesWhileAnUpdateCheckRunsStartNoOtherCheck) {

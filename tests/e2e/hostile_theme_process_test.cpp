@@ -1,8 +1,9 @@
 // The real program under a private headless sway with a theme that is hostile or changes under
 // it: a small theme whose references would copy one long text many times is refused within a
 // small memory, the window coming up with the built-in theme and its notice; a theme font cut
-// short while the program runs costs it nothing; and no theme is taken from the working
-// directory through a relative folder name.
+// short while the program runs costs it nothing; a large font named at many weights is held
+// once, also within a memory limit; and no theme is taken from the working directory through a
+// relative folder name.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -97,6 +98,69 @@ TEST(HostileTheme, ATitleFontCutShortWhileTheProgramRunsCostsItNothing) {
   EXPECT_EQ(desktop.stop(), 0) << first.err();
   EXPECT_EQ(talvio::test::read_file(desktop.state_home() / "talvio-settings/state.bin"),
             std::optional<std::string>("wifi"));
+}
+
+// The repository's theme with one large font (a CJK collection of 19.5 MB) named at `weights`
+// weights of one family; the folder holding the theme folder.
+fs::path theme_with_font_weights(const talvio::test::TempDir& themes, const fs::path& font,
+                                 int weights) {
+  const fs::path theme = themes.path() / "default";
+  fs::copy(fs::path(TALVIO_SOURCE_DIR) / "themes/default", theme, fs::copy_options::recursive);
+  std::string sources;
+  for (int i = 0; i < weights; ++i) {
+    sources += std::string(i ? "," : "") + R"({"weight":)" + std::to_string(100 + 10 * i) +
+               R"(,"path":"fonts/cjk.ttc"})";
+  }
+  std::string json = *talvio::test::read_file(theme / "theme.json");
+  json.insert(json.find('{') + 1, R"("fonts":{"cjk":{"name":"CJK","sources":[)" + sources + "]}},");
+  write_file(theme / "theme.json", json);
+  fs::create_directories(theme / "fonts");
+  fs::copy_file(font, theme / "fonts/cjk.ttc");
+  return themes.path();
+}
+
+const fs::path kLargeFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+TEST(HostileTheme, ALargeFontNamedAtTwentyWeightsIsHeldOnce) {
+  if (!fs::exists(kLargeFont)) GTEST_SKIP() << kLargeFont << " is not installed";
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  // The peak resident set of a window whose theme names the font at 1 and at 20 weights.
+  std::uint64_t peak_kb[2] = {};
+  const int weights[2] = {1, 20};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(weights[run]);
+    talvio::test::TempDir themes("large-font-theme");
+    const auto dir = theme_with_font_weights(themes, kLargeFont, weights[run]);
+    ASSERT_TRUE(desktop.launch({.env = {"FENRA_THEMES_DIR=" + dir.string()}}));
+    const auto shot = desktop.settled_shot(40);
+    ASSERT_TRUE(shot);
+    EXPECT_FALSE(shows_fallback_notice(*shot));
+    peak_kb[run] = e2e::process_status_kb(desktop.program().pid, "VmHWM").value_or(0);
+    ASSERT_EQ(desktop.stop(), 0) << desktop.program().err();
+  }
+  // A second copy of the font would add its 19 MB.
+  EXPECT_LT(peak_kb[1], peak_kb[0] + 8 * 1024)
+      << "kB at the peak with 1 weight: " << peak_kb[0] << ", with 20: " << peak_kb[1];
+}
+
+TEST(HostileTheme, ALargeFontNamedAtEightyWeightsShowsTheWindowWithinAMemoryLimit) {
+  if (!fs::exists(kLargeFont)) GTEST_SKIP() << kLargeFont << " is not installed";
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  talvio::test::TempDir themes("large-font-theme");
+  const auto dir = theme_with_font_weights(themes, kLargeFont, 80);
+  // 80 copies of the font would take 1.6 GB of the 1.5 GB of address space.
+  ASSERT_TRUE(desktop.launch(
+      {.env = {"FENRA_THEMES_DIR=" + dir.string()},
+       .argv = {"/bin/sh", "-c", "ulimit -v 1500000 && exec \"$0\" --light", TALVIO_EXE}}))
+      << desktop.program().err();
+  const auto shot = desktop.settled_shot(40);
+  ASSERT_TRUE(shot);
+  EXPECT_FALSE(shows_fallback_notice(*shot));
+  EXPECT_EQ(desktop.program().wait(std::chrono::milliseconds(0)), -1)
+      << "the program ended: " << desktop.program().err();
+  EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
 }
 
 TEST(HostileTheme, RelativeThemeFoldersAreNotLookedUpFromTheWorkingDirectory) {

@@ -121,6 +121,43 @@ void NmMock::clear_calls(const std::string& path) {
   rig_.mock_clear_calls(Bus::System, kNmBusName, path);
 }
 
+namespace {
+
+// The stand-in's own interface for the two calls below, which are never delayed.
+constexpr const char* kSlowInterface = "org.talvio.test.Slow";
+
+}  // namespace
+
+void NmMock::delay_answers(std::chrono::milliseconds delay) {
+  // Every method call of the stand-in's process goes through dbus-python's method lookup; the
+  // lookup is wrapped once, with a pause before each call that is not a control call.
+  rig_.mock_add_method(
+      Bus::System, kNmBusName, kNmMainPath, kSlowInterface, "SetDelay", "d", "",
+      "import dbus.service, time\n"
+      "slow = dbus.service.__dict__.get('_talvio_slow')\n"
+      "if slow is None:\n"
+      "    slow = {'delay': 0.0, 'calls': 0, 'lookup': dbus.service._method_lookup}\n"
+      "    dbus.service._talvio_slow = slow\n"
+      "    def delayed(obj, name, iface, slow=slow):\n"
+      "        if iface not in ('org.freedesktop.DBus.Mock', 'org.talvio.test.Slow'):\n"
+      "            slow['calls'] += 1\n"
+      "            time.sleep(slow['delay'])\n"
+      "        return slow['lookup'](obj, name, iface)\n"
+      "    dbus.service._method_lookup = delayed\n"
+      "slow['delay'] = args[0]\n");
+  rig_.mock_add_method(Bus::System, kNmBusName, kNmMainPath, kSlowInterface, "Calls", "", "u",
+                       "import dbus.service\n"
+                       "slow = dbus.service.__dict__.get('_talvio_slow')\n"
+                       "ret = dbus.UInt32(slow['calls'] if slow else 0)\n");
+  rig_.call(Bus::System, kNmBusName, kNmMainPath, kSlowInterface, "SetDelay",
+            std::chrono::duration<double>(delay).count());
+}
+
+std::uint32_t NmMock::delayed_calls() const {
+  return rig_.call_get<std::uint32_t>(Bus::System, kNmBusName, kNmMainPath, kSlowInterface,
+                                      "Calls");
+}
+
 void NmMock::stop() {
   rig_.stop_mock(kNmBusName);
 }

@@ -2,6 +2,7 @@
 // the few members that the template lacks (LastScan and ActiveAccessPoint of Wi-Fi devices).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -89,6 +90,12 @@ class NmMock {
   std::vector<std::vector<sdbus::Variant>> calls(const std::string& path,
                                                  const std::string& method) const;
   void clear_calls(const std::string& path);
+
+  // From now on every call to NetworkManager's objects waits `delay` before it is answered, as
+  // a slow NetworkManager's does, one after the other; the mock's own control calls do not.
+  void delay_answers(std::chrono::milliseconds delay);
+  // The calls to NetworkManager's objects that arrived since the first delay_answers.
+  std::uint32_t delayed_calls() const;
 
   // Stops the stand-in: NetworkManager is then absent from the bus.
   void stop();

@@ -71,18 +71,25 @@ TEST(PreferenceFile, WritesKeepUnknownKeysAndLaterDuplicatesInPlace) {
 TEST(PreferenceFile, WithoutHomeReadsNothingAndWritesNothing) {
   namespace fs = std::filesystem;
   TempHome home;  // where a write would wrongly land: the configuration home, the last HOME
-  {
-    ScopedEnv no_home("HOME", std::nullopt);
-    EXPECT_EQ(config_path(), std::nullopt);
+  // Unset, empty and relative (a folder of the working directory) alike name no home.
+  for (const std::optional<std::string>& value :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>("talvio-relative-home")}) {
+    SCOPED_TRACE(testing::PrintToString(value));
+    {
+      ScopedEnv no_home("HOME", value);
+      EXPECT_EQ(config_path(), std::nullopt);
+      EXPECT_TRUE(read_config().empty());
+      write_config_key("theme_mode", "dark");
+      EXPECT_EQ(config_get("theme_mode"), std::nullopt);
+    }
+    EXPECT_FALSE(fs::exists(home.config_home() / "talvio"));
+    EXPECT_FALSE(fs::exists(home.home() / ".config"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "settings.toml"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / ".config/talvio"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "talvio-relative-home"));
     EXPECT_TRUE(read_config().empty());
-    write_config_key("theme_mode", "dark");
-    EXPECT_EQ(config_get("theme_mode"), std::nullopt);
   }
-  EXPECT_FALSE(fs::exists(home.config_home() / "talvio"));
-  EXPECT_FALSE(fs::exists(home.home() / ".config"));
-  EXPECT_FALSE(fs::exists(fs::current_path() / "settings.toml"));
-  EXPECT_FALSE(fs::exists(fs::current_path() / ".config/talvio"));
-  EXPECT_TRUE(read_config().empty());
 }
 
 TEST(PreferenceFile, FileThatIsNotTextIsNeverOverwritten) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/state.h"
@@ -92,6 +93,52 @@ TEST_F(Poll, TwoSnapshotsAreAppliedInOrderWithOneTick) {
 
   // Nothing waiting: nothing returned.
   EXPECT_TRUE(poll(s, t.clock()).empty());
+}
+
+TEST_F(Poll, AFactTheSweepLeftUnreadKeepsTheValueShown) {
+  TestClock t;
+  const auto shown = [&] {
+    State s = idle_state(t);
+    s.wifi_enabled = true;
+    s.connected_ssid = "Kotiverkko";
+    s.connectivity = 4;
+    s.battery_percent = 40;
+    s.battery_present = true;
+    s.hotspot_active = true;
+    s.vpn_connections = {"work"};
+    return s;
+  };
+  struct Case {
+    const char* fact;
+    bool UnreadFacts::*unread;
+    std::function<bool(const State&)> kept;
+  };
+  const Case cases[] = {
+      {"wifi_enabled", &UnreadFacts::wifi_enabled, [](const State& s) { return s.wifi_enabled; }},
+      {"connected_ssid", &UnreadFacts::connected_ssid,
+       [](const State& s) { return s.connected_ssid == "Kotiverkko"; }},
+      {"connectivity", &UnreadFacts::connectivity,
+       [](const State& s) { return s.connectivity == 4; }},
+      {"battery", &UnreadFacts::battery,
+       [](const State& s) { return s.battery_percent == 40 && s.battery_present; }},
+      {"hotspot_active", &UnreadFacts::hotspot_active,
+       [](const State& s) { return s.hotspot_active; }},
+      {"vpn_connections", &UnreadFacts::vpn_connections,
+       [](const State& s) { return s.vpn_connections == std::vector<std::string>{"work"}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fact);
+    for (const bool unread : {true, false}) {
+      State s = shown();
+      // A sweep that found nothing: every fact at its fallback.
+      SystemSnapshot sweep;
+      sweep.unread.*c.unread = unread;
+      s.snapshot_running = true;
+      s.snapshot_tx.send(sweep);
+      (void)poll(s, t.clock());
+      EXPECT_EQ(c.kept(s), unread) << (unread ? "unread, yet replaced" : "read, yet kept");
+    }
+  }
 }
 
 TEST_F(Poll, SnapshotRestartsOnlyAfterFiveWholeSeconds) {

@@ -153,6 +153,9 @@ TEST(InstalledApps, MissingFoldersGiveAnEmptyList) {
   EXPECT_EQ(folders,
             (std::vector<fs::path>{"/usr/share/applications", "/usr/local/share/applications",
                                    "/home/u/.local/share/applications"}));
+  // No home (HOME unset, empty or relative): no folder of the user's.
+  EXPECT_EQ(application_folders("", ""),
+            (std::vector<fs::path>{"/usr/share/applications", "/usr/local/share/applications"}));
 }
 
 TEST(InstalledApps, ExecValueIsReadByTheQuotingRulesAndFieldCodes) {

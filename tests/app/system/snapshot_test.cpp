@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,41 @@ TEST_F(FullSnapshot, KeepsOnlyTheBatteryConnectionBetweenSweeps) {
   // The asking connection and the one battery connection both sweeps shared; every other
   // connection of the sweeps is closed.
   EXPECT_EQ(own_connections_settling_at(2), 2u);
+}
+
+TEST_F(FullSnapshot, ASlowNetworkManagerHasOneLimitForAllItsQuestionsOfTheSweep) {
+  const auto path = tools.only_on_path();
+  // Four devices, the Wi-Fi one last, and eight saved connections: unhurried, the sweep asks
+  // NetworkManager 19 questions.
+  for (const char* name : {"eth0", "eth1", "eth2"}) nm.add_ethernet_device(name);
+  connect_wifi(NmMock::bytes("Kotiverkko"));
+  for (int i = 0; i < 8; ++i) {
+    nm.add_connection({{"connection",
+                        {{"id", sdbus::Variant("vpn" + std::to_string(i))},
+                         {"type", sdbus::Variant(std::string("vpn"))}}}});
+  }
+  upower.setup_display_device({.percentage = 42.0});
+  // Each answer comes after 250 ms; the sweep's questions to one service may take 600 ms
+  // together (the program's own limit is 2 s).
+  nm.delay_answers(std::chrono::milliseconds(250));
+
+  const SystemSnapshot s = gather_snapshot(std::chrono::milliseconds(600));
+
+  // Two answers fit in the limit and the third question is cut short by what is left of it;
+  // nothing more is asked.
+  const auto asked = nm.delayed_calls();
+  EXPECT_GE(asked, 1u);
+  EXPECT_LE(asked, 3u);
+  // The facts from the question cut short on are marked unread, the state keeps its values.
+  EXPECT_TRUE(s.unread.wifi_enabled || s.wifi_enabled);
+  EXPECT_TRUE(s.unread.connected_ssid);
+  EXPECT_TRUE(s.unread.connectivity);
+  EXPECT_TRUE(s.unread.hotspot_active);
+  EXPECT_TRUE(s.unread.vpn_connections);
+  // UPower has a limit of its own.
+  EXPECT_FALSE(s.unread.battery);
+  ASSERT_TRUE(s.battery);
+  EXPECT_EQ(s.battery->percent, 42);
 }
 
 TEST_F(FullSnapshot, SsidOfInvalidBytesKeepsReplacementCharactersAndBlankSsidGivesNothing) {

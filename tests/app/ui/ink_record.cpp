@@ -322,8 +322,7 @@ InkRecord draw_recorded(const Element& tree, std::uint32_t width, std::uint32_t 
   const std::uint32_t W = width * scale, H = height * scale;
   InkCanvas canvas(std::make_unique<fenra::SoftwareCanvas>(W, H), rec, rec.add_canvas(W, H));
   canvas.set_scale(static_cast<float>(scale));
-  if (auto fonts = fenra::theme_fonts())
-    canvas.set_theme_fonts(std::make_shared<const fenra::FontSet>(std::move(*fonts)));
+  if (auto fonts = fenra::theme_fonts()) canvas.set_theme_fonts(std::move(fonts));
   fenra::DrawState st;
   st.placed = [&](const Element& e, Rect r, const Canvas& c) { rec.placed(e, r, c); };
   fenra::draw_layout(tree, canvas, Rect{0, 0, static_cast<float>(W), static_cast<float>(H)}, st, 0);

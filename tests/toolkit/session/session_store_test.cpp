@@ -142,6 +142,11 @@ TEST(SessionStoreOpen, DerivesThePrivateStateDirectoryOrRefuses) {
       {"", base + "/h2", "talvio-settings",
        fs::path(base) / "h2" / ".local" / "state" / "talvio-settings"},
       {std::nullopt, std::nullopt, "talvio-settings", std::nullopt},
+      // A relative folder would be one of the working directory: it counts as unset.
+      {"state", base + "/h3", "talvio-settings",
+       fs::path(base) / "h3" / ".local" / "state" / "talvio-settings"},
+      {"state", "home", "talvio-settings", std::nullopt},
+      {std::nullopt, "", "talvio-settings", std::nullopt},
       {base + "/x3", std::nullopt, "..", std::nullopt},
       {base + "/x4", std::nullopt, ".", std::nullopt},
       {base + "/x5", std::nullopt, "", std::nullopt},

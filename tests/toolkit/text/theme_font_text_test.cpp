@@ -67,8 +67,8 @@ std::unique_ptr<Canvas> canvas_with_theme(const std::string& theme_id, CanvasKin
     canvas = std::make_unique<SoftwareCanvas>(w, h);
   }
   auto fonts = theme_fonts();
-  EXPECT_TRUE(fonts.has_value());
-  if (fonts) canvas->set_theme_fonts(std::make_shared<const FontSet>(std::move(*fonts)));
+  EXPECT_TRUE(fonts);
+  if (fonts) canvas->set_theme_fonts(std::move(fonts));
   return canvas;
 }
 

@@ -1,7 +1,8 @@
 // Files that come from outside the program: a FIFO where a regular file belongs is skipped
 // with a log line and never opened in a way that blocks, a theme whose references would
 // multiply its size is refused, running out of memory on a theme is a theme error, a theme
-// font cut short under us is harmless, and an empty FENRA_THEMES_DIR names no folder.
+// font cut short under us is harmless, a theme's fonts together take a bounded amount of memory
+// and one that cannot be held costs only itself, and an empty FENRA_THEMES_DIR names no folder.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -205,6 +206,59 @@ TEST(OutsideFiles, ThemeFontCutShortAfterLoadingIsStillDrawnFromWithoutHarm) {
                      " (weight 400, Normal): larger than 33554432 bytes"),
             std::string::npos)
       << err;
+}
+
+// A real font padded with zeros to `size` bytes (the rasteriser reads it by its tables and
+// never looks past them): a large font file of its own.
+fs::path padded_font(const TempDir& dir, const std::string& name, std::uintmax_t size) {
+  const auto path = dir.path() / name;
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path);
+  fs::resize_file(path, size);
+  return path;
+}
+
+TEST(OutsideFiles, TheFontsOfOneThemeTogetherTakeAtMostTheirLimit) {
+  TempDir dir("theme-fonts-limit");
+  // Four files of 20 MiB: three fit in the theme's 64 MiB, the fourth does not.
+  std::unordered_map<std::string, FontFamily> families;
+  families["body"] = FontFamily{"Body", {}, {}};
+  std::vector<fs::path> paths;
+  for (std::uint16_t i = 0; i < 4; ++i) {
+    paths.push_back(padded_font(dir, "w" + std::to_string(i) + ".ttf", 20u << 20));
+    families["body"].sources.push_back(
+        {paths.back(), static_cast<std::uint16_t>(100 + 100 * i), FontStyle::Normal});
+  }
+  testing::internal::CaptureStderr();
+  const FontSet set = load_theme_fonts(families);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(set.fonts.size(), 3u);
+  EXPECT_FALSE(set.fonts.contains({"body", 400, FontStyle::Normal}));
+  EXPECT_EQ(err, "[fenra] skipping font " + paths[3].string() +
+                     " (weight 400, Normal): the theme's fonts together would take more than "
+                     "67108864 bytes\n");
+}
+
+TEST(OutsideFiles, AFontThatCannotBeHeldInMemoryIsSkippedAndTheRestLoaded) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space cap under the address sanitizer";
+  TempDir dir("theme-font-memory");
+  const auto large = padded_font(dir, "large.ttf", 24u << 20);
+  const auto small = dir.path() / "small.ttf";
+  const auto v = embedded_primary_font();
+  talvio::test::write_file(small,
+                           std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
+  std::unordered_map<std::string, FontFamily> families;
+  families["body"] =
+      FontFamily{"Body", {}, {{large, 700, FontStyle::Normal}, {small, 400, FontStyle::Normal}}};
+  // The child's standard error lands in the capture too.
+  testing::internal::CaptureStderr();
+  const int status = in_capped_child(8u << 20, [&] {
+    const FontSet set = load_theme_fonts(families);
+    return set.fonts.size() == 1 && set.fonts.contains({"body", 400, FontStyle::Normal}) ? 0 : 1;
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0) << "1: another result, 2: the failure escaped\n" << err;
+  EXPECT_EQ(err,
+            "[fenra] skipping font " + large.string() + " (weight 700, Normal): out of memory\n");
 }
 
 TEST(OutsideFiles, ThemeWhoseReferencesMultiplyItsSizeIsRefusedWithinAMemoryLimit) {

@@ -69,10 +69,49 @@ TEST(ThemeFonts, LoadableSourcesAreFiledAndTheRestSkippedWithOneLineEach) {
   EXPECT_EQ(*found, set.fonts.at({"body", 700, FontStyle::Italic}));
 }
 
+TEST(ThemeFonts, OneFileNamedAtManyWeightsIsReadOnceAndShared) {
+  TempDir dir("fenra-theme-fonts");
+  const auto path = other_font_file(dir, "family.ttf");
+  std::unordered_map<std::string, FontFamily> families;
+  families["body"] = FontFamily{"Body", {}, {}};
+  for (std::uint16_t weight = 100; weight <= 900; weight += 100)
+    for (const FontStyle style : {FontStyle::Normal, FontStyle::Italic})
+      families["body"].sources.push_back({path, weight, style});
+  // The same file under another family, and under another name of it.
+  families["title"] =
+      FontFamily{"Title", {}, {{dir.path() / "." / "family.ttf", 700, FontStyle::Normal}}};
+
+  const FontSet set = load_theme_fonts(families);
+  ASSERT_EQ(set.fonts.size(), 19u);
+  const FontHandle& first = set.fonts.begin()->second;
+  ASSERT_TRUE(first);
+  for (const auto& [key, font] : set.fonts) EXPECT_EQ(font, first) << std::get<0>(key);
+}
+
+TEST(ThemeFonts, EveryCanvasOfOneThemeSharesOneSet) {
+  TempDir dir("fenra-theme-fonts");
+  Theme theme = fallback_theme();
+  theme.font_families["body"] =
+      FontFamily{"Body", {}, {{font_file(dir, "body.ttf"), 400, FontStyle::Normal}}};
+  reset_active_theme_for_tests();
+  set_active_theme(theme);
+  const auto first = theme_fonts();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->fonts.size(), 1u);
+  EXPECT_EQ(theme_fonts(), first);
+  // Another theme, even one with the same families, has its own.
+  set_active_theme(theme);
+  const auto next = theme_fonts();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next, first);
+  EXPECT_EQ(theme_fonts(), next);
+  reset_active_theme_for_tests();
+}
+
 TEST(ThemeFonts, BuiltInThemeHasNoFontSet) {
   reset_active_theme_for_tests();
   set_active_theme(fallback_theme());
-  EXPECT_FALSE(theme_fonts().has_value());
+  EXPECT_EQ(theme_fonts(), nullptr);
   reset_active_theme_for_tests();
 }
 

@@ -246,6 +246,8 @@ TEST_F(ThemeSearch, PathOrderFollowsTheEnvironment) {
        "rel/x",
        "/home/u",
        {"/t", "/home/u/.local/share/fenra/themes", "/usr/share/fenra/themes"}},
+      {std::nullopt, std::nullopt, "rel/home", {"/usr/share/fenra/themes"}},
+      {std::nullopt, "rel/x", "", {"/usr/share/fenra/themes"}},
   };
   for (const auto& c : cases) {
     ScopedEnv t("FENRA_THEMES_DIR", c.themes), x("XDG_DATA_HOME", c.xdg), h("HOME", c.home);

@@ -284,10 +284,9 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
     else
       canvas = std::make_shared<SoftwareCanvas>(W, H);
     canvas->set_scale(scale);
-    // A new canvas draws with the theme's own font families where the theme ships them.
-    if (auto fonts = theme_fonts()) {
-      canvas->set_theme_fonts(std::make_shared<const FontSet>(std::move(*fonts)));
-    }
+    // A new canvas draws with the theme's own font families where the theme ships them, loaded
+    // once for the theme and shared by every canvas.
+    if (auto fonts = theme_fonts()) canvas->set_theme_fonts(std::move(fonts));
   } else if (canvas->width() != W || canvas->height() != H) {
     canvas->resize(W, H);
     canvas->set_scale(scale);

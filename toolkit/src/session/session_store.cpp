@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "fenra/env_folder.h"
 #include "fenra/json_string.h"
 #include "fenra/regular_file.h"
 #include "fenra/utf8.h"
@@ -250,11 +251,10 @@ std::optional<SessionStore> SessionStore::open_with(
   std::optional<fs::path> dir;
   bool id_ok = !app_id.empty() && app_id.find('/') == std::string_view::npos && app_id != "." &&
                app_id != "..";
+  // A relative folder would put the session into whatever folder the program was started in.
   if (id_ok) {
-    if (xdg_state_home && !xdg_state_home->empty())
-      dir = fs::path(*xdg_state_home) / std::string(app_id);
-    else if (home && !home->empty())
-      dir = fs::path(*home) / ".local" / "state" / std::string(app_id);
+    if (auto state_home = base_folder(xdg_state_home, home, ".local/state"))
+      dir = *state_home / std::string(app_id);
   }
   if (!dir) {
     log_line("fenra: session state disabled: cannot derive a state directory for app_id {}",

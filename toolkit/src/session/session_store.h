@@ -51,7 +51,8 @@ struct SessionStore {
   // Derives the directory from XDG_STATE_HOME / HOME, creates it and reads session.json; none
   // (with a message on standard error) when persistence cannot work.
   static std::optional<SessionStore> open(std::string_view app_id);
-  // The same with the two variables given (absent = unset).
+  // The same with the two variables given (absent = unset; an empty or relative one counts as
+  // unset, fenra/env_folder.h).
   static std::optional<SessionStore> open_with(std::string_view app_id,
                                                const std::optional<std::string>& xdg_state_home,
                                                const std::optional<std::string>& home);

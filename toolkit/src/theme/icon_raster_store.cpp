@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fenra/env_folder.h"
 #include "fenra/regular_file.h"
 
 namespace fenra {
@@ -93,11 +94,9 @@ std::optional<fs::path> icon_raster_dir(std::string_view app_id,
                                         const std::optional<std::string>& cache_home,
                                         const std::optional<std::string>& home) {
   if (!usable_app_id(app_id)) return std::nullopt;
-  if (cache_home && !cache_home->empty() && cache_home->front() == '/')
-    return fs::path(*cache_home) / std::string(app_id) / "icons";
-  if (home && !home->empty() && home->front() == '/')
-    return fs::path(*home) / ".cache" / std::string(app_id) / "icons";
-  return std::nullopt;
+  const auto cache = base_folder(cache_home, home, ".cache");
+  if (!cache) return std::nullopt;
+  return *cache / std::string(app_id) / "icons";
 }
 
 std::string icon_raster_name(const IconFileStamp& stamp, std::uint32_t px) {

@@ -1,40 +1,20 @@
 #include "theme/search.h"
 
-#include <cstdlib>
 #include <system_error>
 
+#include "fenra/env_folder.h"
 #include "theme/schema/mod.h"
 #include "util/log.h"
 
 namespace fenra {
 
-namespace {
-
-std::filesystem::path join(const std::string& dir, const char* sub) {
-  std::string s = dir;
-  if (s.empty() || s.back() != '/') s += '/';
-  return s + sub;
-}
-
-// Only an absolute folder counts: a relative one would be looked up from whatever the working
-// directory happens to be, and a theme found there names the fonts and pictures we then read.
-// An empty value is relative too.
-bool absolute(const char* v) {
-  return v != nullptr && *v == '/';
-}
-
-}  // namespace
-
 std::vector<std::filesystem::path> theme_search_path() {
   std::vector<std::filesystem::path> dirs;
-  if (const char* v = std::getenv("FENRA_THEMES_DIR"); absolute(v)) dirs.emplace_back(v);
-  // A relative XDG_DATA_HOME is no value at all, as the XDG rules say: HOME's folder is used.
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (absolute(xdg)) {
-    dirs.push_back(join(xdg, "fenra/themes"));
-  } else if (const char* home = std::getenv("HOME")) {
-    dirs.push_back(join(home, ".local/share/fenra/themes"));
-  }
+  // Only absolute folders count (fenra/env_folder.h): a theme found through a relative one
+  // would name the fonts and pictures we then read from the working directory.
+  if (auto v = env_folder("FENRA_THEMES_DIR")) dirs.push_back(std::move(*v));
+  if (auto data = env_base_folder("XDG_DATA_HOME", ".local/share"))
+    dirs.push_back(*data / "fenra/themes");
   dirs.emplace_back("/usr/share/fenra/themes");
   return dirs;
 }
