@@ -56,7 +56,11 @@ Element wallpaper_page(const State& state) {
   page.children.emplace_back(page_divider());
   page.children.emplace_back(hint(tr("wallpaper.extra_hint")));
   page.children.emplace_back(flexible_spacer());
-  return page;
+  // A long file name on several lines at a raised text scale reaches below a laptop's window:
+  // the page scrolls.
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(page));
+  return scroll;
 }
 
 Element themes_page(const State& state, std::uint32_t seconds_of_day) {

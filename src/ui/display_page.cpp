@@ -93,9 +93,13 @@ fenra::Element display_page(const State& state) {
   page.children.emplace_back(page_slider(screen_sleep_position(state.screen_sleep_s), sleep_label,
                                          slider_callback(screen_sleep_msg)));
   page.children.emplace_back(flexible_spacer());
+  // With the text scale raised the screen sleep slider lies below a laptop's window: the page
+  // scrolls.
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(page));
 
   Element::Stack stack;
-  stack.children.push_back(stretched(std::move(page)));
+  stack.children.push_back(stretched(std::move(scroll)));
   if (auto popup = fenra::combo_popup_list(spec))
     stack.children.push_back(stretched(std::move(*popup)));
   (void)palette;

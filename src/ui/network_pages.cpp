@@ -101,43 +101,48 @@ fenra::Element bluetooth_page(const State& state, Instant now) {
   page.children.emplace_back(page_header(tr("home.bluetooth")));
   page.children.emplace_back(
       section_title(tr("home.bluetooth"), state.bluetooth_powered, Msg::ToggleBluetooth{}));
-  if (state.bluetooth_powered) {
-    page.children.emplace_back(page_divider());
-    std::vector<const BtDevice*> paired;
-    for (const auto& d : state.bt_devices) {
-      if (d.paired) paired.push_back(&d);
-    }
-    // Connected devices first; otherwise the stored order stays.
-    std::stable_sort(paired.begin(), paired.end(), [](const BtDevice* a, const BtDevice* b) {
-      return a->connected && !b->connected;
-    });
-    for (const auto* d : paired) {
-      page.children.emplace_back(bt_device_row(state, *d));
-      if (same(state.selected_bt_address, d->address)) {
-        page.children.emplace_back(bt_device_actions(state, *d));
-      }
-    }
-    page.children.emplace_back(
-        heading_with_rescan(tr("bt.available"), state.bt_scanning, Msg::RescanBluetooth{}));
-    page.children.emplace_back(gap(8));
-    if (state.bt_scanning) {
-      page.children.emplace_back(scanning_indicator(spinner_phase(state, now)));
-    }
-    auto list = list_column();
-    for (const auto& d : state.bt_devices) {
-      if (d.paired) continue;
-      list.children.emplace_back(bt_device_row(state, d));
-      if (same(state.selected_bt_address, d.address)) {
-        list.children.emplace_back(bt_device_actions(state, d));
-      }
-    }
-    if (!list.children.empty()) {
-      page.children.emplace_back(scroll_of(std::move(list)));
-      return page;
-    }
-    if (!state.bt_scanning) page.children.emplace_back(section_label(tr("bt.none_found")));
+  if (!state.bluetooth_powered) {
+    page.children.emplace_back(flexible_spacer());
+    return page;
   }
-  page.children.emplace_back(flexible_spacer());
+  page.children.emplace_back(page_divider());
+  // Paired devices, the heading and the devices around all scroll together: a user may have
+  // paired more devices than the window holds, and each must stay within reach.
+  auto devices = page_column(4, 0);
+  std::vector<const BtDevice*> paired;
+  for (const auto& d : state.bt_devices) {
+    if (d.paired) paired.push_back(&d);
+  }
+  // Connected devices first; otherwise the stored order stays.
+  std::stable_sort(paired.begin(), paired.end(), [](const BtDevice* a, const BtDevice* b) {
+    return a->connected && !b->connected;
+  });
+  for (const auto* d : paired) {
+    devices.children.emplace_back(bt_device_row(state, *d));
+    if (same(state.selected_bt_address, d->address)) {
+      devices.children.emplace_back(bt_device_actions(state, *d));
+    }
+  }
+  devices.children.emplace_back(
+      heading_with_rescan(tr("bt.available"), state.bt_scanning, Msg::RescanBluetooth{}));
+  devices.children.emplace_back(gap(8));
+  if (state.bt_scanning) {
+    devices.children.emplace_back(scanning_indicator(spinner_phase(state, now)));
+  }
+  auto list = list_column();
+  for (const auto& d : state.bt_devices) {
+    if (d.paired) continue;
+    list.children.emplace_back(bt_device_row(state, d));
+    if (same(state.selected_bt_address, d.address)) {
+      list.children.emplace_back(bt_device_actions(state, d));
+    }
+  }
+  if (!list.children.empty()) {
+    devices.children.emplace_back(std::move(list));
+  } else if (!state.bt_scanning) {
+    devices.children.emplace_back(section_label(tr("bt.none_found")));
+  }
+  page.children.emplace_back(scroll_of(std::move(devices)));
   return page;
 }
 

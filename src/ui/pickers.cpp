@@ -170,7 +170,9 @@ fenra::Element date_picker(EditDate selected, std::pair<std::int32_t, std::uint8
     const EditDate date{y, m, static_cast<std::uint8_t>(d)};
     const bool is_selected = date == selected;
     const bool is_today = !is_selected && today && *today == date;
-    pad(c, 8, 4);
+    // No side padding: the number is centred, and at a raised text scale two digits need the
+    // whole width of a phone's cell.
+    pad(c, 8, 0);
     c.radii = fenra::CornerRadii::all(18);
     if (is_selected) c.background = fenra::Paint::solid(palette.accent);
     if (is_today) c.background = fenra::Paint::solid(palette.surface_alt);

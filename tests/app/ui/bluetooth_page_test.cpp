@@ -34,28 +34,37 @@ TEST_F(BluetoothPage, OffHidesTheDevices) {
   EXPECT_TRUE(tree::titles(root).empty());
 }
 
-TEST_F(BluetoothPage, PairedConnectedFirstOutsideTheScrollThenOthers) {
+// The page column's last child: the scroll holding the paired devices, the heading and the
+// devices around.
+const Element::Column& devices_of(const Element& root) {
+  const auto& col = *root.as<Element::Column>();
+  const auto* scroll = col.children.back().as<Element::Scroll>();
+  EXPECT_NE(scroll, nullptr);
+  return *scroll->child->as<Element::Column>();
+}
+
+TEST_F(BluetoothPage, PairedConnectedFirstThenOthersAllInOneScroll) {
   const auto root = page();
   const auto& col = *root.as<Element::Column>();
-  // header, switch, divider, three paired, heading, gap, scroll
-  ASSERT_EQ(col.children.size(), 9u);
+  // header, switch, divider, scroll
+  ASSERT_EQ(col.children.size(), 4u);
+  const auto& devices = devices_of(root);
+  // three paired, heading, gap, the list of the others
+  ASSERT_EQ(devices.children.size(), 6u);
   std::vector<std::string> paired;
-  for (std::size_t i = 3; i < 6; ++i)
-    paired.push_back(col.children[i].as<Element::ListItem>()->title);
+  for (std::size_t i = 0; i < 3; ++i)
+    paired.push_back(devices.children[i].as<Element::ListItem>()->title);
   EXPECT_EQ(paired, (std::vector<std::string>{"Headset", "Keyboard", "Mouse"}));
-  EXPECT_TRUE(tree::has_text(col.children[6], "Available devices"));
-  const auto* scroll = col.children[8].as<Element::Scroll>();
-  ASSERT_NE(scroll, nullptr);
-  EXPECT_EQ(tree::titles(*scroll->child), (std::vector<std::string>{"Phone", "Speaker"}));
+  EXPECT_TRUE(tree::has_text(devices.children[3], "Available devices"));
+  EXPECT_EQ(tree::titles(devices.children[5]), (std::vector<std::string>{"Phone", "Speaker"}));
 }
 
 TEST_F(BluetoothPage, ScanningKeepsTheListAndSilencesRescan) {
   state.bt_scanning = true;
   auto root = page();
   EXPECT_NE(tree::first<Element::Spinner>(root), nullptr);
-  EXPECT_NE(tree::first<Element::Scroll>(root), nullptr);
-  const auto& col = *root.as<Element::Column>();
-  EXPECT_FALSE(tree::all<Element::Button>(col.children[6]).at(0)->message);
+  EXPECT_EQ(tree::titles(devices_of(root)).size(), 5u);
+  EXPECT_FALSE(tree::all<Element::Button>(devices_of(root).children[3]).at(0)->message);
 
   // Scanning with no unpaired device yet: the spinner stands alone.
   state.bt_devices = {dev("01", "Keyboard", "input-keyboard", true, false)};
@@ -64,21 +73,20 @@ TEST_F(BluetoothPage, ScanningKeepsTheListAndSilencesRescan) {
   state.bt_scanning = false;
   root = page();
   EXPECT_TRUE(tree::has_text(root, "No devices found"));
-  const auto& idle = *root.as<Element::Column>();
-  EXPECT_EQ(msg_of(tree::all<Element::Button>(idle.children[4]).at(0)->message),
+  EXPECT_EQ(msg_of(tree::all<Element::Button>(devices_of(root).children[1]).at(0)->message),
             Msg(Msg::RescanBluetooth{}));
 }
 
 TEST_F(BluetoothPage, ActionsUnderTheSelectedDeviceInItsSection) {
   state.selected_bt_address = "04";
   auto root = page();
-  const auto& col = *root.as<Element::Column>();
-  EXPECT_EQ(col.children[5].as<Element::ListItem>()->title, "Mouse");
-  EXPECT_NE(col.children[6].as<Element::Column>(), nullptr);
+  const auto& devices = devices_of(root);
+  EXPECT_EQ(devices.children[2].as<Element::ListItem>()->title, "Mouse");
+  EXPECT_NE(devices.children[3].as<Element::Column>(), nullptr);
 
   state.selected_bt_address = "05";
   root = page();
-  const auto* list = tree::first<Element::Scroll>(root)->child->as<Element::Column>();
+  const auto* list = devices_of(root).children.back().as<Element::Column>();
   EXPECT_NE(list->children.at(2).as<Element::Column>(), nullptr);
 
   state.selected_bt_address = "99";

@@ -14,7 +14,8 @@ using fenra::Element;
 class DisplayPage : public PageTest {
  protected:
   const Element::Column& page_of(const Element& root) {
-    return *root.as<Element::Stack>()->children.at(0).child->as<Element::Column>();
+    const auto& page = *root.as<Element::Stack>()->children.at(0).child;
+    return *page.as<Element::Scroll>()->child->as<Element::Column>();
   }
 };
 

@@ -65,11 +65,14 @@ struct Covered {
 
 class Recorder;
 
-// A software canvas that keeps a record of what is drawn on it.
+// A canvas of a window's or layer's size that keeps a record of what is drawn on it: a software
+// canvas of one pixel underneath measures and picks the fonts, sized as this one is, while the
+// clip is kept here and no pixel is filled.
 class InkCanvas final : public Canvas {
  public:
-  InkCanvas(std::unique_ptr<Canvas> inner, Recorder& rec, std::size_t id)
-      : Canvas(inner->width(), inner->height()), inner_(std::move(inner)), rec_(rec), id_(id) {
+  InkCanvas(std::unique_ptr<Canvas> inner, Recorder& rec, std::size_t id, std::uint32_t width,
+            std::uint32_t height)
+      : Canvas(width, height), inner_(std::move(inner)), rec_(rec), id_(id) {
     set_scale(inner_->scale());
     set_opacity(inner_->opacity());
     set_density(inner_->density());
@@ -77,24 +80,14 @@ class InkCanvas final : public Canvas {
   }
 
   std::size_t id() const { return id_; }
-  Canvas& inner() const { return *inner_; }
 
   fenra::CanvasKind kind() const override { return fenra::CanvasKind::Software; }
   const char* kind_name() const override { return "SoftwareCanvas"; }
-  void set_clip_rects(std::vector<Rect> rects) override {
-    sync();
-    inner_->set_clip_rects(std::move(rects));
-  }
-  std::vector<Rect> clip_rects() const override { return inner_->clip_rects(); }
-  void clear_clip() override { inner_->clear_clip(); }
-  void clear(Color color) override {
-    sync();
-    inner_->clear(color);
-  }
-  void clear_rects(std::span<const Rect> rects) override {
-    sync();
-    inner_->clear_rects(rects);
-  }
+  void set_clip_rects(std::vector<Rect> rects) override { clip_ = std::move(rects); }
+  std::vector<Rect> clip_rects() const override { return clip_; }
+  void clear_clip() override { clip_.clear(); }
+  void clear(Color) override {}
+  void clear_rects(std::span<const Rect>) override {}
   void fill_rounded_rect(Rect rect, Color color, CornerRadii radii) override;
   void stroke_rounded_rect(Rect rect, Color color, CornerRadii radii, float width) override;
   void draw_line(Color color, float x1, float y1, float x2, float y2, float width) override;
@@ -126,24 +119,25 @@ class InkCanvas final : public Canvas {
   std::unique_ptr<Canvas> new_layer(std::uint32_t width, std::uint32_t height) override;
   void blit_layer(const Canvas& layer, std::int32_t x, std::int32_t y, float fade) override;
   void resize(std::uint32_t width, std::uint32_t height) override {
-    inner_->resize(width, height);
-    width_ = inner_->width();
-    height_ = inner_->height();
+    width_ = width;
+    height_ = height;
   }
 
  private:
-  // The walk sets scale, opacity and viewport on this canvas; the one underneath draws with them.
+  // The walk sets scale, opacity and viewport on this canvas; the one underneath measures with
+  // them.
   void sync() {
     inner_->set_scale(scale());
     inner_->set_opacity(opacity());
     inner_->set_density(density());
-    inner_->set_viewport_override(viewport_override());
+    inner_->set_viewport_override(viewport());
   }
-  void shape(Rect area, Color color);
+  void shape(Rect area, Color color, bool image = false);
 
   std::unique_ptr<Canvas> inner_;
   Recorder& rec_;
   std::size_t id_;
+  std::vector<Rect> clip_;
 };
 
 struct CanvasEntry {
@@ -206,53 +200,44 @@ class Recorder {
   std::size_t order_ = 0;
 };
 
-void InkCanvas::shape(Rect area, Color color) {
+void InkCanvas::shape(Rect area, Color color, bool image) {
   if (!(color.a * opacity() > 0)) return;
-  if (auto seen = through_clip(area, inner_->clip_rects()))
+  if (auto seen = through_clip(area, clip_))
     rec_.record.shapes.push_back(DrawnShape{Rect{seen->x, seen->y, seen->width, seen->height},
-                                            rec_.canvases[id_].owner, rec_.next_order()});
+                                            rec_.canvases[id_].owner, rec_.next_order(), image});
 }
 
-void InkCanvas::fill_rounded_rect(Rect rect, Color color, CornerRadii radii) {
-  sync();
+void InkCanvas::fill_rounded_rect(Rect rect, Color color, CornerRadii) {
   shape(rect, color);
-  inner_->fill_rounded_rect(rect, color, radii);
 }
 
-void InkCanvas::stroke_rounded_rect(Rect rect, Color color, CornerRadii radii, float width) {
-  sync();
+void InkCanvas::stroke_rounded_rect(Rect rect, Color color, CornerRadii, float width) {
   const float h = width / 2;
   shape(Rect{rect.x - h, rect.y - h, rect.width + width, rect.height + width}, color);
-  inner_->stroke_rounded_rect(rect, color, radii, width);
 }
 
 void InkCanvas::draw_line(Color color, float x1, float y1, float x2, float y2, float width) {
-  sync();
   const float h = width / 2;
   shape(Rect{std::min(x1, x2) - h, std::min(y1, y2) - h, std::abs(x2 - x1) + width,
              std::abs(y2 - y1) + width},
         color);
-  inner_->draw_line(color, x1, y1, x2, y2, width);
 }
 
-void InkCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::uint32_t width,
-                                std::uint32_t height, Rect rect, float opacity) {
-  sync();
-  shape(rect, Color{0, 0, 0, opacity});
-  inner_->draw_image_data(bytes, width, height, rect, opacity);
+void InkCanvas::draw_image_data(std::span<const std::uint8_t>, std::uint32_t, std::uint32_t,
+                                Rect rect, float opacity) {
+  shape(rect, Color{0, 0, 0, opacity}, true);
 }
 
 void InkCanvas::draw_text_with_font(std::string_view text, Color color,
                                     const std::optional<fenra::FontHandle>& font, float x, float y,
                                     float size) {
-  sync();
   // The fonts the software canvas draws with: the primary one, or the family's own file.
   const fenra::FontRef primary = fenra::primary_font();
   fenra::FontRef base = primary;
   if (font && *font && font->get() != primary.font.get())
     base = fenra::FontRef{*font, (*font)->bytes(), (*font)->face_index()};
   const float px = scale() * size;
-  const auto clip = inner_->clip_rects();
+  const auto& clip = clip_;
 
   auto ink_of = [&](const fenra::ShapedRun& run, std::size_t from) {
     std::optional<Rect> ink;
@@ -289,24 +274,22 @@ void InkCanvas::draw_text_with_font(std::string_view text, Color color,
     }
   }
   rec_.record.texts.push_back(std::move(drawn));
-  inner_->draw_text_with_font(text, color, font, x, y, size);
 }
 
 std::unique_ptr<Canvas> InkCanvas::new_layer(std::uint32_t width, std::uint32_t height) {
   sync();
-  auto layer = inner_->new_layer(width, height);
-  const std::size_t id = rec_.add_canvas(layer->width(), layer->height());
-  return std::make_unique<InkCanvas>(std::move(layer), rec_, id);
+  // The software layer takes this canvas's viewport, scale and fonts, as a full-size one would.
+  auto layer = inner_->new_layer(1, 1);
+  const std::size_t id = rec_.add_canvas(width, height);
+  return std::make_unique<InkCanvas>(std::move(layer), rec_, id, width, height);
 }
 
-void InkCanvas::blit_layer(const Canvas& layer, std::int32_t x, std::int32_t y, float fade) {
-  sync();
+void InkCanvas::blit_layer(const Canvas& layer, std::int32_t x, std::int32_t y, float) {
   const auto& ink = dynamic_cast<const InkCanvas&>(layer);
   auto& entry = rec_.canvases[ink.id()];
   entry.parent = id_;
   entry.dx = static_cast<float>(x);
   entry.dy = static_cast<float>(y);
-  inner_->blit_layer(ink.inner(), x, y, fade);
 }
 
 void shift(Rect& r, std::pair<float, float> by) {
@@ -320,7 +303,7 @@ InkRecord draw_recorded(const Element& tree, std::uint32_t width, std::uint32_t 
                         std::uint32_t scale) {
   Recorder rec;
   const std::uint32_t W = width * scale, H = height * scale;
-  InkCanvas canvas(std::make_unique<fenra::SoftwareCanvas>(W, H), rec, rec.add_canvas(W, H));
+  InkCanvas canvas(std::make_unique<fenra::SoftwareCanvas>(1, 1), rec, rec.add_canvas(W, H), W, H);
   canvas.set_scale(static_cast<float>(scale));
   if (auto fonts = fenra::theme_fonts()) canvas.set_theme_fonts(std::move(fonts));
   fenra::DrawState st;

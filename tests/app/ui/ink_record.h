@@ -1,9 +1,10 @@
 #pragma once
-// What a view puts where when the window draws it: the tree is laid out and drawn on a software
-// canvas as the window does, through a canvas that also keeps, beside the pixels, every element
-// the walk placed, every shape drawn and, for every text, the ink of its glyphs as drawn (each
-// glyph in the font that draws it, where the pixels it covers at least half fall, inside the
-// clip in force).
+// What a view puts where when the window draws it: the tree is laid out and walked as the window's
+// full frame walks it, measured with a software canvas's fonts, through a canvas that keeps every
+// element the walk placed, every shape drawn and, for every text, the ink of its glyphs as drawn
+// (each glyph in the font that draws it, where the pixels it covers at least half fall, inside
+// the clip in force). No pixel is filled: nothing here reads them, and filling whole windows at
+// every width, scale and text scale would cost most of the time.
 // All rectangles are window coordinates in buffer pixels.
 
 #include <cstddef>
@@ -41,6 +42,7 @@ struct DrawnShape {
   fenra::Rect area{};
   std::size_t owner = 0;
   std::size_t order = 0;
+  bool image = false;  // a picture, such as an icon
 };
 
 // Where a canvas's drawing may go: the window, or a scroll view's width with no limit

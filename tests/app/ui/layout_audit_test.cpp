@@ -1,21 +1,25 @@
-// Every page as the window draws it, in every language, at phone and desktop widths and at
-// scales 1 and 2, at rest and with everything showing (long names from outside included): each
-// text's ink, taken glyph by glyph as drawn in the font that draws each character, stays in its
-// own box, its row and the window (or its scroll view's width), covers no other control and
-// nothing its own widget draws over it, and a text that is cut short ends in a "..." that shows
-// inside its box. The theme's wallpaper file is shown whole.
+// Every page as the window draws it, in every language, at phone and desktop widths, at scales 1
+// and 2 and at text scales 1, 1.5 and 2, at rest and with everything showing (long lists of long
+// names from outside included): each text's ink, taken glyph by glyph as drawn in the font that
+// draws each character, stays in its own box, its row and the window (or its scroll view's
+// width), covers no other control, no icon and nothing its own widget draws over it, is not drawn
+// twice side by side, and a text that is cut short ends in a "..." that shows inside its box.
+// Icons and controls stay in the window. The theme's wallpaper file is shown whole.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/page.h"
 #include "app/startup.h"
+#include "event_loop/text_scale.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "ink_record.h"
@@ -37,6 +41,8 @@ struct Window {
 // A phone, a wide phone and a laptop, in logical pixels.
 constexpr std::array<Window, 3> kWindows = {{{412, 915}, {540, 960}, {1280, 800}}};
 constexpr std::array<std::uint32_t, 2> kScales = {1, 2};
+// The desktop's text-size factor: as set, and as far as the accessibility page's slider goes.
+constexpr std::array<float, 3> kTextScales = {1.0f, 1.5f, 2.0f};
 
 // What outside data may hold, at the length it reaches in the field.
 constexpr const char* kLongOperator =
@@ -47,12 +53,13 @@ constexpr const char* kLongWallpaper =
     "/usr/share/fenra/themes/default/branding/wallpapers/"
     "talvio-default-wallpaper-light-variant-3840x2160.png";
 
-// Cases accepted on purpose: the page, the language ("" for all), the window width (0 for all)
-// and what the finding says.
+// Cases accepted on purpose: the page (none for all), the language ("" for all), the window
+// width (0 for all), the text scales above which it holds (0 for all) and what the finding says.
 struct Accepted {
-  Page page;
+  std::optional<Page> page;
   const char* language;
   std::uint32_t width;
+  float above_text_scale;
   const char* finding;
   const char* why;
 };
@@ -60,9 +67,16 @@ constexpr const char* kWhyPowerModes =
     "three Russian power-mode names (\"Energy saving\", \"Balanced\", \"Performance\" are each "
     "one long word) share a phone's width: after the side padding and the smaller label sizes "
     "they still do not fit, and the button keeps its \"...\" (a screen reader reads it whole)";
+constexpr const char* kWhyRaisedText =
+    "with the text scale raised, the two or three choices of a row (power modes, screen "
+    "positions, wallpaper variants, theme preferences) no longer fit side by side on a phone, "
+    "even after the side padding and the smaller label sizes: as for the Russian power modes, "
+    "each button keeps its \"...\" and a screen reader reads it whole";
 const Accepted kAccepted[] = {
-    {Page::Battery, "ru", 412, "is a button label cut short", kWhyPowerModes},
-    {Page::Battery, "ru", 540, "is a button label cut short", kWhyPowerModes},
+    {Page::Battery, "ru", 412, 0, "is a button label cut short", kWhyPowerModes},
+    {Page::Battery, "ru", 540, 0, "is a button label cut short", kWhyPowerModes},
+    {std::nullopt, "", 412, 1, "is a button label cut short", kWhyRaisedText},
+    {std::nullopt, "", 540, 1, "is a button label cut short", kWhyRaisedText},
 };
 
 // The text shown by a widget that draws its own texts; none for others.
@@ -87,6 +101,26 @@ bool is_control(const Element& e) {
   return e.as<Element::Button>() || e.as<Element::Slider>() || e.as<Element::LevelBar>() ||
          e.as<Element::Switch>() || e.as<Element::Checkbox>() || e.as<Element::RadioButton>() ||
          e.as<Element::ListItem>() || e.as<Element::WindowControl>();
+}
+
+// What a finding about a control calls it.
+std::string control_name(const Element& e) {
+  if (const auto* b = e.as<Element::Button>()) {
+    if (const auto* label = std::get_if<std::string>(&b->content))
+      return "button \"" + *label + "\"";
+    return "icon button" + (b->tooltip ? " \"" + *b->tooltip + "\"" : std::string());
+  }
+  if (const auto* s = e.as<Element::Switch>())
+    return "switch" + (s->label ? " \"" + *s->label + "\"" : std::string());
+  if (const auto* li = e.as<Element::ListItem>()) return "row \"" + li->title + "\"";
+  if (const auto* c = e.as<Element::Checkbox>())
+    return "check box \"" + c->label.value_or("") + "\"";
+  if (const auto* r = e.as<Element::RadioButton>())
+    return "radio \"" + r->label.value_or("") + "\"";
+  if (e.as<Element::Slider>()) return "slider";
+  if (e.as<Element::LevelBar>()) return "level bar";
+  if (e.as<Element::TextField>()) return "text field";
+  return "window control";
 }
 
 // Each element's parent in the tree (the stack slots' children under their stack).
@@ -245,13 +279,62 @@ std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
         out.push_back("\"" + whole + "\" is wrapped into \"" + wrapped + "\"");
     }
   }
+
+  // The same text twice on one line, over or against itself (less than half its height apart):
+  // drawn twice where it should be once. Values typed into fields side by side (an hour and a
+  // minute of "00") may well be the same.
+  std::map<std::pair<std::size_t, std::string>, std::vector<const DrawnText*>> by_text;
+  for (const auto& t : rec.texts)
+    if (t.ink && !without_spaces(t.text).empty() &&
+        !rec.placed[t.owner].element->as<Element::TextField>())
+      by_text[{rec.placed[t.owner].canvas, t.text}].push_back(&t);
+  for (const auto& [key, same] : by_text) {
+    for (std::size_t i = 0; i < same.size(); ++i)
+      for (std::size_t j = i + 1; j < same.size(); ++j) {
+        const Rect a = *same[i]->ink, b = *same[j]->ink;
+        const float shared_height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+        const float gap = std::max(a.x, b.x) - std::min(a.x + a.width, b.x + b.width);
+        if (shared_height > std::min(a.height, b.height) / 2 &&
+            gap < std::max(a.height, b.height) / 2)
+          out.push_back("\"" + key.second + "\" is drawn twice side by side at " + box(a) +
+                        " and " + box(b));
+      }
+  }
+
+  // Icons and controls stay in the window, and no text is drawn over an icon.
+  for (const auto& p : rec.placed) {
+    if (!is_control(*p.element)) continue;
+    const Rect bounds = rec.canvases[p.canvas].area;
+    if (overreach(p.rect, bounds) > kSlack)
+      out.push_back("the " + control_name(*p.element) + " leaves the window: " + box(p.rect) +
+                    ", window " + box(bounds));
+  }
+  for (const auto& s : rec.shapes) {
+    if (!s.image) continue;
+    const Placed& own = rec.placed[s.owner];
+    const Rect bounds = rec.canvases[own.canvas].area;
+    if (overreach(s.area, bounds) > kSlack)
+      out.push_back("an icon leaves the window: " + box(s.area) + ", window " + box(bounds));
+    for (const auto& t : rec.texts) {
+      const Placed& by = rec.placed[t.owner];
+      if (t.ink && by.canvas == own.canvas && overlap(*t.ink, s.area) &&
+          !layered_apart(own.element, by.element))
+        out.push_back("\"" + t.text + "\" is drawn over an icon at " + box(s.area));
+    }
+  }
   return out;
 }
 
 struct Shown {
   Page page;
   bool everything;
+  float text_scale;
 };
+
+void PrintTo(const Shown& s, std::ostream* os) {
+  *os << page_id(s.page) << (s.everything ? ", everything showing" : ", at rest") << ", text scale "
+      << s.text_scale;
+}
 
 class LayoutAudit : public PageTest, public testing::WithParamInterface<Shown> {
  protected:
@@ -265,20 +348,24 @@ class LayoutAudit : public PageTest, public testing::WithParamInterface<Shown> {
     fenra::set_dark(false);
   }
   void TearDown() override {
+    fenra::set_text_scale(1);
     fenra::reset_active_theme_for_tests();
     PageTest::TearDown();
   }
 };
 
-bool accepted(Page page, std::string_view language, std::uint32_t width, const std::string& f) {
+bool accepted(Page page, std::string_view language, std::uint32_t width, float text_scale,
+              const std::string& f) {
   return std::any_of(std::begin(kAccepted), std::end(kAccepted), [&](const Accepted& a) {
-    return a.page == page && (!*a.language || language == a.language) &&
-           (a.width == 0 || a.width == width) && f.find(a.finding) != std::string::npos;
+    return (!a.page || *a.page == page) && (!*a.language || language == a.language) &&
+           (a.width == 0 || a.width == width) && text_scale > a.above_text_scale &&
+           f.find(a.finding) != std::string::npos;
   });
 }
 
 TEST_P(LayoutAudit, EveryTextStaysInItsPlaceAndShowsWhereItIsCut) {
-  const auto [page, everything] = GetParam();
+  const auto [page, everything, text_scale] = GetParam();
+  fenra::set_text_scale(text_scale);
   show_page(state, page, everything);
   if (everything) {
     state.modem_operator = kLongOperator;
@@ -294,9 +381,10 @@ TEST_P(LayoutAudit, EveryTextStaysInItsPlaceAndShowsWhereItIsCut) {
         const auto rec = draw_recorded(root, window.width, window.height, scale);
         const std::string where = std::string(language) + " at " + std::to_string(window.width) +
                                   "x" + std::to_string(window.height) + " scale " +
-                                  std::to_string(scale) + ": ";
+                                  std::to_string(scale) + " text scale " +
+                                  fmt::format("{}", text_scale) + ": ";
         for (const auto& f : findings(rec, root))
-          if (!accepted(page, language, window.width, f)) found.push_back(where + f);
+          if (!accepted(page, language, window.width, text_scale, f)) found.push_back(where + f);
         if (page == Page::Wallpaper && state.wallpaper_path) {
           std::string shown;
           for (const auto& t : rec.texts) shown += t.text;
@@ -311,17 +399,61 @@ TEST_P(LayoutAudit, EveryTextStaysInItsPlaceAndShowsWhereItIsCut) {
   EXPECT_TRUE(found.empty()) << found.size() << " findings, the first ones:\n" << list;
 }
 
+// The finder itself, on small trees that each show one fault: it says what it found.
+TEST_F(LayoutAudit, TheFinderFlagsTwiceDrawnTextsTextsOverIconsAndControlsOutOfTheWindow) {
+  Element::Text label;
+  label.text = "Wi-Fi";
+  // The same label a little to the right of itself.
+  Element::Stack twice;
+  for (const float dx : {0.0f, 30.0f}) {
+    Element::StackSlot slot;
+    slot.child = Element(label);
+    slot.offset_x = dx;
+    twice.children.push_back(std::move(slot));
+  }
+
+  Element::Image icon;
+  icon.explicit_size = std::pair{fenra::Length::px(24), fenra::Length::px(24)};
+  icon.pixels = std::make_shared<const std::vector<std::uint8_t>>(24 * 24 * 4, 255);
+  icon.pixel_width = icon.pixel_height = 24;
+  // A text wider than the window runs out of its box over the icon placed after it.
+  Element::Text long_label = label;
+  long_label.text = std::string(60, 'W');
+  Element::Row over_icon;
+  over_icon.children = {long_label, icon};
+
+  Element::Spacer wide;
+  wide.width = fenra::Length::px(2000);
+  Element::Row pushed_out;
+  pushed_out.children = {wide, Element::Switch{}};
+
+  const std::pair<Element, std::string> cases[] = {
+      {twice, "\"Wi-Fi\" is drawn twice side by side"},
+      {over_icon, "\"" + long_label.text + "\" is drawn over an icon"},
+      {pushed_out, "the switch leaves the window"},
+  };
+  for (const auto& [tree, finding] : cases) {
+    std::string all;
+    for (const auto& f : findings(draw_recorded(tree, 412, 915), tree)) all += f + "\n";
+    EXPECT_NE(all.find(finding), std::string::npos) << finding << " not in:\n" << all;
+  }
+}
+
+// One case per page, state and text scale, so that each stays short under a sanitizer.
 std::vector<Shown> every_page() {
   std::vector<Shown> out;
-  for (const bool everything : {false, true})
-    for (std::size_t p = 0; p < PAGE_COUNT; ++p) out.push_back({static_cast<Page>(p), everything});
+  for (const float text_scale : kTextScales)
+    for (const bool everything : {false, true})
+      for (std::size_t p = 0; p < PAGE_COUNT; ++p)
+        out.push_back({static_cast<Page>(p), everything, text_scale});
   return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPages, LayoutAudit, testing::ValuesIn(every_page()),
                          [](const auto& info) {
                            return std::string(info.param.everything ? "everything_" : "at_rest_") +
-                                  std::string(page_id(info.param.page));
+                                  std::string(page_id(info.param.page)) +
+                                  fmt::format("_text_{:.0f}", info.param.text_scale * 100);
                          });
 
 }  // namespace

@@ -1,9 +1,13 @@
 #pragma once
 // Page states the whole-view checks share: everything a page can show at once.
 
+#include <fmt/format.h>
+
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/page.h"
 #include "app/state.h"
@@ -25,26 +29,74 @@ inline Output screen_at(std::string connector, bool primary,
   return o;
 }
 
-// Everything a page can show at once: lists filled, optional controls on, menus and the
-// calendar open. Devices without a name are what some hardware reports.
+// 25 networks, each name as long as a network's name can be (32 bytes), wide letters and
+// letters of two bytes among them; the first is in use, some are saved, some open.
+inline std::vector<WifiNetwork> many_networks() {
+  constexpr std::array<const char*, 3> kNames = {"Apartment {:02} guest network 5 GHz",
+                                                 "WWW MAXIMUM WIDTH WIRELESS {:02}WWW",
+                                                 "Caf\u00e9 \u00d6ljym\u00e4ki vierasverkko {:02}"};
+  std::vector<WifiNetwork> out;
+  for (unsigned i = 0; i < 25; ++i) {
+    WifiNetwork n;
+    n.ssid = fmt::format(fmt::runtime(kNames[i % kNames.size()]), i + 1);
+    n.active = i == 0;
+    n.saved = i % 4 == 0;
+    n.secured = i % 3 != 2;
+    n.strength = static_cast<std::uint8_t>(100 - 4 * i);
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
+// 23 devices whose names run to 50-60 characters, and one that reports no name.
+inline std::vector<BtDevice> many_bt_devices() {
+  constexpr std::array<const char*, 3> kNames = {
+      "Wireless Noise Cancelling Over-Ear Headphones WH-{:04}",
+      "Ergonomic Split Mechanical Keyboard with Backlight K{:03}",
+      "Bluetooth Low Energy Heart Rate Monitor Chest Strap No. {:02}"};
+  constexpr std::array<const char*, 3> kIcons = {"audio-headset", "input-keyboard", ""};
+  std::vector<BtDevice> out;
+  for (unsigned i = 0; i < 23; ++i) {
+    BtDevice d;
+    d.address = fmt::format("AA:BB:CC:DD:EE:{:02X}", i + 1);
+    d.name = fmt::format(fmt::runtime(kNames[i % kNames.size()]), i + 1);
+    d.icon = kIcons[i % kIcons.size()];
+    d.paired = i % 2 == 0;
+    d.connected = i % 4 == 0;
+    out.push_back(std::move(d));
+  }
+  out.push_back({"AA:BB:CC:DD:EE:FF", "", "", false, false});
+  return out;
+}
+
+// Sound outputs and inputs as a desktop with several cards lists them, one without a name.
+inline std::vector<AudioDevice> audio_devices(std::uint32_t first, std::size_t count,
+                                              const char* kind) {
+  std::vector<AudioDevice> out;
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    out.push_back(
+        {fmt::format("GA104 High Definition Audio Controller Digital Stereo {} {}", kind, i + 1),
+         first + static_cast<std::uint32_t>(i), i == 0});
+  out.push_back({"", first + static_cast<std::uint32_t>(count), false});
+  return out;
+}
+
+// Everything a page can show at once: lists filled and long, optional controls on, menus and
+// the calendar open. Devices without a name are what some hardware reports.
 inline void show_everything(State& s) {
   s.wifi_enabled = true;
-  s.networks = {{"Home", true, true, true, 80},
-                {"Cafe", false, true, false, 40},
-                {"Open", false, false, false, 20}};
-  s.connected_ssid = "Home";
-  s.selected_ssid = "Cafe";
-  s.wifi_error_ssid = "Cafe";
+  s.networks = many_networks();
+  s.connected_ssid = s.networks[0].ssid;
+  s.selected_ssid = s.networks[1].ssid;
+  s.wifi_error_ssid = s.networks[1].ssid;
   s.connectivity = 2;
   s.hotspot_active = true;
   s.vpn_connections = {"Office"};
   s.bluetooth_powered = true;
-  s.bt_devices = {{"AA:BB:CC:DD:EE:01", "Headset", "audio-headset", true, true},
-                  {"AA:BB:CC:DD:EE:02", "", "", false, false},
-                  {"AA:BB:CC:DD:EE:03", "Keyboard", "input-keyboard", true, false}};
+  s.bt_devices = many_bt_devices();
   s.selected_bt_address = "AA:BB:CC:DD:EE:03";
-  s.sinks = {{"Speakers", 1, true}, {"", 2, false}};
-  s.sources = {{"Microphone", 3, true}, {"", 4, false}};
+  s.sinks = audio_devices(1, 8, "Output");
+  s.sources = audio_devices(20, 4, "Input");
   s.display_scale = 1.5f;
   s.night_light_enabled = true;
   s.screen_sleep_s = 300;

@@ -35,7 +35,6 @@ TEST_F(ViewDispatch, InlinePagesAreColumnsWithTheTranslatedTitleAndTheirSpacing)
       {Page::PortableHotspot, "home.hotspot", 8},
       {Page::MoreConnectivity, "home.more_connectivity", 8},
       {Page::LockScreen, "home.lock_screen", 8},
-      {Page::Wallpaper, "home.wallpaper", 12},
       {Page::Themes, "home.themes", 12},
       {Page::FingerprintAndLock, "home.fingerprint", 4},
       {Page::PrivacyProtection, "home.privacy_protection", 4},
@@ -65,12 +64,18 @@ TEST_F(ViewDispatch, InlinePagesAreColumnsWithTheTranslatedTitleAndTheirSpacing)
   }
 }
 
-TEST_F(ViewDispatch, NotificationsAndSoundPagesScrollAsAWhole) {
-  const std::pair<Page, const char*> cases[] = {
-      {Page::Notifications, "Notifications and Status bar"},
-      {Page::Sound, "Sound and Vibration"},
+TEST_F(ViewDispatch, NotificationsSoundAndWallpaperPagesScrollAsAWhole) {
+  struct Case {
+    Page page;
+    const char* title;
+    float spacing;
   };
-  for (const auto& [which, title] : cases) {
+  const Case cases[] = {
+      {Page::Notifications, "Notifications and Status bar", 8},
+      {Page::Sound, "Sound and Vibration", 8},
+      {Page::Wallpaper, "Wallpaper", 12},
+  };
+  for (const auto& [which, title, spacing] : cases) {
     state.page = which;
     const auto root = view(state);
     const auto* scroll = root.as<Element::Scroll>();
@@ -78,7 +83,7 @@ TEST_F(ViewDispatch, NotificationsAndSoundPagesScrollAsAWhole) {
     const auto* page = scroll->child->as<Element::Column>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(header_title(*page), title);
-    EXPECT_EQ(page->spacing, fenra::Length::px(8));
+    EXPECT_EQ(page->spacing, fenra::Length::px(spacing));
     EXPECT_EQ(page->padding, fenra::Length::px(24));
   }
 }

@@ -1,9 +1,12 @@
-// The settings row's placement: a value too long for the row leaves the title its place, and a
-// wrapped subtitle is shown whole on the lines the row grows for.
+// The settings row's placement: a value too long for the row leaves the title its place, a
+// wrapped subtitle is shown whole on the lines the row grows for, and a raised text scale makes
+// the row as tall as its texts need.
 #include "widget/list_item.h"
 
 #include <gtest/gtest.h>
 
+#include "draw/layout.h"
+#include "event_loop/text_scale.h"
 #include "layout/measure.h"
 #include "toolkit/widget/fixed_canvas.h"
 #include "widget/text.h"
@@ -69,6 +72,72 @@ TEST(ListItemLayout, AWrappedSubtitleIsShownWholeAndTheRowGrowsForIt) {
   EXPECT_FLOAT_EQ(canvas.texts[1].y, 0.62f * 68 + 0.3f * 13);
   EXPECT_FLOAT_EQ(canvas.texts[2].y, canvas.texts[1].y + line);
   EXPECT_LE(canvas.texts[2].y, h);
+}
+
+// A title and its subtitle at text scales 1, 1.5 and 2, at buffer scales 1 and 2, laid out as
+// the window lays out a page: at text scale 1 the row keeps its 56 or 68 px and its proportions;
+// above it a row with a subtitle grows, and each line (ascent down to the next line's advance)
+// stays inside the row, the title's above the subtitle's. The walk places the row, and records
+// its hit region, at the measured height.
+TEST(ListItemLayout, RowsGrowWithTheTextScaleAndKeepTheirLinesApart) {
+  struct Case {
+    float text_scale;
+    float buffer_scale;
+    bool subtitle, wrap;
+  };
+  std::vector<Case> cases;
+  for (float t : {1.0f, 1.5f, 2.0f})
+    for (float k : {1.0f, 2.0f})
+      for (auto [subtitle, wrap] : {std::pair{false, false}, {true, false}, {true, true}})
+        cases.push_back({t, k, subtitle, wrap});
+  for (const auto& c : cases) {
+    const std::string what = "text scale " + std::to_string(c.text_scale) + ", buffer scale " +
+                             std::to_string(c.buffer_scale) + (c.subtitle ? ", subtitle" : "") +
+                             (c.wrap ? " wrapped" : "");
+    set_text_scale(c.text_scale);
+    const float k = c.buffer_scale;
+    FixedCanvas canvas(static_cast<std::uint32_t>(412 * k), static_cast<std::uint32_t>(915 * k));
+    canvas.set_scale(k);
+    Element::ListItem item;
+    item.title = "Apartment 04 guest network 5 GHz";
+    if (c.subtitle) item.subtitle = "Secured";
+    if (c.wrap) item.subtitle = std::string(60, 's');
+    item.wrap_subtitle = c.wrap;
+    const float width = 412 * k;
+    const float h = measure_element(Element(item), canvas, width).second;
+
+    const ListItemLayout at = list_item_layout(item, canvas, Rect{0, 0, width, h});
+    const auto title = text_line_metrics(canvas, at.title_size);
+    const auto sub = text_line_metrics(canvas, at.subtitle_size);
+    const float one_line = (c.subtitle ? 68 : 56) * k;
+    const float wrapped_lines = c.wrap ? static_cast<float>(at.subtitle_lines.size() - 1) : 0;
+    if (c.text_scale == 1) {
+      EXPECT_FLOAT_EQ(h, one_line + sub.line_height * wrapped_lines) << what;
+      EXPECT_FLOAT_EQ(at.title_baseline, c.subtitle ? 0.35f * one_line + 0.3f * at.title_size
+                                                    : (at.title_size + h) / 2 - 2)
+          << what;
+    } else if (c.subtitle) {
+      EXPECT_GT(h, one_line + sub.line_height * wrapped_lines) << what;
+    }
+    const float title_top = at.title_baseline - title.ascent;
+    EXPECT_GE(title_top, 0) << what;
+    float bottom = title_top + title.line_height;
+    for (float baseline : at.subtitle_baselines) {
+      EXPECT_GE(baseline - sub.ascent, bottom - 0.01f) << what;
+      bottom = baseline - sub.ascent + sub.line_height;
+    }
+    EXPECT_LE(bottom, h + 0.01f) << what;
+
+    Element::Column page;
+    page.children.emplace_back(item);
+    page.children.emplace_back(item);
+    DrawState st;
+    draw_layout(Element(page), canvas, Rect{0, 0, width, 915 * k}, st, 0);
+    ASSERT_EQ(st.hit_regions.size(), 2u) << what;
+    EXPECT_FLOAT_EQ(st.hit_regions[0].rect.height, h) << what;
+    EXPECT_FLOAT_EQ(st.hit_regions[1].rect.y, h) << what;
+  }
+  set_text_scale(1);
 }
 
 }  // namespace

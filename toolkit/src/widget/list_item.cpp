@@ -7,23 +7,54 @@
 
 namespace fenra {
 
+namespace {
+
+// What a row's texts need: each line's ascent and advance at the row's sizes.
+struct RowLines {
+  TextLineMetrics title, subtitle;
+};
+
+RowLines row_lines(Canvas& canvas, float title_size, float subtitle_size) {
+  return {text_line_metrics(canvas, title_size), text_line_metrics(canvas, subtitle_size)};
+}
+
+float title_size_of(const Element::ListItem& li, Canvas& canvas) {
+  return li.text_size ? canvas.resolve_text_length(*li.text_size) : canvas.responsive_font_size(16);
+}
+
+// The room kept above and below the texts when they are stacked line on line.
+float stacked_padding(Canvas& canvas) {
+  return canvas.responsive_size(12);
+}
+
+// The height of the texts stacked line on line: the title and `subtitle_lines` lines under it.
+float stacked_height(const RowLines& m, std::size_t subtitle_lines) {
+  return m.title.line_height + m.subtitle.line_height * static_cast<float>(subtitle_lines);
+}
+
+}  // namespace
+
 float list_item_height(const Element::ListItem& li, Canvas& canvas, float width) {
   if (li.height) {
-    const float fs =
-        li.text_size ? canvas.resolve_text_length(*li.text_size) : canvas.responsive_font_size(16);
+    const float fs = title_size_of(li, canvas);
     return std::max(canvas.resolve_length(*li.height), fs * canvas.scale() + 4);
   }
   const float one_line = canvas.responsive_size(li.subtitle ? 68 : 56);
-  if (!li.wrap_subtitle || !li.subtitle) return one_line;
-  const auto lines = list_item_layout(li, canvas, Rect{0, 0, width, one_line}).subtitle_lines;
-  const float line = text_line_metrics(canvas, canvas.responsive_font_size(13)).line_height;
-  return one_line + line * static_cast<float>(std::max<std::size_t>(lines.size(), 1) - 1);
+  std::size_t lines = li.subtitle ? 1 : 0;
+  if (li.wrap_subtitle && li.subtitle)
+    lines = std::max<std::size_t>(
+        list_item_layout(li, canvas, Rect{0, 0, width, one_line}).subtitle_lines.size(), 1);
+  const RowLines m = row_lines(canvas, title_size_of(li, canvas), canvas.responsive_font_size(13));
+  const float grown =
+      one_line + m.subtitle.line_height * static_cast<float>(std::max<std::size_t>(lines, 1) - 1);
+  // A raised text scale makes the texts taller than the row's fixed height: the row grows to
+  // hold them stacked, with its padding above and below.
+  return std::max(grown, stacked_height(m, lines) + 2 * stacked_padding(canvas));
 }
 
 ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rect r) {
   ListItemLayout out;
-  out.title_size =
-      li.text_size ? canvas.resolve_text_length(*li.text_size) : canvas.responsive_font_size(16);
+  out.title_size = title_size_of(li, canvas);
   out.subtitle_size = canvas.responsive_font_size(13);
   out.detail_size = canvas.responsive_font_size(14);
   const float inset = li.inset ? canvas.resolve_length(*li.inset) : canvas.responsive_size(16);
@@ -66,7 +97,8 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
       out.subtitle_lines = {*li.subtitle};
   }
   // The one-line row's proportions; the lines of a wrapped subtitle follow one another below.
-  const float line = text_line_metrics(canvas, out.subtitle_size).line_height;
+  const RowLines m = row_lines(canvas, out.title_size, out.subtitle_size);
+  const float line = m.subtitle.line_height;
   const float extra = static_cast<float>(std::max<std::size_t>(out.subtitle_lines.size(), 1) - 1);
   const float h = std::max(r.height - line * extra, 0.0f);
   out.title_baseline = li.subtitle ? r.y + 0.35f * h + 0.3f * out.title_size
@@ -74,6 +106,22 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
   for (std::size_t i = 0; i < out.subtitle_lines.size(); ++i)
     out.subtitle_baselines.push_back(r.y + 0.62f * h + 0.3f * out.subtitle_size +
                                      line * static_cast<float>(i));
+  // Where the proportions would run a line into the next or out of the row (texts raised by the
+  // text scale), the lines are stacked one under the other, centred in the row.
+  const float title_top = out.title_baseline - m.title.ascent;
+  const float title_bottom = title_top + m.title.line_height;
+  const float below = out.subtitle_baselines.empty()
+                          ? title_bottom
+                          : out.subtitle_baselines.back() - m.subtitle.ascent + line;
+  const bool apart = out.subtitle_baselines.empty() ||
+                     title_bottom <= out.subtitle_baselines.front() - m.subtitle.ascent;
+  if (title_top < r.y || below > r.y + r.height || !apart) {
+    const float top = r.y + (r.height - stacked_height(m, out.subtitle_lines.size())) / 2;
+    out.title_baseline = top + m.title.ascent;
+    for (std::size_t i = 0; i < out.subtitle_baselines.size(); ++i)
+      out.subtitle_baselines[i] =
+          top + m.title.line_height + m.subtitle.ascent + line * static_cast<float>(i);
+  }
   return out;
 }
 

@@ -28,7 +28,8 @@ struct ListItemLayout {
 };
 
 // The row's height at a width: its height length, else the default with or without a subtitle,
-// grown by the extra lines of a wrapped subtitle.
+// grown by the extra lines of a wrapped subtitle, and never less than its texts need stacked
+// line on line at the current text scale.
 float list_item_height(const Element::ListItem& item, Canvas& canvas, float width);
 
 ListItemLayout list_item_layout(const Element::ListItem& item, Canvas& canvas, Rect rect);
