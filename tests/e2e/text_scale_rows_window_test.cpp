@@ -134,8 +134,8 @@ TEST(TextScaleWindow, EachNetworksNameSitsAboveItsSecuredOrOpenLine) {
   const auto rows = row_areas();
   ASSERT_EQ(rows.size(), std::size(kNetworks));
 
-  ASSERT_TRUE(desktop.launch({.args = {"--screen", "wifi"},
-                              .env = {"FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes"}}))
+  ASSERT_TRUE(desktop.launch(
+      {.args = {"--screen", "wifi"}, .env = {"FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes"}}))
       << desktop.program().err();
   // Each row's texts, once the scan has listed them: two lines of ink, the name's above the
   // subtitle's with clear rows between them, both inside the row.
