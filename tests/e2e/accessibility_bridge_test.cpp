@@ -559,17 +559,20 @@ TEST_F(AccessibilityBridge, AppKeepsDrawingAndAnsweringInputWhenTheAccessibility
     if (comm_of(p) == "dbus-daemon") a11y_bus = p;
   ASSERT_GT(a11y_bus, 0);
   ASSERT_EQ(kill(a11y_bus, SIGKILL), 0);
-  const auto lost = std::chrono::steady_clock::now() + 10s;
+  // The program has noticed before the typing that must still reach it.
+  const auto lost = std::chrono::steady_clock::now() + 20s;
   while (program_.err().find("accessibility bus lost") == std::string::npos &&
          std::chrono::steady_clock::now() < lost)
     std::this_thread::sleep_for(20ms);
+  ASSERT_NE(program_.err().find("accessibility bus lost"), std::string::npos) << program_.err();
 
   const std::string before = rig_->dir() + "/before.png";
   ASSERT_TRUE(rig_->screenshot(before));
   ASSERT_EQ(wtype({"blue"}), 0);
   // The typed text filters the home list: the window changes.
   bool changed = false;
-  for (int i = 0; i < 40 && !changed; ++i) {
+  const auto drawn = std::chrono::steady_clock::now() + 20s;
+  for (int i = 0; !changed && std::chrono::steady_clock::now() < drawn; ++i) {
     std::this_thread::sleep_for(150ms);
     const std::string now = rig_->dir() + "/after" + std::to_string(i) + ".png";
     if (!rig_->screenshot(now)) continue;
@@ -578,7 +581,6 @@ TEST_F(AccessibilityBridge, AppKeepsDrawingAndAnsweringInputWhenTheAccessibility
   }
   EXPECT_TRUE(changed) << "the window did not change after typing";
   EXPECT_LT(program_.wait(0ms), 0) << "the program ended: " << program_.err();
-  EXPECT_NE(program_.err().find("accessibility bus lost"), std::string::npos) << program_.err();
 }
 
 TEST_F(AccessibilityBridge, TextIsSetInsertedAndDeletedInTheSearchFieldThroughEditableText) {

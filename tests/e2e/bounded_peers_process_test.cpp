@@ -66,26 +66,40 @@ TEST(BoundedPeers, AToolPrintingWithoutEndIsCutOffAndTheCheckGoesOn) {
   e2e::Desktop desktop({.system_bus = false});
   ASSERT_TRUE(desktop.start());
   auto& tools = desktop.tools();
-  // dnf lists packages for ever; apt, asked next, has the answer.
-  tools.install_script("dnf", "exec yes 'pkg.noarch 1.0-1 updates'");
+  // dnf, once let go, lists packages for ever; apt, asked next, has the answer.
+  tools.install_script("dnf",
+                       "while [ ! -e \"$FAKE_DIR/go\" ]; do sleep 0.05; done\n"
+                       "exec yes 'pkg.noarch 1.0-1 updates'\n");
   tools.install("apt", "Listing...\na/stable 1 all [upgradable from: 0]\n");
   ASSERT_TRUE(desktop.launch()) << desktop.program().err();
   const pid_t pid = desktop.program().pid;
 
-  // Far above the window's own needs and far below what reading the stream for its whole time
-  // limit takes (gigabytes); the watch stops there rather than let the program take the machine.
-  constexpr std::uint64_t kBoundKb = 64 * 1024;
-  std::uint64_t peak = 0;
+  // The program's own size, whatever the build: its peak once the window has settled and the
+  // check waits on dnf.
+  ASSERT_TRUE(eventually([&] { return !tools.calls("dnf").empty(); }))
+      << "the update check never started\n"
+      << desktop.program().err();
+  ASSERT_TRUE(desktop.settled_shot());
+  const std::uint64_t at_rest = peak_kb(pid);
+  ASSERT_GT(at_rest, 0u);
+
+  // Far above what the output limit lets the tool add and far below what reading the stream
+  // for its whole time limit takes (gigabytes); the watch stops there rather than let the
+  // program take the machine.
+  constexpr std::uint64_t kGrowthBoundKb = 32 * 1024;
+  talvio::test::write_file(tools.bin_dir() / "go", "");
+  std::uint64_t peak = at_rest;
   const bool answered = eventually(
       [&] {
         peak = std::max(peak, peak_kb(pid));
-        return peak > kBoundKb || !tools.calls("apt").empty();
+        return peak - at_rest > kGrowthBoundKb || !tools.calls("apt").empty();
       },
       60000ms);
   EXPECT_TRUE(answered && !tools.calls("apt").empty())
       << "the check never got past the endless dnf\n"
       << desktop.program().err();
-  EXPECT_LT(peak, kBoundKb) << "kB resident at the peak";
+  EXPECT_LT(peak - at_rest, kGrowthBoundKb)
+      << "kB the peak rose by while dnf printed, over " << at_rest << " kB at rest";
   EXPECT_EQ(tools.calls("dnf").size(), 1u);
   EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
 }

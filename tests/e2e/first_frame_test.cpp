@@ -151,18 +151,23 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
   // while no further sweep has begun. (A generous deadline, for a slow machine.)
   upower.setup_display_device({.state = 2, .percentage = 64.0, .time_to_empty = 5400});
   ASSERT_EQ(sweeps_started(), 1u) << "the next sweep began before the battery was there";
+  // The sweeps begun are counted right after each screenshot, and the count kept is the one
+  // after the first screenshot of the battery, not after the one that confirms it: a slow
+  // second screenshot must not give the next sweep time to begin.
   const auto limit = std::chrono::steady_clock::now() + 60s;
   bool shown = false;
   std::optional<RgbaImage> last;
+  std::size_t started = 0;  // after the first screenshot of the picture `last` shows
   while (!shown && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(50ms);
     auto img = desktop_.shot();
-    shown = img && last && img->pixels == last->pixels && img->width == without->width &&
-            img->pixels != without->pixels;
+    const auto begun = sweeps_started();
+    if (!img) continue;
+    const bool same = last && img->pixels == last->pixels;
+    shown = same && img->width == without->width && img->pixels != without->pixels;
+    if (!same) started = begun;
     last = std::move(img);
   }
-  // Read after the screenshot that shows the battery: the sweep that brought it is the latest.
-  const auto started = sweeps_started();
   ASSERT_TRUE(shown) << "the battery page still looked as without a battery";
   EXPECT_EQ(started, 2u) << "the battery was drawn only when a later poll took the snapshot";
 }

@@ -91,12 +91,13 @@ class HomePagePointer : public ::testing::Test {
   // animation below may go on); none after 8 s.
   std::optional<RgbaImage> settled_shot(int rows = kHeight) { return desktop_.settled_shot(rows); }
 
-  // A settled screenshot that differs from `before`; none when nothing changed.
+  // A screenshot whose top `rows` have settled and differ from those of `before`; none when
+  // they stayed the same for 15 s.
   std::optional<RgbaImage> changed_shot(const RgbaImage& before, int rows = kHeight) {
-    const auto end = std::chrono::steady_clock::now() + 8000ms;
+    const auto end = std::chrono::steady_clock::now() + 15000ms;
     while (std::chrono::steady_clock::now() < end) {
       auto img = settled_shot(rows);
-      if (img && img->pixels != before.pixels) return img;
+      if (img && !e2e::same_top_rows(*img, before, rows)) return img;
     }
     return std::nullopt;
   }

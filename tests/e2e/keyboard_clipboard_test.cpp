@@ -201,12 +201,15 @@ TEST_F(KeyboardOnly, AMegabytePastedIntoTheSearchFieldIsCutToItsLimitAndTypingGo
                                 rig_->client_env(), rig_->dir(), "copy-big");
   ASSERT_TRUE(paste_becomes(big));
   keyboard_->tap(KEY_TAB);  // into the search field
-  keyboard_->ctrl_tap(KEY_V);
   const std::string kept = big.substr(0, 4095);
-  // The paste lands once the program has read the whole megabyte from the other client, which
-  // a busy machine can delay past the keys that copy the field back: copy again until it has.
+  // The program reads the other client's megabyte on its own, and a Ctrl+V before that read
+  // has ended pastes nothing; when it ends cannot be seen from here. So paste over the whole
+  // field and copy it back until the copy is the cut text.
   bool held = false;
-  for (int tries = 0; tries < 20 && !held; ++tries) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!held && std::chrono::steady_clock::now() < deadline) {
+    keyboard_->ctrl_tap(KEY_A);
+    keyboard_->ctrl_tap(KEY_V);
     select_all_and_copy();
     held = paste_becomes(kept, 1000ms);
   }

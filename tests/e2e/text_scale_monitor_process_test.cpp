@@ -38,8 +38,9 @@ TEST(TextScaleMonitor, AnEndlessLineIsSkippedAndTheNextValueApplies) {
   const auto small = desktop.settled_shot();
   ASSERT_TRUE(small);
   ASSERT_FALSE(e2e::same_top_rows(*small, *large));
+  // The peak so far, at rest: a line held whole even for a moment would raise it by 50 MB.
   const pid_t pid = desktop.program().pid;
-  const auto before = e2e::process_status_kb(pid, "VmRSS");
+  const auto before = e2e::process_status_kb(pid, "VmHWM");
   ASSERT_TRUE(before);
 
   talvio::test::write_file(tools.bin_dir() / "go", "");
@@ -50,10 +51,10 @@ TEST(TextScaleMonitor, AnEndlessLineIsSkippedAndTheNextValueApplies) {
     applied = shot && e2e::same_top_rows(*shot, *large);
   }
   EXPECT_TRUE(applied) << "the window never showed text size 2";
-  // None of the long line stayed in memory.
-  const auto after = e2e::process_status_kb(pid, "VmRSS");
+  // The long line was never held in memory, not even for a moment.
+  const auto after = e2e::process_status_kb(pid, "VmHWM");
   ASSERT_TRUE(after);
-  EXPECT_LT(*after, *before + 16 * 1024) << "resident set in kB, before: " << *before;
+  EXPECT_LT(*after, *before + 16 * 1024) << "peak resident set in kB, before: " << *before;
   EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
 }
 

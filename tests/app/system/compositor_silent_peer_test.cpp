@@ -91,6 +91,8 @@ TEST(CompositorSilentPeer, RequestsGiveUpAndYieldTheAbsentCompositorValues) {
     EXPECT_FALSE(write_output_scale(1.5f, kLimit));
     compositor_activate_app_id("talvio-settings", kLimit);
   }
+  // What every call waits at most when given no limit: the README's 2 s.
+  EXPECT_EQ(kCompositorRequestLimit, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "fenra/theme.h"
 #include "session/session_store.h"
+#include "support/process.h"
 #include "support/temp_env.h"
 #include "text/system_fonts.h"
 #include "theme/fonts.h"
@@ -168,14 +170,11 @@ TEST(OutsideFiles, ThemeNamingOneLongTextManyTimesIsRefusedByTheBytesItWouldCopy
 
 TEST(OutsideFiles, RunningOutOfMemoryWhileBuildingAThemeIsAThemeError) {
   if (kAddressSanitizer) GTEST_SKIP() << "no address-space cap under the address sanitizer";
-  // A 3 MB text: within the limits of the file, but more than the memory left.
-  const std::string text = R"({"filler":")" + std::string(3u << 20, 'x') + R"("})";
-  const int status = in_capped_child(2u << 20, [&] {
-    const auto r = build_theme_from_text("/t", text);
-    return !r.ok() && r.error().display() == "parsing /t: not enough memory to build the theme" ? 0
-                                                                                                : 1;
-  });
-  EXPECT_EQ(status, 0) << "1: another result, 2: the failure escaped";
+  // A 3 MB text with 2 MB of room, built in a fresh process: a forked child would inherit
+  // whatever free memory earlier tests left in this one's heap, and build the theme in it.
+  const auto r = talvio::test::run_process(FENRA_THEME_MEMORY_PROBE, {}, {});
+  EXPECT_EQ(r.exit_code, std::optional<int>(0)) << "the failure escaped\n" << r.err;
+  EXPECT_EQ(r.out, "parsing /t: not enough memory to build the theme\n");
 }
 
 TEST(OutsideFiles, ThemeFontCutShortAfterLoadingIsStillDrawnFromWithoutHarm) {
