@@ -110,8 +110,7 @@ bool SlotPool::fill(ShmSlot& slot, std::uint32_t pixel) {
   // One run of the pixel, written as often as the slot needs; a short write goes on from the
   // byte of the pixel where it stopped.
   constexpr std::size_t kRun = 16384;
-  static thread_local std::vector<std::uint32_t> run;
-  run.assign(kRun + 1, pixel);
+  const std::vector<std::uint32_t> run(kRun + 1, pixel);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(run.data());
   std::size_t done = 0;
   while (done < slot.size) {
