@@ -1,7 +1,12 @@
-/* The floor for a first window: a bare Wayland client that maps one 1280x800 wl_shm buffer and
- * does nothing else. scripts/startup-figures.sh builds it and times it beside the application.
- * It connects, binds wl_compositor, wl_shm and xdg_wm_base, waits for the first configure,
- * commits one filled buffer and then only answers pings until it is terminated. */
+/* The floor for a first window: a minimal Wayland client that maps one flat 1280x800 wl_shm
+ * buffer and does nothing else. scripts/startup-figures.sh builds it and times it beside the
+ * application. It connects, binds wl_compositor, wl_shm and xdg_wm_base, waits for the first
+ * configure, commits one buffer and then only answers pings until it is terminated.
+ *
+ * The buffer's pages are handed over populated when it is mapped and are never written: a fresh
+ * shared-memory file reads as zeros, one flat colour. Filling it pixel by pixel would fault in
+ * every page one at a time, which on a virtual machine costs more than the rest of the client
+ * together and would make the floor, and so every ratio to it, mean less than it says. */
 #define _GNU_SOURCE
 #include <signal.h>
 #include <stdint.h>
@@ -95,9 +100,8 @@ int main(void) {
   const size_t size = (size_t)stride * (size_t)c.height;
   int fd = memfd_create("bare-shm-client", MFD_CLOEXEC);
   if (fd < 0 || ftruncate(fd, (off_t)size) != 0) return 1;
-  uint32_t *pixels = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void *pixels = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (pixels == MAP_FAILED) return 1;
-  for (size_t i = 0; i < size / 4; ++i) pixels[i] = 0xfff2f2f2u;
   struct wl_shm_pool *pool = wl_shm_create_pool(c.shm, fd, (int32_t)size);
   struct wl_buffer *buffer =
       wl_shm_pool_create_buffer(pool, 0, c.width, c.height, stride, WL_SHM_FORMAT_XRGB8888);

@@ -190,13 +190,32 @@ TEST_F(FirstFrame, ASecondStartDrawsTheSameIconsWithoutTheSvgRenderer) {
 }
 
 // Libraries loaded on first use stay unloaded by a window drawn in software: EGL and its Wayland
-// window library, and the SVG renderer when the icons come from the cache.
+// window library, the SVG renderer when the icons come from the cache, and the font
+// configuration library with its XML parser, which only cairo's text backend refers to.
 TEST_F(FirstFrame, AWindowDrawnInSoftwareMapsNoLibraryItNeverCalls) {
   ASSERT_TRUE(launch({})) << program_.err();
   ASSERT_TRUE(desktop_.settled_shot());
   ASSERT_FALSE(svg_renderer_loaded());
   EXPECT_FALSE(mapped("libwayland-egl"));
   EXPECT_FALSE(mapped("libEGL"));
+  EXPECT_FALSE(mapped("libfontconfig"));
+  EXPECT_FALSE(mapped("libexpat"));
+}
+
+// The window as installed, with its theme, on any start after the first (whose icons the SVG
+// renderer draws, with the libraries it brings): its English texts are plain ASCII, so neither
+// the bidi library nor anything else a first frame does not call is loaded for it.
+TEST_F(FirstFrame, AnEnglishWindowWithItsThemeMapsNoLibraryItsFirstFrameDoesNotCall) {
+  extra_env_.push_back("FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes");
+  ASSERT_TRUE(launch({})) << program_.err();
+  ASSERT_TRUE(desktop_.settled_shot());
+  stop();
+
+  ASSERT_TRUE(launch({})) << program_.err();
+  ASSERT_TRUE(desktop_.settled_shot());
+  for (const char* library :
+       {"librsvg", "libfribidi", "libfontconfig", "libexpat", "libwayland-egl", "libEGL"})
+    EXPECT_FALSE(mapped(library)) << library;
 }
 
 }  // namespace

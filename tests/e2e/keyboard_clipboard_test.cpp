@@ -331,22 +331,74 @@ TEST_F(KeyboardOnly, AQueryInUnicodeSpacesFindsItsPageWithTheUnicodeLibraryMappe
   EXPECT_TRUE(mapped());
 }
 
-TEST_F(KeyboardOnly, AHebrewQueryIsTypedAndFindsNothing) {
-  const auto top = home_list_top();
+TEST_F(KeyboardOnly, AHebrewQueryFindsNothingWithTheBidiLibraryMappedOnlyThen) {
+  // The window as installed, with its theme (the fallback theme's notice is not plain ASCII).
+  const std::string themes = TALVIO_SOURCE_DIR "/themes";
+  std::optional<float> top;
+  {
+    talvio::test::ScopedEnv env("FENRA_THEMES_DIR", themes);
+    auto theme = fenra::load_theme("default");
+    ASSERT_TRUE(theme.ok());
+    fenra::set_active_theme(std::move(theme.value()));
+    fenra::set_dark(false);
+    top = home_list_top();
+    fenra::reset_active_theme_for_tests();
+  }
   ASSERT_TRUE(top);
   const auto list_top = static_cast<int>(*top);
+  // Started twice, as on any day after the first: the first start rasterises the theme's icons
+  // into the cache (with the SVG library and what it brings), the second reads them back.
+  for (int start = 0; start < 2; ++start) {
+    ASSERT_EQ(desktop_.stop(), 0) << program_.err();
+    ASSERT_TRUE(desktop_.launch({.env = {"FENRA_THEMES_DIR=" + themes}})) << program_.err();
+    ASSERT_TRUE(settled_shot());
+  }
+  ASSERT_FALSE(maps("librsvg")) << "the icons were drawn again rather than read from the cache";
   const auto unfiltered = settled_shot();
   ASSERT_TRUE(unfiltered);
+  const auto mapped = [&] { return maps("libfribidi"); };
+  // The home page's English titles are plain ASCII: nothing in them runs right to left.
+  EXPECT_FALSE(mapped());
 
   keyboard_->tap(KEY_TAB);  // into the search field
   const auto nothing = searched("zqxv");
   ASSERT_TRUE(nothing);
   ASSERT_FALSE(same_rows_below(*nothing, *unfiltered, list_top)) << "the search did not filter";
+  EXPECT_FALSE(mapped());
 
   // Typed over the selected query; no title holds Hebrew letters.
   const auto hebrew = searched("\u05e9\u05dc\u05d5\u05dd");
   ASSERT_TRUE(hebrew);
   EXPECT_TRUE(same_rows_below(*hebrew, *nothing, list_top)) << "the Hebrew query found rows";
+  EXPECT_TRUE(mapped());
+}
+
+TEST_F(KeyboardOnly, WithoutTheBidiLibraryAHebrewQueryIsStillTypedAndFindsNothing) {
+  // A file of the library's name that is no library, found before the system's.
+  const std::string libs = desktop_.dir() + "/broken-bidi";
+  std::filesystem::create_directories(libs);
+  std::ofstream(libs + "/libfribidi.so.0") << "not a library\n";
+  const auto top = home_list_top();
+  ASSERT_TRUE(top);
+  const auto list_top = static_cast<int>(*top);
+  ASSERT_EQ(desktop_.stop(), 0) << program_.err();
+  ASSERT_TRUE(desktop_.launch({.env = {"LD_LIBRARY_PATH=" + libs}})) << program_.err();
+  ASSERT_TRUE(settled_shot());
+
+  keyboard_->tap(KEY_TAB);  // into the search field
+  const auto nothing = searched("zqxv");
+  ASSERT_TRUE(nothing);
+
+  const auto hebrew = searched("\u05e9\u05dc\u05d5\u05dd");
+  ASSERT_TRUE(hebrew);
+  EXPECT_TRUE(same_rows_below(*hebrew, *nothing, list_top)) << "the Hebrew query found rows";
+  // Said once, however much text needed the library.
+  const std::string err = program_.err();
+  const std::string line = "bidi library unavailable";
+  const auto first = err.find(line);
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find(line, first + 1), std::string::npos) << err;
+  EXPECT_EQ(desktop_.stop(), 0) << err;
 }
 
 }  // namespace

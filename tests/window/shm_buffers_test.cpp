@@ -109,5 +109,52 @@ TEST(ShmBuffers, IdleBuffersGiveTheirMemoryBackAndTheShownOneKeepsItsFrame) {
   comp.pump();
 }
 
+// A new or emptied buffer is filled with its first frame's clear colour by writing the pool's
+// file: every pixel holds it, and the pages are not faulted in through this process's mapping
+// (on a virtual machine each such first touch costs about as much as drawing the page).
+TEST(ShmBuffers, AFilledBufferHoldsThePixelEverywhereWithoutItsPagesBeingTouched) {
+  ScriptedCompositor comp;
+  comp.advertise(&wl_shm_interface, 1);
+  auto* shm = static_cast<wl_shm*>(comp.bind(&wl_shm_interface, 1));
+  constexpr std::int32_t W = 512, H = 512;
+  constexpr std::size_t kBytes = std::size_t{W} * H * 4;
+  auto pool = SlotPool::create(shm, 2 * kBytes);
+  ASSERT_TRUE(pool.ok());
+  SlotPool& p = **pool;
+  auto shown = p.acquire(W, H, kShmFormatAbgr8888);
+  auto spare = p.acquire(W, H, kShmFormatAbgr8888);
+  ASSERT_TRUE(shown.ok() && spare.ok());
+  // Never drawn into: zeros.
+  EXPECT_EQ((*spare)->uniform, std::optional<std::uint32_t>(0));
+  std::memset(p.pixels(**shown), 0x7F, kBytes);
+  std::memset(p.pixels(**spare), 0x3C, kBytes);
+  (*spare)->uniform.reset();  // drawn into, as a presenter marks it
+  p.release(*spare);
+  ASSERT_EQ(p.release_idle_memory(*shown), std::vector<const ShmSlot*>{*spare});
+  EXPECT_EQ((*spare)->uniform, std::optional<std::uint32_t>(0));
+
+  constexpr std::uint32_t kPixel = 0xF8F6F5FFu;
+  const std::size_t before = resident_shared_memory();
+  ASSERT_TRUE(p.fill(**spare, kPixel));
+  const std::size_t after = resident_shared_memory();
+  EXPECT_LT(after, before + kBytes / 10) << "the fill touched the pages through the mapping";
+  EXPECT_EQ((*spare)->uniform, std::optional<std::uint32_t>(kPixel));
+  auto filled = p.bytes_of(*spare);
+  ASSERT_TRUE(filled);
+  ASSERT_EQ(filled->size(), kBytes);
+  for (std::size_t i = 0; i < kBytes; i += 4) {
+    std::uint32_t v;
+    std::memcpy(&v, filled->data() + i, 4);
+    ASSERT_EQ(v, kPixel) << "at byte " << i;
+  }
+  // The shown buffer is left as it was.
+  auto kept = p.bytes_of(*shown);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(std::all_of(kept->begin(), kept->end(), [](auto b) { return b == 0x7F; }));
+  pool.value().reset();
+  wl_shm_destroy(shm);
+  comp.pump();
+}
+
 }  // namespace
 }  // namespace fenra

@@ -315,6 +315,74 @@ TEST_F(SurfaceFrames, ATransparentSurfaceStartsEachFullFrameClear) {
                           [](std::uint8_t b) { return b == 0; }));
 }
 
+// Stands for the shared-memory pool: a new buffer holds zeros, a buffer handed out before holds
+// whatever its last frame left, and the presenter can fill a new buffer with one pixel on its
+// own.
+class FillingPresenter : public FramePresenter {
+ public:
+  explicit FillingPresenter(bool can_fill) : can_fill_(can_fill) {}
+  std::vector<std::uint8_t> buffer;
+  std::vector<std::uint32_t> fills;
+
+  std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
+    fresh_ = buffer.size() != std::size_t{w} * h * 4;
+    if (fresh_) buffer.assign(std::size_t{w} * h * 4, can_fill_ ? 0 : 0xAB);
+    return Buffer{std::span<std::uint8_t>(buffer), &buffer};
+  }
+  bool fill_new(const Buffer& b, std::uint32_t pixel) override {
+    if (!can_fill_ || !fresh_ || b.key != &buffer) return false;
+    if (pixel == 0) return true;
+    fills.push_back(pixel);
+    for (std::size_t i = 0; i < buffer.size(); i += 4) std::memcpy(&buffer[i], &pixel, 4);
+    return true;
+  }
+  void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
+
+ private:
+  bool can_fill_;
+  bool fresh_ = false;
+};
+
+// A frame drawn straight into a new buffer leaves its clear to the presenter, which fills the
+// buffer without the drawing writing a pixel of it; what the frame shows is the same as after a
+// clear of the whole buffer, for any clear colour and whatever the frame draws.
+TEST_F(SurfaceFrames, ANewBufferFilledByThePresenterShowsWhatAClearedOneShows) {
+  const Color clears[] = {{1, 1, 1, 1},         {0.96f, 0.96f, 0.97f, 1}, {0.2f, 0.3f, 0.9f, 0.5f},
+                          {0, 0, 0, 0},         {0.5f, 0.5f, 0.5f, -1},   {2, 0, 0, 1},
+                          {0.1f, 0.9f, 0.4f, 1}};
+  const Element scenes_drawn[] = {Element(), scenes::settings_page(), two_buttons_and_slider(),
+                                  fixed_button(10, 10, 380, 180, 1)};
+  for (const Color& clear : clears) {
+    for (const Element& scene : scenes_drawn) {
+      SCOPED_TRACE(std::to_string(clear.r) + " " + std::to_string(clear.a));
+      auto in = input(true);
+      in.clear = clear;
+      in.swap_red_blue = false;
+      // The clearing presenter's buffer starts as garbage: the clear must cover all of it.
+      FillingPresenter filling(true), clearing(false);
+      std::shared_ptr<Canvas> filled_canvas, cleared_canvas;
+      FrameRecord filled_record, cleared_record;
+      ASSERT_EQ(draw_surface(in, filled_canvas, filled_record, scene, filling).outcome,
+                FrameOutcome::Full);
+      ASSERT_EQ(draw_surface(in, cleared_canvas, cleared_record, scene, clearing).outcome,
+                FrameOutcome::Full);
+      EXPECT_TRUE(filling.buffer == clearing.buffer);
+      // Only a colour other than the zeros the new buffer holds is filled in.
+      std::uint32_t pixel = 0;
+      if (!(clear.a <= 0)) std::memcpy(&pixel, premultiplied_bytes(clear, 1).data(), 4);
+      EXPECT_EQ(filling.fills,
+                pixel ? std::vector<std::uint32_t>{pixel} : std::vector<std::uint32_t>{});
+
+      // The same buffer again holds the last frame, not one colour: the frame clears it itself.
+      in.clear = Color{0.3f, 0.6f, 0.2f, 1};
+      draw_surface(in, filled_canvas, filled_record, scene, filling);
+      draw_surface(in, cleared_canvas, cleared_record, scene, clearing);
+      EXPECT_TRUE(filling.buffer == clearing.buffer);
+      EXPECT_EQ(filling.fills.size(), pixel ? 1u : 0u);
+    }
+  }
+}
+
 TEST_F(SurfaceFrames, DebugOutlinesAreDrawnOnFullFramesOnly) {
   auto in = input(true);
   in.debug = true;

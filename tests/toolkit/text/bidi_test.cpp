@@ -28,6 +28,8 @@ TEST(BidiRuns, ParagraphsEndWhereTheLibraryEndsThemForEveryCodePoint) {
 }
 
 TEST(BidiRuns, PlainAsciiGetsTheLibrarysAnswerWithoutAskingIt) {
+  const fenra::BidiLibrary* library = fenra::bidi_library();
+  ASSERT_NE(library, nullptr);
   std::vector<std::u32string> texts = {
       U"",           U"Display",          U"Wi-Fi & Networks", U"(1 + 2) = [3]", U"  spaced  ",
       U"a\nb",       U"\r\nafter",        U"x\x1cy\x1dz\x1e",  U"-42.5%",        U"#!/bin/sh",
@@ -42,7 +44,7 @@ TEST(BidiRuns, PlainAsciiGetsTheLibrarysAnswerWithoutAskingIt) {
   }
   for (const auto& text : texts) {
     SCOPED_TRACE(describe(text));
-    EXPECT_EQ(fenra::visual_runs(text), fenra::library_visual_runs(text));
+    EXPECT_EQ(fenra::visual_runs(text), fenra::visual_runs(text, library));
   }
 }
 
@@ -61,6 +63,24 @@ TEST(BidiRuns, RightToLeftTextIsReorderedInItsFirstParagraph) {
   for (const auto& c : cases) {
     SCOPED_TRACE(describe(c.text));
     EXPECT_EQ(fenra::visual_runs(c.text), c.runs);
+  }
+}
+
+TEST(BidiRuns, WithoutTheLibraryTheFirstParagraphIsOneLeftToRightRun) {
+  struct Case {
+    std::u32string text;
+    std::vector<BidiRun> runs;
+  } cases[] = {
+      {U"\u05e9\u05dc\u05d5\u05dd", {{0, 4, 0}}},
+      {U"abc \u0639\u062f\u062f\u0085def", {{0, 7, 0}}},
+      {U"\u05d0\u2029\u05d1", {{0, 1, 0}}},
+      {U"plain", {{0, 5, 0}}},
+      {U"\n\u05d0", {}},
+      {U"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(describe(c.text));
+    EXPECT_EQ(fenra::visual_runs(c.text, nullptr), c.runs);
   }
 }
 

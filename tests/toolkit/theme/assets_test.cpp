@@ -146,6 +146,38 @@ TEST_F(ThemeAssets, InstallingAnotherThemeEmptiesTheCache) {
   EXPECT_EQ(icon_cache_size(), 1u);
 }
 
+// Every view asks for every row's icon: the file is looked for once per theme, and a theme
+// installed afterwards (even from the same folder) looks again.
+TEST_F(ThemeAssets, AnIconsFileIsLookedUpOncePerTheme) {
+  talvio::test::TempDir tmp;
+  const fs::path catalogue = tmp.path() / "theme/icons/catalogue";
+  const fs::path line = catalogue / "line/system/late.svg";
+  const fs::path filled = catalogue / "filled/system/late.svg";
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'/>";
+  fs::create_directories(line.parent_path());
+  { std::ofstream(line) << svg; }
+  set_active_theme(theme_in(tmp.path() / "theme"));
+  EXPECT_EQ(icon_path("system/late"), line);
+  EXPECT_FALSE(icon_path("system/absent"));
+
+  // Files that appear while the theme is in force change nothing: the first answers stand.
+  fs::create_directories(filled.parent_path());
+  { std::ofstream(filled) << svg; }
+  { std::ofstream(catalogue / "line/system/absent.svg") << svg; }
+  for (int view = 0; view < 3; ++view) {
+    EXPECT_EQ(icon_path("system/late"), line);
+    EXPECT_FALSE(icon_path("system/absent"));
+  }
+
+  // A theme change finds the new theme's files: the filled set first.
+  set_active_theme(theme_in(tmp.path() / "theme"));
+  EXPECT_EQ(icon_path("system/late"), filled);
+  EXPECT_EQ(icon_path("system/absent"), catalogue / "line/system/absent.svg");
+  set_active_theme(theme_in(kThemes / "icons-b"));
+  EXPECT_EQ(icon_path("system/dual"), kThemes / "icons-b/icons/catalogue/filled/system/dual.svg");
+  EXPECT_FALSE(icon_path("system/late"));
+}
+
 TEST_F(ThemeAssets, ReadersAndThemeChangesOnSeveralThreadsStayConsistent) {
   set_active_theme(theme_in(kThemes / "icons-a"));
   std::vector<std::thread> readers;

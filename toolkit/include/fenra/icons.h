@@ -20,6 +20,7 @@ namespace fenra {
 inline constexpr std::size_t kIconFileLimit = 4u << 20;
 
 // The icon's SVG file, the filled set before the line set; none when the theme has neither.
+// Looked up once per theme: the answer holds until another theme is installed.
 std::optional<std::filesystem::path> icon_path(std::string_view name);
 // The icon rasterised so that its larger side is px, cached by (file, px).
 std::optional<IconBitmap> load_icon(std::string_view name, std::uint32_t px);

@@ -24,6 +24,9 @@ namespace {
 
 constexpr float kCurve = 0.5523f;
 constexpr std::uint32_t kMaxWidth = 1u << 29;
+// Past this many drawn boxes a canvas counts their bounding box instead: a blit or a clear then
+// touches more pixels than were drawn, never fewer.
+constexpr std::size_t kMaxDrawnBoxes = 64;
 
 [[noreturn]] void programming_error(const char* what) {
   log_line_and_abort(what);
@@ -141,11 +144,14 @@ void SoftwareCanvas::draw_into(std::span<std::uint8_t> target) {
     if (!own_.empty()) return;
     own_ = ZeroedPages(static_cast<std::size_t>(width_) * height_ * 4);
     px_ = own_.span();
+    note_nothing_drawn();
     return;
   }
   if (target.size() < static_cast<std::size_t>(width_) * height_ * 4)
     programming_error("draw target smaller than the canvas");
   px_ = target.first(static_cast<std::size_t>(width_) * height_ * 4);
+  // Outside memory holds whatever it holds.
+  note_all_drawn();
   // The canvas's own memory is no longer drawn into: give it back.
   own_ = ZeroedPages();
 }
@@ -157,11 +163,13 @@ void SoftwareCanvas::resize(std::uint32_t width, std::uint32_t height) {
   if (own_.empty()) {
     // Drawing into outside memory: the owner hands a target of the new size before drawing.
     px_ = {};
+    note_all_drawn();
   } else {
     // The old pixels go first, so that the two are never held at once.
     own_ = ZeroedPages();
     own_ = ZeroedPages(static_cast<std::size_t>(width) * height * 4);
     px_ = own_.span();
+    note_nothing_drawn();
   }
   // The old mask no longer fits the pixels; the clip list stays as set until the caller
   // replaces or clears it, but nothing is let through a mask of the wrong size.
@@ -228,6 +236,59 @@ void SoftwareCanvas::clear_clip() {
   clip_rects_.clear();
 }
 
+void SoftwareCanvas::note_drawn(PixelBox box) {
+  box.x0 = std::max(box.x0, 0);
+  box.y0 = std::max(box.y0, 0);
+  box.x1 = std::min(box.x1, static_cast<std::int32_t>(width_));
+  box.y1 = std::min(box.y1, static_cast<std::int32_t>(height_));
+  if (clipped_) {
+    // Nothing is written outside the clip's bounding box.
+    box.x0 = std::max(box.x0, static_cast<std::int32_t>(clip_x0_));
+    box.y0 = std::max(box.y0, static_cast<std::int32_t>(clip_y0_));
+    box.x1 = std::min(box.x1, static_cast<std::int32_t>(clip_x1_));
+    box.y1 = std::min(box.y1, static_cast<std::int32_t>(clip_y1_));
+  }
+  if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+  const auto inside = [&](const PixelBox& b) {
+    return b.x0 <= box.x0 && b.y0 <= box.y0 && box.x1 <= b.x1 && box.y1 <= b.y1;
+  };
+  if (std::any_of(drawn_.begin(), drawn_.end(), inside)) return;
+  if (drawn_.size() < kMaxDrawnBoxes) {
+    drawn_.push_back(box);
+    return;
+  }
+  for (const PixelBox& b : drawn_) {
+    box.x0 = std::min(box.x0, b.x0);
+    box.y0 = std::min(box.y0, b.y0);
+    box.x1 = std::max(box.x1, b.x1);
+    box.y1 = std::max(box.y1, b.y1);
+  }
+  drawn_.assign(1, box);
+}
+
+std::vector<SoftwareCanvas::PixelBox> SoftwareCanvas::drawn_boxes() const {
+  // Overlapping boxes become their bounding box until none overlaps another: a blit then
+  // composites each pixel once.
+  std::vector<PixelBox> out = drawn_;
+  const auto overlap = [](const PixelBox& a, const PixelBox& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+  };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < out.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < out.size(); ++j) {
+        if (!overlap(out[i], out[j])) continue;
+        out[i] = {std::min(out[i].x0, out[j].x0), std::min(out[i].y0, out[j].y0),
+                  std::max(out[i].x1, out[j].x1), std::max(out[i].y1, out[j].y1)};
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 pixman_image_t* SoftwareCanvas::clip_mask_image() const {
   if (clip_x0_ >= clip_x1_ || clip_y0_ >= clip_y1_) return nullptr;
   return pixman_image_create_bits(
@@ -259,6 +320,7 @@ void SoftwareCanvas::composite_coverage(const Coverage& cov, Color color) {
       reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
   pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, cov.box.x0, cov.box.y0, w,
                            h);
+  note_drawn({cov.box.x0, cov.box.y0, cov.box.x1, cov.box.y1});
   pixman_image_unref(dst);
   pixman_image_unref(mask);
   pixman_image_unref(src);
@@ -272,6 +334,7 @@ void SoftwareCanvas::composite_box(PixelBox box, Color color) {
     std::memcpy(&v, px.data(), 4);
     pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32, box.x0,
                 box.y0, w, h, v);
+    note_drawn(box);
     return;
   }
   // Translucent or clipped: full coverage through the same compositing as rasterised paths.
@@ -323,8 +386,15 @@ void SoftwareCanvas::clear(Color color) {
   if (!clipped_) {
     pixman_fill(reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_), 32, 0, 0,
                 static_cast<int>(width_), static_cast<int>(height_), v);
+    if (v == 0)
+      note_nothing_drawn();
+    else
+      note_all_drawn();
     return;
   }
+  // Within the clip's bounding box.
+  if (v != 0)
+    note_drawn({0, 0, static_cast<std::int32_t>(width_), static_cast<std::int32_t>(height_)});
   // Through the clip the colour replaces the pixels inside it, as a clear does everywhere
   // else: laid over them, a translucent colour would build up frame after frame wherever
   // the same area is cleared again.
@@ -357,6 +427,8 @@ void SoftwareCanvas::clear(Color color) {
 }
 
 void SoftwareCanvas::clear_rects(std::span<const Rect> rects) {
+  // Pixels outside the drawn boxes are clear already: only what was drawn is cleared, so that a
+  // new layer, cleared before it is drawn into, is not written (nor its pages touched) at all.
   for (const Rect& r : rects) {
     const std::int64_t x0 = std::max<std::int64_t>(saturate_cast<std::int32_t>(r.x), 0);
     const std::int64_t y0 = std::max<std::int64_t>(saturate_cast<std::int32_t>(r.y), 0);
@@ -365,10 +437,21 @@ void SoftwareCanvas::clear_rects(std::span<const Rect> rects) {
     const std::int64_t y1 =
         std::min<std::int64_t>(saturate_ceil<std::int32_t>(r.y + r.height), height_);
     if (x0 >= x1 || y0 >= y1) continue;
-    for (std::int64_t y = y0; y < y1; ++y) {
-      std::memset(px_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 4, 0,
-                  static_cast<std::size_t>(x1 - x0) * 4);
+    for (const PixelBox& b : drawn_) {
+      const std::int64_t bx0 = std::max<std::int64_t>(x0, b.x0);
+      const std::int64_t by0 = std::max<std::int64_t>(y0, b.y0);
+      const std::int64_t bx1 = std::min<std::int64_t>(x1, b.x1);
+      const std::int64_t by1 = std::min<std::int64_t>(y1, b.y1);
+      if (bx0 >= bx1 || by0 >= by1) continue;
+      for (std::int64_t y = by0; y < by1; ++y) {
+        std::memset(px_.data() + (static_cast<std::size_t>(y) * width_ + bx0) * 4, 0,
+                    static_cast<std::size_t>(bx1 - bx0) * 4);
+      }
     }
+    // Boxes now wholly clear are drawn no more.
+    std::erase_if(drawn_, [&](const PixelBox& b) {
+      return x0 <= b.x0 && y0 <= b.y0 && b.x1 <= x1 && b.y1 <= y1;
+    });
   }
 }
 
@@ -540,6 +623,8 @@ void SoftwareCanvas::draw_image_data(std::span<const std::uint8_t> bytes, std::u
       PIXMAN_OP_OVER, src, mask, dst, static_cast<int>(cx0 - x0), static_cast<int>(cy0 - y0),
       static_cast<int>(cx0 - clip_x0_), static_cast<int>(cy0 - clip_y0_), static_cast<int>(cx0),
       static_cast<int>(cy0), static_cast<int>(cx1 - cx0), static_cast<int>(cy1 - cy0));
+  note_drawn({static_cast<std::int32_t>(cx0), static_cast<std::int32_t>(cy0),
+              static_cast<std::int32_t>(cx1), static_cast<std::int32_t>(cy1)});
   pixman_image_unref(dst);
   if (mask) pixman_image_unref(mask);
   pixman_image_unref(src);
@@ -575,6 +660,10 @@ void SoftwareCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std:
   const std::int64_t by1 =
       std::min<std::int64_t>(static_cast<std::int64_t>(y) + layer->height_, hi_y);
   if (bx0 >= bx1 || by0 >= by1) return;
+  // Laid over anything, a clear pixel leaves it as it is: only the layer's drawn boxes are
+  // composited, so that its pages that hold nothing are never read.
+  const auto boxes = layer->drawn_boxes();
+  if (boxes.empty()) return;
   // pixman only reads the layer's pixels, so dropping const here is safe.
   auto* src_bits = const_cast<std::uint8_t*>(layer->px_.data());
   pixman_image_t* src = pixman_image_create_bits(
@@ -585,12 +674,21 @@ void SoftwareCanvas::blit_layer(const Canvas& layer_canvas, std::int32_t x, std:
   pixman_image_t* dst = pixman_image_create_bits(
       PIXMAN_a8b8g8r8, static_cast<int>(width_), static_cast<int>(height_),
       reinterpret_cast<std::uint32_t*>(px_.data()), static_cast<int>(width_ * 4));
-  const int x0 = static_cast<int>(bx0), y0 = static_cast<int>(by0);
-  const int mx = clipped_ ? x0 - static_cast<int>(clip_x0_) : 0;
-  const int my = clipped_ ? y0 - static_cast<int>(clip_y0_) : 0;
-  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, static_cast<int>(bx0 - x),
-                           static_cast<int>(by0 - y), mx, my, x0, y0, static_cast<int>(bx1 - bx0),
-                           static_cast<int>(by1 - by0));
+  for (const PixelBox& b : boxes) {
+    const std::int64_t x0 = std::max<std::int64_t>(bx0, std::int64_t{x} + b.x0);
+    const std::int64_t y0 = std::max<std::int64_t>(by0, std::int64_t{y} + b.y0);
+    const std::int64_t x1 = std::min<std::int64_t>(bx1, std::int64_t{x} + b.x1);
+    const std::int64_t y1 = std::min<std::int64_t>(by1, std::int64_t{y} + b.y1);
+    if (x0 >= x1 || y0 >= y1) continue;
+    const int mx = clipped_ ? static_cast<int>(x0 - clip_x0_) : 0;
+    const int my = clipped_ ? static_cast<int>(y0 - clip_y0_) : 0;
+    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, static_cast<int>(x0 - x),
+                             static_cast<int>(y0 - y), mx, my, static_cast<int>(x0),
+                             static_cast<int>(y0), static_cast<int>(x1 - x0),
+                             static_cast<int>(y1 - y0));
+    note_drawn({static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)});
+  }
   pixman_image_unref(dst);
   if (mask) pixman_image_unref(mask);
   pixman_image_unref(src);

@@ -78,7 +78,11 @@ class SoftwareCanvas final : public Canvas {
   bool owns_pixels() const { return !own_.empty(); }
 
   // ---- direct access for the text drawing and tests ----
-  std::span<std::uint8_t> pixels() { return px_; }
+  // Writing through the span may change any pixel: the canvas then counts all of them as drawn.
+  std::span<std::uint8_t> pixels() {
+    note_all_drawn();
+    return px_;
+  }
   std::span<const std::uint8_t> pixels() const { return px_; }
   bool has_clip_mask() const { return clipped_; }
   // 255 inside the clip, 0 outside; 255 everywhere without a clip.
@@ -89,11 +93,26 @@ class SoftwareCanvas final : public Canvas {
   }
   std::shared_ptr<SoftwareTextState>& text_state() { return text_; }
 
- private:
-  struct Coverage;
   struct PixelBox {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const PixelBox&) const = default;
   };
+  // Boxes, none overlapping another, outside which every byte of the pixels is 0: what a clear
+  // or a blit of this canvas has to touch. A new canvas of its own memory has none; one drawing
+  // into outside memory counts all of it.
+  std::vector<PixelBox> drawn_boxes() const;
+
+ private:
+  struct Coverage;
+  // Counts the box's pixels (as far as they lie on the canvas and within the clip's bounding
+  // box) as drawn. Every operation that writes pixels calls it with what it wrote.
+  void note_drawn(PixelBox box);
+  // Every pixel may hold anything, whatever the clip.
+  void note_all_drawn() {
+    drawn_.assign(1, {0, 0, static_cast<std::int32_t>(width_), static_cast<std::int32_t>(height_)});
+  }
+  // What a clear of the whole canvas leaves: nothing drawn.
+  void note_nothing_drawn() { drawn_.clear(); }
   // Composites the colour source-over over whole pixels, through the clip mask when set.
   void composite_box(PixelBox box, Color color);
   // Composites the colour source-over through an 8-bit coverage (already clipped to the canvas
@@ -105,6 +124,10 @@ class SoftwareCanvas final : public Canvas {
   // The clip's mask over its bounding box, as an image of that box's size; none when the clip
   // lets no pixel through.
   ::pixman_image* clip_mask_image() const;
+
+  // Every pixel outside these boxes is 0 in all four bytes. They may overlap; drawn_boxes()
+  // merges them.
+  std::vector<PixelBox> drawn_;
 
   std::vector<Rect> clip_rects_;
   bool clipped_ = false;

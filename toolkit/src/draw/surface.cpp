@@ -207,6 +207,21 @@ void finish_gles_frame(FrameRecord& r, GlesFrameSink& sink, Canvas& canvas,
   sink.finish(canvas, damage, W, H);
 }
 
+// A new buffer drawn into directly is not cleared by the drawing: it holds zeros, or the
+// presenter fills it with the clear colour without writing through its mapping, so that the
+// pages the frame leaves at that colour are never touched here. (A buffer drawn into before
+// has its pages at hand, and is cleared as usual.)
+bool clear_by_presenter(Color clear, const FramePresenter::Buffer& buffer,
+                        FramePresenter& presenter) {
+  // The bytes the canvas's clear writes: zeros for a transparent colour.
+  std::uint32_t pixel = 0;
+  if (!(clear.a <= 0)) {
+    const auto px = premultiplied_bytes(clear, 1.0f);
+    std::memcpy(&pixel, px.data(), 4);
+  }
+  return presenter.fill_new(buffer, pixel);
+}
+
 }  // namespace
 
 FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& canvas,
@@ -293,7 +308,9 @@ FrameResult draw_surface(const SurfaceFrameInput& in, std::shared_ptr<Canvas>& c
   }
   if (direct) static_cast<SoftwareCanvas&>(*canvas).draw_into(buffer->bytes);
   canvas->clear_clip();
-  if (in.clear.a <= 0 && !gles) {
+  if (direct && clear_by_presenter(in.clear, *buffer, presenter)) {
+    // The buffer holds the clear colour already.
+  } else if (in.clear.a <= 0 && !gles) {
     auto px = static_cast<SoftwareCanvas&>(*canvas).pixels();
     std::memset(px.data(), 0, px.size());
   } else {

@@ -48,6 +48,16 @@ class FramePresenter {
   // the input region, requests the next frame callback and commits.
   virtual void present(const std::vector<Rect>& damage, std::uint32_t width,
                        std::uint32_t height) = 0;
+  // For the buffer just acquired, when it was never drawn into (its pages not yet touched
+  // through its mapping): makes every pixel hold these four bytes (in memory order) without
+  // writing through the mapping, so that the pages a frame leaves at its clear colour are never
+  // touched by the drawing. False for a buffer drawn into before, or when the presenter cannot:
+  // the caller clears.
+  virtual bool fill_new(const Buffer& buffer, std::uint32_t pixel) {
+    (void)buffer;
+    (void)pixel;
+    return false;
+  }
   // The bytes of a buffer handed out earlier that still exists, to read from; none when it is
   // gone or the presenter cannot tell.
   virtual std::optional<std::span<const std::uint8_t>> bytes_of(const void* key) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "draw/software.h"
 #include "draw/surface.h"
@@ -92,9 +93,19 @@ class ShmPresenter final : public FramePresenter {
       return std::nullopt;
     }
     slot_ = *slot;
+    // Handed out to be drawn into: what it holds is known only until then.
+    new_uniform_ = std::exchange(slot_->uniform, std::nullopt);
     return Buffer{std::span<std::uint8_t>(s_.pool->pixels(*slot_),
                                           static_cast<std::size_t>(slot_->stride) * h),
                   slot_};
+  }
+
+  bool fill_new(const Buffer& buffer, std::uint32_t pixel) override {
+    if (!s_.pool || buffer.key != slot_ || !new_uniform_) return false;
+    if (*new_uniform_ == pixel) return true;
+    if (!s_.pool->fill(*slot_, pixel)) return false;
+    slot_->uniform.reset();  // the frame is drawn over it next
+    return true;
   }
 
   std::optional<std::span<const std::uint8_t>> bytes_of(const void* key) override {
@@ -132,6 +143,8 @@ class ShmPresenter final : public FramePresenter {
   bool wants_callback_;
   std::uint32_t format_;
   ShmSlot* slot_ = nullptr;
+  // What every pixel of the slot held when it was handed out, when that was known.
+  std::optional<std::uint32_t> new_uniform_;
   std::string error_;
 };
 

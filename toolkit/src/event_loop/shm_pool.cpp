@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -104,6 +105,26 @@ Result<ShmSlot*, std::string> SlotPool::acquire(std::int32_t width, std::int32_t
   return slot;
 }
 
+bool SlotPool::fill(ShmSlot& slot, std::uint32_t pixel) {
+  slot.uniform.reset();
+  // One run of the pixel, written as often as the slot needs; a short write goes on from the
+  // byte of the pixel where it stopped.
+  constexpr std::size_t kRun = 16384;
+  const std::vector<std::uint32_t> run(kRun + 1, pixel);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(run.data());
+  std::size_t done = 0;
+  while (done < slot.size) {
+    const std::size_t from = done % 4;
+    const std::size_t n = std::min(kRun * 4, slot.size - done);
+    const ssize_t w = pwrite(fd_, bytes + from, n, static_cast<off_t>(slot.offset + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<std::size_t>(w);
+  }
+  slot.uniform = pixel;
+  return true;
+}
+
 std::optional<std::span<std::uint8_t>> SlotPool::bytes_of(const void* slot) const {
   for (const auto& s : slots_)
     if (s.get() == slot && s->stride > 0)
@@ -119,8 +140,10 @@ std::vector<const ShmSlot*> SlotPool::release_idle_memory(const void* keep) {
     // Freeing the file's pages drops them from every mapping, the compositor's included; the
     // range reads as zero and is filled again on the next write.
     if (fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(s->offset),
-                  static_cast<off_t>(s->size)) == 0)
+                  static_cast<off_t>(s->size)) == 0) {
+      s->uniform = 0;
       emptied.push_back(s.get());
+    }
   }
   return emptied;
 }

@@ -28,6 +28,9 @@ struct ShmSlot {
   std::int32_t stride = 0;
   std::uint32_t format = 0;  // wl_shm format code
   bool busy = false;
+  // The four bytes every pixel of the slot holds, while that is known: zeros until the slot is
+  // first drawn into, and again once its memory has been given back.
+  std::optional<std::uint32_t> uniform = 0;
 };
 
 class SlotPool {
@@ -47,6 +50,12 @@ class SlotPool {
                                         std::uint32_t format = 0);
   // Gives a slot back that was not attached after all.
   void release(ShmSlot* slot) { slot->busy = false; }
+  // Makes every pixel of the slot hold these four bytes (in memory order). They are written
+  // into the pool's file, not through the mapping: the kernel copies them, and on a virtual
+  // machine, where the first touch of each mapped page costs about as much as drawing it, the
+  // pages that the frame then leaves alone are never touched. False when the write fails (the
+  // slot's contents are then unknown).
+  bool fill(ShmSlot& slot, std::uint32_t pixel);
 
   // The slot's pixels; valid until the next acquire (which may move the mapping).
   std::uint8_t* pixels(const ShmSlot& slot) const { return base_ + slot.offset; }

@@ -1,11 +1,34 @@
 #include "text/bidi.h"
 
-#include <fribidi.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <optional>
+
+#include "util/library_symbol.h"
+#include "util/log.h"
 
 namespace fenra {
 namespace {
+
+std::optional<BidiLibrary> load() {
+  void* lib = dlopen("libfribidi.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    log_line("[fenra] bidi library unavailable ({}); text laid out left to right", dlerror());
+    return std::nullopt;
+  }
+  BidiLibrary l{};
+  if (resolve_symbol(lib, "fribidi_get_bidi_type", l.get_bidi_type) &&
+      resolve_symbol(lib, "fribidi_get_bidi_types", l.get_bidi_types) &&
+      resolve_symbol(lib, "fribidi_get_bracket_types", l.get_bracket_types) &&
+      resolve_symbol(lib, "fribidi_get_par_embedding_levels_ex", l.get_par_embedding_levels_ex) &&
+      resolve_symbol(lib, "fribidi_reorder_line", l.reorder_line))
+    return l;
+  log_line(
+      "[fenra] bidi library unavailable (an entry point is missing); text laid out left to "
+      "right");
+  return std::nullopt;
+}
 
 template <typename Separator>
 std::size_t first_paragraph_length(const std::u32string& chars, Separator separator) {
@@ -20,6 +43,12 @@ std::vector<BidiRun> left_to_right(std::size_t n) {
 }
 
 }  // namespace
+
+const BidiLibrary* bidi_library() {
+  // Loaded once and kept for the life of the process.
+  static const std::optional<BidiLibrary> lib = load();
+  return lib ? &*lib : nullptr;
+}
 
 bool bidi_paragraph_separator(char32_t c) {
   switch (c) {
@@ -39,27 +68,28 @@ bool bidi_paragraph_separator(char32_t c) {
 std::vector<BidiRun> visual_runs(const std::u32string& chars) {
   const bool ascii = std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c < 0x80; });
   if (ascii) return left_to_right(first_paragraph_length(chars, bidi_paragraph_separator));
-  return library_visual_runs(chars);
+  return visual_runs(chars, bidi_library());
 }
 
-std::vector<BidiRun> library_visual_runs(const std::u32string& chars) {
+std::vector<BidiRun> visual_runs(const std::u32string& chars, const BidiLibrary* library) {
+  if (!library) return left_to_right(first_paragraph_length(chars, bidi_paragraph_separator));
   const std::size_t n = first_paragraph_length(
-      chars, [](char32_t c) { return fribidi_get_bidi_type(c) == FRIBIDI_TYPE_BS; });
+      chars, [&](char32_t c) { return library->get_bidi_type(c) == FRIBIDI_TYPE_BS; });
   if (n == 0) return {};
   std::vector<FriBidiCharType> types(n);
   std::vector<FriBidiBracketType> brackets(n);
   std::vector<FriBidiLevel> levels(n);
   const auto* str = reinterpret_cast<const FriBidiChar*>(chars.data());
   const auto len = static_cast<FriBidiStrIndex>(n);
-  fribidi_get_bidi_types(str, len, types.data());
-  fribidi_get_bracket_types(str, len, types.data(), brackets.data());
+  library->get_bidi_types(str, len, types.data());
+  library->get_bracket_types(str, len, types.data(), brackets.data());
   FriBidiParType base = FRIBIDI_PAR_ON;
-  const FriBidiLevel max =
-      fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &base, levels.data());
+  const FriBidiLevel max = library->get_par_embedding_levels_ex(types.data(), brackets.data(), len,
+                                                                &base, levels.data());
   if (max == 0) return left_to_right(n);
   // Rule L1: trailing white space and separators go back to the paragraph level.
   [[maybe_unused]] const FriBidiLevel line_max =
-      fribidi_reorder_line(0, types.data(), len, 0, base, levels.data(), nullptr, nullptr);
+      library->reorder_line(0, types.data(), len, 0, base, levels.data(), nullptr, nullptr);
   std::vector<BidiRun> runs;
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;

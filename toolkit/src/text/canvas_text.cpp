@@ -296,6 +296,8 @@ void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
   const auto b8 = static_cast<float>(saturate_cast<std::uint8_t>(color.b * 255.0f));
   const float k = color.a * opacity_;
   const auto w = static_cast<std::int64_t>(width_), h = static_cast<std::int64_t>(height_);
+  // The glyphs' boxes together, as far as they lie on the canvas.
+  std::int64_t ink_x0 = w, ink_y0 = h, ink_x1 = 0, ink_y1 = 0;
   for (const auto& p : placed) {
     // A line whose glyphs outgrow the cache has some of them evicted by later ones of the same
     // line: those are rasterised again, so that every glyph of the line is drawn. The entry
@@ -308,6 +310,10 @@ void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
     const std::int64_t row0 =
         saturate_round<std::int64_t>(y - p.y_offset) -
         (static_cast<std::int64_t>(gl.ymin) + static_cast<std::int64_t>(gl.height)) + 1;
+    ink_x0 = std::min(ink_x0, std::max<std::int64_t>(col0, 0));
+    ink_y0 = std::min(ink_y0, std::max<std::int64_t>(row0, 0));
+    ink_x1 = std::max(ink_x1, std::min<std::int64_t>(col0 + gl.width, w));
+    ink_y1 = std::max(ink_y1, std::min<std::int64_t>(row0 + gl.height, h));
     for (std::uint32_t j = 0; j < gl.height; ++j) {
       const std::int64_t row = row0 + j;
       if (row < 0 || row >= h) continue;
@@ -330,6 +336,9 @@ void SoftwareCanvas::draw_text_with_font(std::string_view text, Color color,
       }
     }
   }
+  if (ink_x0 < ink_x1 && ink_y0 < ink_y1)
+    note_drawn({static_cast<std::int32_t>(ink_x0), static_cast<std::int32_t>(ink_y0),
+                static_cast<std::int32_t>(ink_x1), static_cast<std::int32_t>(ink_y1)});
 }
 
 float SoftwareCanvas::measure_text_with_font(std::string_view text,

@@ -45,11 +45,21 @@ struct IconKey {
   auto operator<=>(const IconKey&) const = default;
 };
 
+// Where an icon's file is in a theme folder, or that it has none there.
+using IconPlace = std::pair<fs::path, std::string>;
+
+// Icon names come from the program's own tables; past this many in one theme the resolved files
+// are looked up afresh.
+constexpr std::size_t kIconPlaceEntries = 512;
+
 struct IconCache {
   std::mutex lock;
   std::map<IconKey, IconBitmap> entries;
   std::deque<IconKey> order;  // oldest first
   std::size_t bytes = 0;
+  // Each icon's file, found once per theme: every view asks for every row's icon again, and the
+  // answer only changes with the theme.
+  std::map<IconPlace, std::optional<fs::path>> places;
   std::atomic<bool> broken{false};
   std::optional<fs::path> disk_dir;  // where rasterised icons outlive the run, when set
 };
@@ -229,12 +239,27 @@ std::optional<fs::path> best_branding_image(std::string_view folder, std::uint32
 std::optional<fs::path> icon_path(std::string_view name) {
   const auto place = theme_place();
   if (!place) return std::nullopt;
-  const std::string file = std::string(name) + ".svg";
-  const fs::path catalogue = place->folder / "icons" / "catalogue";
-  for (const fs::path& p : {catalogue / "filled" / file, catalogue / "line" / file}) {
-    if (is_file(p)) return p;
+  // Keyed by the folder too: a lookup that raced with a theme change files its answer under the
+  // theme it was made for.
+  IconPlace key{place->folder, std::string(name)};
+  IconCache& cache = icon_cache();
+  {
+    std::lock_guard guard(cache.lock);
+    if (auto it = cache.places.find(key); it != cache.places.end()) return it->second;
   }
-  return std::nullopt;
+  const std::string file = key.second + ".svg";
+  const fs::path catalogue = place->folder / "icons" / "catalogue";
+  std::optional<fs::path> found;
+  for (const fs::path& p : {catalogue / "filled" / file, catalogue / "line" / file}) {
+    if (is_file(p)) {
+      found = p;
+      break;
+    }
+  }
+  std::lock_guard guard(cache.lock);
+  if (cache.places.size() >= kIconPlaceEntries) cache.places.clear();
+  cache.places.emplace(std::move(key), found);
+  return found;
 }
 
 std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std::uint32_t px) {
@@ -429,6 +454,7 @@ void clear_icon_cache() {
   cache.entries.clear();
   cache.order.clear();
   cache.bytes = 0;
+  cache.places.clear();
 }
 
 std::size_t icon_cache_bytes() {

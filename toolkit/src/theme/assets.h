@@ -25,7 +25,8 @@ std::optional<IconBitmap> rasterise_icon(std::span<const std::uint8_t> svg, std:
 // in memory only, as before the run sets it.
 void set_icon_raster_dir(std::optional<std::filesystem::path> dir);
 
-// Empties the icon cache (on a theme change); left alone when its lock is broken.
+// Empties the icon cache and forgets where each icon's file was (on a theme change); left alone
+// when its lock is broken.
 void clear_icon_cache();
 std::size_t icon_cache_size();
 // The bytes of pixels the icon cache holds; it never holds more than kIconCacheBytes (the
