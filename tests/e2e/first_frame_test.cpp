@@ -135,22 +135,30 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
   const auto sweeps_started = [this] { return tools_.calls("mmcli").size(); };
   const auto sweeps_near_end = [this] { return tools_.calls("fprintd-list").size(); };
 
-  // The battery page without a battery, as the first sweep leaves it.
+  // The battery page without a battery, as a sweep leaves it, pictured while the next sweep has
+  // not begun. On a slow machine the picture can take longer than the pause between two sweeps;
+  // the pause after the next sweep is used then.
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
-  const auto first_done = std::chrono::steady_clock::now() + 60s;
-  while (sweeps_near_end() == 0 && std::chrono::steady_clock::now() < first_done)
-    std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(sweeps_near_end(), 1u);
-  ASSERT_EQ(sweeps_started(), 1u);
-  auto without = desktop_.settled_shot(-1, 20000ms);
-  ASSERT_TRUE(without);
+  std::optional<RgbaImage> without;
+  std::size_t ended = 0;
+  const auto setup_limit = std::chrono::steady_clock::now() + 120s;
+  while (!without && std::chrono::steady_clock::now() < setup_limit) {
+    while (sweeps_near_end() <= ended && std::chrono::steady_clock::now() < setup_limit)
+      std::this_thread::sleep_for(50ms);
+    if (sweeps_near_end() <= ended) break;
+    ended = sweeps_near_end();
+    if (sweeps_started() != ended) continue;
+    auto img = desktop_.settled_shot(-1, 20000ms);
+    if (img && sweeps_started() == ended) without = std::move(img);
+  }
+  ASSERT_TRUE(without) << "no picture of the page between two sweeps";
 
   // The next sweep, which a poll turn starts at least five seconds after the first one, reads a
   // battery. Its result arrives about a second after that turn; a poll would only take it at a
   // later turn, the one that also starts the sweep after it. So the battery must be on screen
   // while no further sweep has begun. (A generous deadline, for a slow machine.)
   upower.setup_display_device({.state = 2, .percentage = 64.0, .time_to_empty = 5400});
-  ASSERT_EQ(sweeps_started(), 1u) << "the next sweep began before the battery was there";
+  ASSERT_EQ(sweeps_started(), ended) << "the next sweep began before the battery was there";
   // The sweeps begun are counted right after each screenshot, and the count kept is the one
   // after the first screenshot of the battery, not after the one that confirms it: a slow
   // second screenshot must not give the next sweep time to begin.
@@ -169,7 +177,7 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
     last = std::move(img);
   }
   ASSERT_TRUE(shown) << "the battery page still looked as without a battery";
-  EXPECT_EQ(started, 2u) << "the battery was drawn only when a later poll took the snapshot";
+  EXPECT_EQ(started, ended + 1) << "the battery was drawn only when a later poll took the snapshot";
 }
 
 TEST_F(FirstFrame, ASecondStartDrawsTheSameIconsWithoutTheSvgRenderer) {
