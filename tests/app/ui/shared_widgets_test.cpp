@@ -207,9 +207,19 @@ TEST(WifiIconSizes, AreNoneForDrawingsThatCannotBeSizedWithinTheRow) {
 }
 
 TEST_F(SharedWidgets, WifiIconSizesAreMeasuredFromTheTheme) {
-  const auto& sizes = wifi_icon_sizes();
-  ASSERT_TRUE(sizes);
-  EXPECT_EQ(*sizes, (WifiIconSizes{6, 18, 24, 24}));
+  // The table is measured once per run, by whichever view asks first: in a fresh run of this
+  // test alone, that is this one.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto& sizes = wifi_icon_sizes();
+        if (!sizes) std::_Exit(1);
+        std::_Exit(*sizes == WifiIconSizes{6, 18, 24, 24} ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "1: no table; 2: other sizes";
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -125,22 +126,26 @@ std::string quadratic_theme() {
          R"(]}},"filler":[)" + refs + "]}";
 }
 
+// Lets this process's address space grow by `room` bytes at most. Without a cap (the address
+// sanitizer reserves more than any cap) nothing changes.
+void cap_address_space(std::size_t room) {
+  if (kAddressSanitizer) return;
+  std::size_t used = 0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) used = std::stoull(line.substr(7)) * 1024;
+  rlimit limit{used + room, used + room};
+  ::setrlimit(RLIMIT_AS, &limit);
+}
+
 // Runs `body` in a child whose address space may grow by `room` bytes at most; its exit
-// status (128 + the signal when it died of one). Without a cap (the address sanitizer reserves
-// more than any cap) the body runs as it is.
+// status (128 + the signal when it died of one).
 template <class Body>
 int in_capped_child(std::size_t room, Body body) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    if (!kAddressSanitizer) {
-      std::size_t used = 0;
-      std::ifstream status("/proc/self/status");
-      for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmSize:", 0) == 0) used = std::stoull(line.substr(7)) * 1024;
-      rlimit limit{used + room, used + room};
-      ::setrlimit(RLIMIT_AS, &limit);
-    }
+    cap_address_space(room);
     try {
       ::_exit(body());
     } catch (...) {
@@ -239,6 +244,10 @@ TEST(OutsideFiles, TheFontsOfOneThemeTogetherTakeAtMostTheirLimit) {
 
 TEST(OutsideFiles, AFontThatCannotBeHeldInMemoryIsSkippedAndTheRestLoaded) {
   if (kAddressSanitizer) GTEST_SKIP() << "no address-space cap under the address sanitizer";
+  // What a process has free to allocate without growing depends on what ran in it before, so
+  // the fonts are loaded in a fresh run of this test alone, never in a copy of this process.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempDir dir("theme-font-memory");
   const auto large = padded_font(dir, "large.ttf", 24u << 20);
   const auto small = dir.path() / "small.ttf";
@@ -248,16 +257,23 @@ TEST(OutsideFiles, AFontThatCannotBeHeldInMemoryIsSkippedAndTheRestLoaded) {
   std::unordered_map<std::string, FontFamily> families;
   families["body"] =
       FontFamily{"Body", {}, {{large, 700, FontStyle::Normal}, {small, 400, FontStyle::Normal}}};
-  // The child's standard error lands in the capture too.
-  testing::internal::CaptureStderr();
-  const int status = in_capped_child(8u << 20, [&] {
-    const FontSet set = load_theme_fonts(families);
-    return set.fonts.size() == 1 && set.fonts.contains({"body", 400, FontStyle::Normal}) ? 0 : 1;
-  });
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 0) << "1: another result, 2: the failure escaped\n" << err;
-  EXPECT_EQ(err,
-            "[fenra] skipping font " + large.string() + " (weight 700, Normal): out of memory\n");
+  EXPECT_EXIT(
+      {
+        cap_address_space(8u << 20);
+        int result = 2;  // the failure escaped
+        try {
+          const FontSet set = load_theme_fonts(families);
+          result = set.fonts.size() == 1 && set.fonts.contains({"body", 400, FontStyle::Normal})
+                       ? 0
+                       : 1;  // another result
+        } catch (...) {
+        }
+        std::_Exit(result);
+      },
+      ::testing::ExitedWithCode(0),
+      "^\\[fenra\\] skipping font [^\n]*/large\\.ttf \\(weight 700, Normal\\): out of "
+      "memory\n$");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(OutsideFiles, ThemeWhoseReferencesMultiplyItsSizeIsRefusedWithinAMemoryLimit) {
