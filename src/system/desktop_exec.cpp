@@ -62,23 +62,31 @@ std::optional<std::vector<std::string>> exec_command(std::string_view value,
                                                      const ExecContext& context) {
   const std::string s = unescape_value(value);
   std::vector<std::string> out;
+  std::size_t used = 0;  // bytes of the arguments in `out`, each with its NUL
   Word word;
+  // False when the command would pass its limit.
   auto finish = [&] {
     if (word.icon && !word.literal && word.text.empty()) {
       if (!context.icon.empty()) {
+        used += sizeof("--icon") + context.icon.size() + 1;
+        if (used > kExecCommandBytes) return false;
         out.emplace_back("--icon");
         out.push_back(context.icon);
       }
     } else if (word.literal || !word.text.empty()) {
+      used += word.text.size() + 1;
+      if (used > kExecCommandBytes) return false;
       out.push_back(std::move(word.text));
     }
     word = Word{};
+    return true;
   };
   bool quoted = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
+    if (used + word.text.size() > kExecCommandBytes) return std::nullopt;
     if (!quoted && is_blank(c)) {
-      if (word.started) finish();
+      if (word.started && !finish()) return std::nullopt;
       continue;
     }
     if (c == '"') {
@@ -134,7 +142,7 @@ std::optional<std::vector<std::string>> exec_command(std::string_view value,
     }
   }
   if (quoted) return std::nullopt;
-  if (word.started) finish();
+  if (word.started && !finish()) return std::nullopt;
   return out;
 }
 

@@ -196,6 +196,40 @@ TEST(InstalledApps, ExecValueIsReadByTheQuotingRulesAndFieldCodes) {
   EXPECT_EQ(exec_command("foo %i", ExecContext{}), (V{"foo"}));
 }
 
+// A short value whose field codes copy the name, the icon or the path over and over.
+TEST(InstalledApps, ACommandPastItsLimitBreaksTheFormat) {
+  const ExecContext context{std::string(255, 'n'), std::string(1024, 'i'), "/a/x.desktop"};
+  const auto repeated = [](std::string_view piece, std::size_t times) {
+    std::string s;
+    for (std::size_t i = 0; i < times; ++i) s += piece;
+    return s;
+  };
+  // Every argument counts with its NUL: "x" is 2 bytes, a name 256, "--icon" and the icon 1032.
+  struct Case {
+    const char* what;
+    std::string exec;
+    std::optional<std::size_t> arguments;
+  };
+  const Case cases[] = {
+      {"names up to the limit", "x" + repeated(" %c", 4095), 4096},
+      {"one name more", "x" + repeated(" %c", 4096), std::nullopt},
+      {"icons up to the limit", "x" + repeated(" %i", 1016), 1 + 2 * 1016},
+      {"one icon more", "x" + repeated(" %i", 1017), std::nullopt},
+      {"names in one argument up to the limit", repeated("%c", 4112), 1},
+      {"one name more in one argument", repeated("%c", 4113), std::nullopt},
+      {"a value of the limit", std::string(kExecCommandBytes - 1, 'a'), 1},
+      {"a value past it", std::string(kExecCommandBytes, 'a'), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto command = exec_command(c.exec, context);
+    ASSERT_EQ(command.has_value(), c.arguments.has_value());
+    if (command) {
+      EXPECT_EQ(command->size(), *c.arguments);
+    }
+  }
+}
+
 TEST(InstalledApps, AnEntryStartsItsProgramWithItsQuotedArgumentsWithoutAShell) {
   FakeTools tools;
   // The fake application marks its own end, so the test waits for the child to be done with

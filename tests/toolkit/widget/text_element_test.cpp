@@ -171,6 +171,37 @@ TEST(Ellipsize, FitsOrShortens) {
   EXPECT_EQ((ru.size() - 3) % 2, 0u);
 }
 
+// The search for the cut starts where the whole text's caret stops put it; wherever that is,
+// the label is the longest start (whole characters) that fits with its "...".
+TEST(Ellipsize, TheLongestStartThatFitsIsKeptInEveryDirection) {
+  const std::string texts[] = {
+      "Application with a rather long name \u00e9t\u00e9 and more words after it",
+      "\u041d\u0430\u0441\u0442\u0440\u043e\u0439\u043a\u0438 \u0443\u0441\u0442\u0440"
+      "\u043e\u0439\u0441\u0442\u0432\u0430 \u0438 \u0441\u0435\u0442\u0438",
+      "\u6b8b\u91cf\u304c\u30b5\u30b9\u30da\u30f3\u30c9\u30ec\u30d9\u30eb\u3092\u4e0b",
+      // Right to left: the stops do not grow from the pen start as the text goes on.
+      "\u05d4\u05d2\u05d3\u05e8\u05d5\u05ea \u05de\u05e2\u05e8\u05db\u05ea "
+      "\u05d5\u05e8\u05e9\u05ea \u05d0\u05dc\u05d7\u05d5\u05d8\u05d9\u05ea",
+      "Wi-Fi \u05d4\u05d2\u05d3\u05e8\u05d5\u05ea mixed with text",
+  };
+  for (const auto& text : texts) {
+    SoftwareCanvas canvas(600, 40);
+    const float whole = canvas.measure_text(text, 16);
+    const DecodedText d = decode_utf8(text);
+    for (float width = 4; width < whole; width += 7) {
+      std::string expected = "...";
+      for (std::size_t i = d.offsets.size() - 1; i-- > 1;) {
+        const std::string label = text.substr(0, d.offsets[i]) + "...";
+        if (canvas.measure_text(label, 16) <= width) {
+          expected = label;
+          break;
+        }
+      }
+      EXPECT_EQ(ellipsize_text(canvas, text, 16, width), expected) << text << " at " << width;
+    }
+  }
+}
+
 // A shortened label is worked out once for its text, font, size and width, and again only when
 // one of them changes; the canvas's layers share what it worked out.
 TEST(Ellipsize, AShortenedLabelIsWorkedOutAgainOnlyWhenWhatItComesFromChanges) {

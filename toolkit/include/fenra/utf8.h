@@ -3,7 +3,10 @@
 // U+10FFFF). Environment variables, tool output, clipboard text and the files we read count as
 // text only when they pass; where text must be shown anyway, the bytes that fail are replaced.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,17 +54,47 @@ inline Utf8Sequence utf8_sequence_at(std::string_view s) {
   return {code, need + 1, true};
 }
 
+// Where the run of ASCII bytes that starts at `from` ends (s.size() when it runs to the end),
+// read eight and sixteen bytes at a time: the texts we check are nearly all ASCII, and a
+// desktop entry may hold a megabyte of it.
+inline std::size_t ascii_run_end(std::string_view s, std::size_t from) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  const char* p = s.data();
+  std::size_t i = from;
+  const std::size_t n = s.size();
+  for (; i + 16 <= n; i += 16) {
+    std::uint64_t w[2];
+    std::memcpy(w, p + i, 16);
+    if (((w[0] | w[1]) & kHigh) == 0) continue;
+    // The first byte with its high bit set: in memory order, whichever way words are stored.
+    const auto first = [](std::uint64_t high) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                 : std::countl_zero(high);
+      return static_cast<std::size_t>(bit / 8);
+    };
+    if ((w[0] & kHigh) != 0) return i + first(w[0] & kHigh);
+    return i + 8 + first(w[1] & kHigh);
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+
 inline bool valid_utf8(std::string_view s) {
-  while (!s.empty()) {
-    if (static_cast<unsigned char>(s[0]) < 0x80) {
-      s.remove_prefix(1);
+  std::size_t i = 0;
+  for (;;) {
+    i = ascii_run_end(s, i);
+    if (i == s.size()) return true;
+    // Two-byte characters (Latin, Greek, Cyrillic...) are the most common among ASCII.
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < s.size() &&
+        (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
       continue;
     }
-    const Utf8Sequence c = utf8_sequence_at(s);
+    const Utf8Sequence c = utf8_sequence_at(s.substr(i));
     if (!c.valid) return false;
-    s.remove_prefix(c.length);
+    i += c.length;
   }
-  return true;
 }
 
 // `s` with each ill-formed sequence replaced by U+FFFD.

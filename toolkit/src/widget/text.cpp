@@ -109,6 +109,47 @@ std::optional<std::size_t> longest_fitting(const std::vector<std::size_t>& point
   return lo;
 }
 
+// The same, starting from a guess at the answer: steps away from it that double each time
+// find a start that fits and one that does not, and halving the range between them ends the
+// search. A close guess costs two or three measurements instead of one per halving of the
+// whole text.
+template <class Fits>
+std::optional<std::size_t> longest_fitting_near(const std::vector<std::size_t>& points,
+                                                std::size_t guess, Fits fits) {
+  if (points.empty()) return std::nullopt;
+  guess = std::min(guess, points.size() - 1);
+  std::size_t lo = 0, hi = points.size();  // fits at lo; the answer lies in [lo, hi)
+  if (fits(points[guess])) {
+    lo = guess;
+    for (std::size_t step = 1; lo + step < points.size(); step *= 2) {
+      if (!fits(points[lo + step])) {
+        hi = lo + step;
+        break;
+      }
+      lo += step;
+    }
+  } else {
+    hi = guess;
+    for (std::size_t step = 1;; step *= 2) {
+      if (hi == 0) return std::nullopt;
+      const std::size_t below = hi > step ? hi - step : 0;
+      if (fits(points[below])) {
+        lo = below;
+        break;
+      }
+      hi = below;
+    }
+  }
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (fits(points[mid]))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 }  // namespace
 
 std::string shorten_to_fit(Canvas& canvas, std::string_view text,
@@ -116,16 +157,31 @@ std::string shorten_to_fit(Canvas& canvas, std::string_view text,
   return canvas.shortened_labels().get(text, font, size, canvas.scale(), max_width, [&] {
     // The kept start and the "..." are measured together, as they are drawn: shaped, every
     // character in the font that draws it.
-    const auto points = cut_points(decode_utf8(text));
+    const DecodedText d = decode_utf8(text);
+    const auto points = cut_points(d);
     std::string probe;
     const auto fits = [&](std::size_t end) {
       probe.assign(text.substr(0, end));
       probe += "...";
       return run_width(canvas, probe, font, size) <= max_width;
     };
-    const auto keep = longest_fitting(points, fits);
-    if (!keep) return std::string("...");
-    return std::string(text.substr(0, points[*keep])) + "...";
+    const auto shortened = [&](std::optional<std::size_t> keep) {
+      if (!keep) return std::string("...");
+      return std::string(text.substr(0, points[*keep])) + "...";
+    };
+    if (font) return shortened(longest_fitting(points, fits));
+    // The primary font's caret stops come from the whole text's run, which the caller has
+    // measured already: the last start whose stop leaves room for the "..." is where the
+    // search begins, so that a long text is not shaped again at every halving of it.
+    const auto stops = canvas.caret_stops(text, size);
+    const float room = max_width - run_width(canvas, "...", font, size);
+    std::size_t guess = 0;
+    for (std::size_t i = 0, c = 0; i < points.size(); ++i) {
+      while (c < d.offsets.size() && d.offsets[c] < points[i]) ++c;
+      if (c >= stops.size() || stops[c] > room) break;
+      guess = i;
+    }
+    return shortened(longest_fitting_near(points, guess, fits));
   });
 }
 
