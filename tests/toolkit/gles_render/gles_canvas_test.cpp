@@ -168,7 +168,9 @@ TEST(GlesCanvas, InsetShadowDarkensTheEdgesInsideTheShape) {
     expect_near_px(at(px, 64, 2, 2), at(before, 64, 2, 2), 0);
     // Just inside the edge the shadow shows, except where the blend makes black a no-op.
     const bool visible = blend != BlendMode::PlusLighter && blend != BlendMode::Screen;
-    if (visible) EXPECT_LT(at(px, 64, 10, 32)[0], 100);
+    if (visible) {
+      EXPECT_LT(at(px, 64, 10, 32)[0], 100);
+    }
     // Blending is back to premultiplied source-over afterwards.
     c->fill_rounded_rect({20, 20, 24, 24}, {1, 0, 0, 0.5f}, {});
     expect_near_px(at(c->read_pixels(), 64, 32, 32), {191, 64, 64, 255}, 2);
