@@ -3,6 +3,7 @@
 // thread. Unbounded channels never make a sender wait; a bounded channel makes a sender wait
 // while it is full. A send fails once the receiving end is gone.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -22,6 +23,7 @@ struct Core {
   std::mutex mutex;
   std::condition_variable not_full;   // senders wait here on a full bounded channel
   std::condition_variable not_empty;  // a blocking receive waits here
+  std::condition_variable gone;       // a sender pausing waits here for the receiver's end
   std::deque<T> queue;
   std::optional<std::size_t> capacity;
   std::size_t senders = 0;
@@ -65,6 +67,15 @@ class Sender {
     lock.unlock();
     if (waker) waker();
     return true;
+  }
+
+  // Waits until `until`, or less once the receiving end is gone. False when it is gone: what
+  // the caller would send next has nobody to take it.
+  bool pause_until(std::chrono::steady_clock::time_point until) const {
+    if (!core_) return false;
+    std::unique_lock lock(core_->mutex);
+    core_->gone.wait_until(lock, until, [&] { return !core_->receiver_alive; });
+    return core_->receiver_alive;
   }
 
   explicit operator bool() const { return static_cast<bool>(core_); }
@@ -163,6 +174,7 @@ class Receiver {
       core_->queue.clear();
     }
     core_->not_full.notify_all();
+    core_->gone.notify_all();
     core_.reset();
   }
   std::shared_ptr<channel_detail::Core<T>> core_;

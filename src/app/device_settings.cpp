@@ -269,11 +269,14 @@ void remember_setting(State& s, const SettingId& id) {
   if (auto before = shown(s, id)) s.setting_writes.remember(id, *before);
 }
 
-void settle_setting(State& s, const WriteTicket& ticket, bool ok,
-                    std::optional<SettingValue> reported) {
+namespace {
+
+// False for a ticket that is not the one on its way.
+bool settle(State& s, const WriteTicket& ticket, bool ok, std::optional<SettingValue> reported,
+            bool say_refused) {
   auto settled = s.setting_writes.answered(ticket, ok, std::move(reported));
-  if (!settled) return;
-  if (settled->refused)
+  if (!settled) return false;
+  if (settled->refused && say_refused)
     spdlog::warn("{}: the device did not take the change", setting_name(ticket.id));
   const bool asked = settled->next && shows_asked_value(ticket.id.kind);
   show(s, ticket.id, asked ? settled->next->value : settled->holds);
@@ -283,13 +286,29 @@ void settle_setting(State& s, const WriteTicket& ticket, bool ok,
     s.datetime_set_failed = false;
   }
   if (settled->next) send(s, *settled->next);
+  return true;
+}
+
+}  // namespace
+
+void settle_setting(State& s, const WriteTicket& ticket, bool ok,
+                    std::optional<SettingValue> reported) {
+  (void)settle(s, ticket, ok, std::move(reported), true);
+}
+
+void settle_unlisted(State& s, const WriteTicket& ticket, bool timed_out) {
+  const bool switch_off = ticket.id.kind == K::OutputEnabled &&
+                          s.setting_writes.sending(ticket.id) == SettingValue(false);
+  if (!settle(s, ticket, false, std::nullopt, !timed_out) || !switch_off) return;
+  s.switch_offs_in_doubt[ticket.id.item] = s.setting_writes.read_starts();
 }
 
 std::vector<std::string> screens_going_dark(const State& s) {
   std::vector<std::string> dark;
   for (const Output& o : s.outputs) {
     if (s.setting_writes.wanted(SettingId{K::OutputEnabled, o.connector}) ==
-        std::optional<SettingValue>(false))
+            std::optional<SettingValue>(false) ||
+        s.switch_offs_in_doubt.contains(o.connector))
       dark.push_back(o.connector);
   }
   return dark;
@@ -297,31 +316,25 @@ std::vector<std::string> screens_going_dark(const State& s) {
 
 void take_outputs_listing(State& s, OutputList listing, ReadStamp read_from,
                           const std::optional<WriteTicket>& settles) {
+  // A switch-off in doubt is settled by a listing that shows the screen off (or no longer lists
+  // it), or by one started after the write's answer, whatever it shows.
+  std::erase_if(s.switch_offs_in_doubt, [&](const auto& doubt) {
+    const Output* o = find_output(listing.outputs, doubt.first);
+    return read_from >= doubt.second || o == nullptr || !o->enabled;
+  });
   // The listing is the answer to its own job's write, so it counts for that setting.
   const auto own = [&](const SettingId& id) { return settles && settles->id == id; };
-  const auto counts = [&](const SettingId& id) {
-    return own(id) || s.setting_writes.read_counts(id, read_from);
+  // Otherwise it is a read of each setting it lists: shown when it counts, else at most kept as
+  // the device's last report.
+  const auto counts = [&](const SettingId& id, const SettingValue& listed) {
+    return own(id) || s.setting_writes.read(id, read_from, listed);
   };
   for (Output& o : listing.outputs) {
     const Output* held = find_output(s.outputs, o.connector);
-    const SettingId power{K::OutputEnabled, o.connector};
-    const SettingId scale{K::OutputScale, o.connector};
-    if (!counts(power)) {
-      if (held) o.enabled = held->enabled;
-    } else if (!own(power)) {
-      s.setting_writes.device_holds(power, o.enabled);
-    }
-    if (!counts(scale)) {
-      if (held) o.scale = held->scale;
-    } else if (!own(scale)) {
-      s.setting_writes.device_holds(scale, o.scale);
-    }
+    if (!counts({K::OutputEnabled, o.connector}, o.enabled) && held) o.enabled = held->enabled;
+    if (!counts({K::OutputScale, o.connector}, o.scale) && held) o.scale = held->scale;
   }
-  const SettingId mode{K::DisplayMode};
-  if (!counts(mode))
-    listing.extend = s.extend_displays;
-  else if (!own(mode))
-    s.setting_writes.device_holds(mode, listing.extend);
+  if (!counts({K::DisplayMode}, listing.extend)) listing.extend = s.extend_displays;
   s.outputs = std::move(listing.outputs);
   s.extend_displays = listing.extend;
   if (!settles) return;
@@ -338,11 +351,8 @@ void take_outputs_listing(State& s, OutputList listing, ReadStamp read_from,
 void take_channel_listing(State& s, std::vector<NotifChannel> channels, ReadStamp read_from) {
   for (NotifChannel& c : channels) {
     const SettingId id{K::ChannelBlocked, c.app_id, c.channel_id};
-    if (s.setting_writes.read_counts(id, read_from)) {
-      s.setting_writes.device_holds(id, c.blocked);
-    } else if (const NotifChannel* held = find_channel(s, id)) {
-      c.blocked = held->blocked;
-    }
+    if (s.setting_writes.read(id, read_from, c.blocked)) continue;
+    if (const NotifChannel* held = find_channel(s, id)) c.blocked = held->blocked;
   }
   s.notif_channels = std::move(channels);
 }

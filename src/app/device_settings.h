@@ -27,18 +27,25 @@ void remember_setting(State& state, const SettingId& id);
 void settle_setting(State& state, const WriteTicket& ticket, bool ok,
                     std::optional<SettingValue> reported = std::nullopt);
 
+// A write whose job ended without the listing that answers it: settled as not known to be
+// taken (the page shows what the device last reported). The log says the change was not taken
+// unless the peer let the job run out of time (then it already said the peer did not answer).
+// A screen's switch-off counts as dark until a listing settles it (State::switch_offs_in_doubt).
+void settle_unlisted(State& state, const WriteTicket& ticket, bool timed_out);
+
 // A read of the device stamped `read_from`: the field takes the value when the read counts
-// for the setting. True when the field changed.
+// for the setting; while a write is on its way it is only kept as the device's last report.
+// True when the field changed.
 template <class T>
 bool take_read(State& state, const SettingId& id, ReadStamp read_from, T& field, T value) {
-  if (!state.setting_writes.read_counts(id, read_from)) return false;
-  state.setting_writes.device_holds(id, SettingValue(value));
+  if (!state.setting_writes.read(id, read_from, SettingValue(value))) return false;
   if (field == value) return false;
   field = std::move(value);
   return true;
 }
 
-// Connectors of the screens whose switch-off is on its way or waiting: they count as dark.
+// Connectors of the screens whose switch-off is on its way, waiting or in doubt: they count as
+// dark.
 std::vector<std::string> screens_going_dark(const State& state);
 
 // A listing of the outputs stamped `read_from`, the answer to `settles` when its job wrote a

@@ -46,18 +46,18 @@ void notif_apps(ResultSender sender, ReadStamp read_from) {
   notif_apps_worker(std::move(sender), read_from);
 }
 
-void outputs_refresh(ResultSender sender, ReadStamp read_from) {
-  outputs_refresh_worker(std::move(sender), read_from);
+void outputs_refresh(ResultSender sender, ReadStamp read_from, OutputJobLimits limits) {
+  outputs_refresh_worker(std::move(sender), read_from, limits);
 }
 
 void output_change(ResultSender sender, OutputChange change, ReadStamp read_from,
-                   std::optional<WriteTicket> settles) {
-  output_config_worker(std::move(sender), std::move(change), read_from, std::move(settles));
+                   std::optional<WriteTicket> settles, OutputJobLimits limits) {
+  output_config_worker(std::move(sender), std::move(change), read_from, std::move(settles), limits);
 }
 
 void display_mode(ResultSender sender, bool extend, ReadStamp read_from,
-                  std::optional<WriteTicket> settles) {
-  display_mode_worker(std::move(sender), extend, read_from, std::move(settles));
+                  std::optional<WriteTicket> settles, OutputJobLimits limits) {
+  display_mode_worker(std::move(sender), extend, read_from, std::move(settles), limits);
 }
 
 }  // namespace talvio::job_bodies

@@ -22,10 +22,10 @@ void bt_pair(ResultSender sender, std::string address, bool need_pair);
 // answer is not taken for it (app/setting_writes.h).
 void audio_poll(ResultSender sender, ReadStamp read_from);
 void notif_apps(ResultSender sender, ReadStamp read_from);
-void outputs_refresh(ResultSender sender, ReadStamp read_from);
+void outputs_refresh(ResultSender sender, ReadStamp read_from, OutputJobLimits limits);
 void output_change(ResultSender sender, OutputChange change, ReadStamp read_from,
-                   std::optional<WriteTicket> settles);
+                   std::optional<WriteTicket> settles, OutputJobLimits limits);
 void display_mode(ResultSender sender, bool extend, ReadStamp read_from,
-                  std::optional<WriteTicket> settles);
+                  std::optional<WriteTicket> settles, OutputJobLimits limits);
 
 }  // namespace talvio::job_bodies

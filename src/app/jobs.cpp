@@ -135,8 +135,9 @@ void spawn_audio_refresh(const ResultSender& sender, ReadStamp read_from) {
 void spawn_outputs_refresh(State& state) {
   if (state.outputs_busy) return;
   state.outputs_busy = true;
-  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
-    job_bodies::outputs_refresh(std::move(tx), from);
+  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
+                limits = state.output_job_limits]() mutable {
+    job_bodies::outputs_refresh(std::move(tx), from, limits);
   });
 }
 
@@ -144,18 +145,20 @@ void spawn_output_scale_job(State& state, std::string connector, double scale,
                             std::optional<WriteTicket> settles) {
   state.outputs_busy = true;
   spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
-                c = std::move(connector), scale, settles = std::move(settles)]() mutable {
+                limits = state.output_job_limits, c = std::move(connector), scale,
+                settles = std::move(settles)]() mutable {
     job_bodies::output_change(std::move(tx), {OutputChange::Scale{std::move(c), scale}}, from,
-                              std::move(settles));
+                              std::move(settles), limits);
   });
 }
 
 void spawn_output_mode_job(State& state, std::string connector, std::string mode) {
   state.outputs_busy = true;
   spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
-                c = std::move(connector), m = std::move(mode)]() mutable {
+                limits = state.output_job_limits, c = std::move(connector),
+                m = std::move(mode)]() mutable {
     job_bodies::output_change(std::move(tx), {OutputChange::Mode{std::move(c), std::move(m)}}, from,
-                              std::nullopt);
+                              std::nullopt, limits);
   });
 }
 
@@ -163,9 +166,10 @@ void spawn_output_enabled_job(State& state, std::string connector, bool on,
                               std::optional<WriteTicket> settles) {
   state.outputs_busy = true;
   spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
-                c = std::move(connector), on, settles = std::move(settles)]() mutable {
+                limits = state.output_job_limits, c = std::move(connector), on,
+                settles = std::move(settles)]() mutable {
     job_bodies::output_change(std::move(tx), {OutputChange::Enabled{std::move(c), on}}, from,
-                              std::move(settles));
+                              std::move(settles), limits);
   });
 }
 
@@ -173,17 +177,17 @@ void spawn_output_position_job(State& state, std::string connector, std::int32_t
                                std::int32_t y) {
   state.outputs_busy = true;
   spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
-                c = std::move(connector), x, y]() mutable {
+                limits = state.output_job_limits, c = std::move(connector), x, y]() mutable {
     job_bodies::output_change(std::move(tx), {OutputChange::Position{std::move(c), x, y}}, from,
-                              std::nullopt);
+                              std::nullopt, limits);
   });
 }
 
 void spawn_display_mode_job(State& state, bool extend, std::optional<WriteTicket> settles) {
   state.outputs_busy = true;
-  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(), extend,
-                settles = std::move(settles)]() mutable {
-    job_bodies::display_mode(std::move(tx), extend, from, std::move(settles));
+  spawn_worker([tx = state.result_tx, from = state.setting_writes.read_starts(),
+                limits = state.output_job_limits, extend, settles = std::move(settles)]() mutable {
+    job_bodies::display_mode(std::move(tx), extend, from, std::move(settles), limits);
   });
 }
 

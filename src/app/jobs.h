@@ -69,10 +69,15 @@ struct WorkerResult {
     bool operator==(const NotifApps&) const = default;
   };
   struct Outputs {
+    // Whether the compositor let the job's change or a listing run out of time: `Now` on the
+    // first result after that, `Since` on those after it (system/output_jobs.h).
+    enum class Late : std::uint8_t { No, Now, Since };
     std::optional<OutputList> list;  // nothing when the listing failed
     ReadStamp read_from = 0;
-    // The write whose job ended with this listing: the listing is its answer.
+    // The write whose job ends with this listing: the job's last listing is its answer.
     std::optional<WriteTicket> settles;
+    bool last = true;  // the job's last result
+    Late late = Late::No;
     bool operator==(const Outputs&) const = default;
   };
   // The device lists and one side's volume after a new default device was chosen.

@@ -1,5 +1,7 @@
 #include "app/poll.h"
 
+#include <spdlog/spdlog.h>
+
 #include "app/device_settings.h"
 #include "app/job_bodies.h"
 #include "app/jobs.h"
@@ -153,14 +155,21 @@ void apply_result(State& s, WorkerResult result) {
                    s.notif_loading = false;
                  },
                  [&](WorkerResult::Outputs& r) {
+                   using Late = WorkerResult::Outputs::Late;
                    // First: settling a write may start the next output job, which marks it.
-                   s.outputs_busy = false;
+                   if (r.last) s.outputs_busy = false;
+                   // Not a refusal: the compositor may still take the change, and the job
+                   // lists the outputs again for a while.
+                   if (r.late == Late::Now && r.settles)
+                     spdlog::warn("{}: the compositor did not answer", setting_name(r.settles->id));
+                   // Only the job's last listing answers its write.
+                   const auto settles = r.last ? r.settles : std::nullopt;
                    if (r.list) {
-                     take_outputs_listing(s, std::move(*r.list), r.read_from, r.settles);
-                   } else if (r.settles) {
+                     take_outputs_listing(s, std::move(*r.list), r.read_from, settles);
+                   } else if (settles) {
                      // The job ended without a listing: its write is settled all the same, as
                      // not known to be taken.
-                     settle_setting(s, *r.settles, false);
+                     settle_unlisted(s, *settles, r.late != Late::No);
                    }
                  },
                  [&](WorkerResult::AudioDefault& r) {

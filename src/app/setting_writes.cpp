@@ -114,14 +114,24 @@ bool SettingWrites::read_counts(const SettingId& id, ReadStamp stamp) const {
   return it->second.ticket == 0 && stamp >= it->second.answered_at;
 }
 
-void SettingWrites::device_holds(const SettingId& id, SettingValue value) {
-  entries_[id].device = std::move(value);
+bool SettingWrites::read(const SettingId& id, ReadStamp stamp, SettingValue value) {
+  const bool counts = read_counts(id, stamp);
+  Entry& e = entries_[id];
+  if (stamp < e.answered_at) return false;
+  e.device = std::move(value);
+  return counts;
 }
 
 std::optional<SettingValue> SettingWrites::wanted(const SettingId& id) const {
   auto it = entries_.find(id);
   if (it == entries_.end() || it->second.ticket == 0) return std::nullopt;
   return it->second.waiting ? it->second.waiting : std::optional<SettingValue>(it->second.sent);
+}
+
+std::optional<SettingValue> SettingWrites::sending(const SettingId& id) const {
+  auto it = entries_.find(id);
+  if (it == entries_.end() || it->second.ticket == 0) return std::nullopt;
+  return it->second.sent;
 }
 
 bool SettingWrites::on_its_way(const SettingId& id) const {

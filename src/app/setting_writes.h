@@ -4,7 +4,8 @@
 // show only what the device took, what it held before), the device's answer settles it, and a
 // refusal puts back what the device last reported. A read of the device that started before the
 // setting's last answer is not taken for that setting, since it may have seen the value from
-// before the write; neither is one that arrives while a write is on its way.
+// before the write. One that started after it and arrives while a write is on its way is the
+// device's last report: not shown while the write is on its way, and what a refusal puts back.
 //
 // A setting has at most one write on its way. A value asked for meanwhile waits behind it and
 // goes once the answer is in, unless it is the value on its way; so the same value is never
@@ -110,11 +111,14 @@ class SettingWrites {
   // Whether a read stamped `stamp` may set the setting: nothing on its way and no answer since
   // the read started.
   bool read_counts(const SettingId& id, ReadStamp stamp) const;
-  // A read that counted found the device holding `value`.
-  void device_holds(const SettingId& id, SettingValue value);
+  // A read stamped `stamp` found the device holding `value`: kept as the device's last report
+  // when no answer came since the read started. True when the page may show it (it counts).
+  bool read(const SettingId& id, ReadStamp stamp, SettingValue value);
 
   // The value last asked for while a write is on its way (the one waiting, else the one sent).
   std::optional<SettingValue> wanted(const SettingId& id) const;
+  // The value of the write on its way.
+  std::optional<SettingValue> sending(const SettingId& id) const;
   bool on_its_way(const SettingId& id) const;
 
  private:

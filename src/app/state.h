@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
 #include "system/notif_channels.h"
+#include "system/output_jobs.h"
 #include "system/system_root.h"
 #include "system/wifi_jobs.h"
 
@@ -142,6 +144,12 @@ class State : public fenra::App {
   bool mode_menu_open = false;
   bool extend_displays = false;
   bool outputs_busy = false;
+  OutputJobLimits output_job_limits;
+  // Screens whose switch-off job ended without a listing and no listing has settled since: they
+  // count as dark until a listing shows them off or one started after the stamp (the write's
+  // answer, after a time-out taken once the job had listed for as long as it waits) shows them
+  // lit.
+  std::map<std::string, ReadStamp> switch_offs_in_doubt;
 
   // Battery and power.
   std::optional<std::uint8_t> battery_percent;

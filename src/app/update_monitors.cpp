@@ -1,8 +1,8 @@
 // Monitors: choosing a monitor and changing its scale, mode, place and power, and the display
-// mode. Changes go to the compositor through output jobs; the list shown is replaced by the
-// listing each job ends with, so the only local edits are what the page must show at once. A
+// mode. Changes go to the compositor through output jobs; the list shown is replaced by each
+// listing a job reports, so the only local edits are what the page must show at once. A
 // screen's scale and power and the display mode follow the rule of device settings
-// (app/device_settings.h): one write of each on its way, its job's listing as its answer.
+// (app/device_settings.h): one write of each on its way, its job's last listing as its answer.
 
 #include <algorithm>
 
@@ -106,7 +106,8 @@ void handle(State& s, Msg::PlaceOutput m, const Clock&) {
 void handle(State& s, Msg::SetOutputEnabled m, const Clock&) {
   if (!s.selected_output) return;
   // The last lit screen stays on, whether or not it is the primary one; a screen whose
-  // switch-off is on its way already counts as dark.
+  // switch-off is on its way, or in doubt after the compositor let it run out of time, already
+  // counts as dark.
   if (!m.enabled && !another_output_enabled(s.outputs, *s.selected_output, screens_going_dark(s)))
     return;
   if (!selected(s)) {

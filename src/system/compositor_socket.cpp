@@ -41,17 +41,17 @@ using Clock = std::chrono::steady_clock;
 // A reply line longer than this is no reply of the compositor's.
 constexpr std::size_t kReplyLimit = 1u << 20;
 
-// Waits until fd is ready for `events` or the deadline passes; false on time-out or error.
+// Waits until fd is ready for `events` or the deadline passes; false on time-out or error. A
+// time-out returns only once the deadline has passed, so that the caller can tell it apart.
 bool wait_ready(int fd, short events, Clock::time_point deadline) {
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     pollfd p{fd, events, 0};
     const int r = ::poll(&p, 1, static_cast<int>(left));
     if (r > 0) return true;
-    if (r == 0) return false;
-    if (errno != EINTR) return false;
+    if (r < 0 && errno != EINTR) return false;
   }
 }
 
@@ -173,16 +173,23 @@ std::string display_mode_request(bool extend) {
 
 std::optional<std::string> compositor_request(std::string_view request,
                                               std::chrono::milliseconds limit) {
+  return compositor_exchange(request, limit).reply;
+}
+
+CompositorAnswer compositor_exchange(std::string_view request, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
+  CompositorAnswer answer;
   int fd = connect_socket(deadline);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> reply;
-  if (write_all(fd, request, deadline) && write_all(fd, "\n", deadline)) {
-    reply = read_line(fd, deadline);
-    if (reply && !valid_utf8(*reply)) reply.reset();
+  if (fd >= 0) {
+    if (write_all(fd, request, deadline) && write_all(fd, "\n", deadline)) {
+      answer.reply = read_line(fd, deadline);
+      if (answer.reply && !valid_utf8(*answer.reply)) answer.reply.reset();
+    }
+    ::close(fd);
   }
-  ::close(fd);
-  return reply;
+  // Every wait of the exchange ends at the deadline: a failure there is the limit's.
+  answer.timed_out = !answer.reply && Clock::now() >= deadline;
+  return answer;
 }
 
 void compositor_activate_app_id(std::string_view app_id, std::chrono::milliseconds limit) {
@@ -367,9 +374,13 @@ std::optional<OutputList> parse_outputs_reply(std::string_view reply) {
 }
 
 std::optional<OutputList> query_outputs(std::chrono::milliseconds limit) {
-  auto reply = compositor_request(list_outputs_request(), limit);
-  if (!reply) return std::nullopt;
-  return parse_outputs_reply(*reply);
+  return list_outputs(limit).list;
+}
+
+OutputsListing list_outputs(std::chrono::milliseconds limit) {
+  auto answer = compositor_exchange(list_outputs_request(), limit);
+  if (!answer.reply) return {std::nullopt, answer.timed_out};
+  return {parse_outputs_reply(*answer.reply), false};
 }
 
 std::size_t nearest_scale_step(float value) {

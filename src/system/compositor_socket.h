@@ -62,6 +62,14 @@ inline constexpr std::chrono::milliseconds kCompositorRequestLimit{2000};
 // once `limit` has passed.
 std::optional<std::string> compositor_request(
     std::string_view request, std::chrono::milliseconds limit = kCompositorRequestLimit);
+// The same exchange, telling a compositor that let it run out of time (it may still act on the
+// request) from one that is absent, hung up or answered.
+struct CompositorAnswer {
+  std::optional<std::string> reply;
+  bool timed_out = false;
+};
+CompositorAnswer compositor_exchange(std::string_view request,
+                                     std::chrono::milliseconds limit = kCompositorRequestLimit);
 // Asks the compositor to raise the window of `app_id`: the request without a line feed, no
 // reply read, every failure ignored.
 void compositor_activate_app_id(std::string_view app_id,
@@ -79,6 +87,12 @@ void configure_output_scale(std::string_view connector, double scale);
 // The list_outputs reply read strictly: any malformed output fails the whole list.
 std::optional<OutputList> parse_outputs_reply(std::string_view reply);
 std::optional<OutputList> query_outputs(std::chrono::milliseconds limit = kCompositorRequestLimit);
+// The same listing, saying whether the compositor let it run out of time.
+struct OutputsListing {
+  std::optional<OutputList> list;
+  bool timed_out = false;
+};
+OutputsListing list_outputs(std::chrono::milliseconds limit = kCompositorRequestLimit);
 
 // Index into SCALE_STEPS of the step nearest to `value`; the lower step wins a tie.
 std::size_t nearest_scale_step(float value);

@@ -2,7 +2,13 @@
 // The monitors page's jobs: each sends at most one change to the compositor, then lists the
 // outputs again and reports that listing, so the page shows what the compositor holds rather
 // than what was asked for.
+//
+// A compositor that lets the change or the listing after it run out of time may still apply
+// the change later: the job then lists the outputs again every `relist_every`, reporting each
+// listing, until one shows the change or one taken `relist_for` after the request still does
+// not. Only its last result answers the change's write.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -41,12 +47,27 @@ struct OutputChange {
 // The request text of a change (text values escaped by the socket client).
 std::string output_change_request(const OutputChange& change);
 
-// Job bodies: each owns its inputs and its sender and sends exactly one WorkerResult::Outputs,
-// stamped `read_from` and, for a job that writes a setting, carrying its ticket.
+// Whether the listing shows the change taken. A screen no longer listed is not lit.
+bool change_shown(const OutputChange& change, const OutputList& listing);
+bool display_mode_shown(bool extend, const OutputList& listing);
+
+// The limits of one job; tests pass short ones.
+struct OutputJobLimits {
+  std::chrono::milliseconds request = kCompositorRequestLimit;  // each exchange
+  std::chrono::milliseconds relist_every{2000};
+  std::chrono::milliseconds relist_for{10000};
+};
+
+// Job bodies: each owns its inputs and its sender and sends one WorkerResult::Outputs, stamped
+// `read_from` and, for a job that writes a setting, carrying its ticket; after a time-out, one
+// for each listing it takes, of which only the last is marked so.
 void output_config_worker(ResultSender sender, OutputChange change, ReadStamp read_from = 0,
-                          std::optional<WriteTicket> settles = std::nullopt);
+                          std::optional<WriteTicket> settles = std::nullopt,
+                          OutputJobLimits limits = {});
 void display_mode_worker(ResultSender sender, bool extend, ReadStamp read_from = 0,
-                         std::optional<WriteTicket> settles = std::nullopt);
-void outputs_refresh_worker(ResultSender sender, ReadStamp read_from = 0);
+                         std::optional<WriteTicket> settles = std::nullopt,
+                         OutputJobLimits limits = {});
+void outputs_refresh_worker(ResultSender sender, ReadStamp read_from = 0,
+                            OutputJobLimits limits = {});
 
 }  // namespace talvio

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -296,6 +297,234 @@ class DeviceSettingsWindow : public ::testing::Test {
                              R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})");
   }
 
+  // The battery page of a run whose power manager tells its levels at once: warning `warn` %,
+  // suspend 3 %. Where its level labels are, learnt from the view.
+  struct BatteryTold {
+    std::optional<RgbaImage> shot;
+    std::optional<fenra::Rect> warn_label, suspend_label;
+    fenra::Rect warn_slider;
+  };
+  BatteryTold battery_page_told(std::uint32_t warn) {
+    BatteryTold out;
+    if (!upower_) {
+      upower_ = std::make_unique<talvio::test::UpowerMock>(bus_);
+      upower_->setup_display_device({});
+    }
+    tools_.install_script("powerprofilesctl", "echo balanced");
+    tools_.install("fprintd-list");  // the last tool a sweep runs
+    State layout;
+    layout.page = Page::Battery;
+    layout.battery_present = true;
+    layout.battery_percent = 50;  // as the stand-in's display device reports it
+    layout.battery_time_estimate_s = 3600;
+    layout.battery_warn_percent = warn;
+    layout.battery_suspend_percent = 3;
+    fenra::set_current_locale("en");
+    const auto frame = e2e::laid_out(talvio::view(layout), kWidth, kHeight);
+    auto label = [&](const std::string& text) -> std::optional<fenra::Rect> {
+      for (const auto& n : frame.accessible_nodes)
+        if (n.text == text && !n.offscreen) return n.rect;
+      return std::nullopt;
+    };
+    out.warn_label = label("Low battery warning: " + std::to_string(warn) + "%");
+    out.suspend_label = label("Suspend at: 3%");
+    const auto sliders = regions_of<fenra::Interaction::Slider>(frame.hit_regions);
+    if (!out.warn_label || !out.suspend_label || sliders.empty()) {
+      ADD_FAILURE() << "no level labels or sliders on the battery page";
+      return out;
+    }
+    out.warn_slider = sliders.front();
+    start_power_manager(policy(warn, 3), "");
+    if (!launch({"--screen", "battery"}, {only_fake_tools()})) {
+      ADD_FAILURE() << program_.err();
+      return out;
+    }
+    // A sweep has been taken in once its last tool ran: the page shows the battery.
+    if (!eventually([&] { return !calls_of("GetPolicy").empty(); }, 30000ms) ||
+        !eventually([&] { return !tools_.calls("fprintd-list").empty(); }, 30000ms)) {
+      ADD_FAILURE() << "the power manager or the sweep was never asked";
+      return out;
+    }
+    out.shot = settled_shot();
+    stop_program();
+    bus_.stop_mock(talvio::kPowerManagerService);
+    return out;
+  }
+
+  // A run on the battery page whose power manager holds its answer (warning 5 %, suspend 3 %)
+  // until the user has set the warning level to 15 % (tapped half way along its slider), and
+  // then holds its answer to that change until the page has shown the late answer; it takes the
+  // change or refuses it. Each hold ends at the latest shortly before the program would give
+  // up on the call; a run in which one ended so proves nothing (the machine was too slow to
+  // tap in time) and is made again, a few times at most.
+  struct SlowAnswers {
+    std::optional<RgbaImage> answered;  // once the late answer has come
+    std::optional<RgbaImage> settled;   // once the change has been answered
+    std::vector<std::uint32_t> set;     // the warning levels the power manager was asked for
+    bool held_too_long = false;
+  };
+  SlowAnswers set_warning_level_while_slow(const BatteryTold& asked, bool refuses) {
+    for (int run = 0; run < 3; ++run) {
+      auto out = slow_run(asked, refuses);
+      if (!out.held_too_long) return out;
+      stop_program();
+      bus_.stop_mock(talvio::kPowerManagerService);
+      for (const char* name :
+           {"asked", "answer", "asked too long", "told", "take", "told too long"})
+        fs::remove(tools_.bin_dir() / name);
+    }
+    ADD_FAILURE() << "in every run the power manager had to answer before the test let it";
+    return {};
+  }
+
+  SlowAnswers slow_run(const BatteryTold& asked, bool refuses) {
+    SlowAnswers out;
+    const fs::path dir = tools_.bin_dir();
+    const auto at = [&](const char* name) { return "'" + (dir / name).string() + "'"; };
+    // Holds the call until `release` exists or `seconds` have passed, then leaves `late` if
+    // it had to answer unreleased.
+    auto hold = [&](const char* called, const char* release, const char* seconds,
+                    const char* late) {
+      return std::string("import os, time\n") + "open(" + at(called) + ", 'w').close()\n" +
+             "end = time.monotonic() + " + seconds + "\n" + "while not os.path.exists(" +
+             at(release) + ") and time.monotonic() < end:\n" + "    time.sleep(0.01)\n" +
+             "if not os.path.exists(" + at(release) + "):\n" + "    open(" + at(late) +
+             ", 'w').close()\n";
+    };
+    const std::string refusal =
+        "raise dbus.exceptions.DBusException('not allowed', "
+        "name='org.freedesktop.DBus.Error.AccessDenied')\n";
+    // Within the limits a call that reads (2 s) and one that changes (5 s) may wait.
+    start_power_manager(hold("asked", "answer", "1.8", "asked too long") + policy(5, 3),
+                        hold("told", "take", "4.5", "told too long") + (refuses ? refusal : ""));
+    const auto sweeps = tools_.calls("fprintd-list").size();
+    if (!launch({"--screen", "battery"}, {only_fake_tools()})) {
+      ADD_FAILURE() << program_.err();
+      return out;
+    }
+    // Once the sweep has run, the level is set until the page shows it as the user set it (a
+    // tap before the sweep's battery is drawn lands on nothing). Only the label is looked at: a
+    // screenshot of the whole output would take much of the time the answer may be held.
+    const bool swept = eventually(
+        [&] { return tools_.calls("fprintd-list").size() > sweeps && fs::exists(dir / "asked"); },
+        30000ms);
+    if (!swept) {
+      ADD_FAILURE() << "the sweep or the power manager's question never came";
+      return out;
+    }
+    const bool tapped = eventually([&] {
+      tap(asked.warn_slider, 0.5f);
+      park_pointer();
+      auto label = area_shot(*asked.warn_label);
+      return label && shows(*label, *asked.shot, *asked.warn_label);
+    });
+    talvio::test::write_file(dir / "answer", "");
+    // The mark is left before the answer goes: without it, the answer came after the tap.
+    if (fs::exists(dir / "asked too long")) {
+      out.held_too_long = true;
+      return out;
+    }
+    EXPECT_TRUE(tapped) << "the tap did not show";
+    // Its late answer shows in the suspend level (never set here).
+    const bool answered = eventually(
+        [&] {
+          auto label = area_shot(*asked.suspend_label);
+          return label && shows(*label, *asked.shot, *asked.suspend_label);
+        },
+        10000ms);
+    if (!answered) {
+      ADD_FAILURE() << "the power manager's answer never showed";
+      return out;
+    }
+    // Compared once the screen has settled: a shot taken while the pointer's leaving is still
+    // being drawn differs around the slider for that reason alone.
+    out.answered = settled_shot();
+    talvio::test::write_file(dir / "take", "");
+    if (fs::exists(dir / "told too long")) {
+      out.held_too_long = true;
+      return out;
+    }
+    if (!eventually([&] { return fs::exists(dir / "told"); }, 10000ms)) {
+      ADD_FAILURE() << "the change never reached the power manager";
+      return out;
+    }
+    // Answered once the log says so (a refusal) or the page has settled after the take.
+    using Policy = std::map<std::string, sdbus::Variant>;
+    std::vector<std::vector<sdbus::Variant>> set;
+    if (!eventually(
+            [&] {
+              set = calls_of("SetPolicy");
+              return !set.empty();
+            },
+            40000ms)) {
+      ADD_FAILURE() << "no SetPolicy call was logged";
+      return out;
+    }
+    for (const auto& call : set)
+      out.set.push_back(call.at(0).get<Policy>().at("battery_warn_percent").get<std::uint32_t>());
+    if (refuses) {
+      EXPECT_TRUE(eventually([&] {
+        return program_.out().find("did not take the change") != std::string::npos;
+      })) << program_.out();
+    }
+    out.settled = settled_shot();
+    return out;
+  }
+
+  // Whole pixels covering `r`, as grim and the comparisons take them.
+  struct Pixels {
+    int x, y, width, height;
+  };
+  static Pixels pixels_of(const fenra::Rect& r) {
+    const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
+    return {x, y, static_cast<int>(std::ceil(r.x + r.width)) - x,
+            static_cast<int>(std::ceil(r.y + r.height)) - y};
+  }
+
+  // The screen inside `r`, taken alone: much quicker than a screenshot of the whole output.
+  std::optional<RgbaImage> area_shot(const fenra::Rect& r) {
+    const Pixels p = pixels_of(r);
+    const std::string png = desktop_.dir() + "/area" + std::to_string(area_shots_++) + ".png";
+    const std::string geometry = std::to_string(p.x) + "," + std::to_string(p.y) + " " +
+                                 std::to_string(p.width) + "x" + std::to_string(p.height);
+    if (!rig_->screenshot(png, geometry)) return std::nullopt;
+    return test_support::read_png(png);
+  }
+
+  // Whether `area` (an area shot of `r`) shows what `image` shows there.
+  static bool shows(const RgbaImage& area, const RgbaImage& image, const fenra::Rect& r) {
+    const Pixels p = pixels_of(r);
+    if (area.width != p.width || area.height != p.height) return false;
+    for (int y = 0; y < p.height; ++y)
+      if (!std::equal(area.at(0, y), area.at(0, y) + std::ptrdiff_t(p.width) * 4,
+                      image.at(p.x, p.y + y)))
+        return false;
+    return true;
+  }
+
+  // PATH for a program that finds no tool but the fake ones: a sweep that asks nothing slow.
+  std::string only_fake_tools() const { return "PATH=" + tools_.bin_dir().string(); }
+
+  void start_power_manager(const std::string& get_policy, const std::string& set_policy) {
+    using talvio::test::Bus;
+    bus_.start_mock(talvio::kPowerManagerService, talvio::kPowerManagerPath,
+                    talvio::kPowerManagerInterface, Bus::System);
+    bus_.mock_add_method(Bus::System, talvio::kPowerManagerService, talvio::kPowerManagerPath,
+                         talvio::kPowerManagerInterface, "GetPolicy", "", "a{sv}", get_policy);
+    bus_.mock_add_method(Bus::System, talvio::kPowerManagerService, talvio::kPowerManagerPath,
+                         talvio::kPowerManagerInterface, "SetPolicy", "a{sv}", "", set_policy);
+  }
+
+  std::vector<std::vector<sdbus::Variant>> calls_of(const char* method) {
+    return bus_.mock_method_calls(talvio::test::Bus::System, talvio::kPowerManagerService,
+                                  talvio::kPowerManagerPath, method);
+  }
+
+  static std::string policy(std::uint32_t warn, std::uint32_t suspend) {
+    return "ret = {'battery_warn_percent': dbus.UInt32(" + std::to_string(warn) +
+           "), 'battery_suspend_percent': dbus.UInt32(" + std::to_string(suspend) + ")}";
+  }
+
   static constexpr const char* kDisplay = "wayland-device";
   e2e::Desktop desktop_{{.pointer = true}};
   talvio::test::BusRig& bus_ = desktop_.bus();
@@ -304,6 +533,8 @@ class DeviceSettingsWindow : public ::testing::Test {
   test_support::SwayRig* rig_ = nullptr;
   test_support::VirtualPointer* pointer_ = nullptr;
   std::unique_ptr<talvio::test::TempDir> runtime_;
+  std::unique_ptr<talvio::test::UpowerMock> upower_;
+  int area_shots_ = 0;
 };
 
 TEST_F(DeviceSettingsWindow, BrightnessSliderLeftEndSetsOnePercentNeverZero) {
@@ -671,104 +902,194 @@ TEST_F(DeviceSettingsWindow, TwoQuickSwitchOffsNeverDarkenTheLastLitScreen) {
   EXPECT_TRUE(dp_on);
 }
 
+TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScreenLit) {
+  // A compositor that never answers a switch-off, so that the program's request runs out of
+  // time, and takes it only once the test lets it: the listing after the request still shows
+  // the screen lit, or (second run) is not answered either. A second screen's switch is tapped
+  // meanwhile: it is then the last lit screen.
+  for (const bool listing_answered : {true, false}) {
+    SCOPED_TRACE(listing_answered ? "the listing after it shows the screen lit"
+                                  : "the listing after it is not answered");
+    std::mutex mutex;
+    bool hdmi_on = true, dp_on = true, switch_off_came = false, taken = false;
+    std::chrono::steady_clock::time_point switched_at;
+    int listings = 0, listings_after = 0, listed_since_taken = 0;
+    talvio::test::SocketServer compositor(
+        socket_path(),
+        [&](const std::string& request) -> std::optional<std::string> {
+          std::lock_guard lock(mutex);
+          if (request.find("\"enabled\":false") != std::string::npos) {
+            if (request.find("DP-1") != std::string::npos) {
+              dp_on = false;
+              return std::string("{}\n");
+            }
+            switch_off_came = true;
+            switched_at = std::chrono::steady_clock::now();
+            return std::nullopt;
+          }
+          if (request.find("list_outputs") != std::string::npos) {
+            ++listings;
+            if (switch_off_came && listings_after++ == 0 && !listing_answered) return std::nullopt;
+            if (taken) ++listed_since_taken;
+            return three_outputs(hdmi_on, dp_on) + "\n";
+          }
+          return std::string("{}\n");
+        },
+        true);
+    auto locked = [&](auto read) {
+      std::lock_guard lock(mutex);
+      return read();
+    };
+    auto asked = [&](const char* what) {
+      const auto got = compositor.requests();
+      return std::any_of(got.begin(), got.end(), [what](const std::string& r) {
+        return r.find(what) != std::string::npos;
+      });
+    };
+    State layout;
+    layout.page = Page::Monitors;
+    layout.outputs = talvio::parse_outputs_reply(three_outputs(true, true))->outputs;
+    layout.extend_displays = true;
+    auto row_of = [](const std::vector<fenra::HitRegion>& regions, const char* connector) {
+      return region_sending(regions, [connector](const Msg& m) {
+        auto* s = std::get_if<Msg::SelectOutput>(&m.value);
+        return s && s->connector == connector;
+      });
+    };
+    auto own_switch = [](const std::vector<fenra::HitRegion>& regions) {
+      return regions_of<fenra::Interaction::Switch>(regions).back();
+    };
+    ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
+    ASSERT_TRUE(eventually([&] { return locked([&] { return listings > 0; }); }, 30000ms))
+        << program_.err();
+    ASSERT_TRUE(settled_shot());
+
+    // The first external monitor's settings, turned to their end, where its own switch is.
+    const auto hdmi_row = row_of(hit_regions(layout), "HDMI-A-1");
+    ASSERT_TRUE(hdmi_row);
+    tap(*hdmi_row);
+    layout.selected_output = "HDMI-A-1";
+    park_pointer();
+    ASSERT_TRUE(settled_shot());
+    pointer_->move_to(kWidth / 2, kHeight / 2);
+    pointer_->wheel(40);
+    park_pointer();
+    ASSERT_TRUE(settled_shot());
+    const auto dp_row = row_of(hit_regions(layout, true), "DP-1");
+    ASSERT_TRUE(dp_row);
+    tap(own_switch(hit_regions(layout, true)));
+    park_pointer();
+    ASSERT_TRUE(eventually([&] { return locked([&] { return switch_off_came; }); }))
+        << program_.err();
+
+    // The program has taken in what came after the time-out once its log says so.
+    const std::string said = "screen HDMI-A-1 on or off: ";
+    const bool logged =
+        eventually([&] { return program_.out().find(said) != std::string::npos; }, 12000ms);
+    EXPECT_TRUE(logged) << "nothing was logged of the switch-off's time-out";
+    const std::string log = program_.out() + program_.err();
+    EXPECT_NE(log.find(said + "the compositor did not answer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("did not take the change"), std::string::npos) << log;
+
+    // The second monitor, whose settings take the place of the first one's, its switch, and a
+    // placement after it: once that request is in, the switch's tap has long been handled.
+    const auto before_dp = desktop_.shot();
+    ASSERT_TRUE(before_dp);
+    tap(*dp_row);
+    layout.selected_output = "DP-1";
+    park_pointer();
+    ASSERT_TRUE(eventually([&] {
+      auto shot = desktop_.shot();
+      return shot && !same_rows(*shot, *before_dp, kHeaderRows, static_cast<int>(kHeight));
+    })) << program_.err();
+    const auto dp_settings = hit_regions(layout, true);
+    const auto left = region_sending(dp_settings, [](const Msg& m) {
+      auto* p = std::get_if<Msg::PlaceOutput>(&m.value);
+      return p && p->side == 0;
+    });
+    ASSERT_TRUE(left);
+    tap(own_switch(dp_settings));
+    tap(*left);
+    park_pointer();
+    ASSERT_TRUE(eventually([&] { return asked("\"position\""); })) << program_.err();
+    EXPECT_FALSE(asked("\"DP-1\",\"enabled\":false")) << "the last lit screen was switched off";
+    // Both still lit, as the compositor lists them.
+    const auto before = settled_shot();
+    ASSERT_TRUE(before);
+
+    // The compositor takes the switch-off; the next listing shows the screen off. The program
+    // lists the outputs for 10 s after its request: the test must get here well before that.
+    const auto taken_after = locked([&] {
+      hdmi_on = false;
+      taken = true;
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - switched_at);
+    });
+    const auto rows = hit_regions(layout, true);
+    const auto hdmi_at = row_of(rows, "HDMI-A-1");
+    const auto dp_at = row_of(rows, "DP-1");
+    ASSERT_TRUE(hdmi_at && dp_at);
+    ASSERT_TRUE(eventually(
+        [&] {
+          auto shot = desktop_.shot();
+          return shot && !same_area(*shot, *before, *hdmi_at);
+        },
+        20000ms))
+        << "the page never showed the screen off; listings since: "
+        << locked([&] { return listed_since_taken; }) << ", taken " << taken_after.count()
+        << " ms after the request";
+    const auto after = settled_shot();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(same_area(*after, *before, *dp_at)) << difference(*after, *before);
+    EXPECT_TRUE(locked([&] { return dp_on; }));
+    stop_program();
+  }
+}
+
 TEST_F(DeviceSettingsWindow, AWarningLevelSetWhileThePowerManagerIsSlowStaysShown) {
-  talvio::test::UpowerMock upower(bus_);
-  upower.setup_display_device({});
-  tools_.install_script("powerprofilesctl", "echo balanced");
-  tools_.install("fprintd-list");  // the last tool a sweep runs
-  using talvio::test::Bus;
-  // A power manager whose every answer comes `delay` late.
-  auto start_power_manager = [&](const std::string& delay, const std::string& get_policy) {
-    bus_.start_mock(talvio::kPowerManagerService, talvio::kPowerManagerPath,
-                    talvio::kPowerManagerInterface, Bus::System);
-    bus_.mock_add_method(Bus::System, talvio::kPowerManagerService, talvio::kPowerManagerPath,
-                         talvio::kPowerManagerInterface, "GetPolicy", "", "a{sv}",
-                         delay + get_policy);
-    bus_.mock_add_method(Bus::System, talvio::kPowerManagerService, talvio::kPowerManagerPath,
-                         talvio::kPowerManagerInterface, "SetPolicy", "a{sv}", "", delay);
-  };
-  auto calls_of = [&](const char* method) {
-    return bus_.mock_method_calls(Bus::System, talvio::kPowerManagerService,
-                                  talvio::kPowerManagerPath, method);
-  };
-  auto policy = [](int warn, int suspend) {
-    return "ret = {'battery_warn_percent': dbus.UInt32(" + std::to_string(warn) +
-           "), 'battery_suspend_percent': dbus.UInt32(" + std::to_string(suspend) + ")}";
-  };
-  // A sweep has been taken in: the page shows the battery and its level sliders.
-  auto swept = [&](std::size_t sweeps_before) {
-    return eventually([&] { return tools_.calls("fprintd-list").size() > sweeps_before; },
-                      30000ms) &&
-           settled_shot().has_value();
-  };
-  State layout;
-  layout.page = Page::Battery;
-  layout.battery_present = true;
-  layout.battery_percent = 50;  // as the stand-in's display device reports it
-  layout.battery_time_estimate_s = 3600;
-  layout.battery_warn_percent = 15;
-  layout.battery_suspend_percent = 3;
-  fenra::set_current_locale("en");
-  const auto frame = e2e::laid_out(talvio::view(layout), kWidth, kHeight);
-  auto label = [&](const std::string& text) -> std::optional<fenra::Rect> {
-    for (const auto& n : frame.accessible_nodes)
-      if (n.text == text && !n.offscreen) return n.rect;
-    return std::nullopt;
-  };
-  const auto warn_label = label("Low battery warning: 15%");
-  const auto suspend_label = label("Suspend at: 3%");
-  ASSERT_TRUE(warn_label && suspend_label);
-  const auto warn_slider = regions_of<fenra::Interaction::Slider>(frame.hit_regions).at(0);
-
   // The page as it is once the power manager has told its levels: warning 15 %, suspend 3 %.
-  start_power_manager("", policy(15, 3));
-  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
-  ASSERT_TRUE(eventually([&] { return !calls_of("GetPolicy").empty(); }, 30000ms));
-  ASSERT_TRUE(swept(0));
-  const auto told = settled_shot();
-  ASSERT_TRUE(told);
-  stop_program();
-  bus_.stop_mock(talvio::kPowerManagerService);
-
-  // Now it answers only after 0.8 s (late, yet well within the limit a bus call may wait), with the
-  // warning level at 5 %; meanwhile the user sets 15 %. The change waits behind that answer.
-  start_power_manager("import time\ntime.sleep(0.8)\n", policy(5, 3));
-  const auto sweeps = tools_.calls("fprintd-list").size();
-  ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
-  ASSERT_TRUE(swept(sweeps));
-  tap(warn_slider, 0.5f);
-  park_pointer();
+  const auto told = battery_page_told(15);
+  ASSERT_TRUE(told.shot);
+  // Now it answers 5 % and 3 %, but only once the user has set the warning level to 15 %; it
+  // takes that change.
+  const auto slow = set_warning_level_while_slow(told, false);
+  ASSERT_TRUE(slow.answered && slow.settled);
   // Its late answer is taken for the suspend level; the warning level, on its way to it, stays
   // as the user set it.
-  std::optional<RgbaImage> shot;
-  ASSERT_TRUE(eventually(
-      [&] {
-        shot = desktop_.shot();
-        return shot && same_area(*shot, *told, *suspend_label);
-      },
-      30000ms))
-      << "the power manager's answer never showed";
-  // Compared once the screen has settled: a shot taken while the pointer's leaving is still
-  // being drawn differs around the slider for that reason alone.
-  shot = settled_shot();
-  ASSERT_TRUE(shot);
-  EXPECT_TRUE(same_area(*shot, *told, *warn_label))
-      << "the late answer replaced the level the user set: " << difference(*shot, *told);
-  // The power manager takes the level once it has answered; the page still shows it.
-  std::vector<std::vector<sdbus::Variant>> set;
-  ASSERT_TRUE(eventually(
-      [&] {
-        set = calls_of("SetPolicy");
-        return !set.empty();
-      },
-      40000ms));
-  using Policy = std::map<std::string, sdbus::Variant>;
-  ASSERT_EQ(set.size(), 1u);
-  EXPECT_EQ(set[0].at(0).get<Policy>().at("battery_warn_percent").get<std::uint32_t>(), 15u);
-  shot = settled_shot();
-  ASSERT_TRUE(shot);
-  EXPECT_TRUE(same_area(*shot, *told, *warn_label) && same_area(*shot, *told, *suspend_label))
-      << difference(*shot, *told);
+  EXPECT_TRUE(same_area(*slow.answered, *told.shot, *told.warn_label))
+      << "the late answer replaced the level the user set: "
+      << difference(*slow.answered, *told.shot);
+  // The power manager takes the level; the page still shows it.
+  ASSERT_EQ(slow.set.size(), 1u);
+  EXPECT_EQ(slow.set[0], 15u);
+  EXPECT_TRUE(same_area(*slow.settled, *told.shot, *told.warn_label) &&
+              same_area(*slow.settled, *told.shot, *told.suspend_label))
+      << difference(*slow.settled, *told.shot);
+}
+
+TEST_F(DeviceSettingsWindow, ARefusedWarningLevelShowsWhatTheSlowPowerManagerReported) {
+  // The page as it is once the power manager has told its levels: warning 5 %, suspend 3 %, and
+  // as it is with a warning level of 15 %.
+  const auto told = battery_page_told(5);
+  ASSERT_TRUE(told.shot);
+  const auto fifteen = battery_page_told(15);
+  ASSERT_TRUE(fifteen.shot);
+  // It tells 5 % and 3 %, but only once the user has set the warning level to 15 %, and then
+  // refuses that change: the page goes back to what it reported.
+  const auto slow = set_warning_level_while_slow(fifteen, true);
+  ASSERT_TRUE(slow.answered && slow.settled);
+  EXPECT_TRUE(same_area(*slow.answered, *fifteen.shot, *fifteen.warn_label))
+      << "the level on its way was not shown: " << difference(*slow.answered, *fifteen.shot);
+  ASSERT_EQ(slow.set.size(), 1u);
+  EXPECT_EQ(slow.set[0], 15u);
+  EXPECT_TRUE(same_area(*slow.settled, *told.shot, *told.warn_label) &&
+              same_area(*slow.settled, *told.shot, *told.suspend_label))
+      << "the refused level did not go back to the one reported: "
+      << difference(*slow.settled, *told.shot);
+  const std::string log = program_.out() + program_.err();
+  EXPECT_NE(log.find("low battery warning level: the device did not take the change"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(DeviceSettingsWindow, ARefusedNightLightSwitchComesBackOnceTheToolHasAnswered) {

@@ -5,15 +5,13 @@
 #include "app/device_settings.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <functional>
-#include <sstream>
 
 #include "app/state.h"
 #include "app/update.h"
+#include "log_lines.h"
 #include "state_fixture.h"
 #include "support/bus_rig.h"
 #include "support/compositor_peer.h"
@@ -25,27 +23,9 @@ namespace talvio {
 namespace {
 
 using test::FakeTools;
+using test::LogLines;
 using test::TempHome;
 using Calls = std::vector<std::vector<std::string>>;
-
-// What the program's log says while this lives.
-class LogLines {
- public:
-  LogLines() { spdlog::default_logger()->sinks().push_back(sink_); }
-  ~LogLines() { std::erase(spdlog::default_logger()->sinks(), sink_); }
-  std::size_t count(const std::string& line) const {
-    const std::string all = out_.str();
-    std::size_t n = 0;
-    for (auto at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++n;
-    return n;
-  }
-  std::string text() const { return out_.str(); }
-
- private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_ =
-      std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-};
 
 // A setting as the page shows it, as text.
 using Shown = std::function<std::string(const State&)>;
@@ -304,6 +284,44 @@ TEST(DeviceSettings, StartUpAnswersNeverReplaceAValueSetMeanwhile) {
     EXPECT_EQ(s.battery_warn_percent, c.warn);
     EXPECT_EQ(s.battery_suspend_percent, c.suspend);
     EXPECT_FLOAT_EQ(s.display_scale, c.scale);
+  }
+}
+
+TEST(DeviceSettings, ARefusedChangeShowsTheStartUpAnswerThatCameWhileItWasOnItsWay) {
+  TempHome home;
+  // A power manager that refuses every change, and no compositor to take a scale.
+  test::BusRig rig;
+  rig.start_mock(kPowerManagerService, kPowerManagerPath, kPowerManagerInterface,
+                 test::Bus::System);
+  rig.mock_add_method(test::Bus::System, kPowerManagerService, kPowerManagerPath,
+                      kPowerManagerInterface, "SetPolicy", "a{sv}", "",
+                      "raise dbus.exceptions.DBusException('not allowed', "
+                      "name='org.freedesktop.DBus.Error.AccessDenied')");
+  test::TempDir runtime("no-compositor");
+  test::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().string());
+  struct Case {
+    const char* what;
+    Msg msg;
+    Shown shown;
+    std::string reported;  // what the start-up answer said
+  };
+  const Case cases[] = {
+      {"the warning level", Msg::SetBatteryWarn{15},
+       [](const State& s) { return std::to_string(s.battery_warn_percent); }, "5"},
+      {"the interface scale", Msg::SetDisplayScale{1.5f},
+       [](const State& s) { return std::to_string(s.display_scale); }, std::to_string(2.0f)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    State s = test::make_state();
+    // The start-up reads go out; their answers come in once the user's change is on its way.
+    const ReadStamp asked_at = s.setting_writes.read_starts();
+    s.result_tx.send(WorkerResult::PowerPolicy{5, 3, asked_at});
+    s.result_tx.send(WorkerResult::DisplayScale{2.0f, asked_at});
+    update(s, c.msg);
+    EXPECT_NE(c.shown(s), c.reported) << "the page does not show the value on its way";
+    test::settle(s);
+    EXPECT_EQ(c.shown(s), c.reported);
   }
 }
 

@@ -1,6 +1,7 @@
 // The rule every setting written to the device follows: one write on its way per setting, later
 // values waiting behind it, answers that settle it, and reads that count only when they started
-// after the setting's last answer.
+// after the setting's last answer (and, arriving while a write is on its way, are what a refusal
+// puts back).
 
 #include "app/setting_writes.h"
 
@@ -169,6 +170,44 @@ TEST(SettingWrites, AReadCountsOnlyWhenItStartedAfterTheSettingsLastAnswer) {
   EXPECT_TRUE(fresh.read_counts(kNightLight, 0));
 }
 
+TEST(SettingWrites, AReadArrivingWhileAWriteIsOnItsWayIsWhatARefusalPutsBack) {
+  enum Moment { AtStart, BeforeTheWrite, WhileOnItsWay };
+  struct Case {
+    const char* what;
+    bool answered_before;  // an earlier write of the setting was answered (taken: 10)
+    Moment started;        // when the read that finds 5 started; it arrives while 20 is on its way
+    bool ok;               // the device's word on 20
+    std::string holds;
+  };
+  const Case cases[] = {
+      {"the start-up read, arriving after the first change: a refusal shows it", false, AtStart,
+       false, "5"},
+      {"the same, the change taken", false, AtStart, true, "20"},
+      {"started before an earlier answer: not taken for the setting", true, AtStart, false, "10"},
+      {"started after the last answer", true, BeforeTheWrite, false, "5"},
+      {"started while the write is on its way", true, WhileOnItsWay, false, "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingWrites writes;
+    ReadStamp stamp = writes.read_starts();
+    if (c.answered_before) {
+      auto w = writes.ask(kWarn, std::uint32_t{10}, std::uint32_t{0});
+      ASSERT_TRUE(w && writes.answered(w->ticket, true));
+    }
+    if (c.started == BeforeTheWrite) stamp = writes.read_starts();
+    auto w = writes.ask(kWarn, std::uint32_t{20}, std::uint32_t{0});
+    ASSERT_TRUE(w);
+    if (c.started == WhileOnItsWay) stamp = writes.read_starts();
+    EXPECT_FALSE(writes.read(kWarn, stamp, std::uint32_t{5}))
+        << "shown while the write is on its way";
+    EXPECT_EQ(writes.wanted(kWarn), std::optional<SettingValue>(std::uint32_t{20}));
+    auto settled = writes.answered(w->ticket, c.ok);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(text(settled->holds), c.holds);
+  }
+}
+
 TEST(SettingWrites, TheAnswerSettlesWithWhatTheDeviceReportsOrLastHeld) {
   struct Case {
     const char* what;
@@ -187,7 +226,9 @@ TEST(SettingWrites, TheAnswerSettlesWithWhatTheDeviceReportsOrLastHeld) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SettingWrites writes;
-    if (c.read_before) writes.device_holds(kNightLight, *c.read_before);
+    if (c.read_before) {
+      ASSERT_TRUE(writes.read(kNightLight, writes.read_starts(), *c.read_before));
+    }
     auto w = writes.ask(kNightLight, true, false);
     ASSERT_TRUE(w);
     EXPECT_EQ(writes.wanted(kNightLight), std::optional<SettingValue>(true));

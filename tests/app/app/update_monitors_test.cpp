@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "app/device_settings.h"
 #include "app/state.h"
 #include "app/update.h"
 #include "state_fixture.h"
+#include "log_lines.h"
 #include "support/compositor_peer.h"
+#include "support/socket_server.h"
 #include "support/temp_env.h"
 #include "system/output_rules.h"
 
@@ -17,6 +23,7 @@ namespace talvio {
 namespace {
 
 using test::CompositorPeer;
+using test::LogLines;
 
 const std::string kList = R"({"action":"list_outputs"})"
                           "\n";
@@ -261,46 +268,116 @@ TEST(MonitorMessages, TheLastLitScreenIsNeverSwitchedOff) {
   }
 }
 
-TEST(MonitorMessages, ASwitchOffOnItsWayCountsAsDarkUntilItsJobEnds) {
+TEST(MonitorMessages, ASwitchOffCountsAsDarkUntilAListingShowsIt) {
   // The panel is off; two external monitors are lit. One is switched off, and before the
-  // compositor has answered the other is too.
-  const std::string off_listed =
-      R"({"mode":"extend","outputs":[{"connector":"eDP-1","enabled":false},)"
-      R"({"connector":"HDMI-A-1","enabled":false},{"connector":"DP-1","enabled":true}]})"
-      "\n";
+  // compositor has answered the other is too, which is refused: it is the last lit screen.
+  auto listing = [](bool hdmi_on) {
+    return std::string(R"({"mode":"extend","outputs":[{"connector":"eDP-1","enabled":false},)") +
+           R"({"connector":"HDMI-A-1","enabled":)" + (hdmi_on ? "true" : "false") +
+           R"(},{"connector":"DP-1","enabled":true}]})" + "\n";
+  };
   struct Case {
     const char* what;
-    std::string listing;  // the compositor's answer to the switch-off's job
-    bool then_dp_may_go;  // afterwards the remaining monitor may be switched off
+    std::set<int> silent;      // requests never answered: 0 the change, then the listings after it
+    std::set<int> hung_up;     // requests whose connection closes without an answer
+    bool answers_nothing;      // no request of the job is answered
+    int off_from;              // the first request whose listing shows the monitor off; 0 never
+    bool late;                 // the compositor let the change or a listing run out of time
+    bool said_refused;         // the log says the change was not taken
+    bool then_dp_may_go;       // once the job has ended
+    bool refreshed_dp_may_go;  // once a listing started after that has come
   };
   const Case cases[] = {
-      {"listed as off", off_listed, false},
-      // Not known to be off: the screen counts as lit again, as the compositor last listed it.
-      {"the listing after it fails", "", true},
+      {"listed as off", {}, {}, false, 1, false, false, false, false},
+      // Not known to be off: it counts as dark until a listing says what it is.
+      {"the listing after it fails", {}, {1}, false, 0, false, true, false, true},
+      // Not known to be off, nor refused: the outputs are listed again until one listing shows
+      // it off or one taken the whole wait after the change still shows it lit.
+      {"the listing after it times out, the next one shows it off",
+       {1},
+       {},
+       false,
+       2,
+       true,
+       false,
+       false,
+       false},
+      {"the change times out and the listings show it lit for the whole wait",
+       {0},
+       {},
+       false,
+       0,
+       true,
+       false,
+       true,
+       true},
+      {"nothing is answered", {}, {}, true, 0, true, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CompositorPeer peer({"{}\n", c.listing});
-    peer.export_env();
+    test::TempDir runtime("monitors");
+    test::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().string());
+    test::ScopedEnv display_env("WAYLAND_DISPLAY", "wayland-monitors");
+    std::mutex mutex;
+    int requests = 0;
+    bool job_ended = false;
+    test::SocketServer compositor(
+        test::compositor_socket_path(runtime.path().string(), "wayland-monitors"),
+        [&](const std::string& request) -> std::optional<std::string> {
+          std::lock_guard lock(mutex);
+          const int n = requests++;
+          if (c.silent.contains(n) || (c.answers_nothing && !job_ended)) return std::nullopt;
+          if (c.hung_up.contains(n)) return std::string();
+          if (request.find("list_outputs") == std::string::npos) return std::string("{}\n");
+          return listing(c.off_from == 0 || n < c.off_from);
+        },
+        true);
+    LogLines log;
     State s = two_monitors();
     s.outputs[0].enabled = false;
     s.outputs.push_back(output("DP-1", false, std::make_pair(1920, 1080)));
     s.extend_displays = true;
+    s.output_job_limits = {std::chrono::milliseconds(1000), std::chrono::milliseconds(100),
+                           std::chrono::milliseconds(1500)};
     update(s, Msg::SelectOutput{"HDMI-A-1"});
     update(s, Msg::SetOutputEnabled{false});
     EXPECT_EQ(screens_going_dark(s), std::vector<std::string>{"HDMI-A-1"});
     update(s, Msg::SelectOutput{"DP-1"});
     update(s, Msg::SetOutputEnabled{false});  // the last lit screen: refused
     EXPECT_FALSE(s.setting_writes.on_its_way({SettingKind::OutputEnabled, "DP-1"}));
-    EXPECT_EQ(screens_going_dark(s), std::vector<std::string>{"HDMI-A-1"});
     // The list shown stays as the compositor listed it until the job's listing comes.
     EXPECT_TRUE(s.outputs[1].enabled);
 
-    test::settle_outputs(s);
-    EXPECT_TRUE(screens_going_dark(s).empty());
+    // Whatever the listings before the job's last one showed, the screen counts as dark.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (s.outputs_busy && std::chrono::steady_clock::now() < give_up) {
+      (void)test::take_arrivals(s);
+      if (s.outputs_busy) {
+        EXPECT_FALSE(another_output_enabled(s.outputs, "DP-1", screens_going_dark(s)));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(s.outputs_busy);
     EXPECT_EQ(another_output_enabled(s.outputs, "DP-1", screens_going_dark(s)), c.then_dp_may_go);
-    EXPECT_EQ(peer.finish(),
-              (std::vector<std::string>{config(R"("HDMI-A-1","enabled":false)"), kList}));
+    EXPECT_EQ(s.outputs[1].enabled, c.off_from == 0);
+    EXPECT_EQ(log.count("screen HDMI-A-1 on or off: the compositor did not answer"),
+              c.late ? 1u : 0u)
+        << log.text();
+    EXPECT_EQ(log.count("screen HDMI-A-1 on or off: the device did not take the change"),
+              c.said_refused ? 1u : 0u)
+        << log.text();
+
+    {
+      std::lock_guard lock(mutex);
+      job_ended = true;
+    }
+    spawn_outputs_refresh(s);
+    test::settle_outputs(s);
+    EXPECT_EQ(another_output_enabled(s.outputs, "DP-1", screens_going_dark(s)),
+              c.refreshed_dp_may_go);
+    for (const auto& r : compositor.requests())
+      EXPECT_EQ(r.find(R"("DP-1","enabled":false)"), std::string::npos) << r;
+    EXPECT_EQ(compositor.requests().front(), config(R"("HDMI-A-1","enabled":false)"));
   }
 }
 

@@ -87,12 +87,25 @@ TEST(CompositorSilentPeer, RequestsGiveUpAndYieldTheAbsentCompositorValues) {
         << "it did not wait for the limit";
     EXPECT_EQ(read_output_scale(kLimit), std::make_pair(0.0f, 1.0f));
     EXPECT_EQ(query_outputs(kLimit), std::nullopt);
+    // Told apart from an absent compositor: the peer may still act on what it was sent.
+    EXPECT_TRUE(compositor_exchange(get_output_scale_request(), kLimit).timed_out);
+    EXPECT_TRUE(list_outputs(kLimit).timed_out);
     // Requests whose answer is not read return too; a new scale says it was not taken.
     EXPECT_FALSE(write_output_scale(1.5f, kLimit));
     compositor_activate_app_id("talvio-settings", kLimit);
   }
   // What every call waits at most when given no limit: the README's 2 s.
   EXPECT_EQ(kCompositorRequestLimit, std::chrono::seconds(2));
+}
+
+TEST(CompositorSilentPeer, AnAbsentCompositorIsNotOneThatRanOutOfTime) {
+  TempDir runtime;  // no socket in it
+  ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().string());
+  ScopedEnv display_env("WAYLAND_DISPLAY", "wayland-absent");
+  const auto answer = compositor_exchange(list_outputs_request(), std::chrono::seconds(5));
+  EXPECT_EQ(answer.reply, std::nullopt);
+  EXPECT_FALSE(answer.timed_out);
+  EXPECT_FALSE(list_outputs(std::chrono::seconds(5)).timed_out);
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 #include "support/compositor_peer.h"
+#include "support/socket_server.h"
 #include "support/temp_env.h"
 
 namespace talvio {
@@ -127,6 +131,142 @@ TEST(OutputJobs, ASilentCompositorAfterTheChangeGivesNoList) {
   display_mode_worker(std::move(tx), true);
   EXPECT_EQ(peer.finish().size(), 2u);
   EXPECT_EQ(rx.try_recv(), std::optional<WorkerResult>(WorkerResult::Outputs{std::nullopt}));
+}
+
+TEST(OutputJobs, AListingShowsAChangeWhenItHoldsWhatWasAsked) {
+  OutputList listing;
+  Output o;
+  o.connector = "HDMI-A-1";
+  o.enabled = true;
+  o.scale = 1.5;
+  o.current_mode = "1920x1080@60.000";
+  o.position = std::make_pair(1280, 0);
+  listing.outputs = {o};
+  listing.extend = true;
+  struct Case {
+    const char* what;
+    OutputChange change;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"lit, asked on", {OutputChange::Enabled{"HDMI-A-1", true}}, true},
+      {"lit, asked off", {OutputChange::Enabled{"HDMI-A-1", false}}, false},
+      {"not listed, asked off", {OutputChange::Enabled{"DP-1", false}}, true},
+      {"not listed, asked on", {OutputChange::Enabled{"DP-1", true}}, false},
+      {"the scale asked", {OutputChange::Scale{"HDMI-A-1", static_cast<double>(1.5f)}}, true},
+      {"another scale", {OutputChange::Scale{"HDMI-A-1", 1.75}}, false},
+      {"automatic, a scale listed", {OutputChange::Scale{"HDMI-A-1", 0.0}}, false},
+      {"the mode asked", {OutputChange::Mode{"HDMI-A-1", "1920x1080@60.000"}}, true},
+      {"another mode", {OutputChange::Mode{"HDMI-A-1", "1280x720@60.000"}}, false},
+      {"the place asked", {OutputChange::Position{"HDMI-A-1", 1280, 0}}, true},
+      {"another place", {OutputChange::Position{"HDMI-A-1", -1920, 0}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(change_shown(c.change, listing), c.shown) << c.what;
+  EXPECT_TRUE(display_mode_shown(true, listing));
+  EXPECT_FALSE(display_mode_shown(false, listing));
+  listing.outputs[0].scale = 0.0;
+  EXPECT_TRUE(change_shown({OutputChange::Scale{"HDMI-A-1", 0.0}}, listing));
+}
+
+TEST(OutputJobs, AfterATimeOutTheJobListsAgainUntilTheChangeShowsOrTheWaitIsOver) {
+  using Late = WorkerResult::Outputs::Late;
+  const std::string lit = R"({"mode":"extend","outputs":[{"connector":"HDMI-A-1","enabled":true}]})"
+                          "\n";
+  const std::string off =
+      R"({"mode":"extend","outputs":[{"connector":"HDMI-A-1","enabled":false}]})"
+      "\n";
+  struct Seen {
+    bool listed, off, last;
+    Late late;
+    bool operator==(const Seen&) const = default;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::optional<std::string>> script;  // the change's answer, then each listing's
+    std::optional<std::string> then;                 // every listing after the script
+    std::chrono::milliseconds wait;                  // how long the job lists again
+    std::vector<Seen> first;                         // its first results
+    Seen last;
+  };
+  const std::optional<std::string> silent;
+  const Case cases[] = {
+      {"answered in time: one listing",
+       {"{}\n", lit},
+       lit,
+       std::chrono::seconds(10),
+       {},
+       {true, false, true, Late::No}},
+      {"the change times out: lists until a listing shows it",
+       {silent, lit, lit, off},
+       off,
+       std::chrono::seconds(10),
+       {{true, false, false, Late::Now}, {true, false, false, Late::Since}},
+       {true, true, true, Late::Since}},
+      {"the listing times out: lists again at once",
+       {"{}\n", silent, off},
+       off,
+       std::chrono::seconds(10),
+       {{false, false, false, Late::Now}},
+       {true, true, true, Late::Since}},
+      {"never shown: lists until one listing is taken the whole wait after the change",
+       {silent},
+       lit,
+       std::chrono::milliseconds(1500),
+       {{true, false, false, Late::Now}},
+       {true, false, true, Late::Since}},
+      {"nothing answered for the whole wait",
+       {silent},
+       silent,
+       std::chrono::milliseconds(1500),
+       {{false, false, false, Late::Now}},
+       {false, false, true, Late::Since}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir runtime("output-jobs");
+    test::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().string());
+    test::ScopedEnv display_env("WAYLAND_DISPLAY", "wayland-jobs");
+    std::mutex mutex;
+    std::size_t served = 0;
+    std::vector<std::chrono::steady_clock::time_point> listed_at;
+    test::SocketServer compositor(
+        test::compositor_socket_path(runtime.path().string(), "wayland-jobs"),
+        [&](const std::string& request) {
+          std::lock_guard lock(mutex);
+          if (request.find("list_outputs") != std::string::npos)
+            listed_at.push_back(std::chrono::steady_clock::now());
+          const std::size_t n = served++;
+          return n < c.script.size() ? c.script[n] : c.then;
+        },
+        true);
+    auto [tx, rx] = channel<WorkerResult>();
+    const auto asked_at = std::chrono::steady_clock::now();
+    output_config_worker(std::move(tx), {OutputChange::Enabled{"HDMI-A-1", false}}, 0, std::nullopt,
+                         {std::chrono::milliseconds(1000), std::chrono::milliseconds(50), c.wait});
+    std::vector<Seen> seen;
+    while (auto r = rx.try_recv()) {
+      const auto& o = std::get<WorkerResult::Outputs>(r->value);
+      seen.push_back(
+          {o.list.has_value(), o.list && !o.list->outputs.at(0).enabled, o.last, o.late});
+    }
+    EXPECT_TRUE(rx.closed());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), c.last);
+    seen.pop_back();
+    ASSERT_GE(seen.size(), c.first.size());
+    EXPECT_EQ(std::vector<Seen>(seen.begin(), seen.begin() + std::ptrdiff_t(c.first.size())),
+              c.first);
+    // Any more were listings that came meanwhile, each reported as it was.
+    for (std::size_t i = c.first.size(); i < seen.size(); ++i)
+      EXPECT_EQ(seen[i], (Seen{true, false, false, Late::Since})) << i;
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(listed_at.empty());
+    if (!c.last.off && c.wait < std::chrono::seconds(10)) {
+      // The last listing was taken the whole wait after the change, and the wait was bounded.
+      EXPECT_GE(listed_at.back() - asked_at, c.wait);
+      EXPECT_LE(listed_at.size(), 2 + c.wait / std::chrono::milliseconds(50));
+    }
+  }
 }
 
 TEST(OutputJobs, AGoneReceiverStillGetsTheListingAskedForAndTheJobEnds) {
