@@ -794,9 +794,10 @@ TEST_F(DeviceSettingsWindow, SilentPeersNeitherHoldBackTheWindowNorItsInput) {
 
 TEST_F(DeviceSettingsWindow, TwoQuickSwitchOffsNeverDarkenTheLastLitScreen) {
   // A compositor that takes 0.7 s over every answer, serves its clients at once and keeps the
-  // screens as it is told. The listing after a switch-off, which would show that screen dark,
-  // is held back until the second switch has been tapped (at most until shortly before the
-  // program would give up on it), so that the second tap surely comes before it.
+  // screens as it is told. Every listing after a switch-off, which would show that screen dark,
+  // is held back until the second switch has been tapped, so that the second tap surely comes
+  // before it however long the taps take: a listing the program gives up on meanwhile is asked
+  // again, and the switch-off counts as dark until one shows it.
   std::mutex mutex;
   std::condition_variable released_cv;
   bool hdmi_on = true, dp_on = true, switched = false, released = false, listed_after = false;
@@ -814,7 +815,7 @@ TEST_F(DeviceSettingsWindow, TwoQuickSwitchOffsNeverDarkenTheLastLitScreen) {
           switched = true;
         } else if (request.find("list_outputs") != std::string::npos) {
           const bool after_switch = switched;
-          if (after_switch) released_cv.wait_until(lock, came + 1800ms, [&] { return released; });
+          if (after_switch) released_cv.wait_until(lock, came + 30s, [&] { return released; });
           listed_after = listed_after || after_switch;
           ++listings;
           return three_outputs(hdmi_on, dp_on) + "\n";

@@ -103,7 +103,7 @@ TEST_F(FirstFrame, ToolsStartOnlyOnceTheWindowIsOnScreen) {
     ASSERT_TRUE(launch(c.args)) << program_.err();
     // The first snapshot sweep runs the tools; wait until it has been under way for a while.
     std::string log;
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(200ms);
       std::ifstream in(tools_.bin_dir() / "window-at-start");

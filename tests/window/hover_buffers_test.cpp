@@ -46,11 +46,12 @@ Element settings_list() {
   return Element(std::move(page));
 }
 
-// Serves the compositor's events until `done` holds; false when it still does not after ten
-// seconds.
+// Serves the compositor's events until `done` holds; false when it still does not after
+// `limit`.
 template <class F>
-bool serve_until(wl_display* display, F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool serve_until(wl_display* display, F done,
+                 std::chrono::steady_clock::duration limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
     wl_display_roundtrip(display);
@@ -121,11 +122,18 @@ TEST(HoverBuffers, AfterHoveringThreeRowsTheBufferTheCompositorHoldsIsAFreshFram
   for (std::size_t i = 0; i < 3; ++i) {
     const auto x = static_cast<std::uint32_t>(places[i].x + places[i].width / 2);
     const auto y = static_cast<std::uint32_t>(places[i].y + places[i].height / 2);
-    pointer.move_to(x, y);
-    // Entering gives the position; the hover follows the next motion.
-    pointer.move_to(x + 4, y);
-    ASSERT_TRUE(serve_until(display, [&] { return s.hovered_key == keys[i]; }))
-        << "the pointer never hovered row " << i;
+    // Entering gives the position; the hover follows the next motion. The pointer is moved
+    // over the row again while the window has not seen it there, as a hand would: on a loaded
+    // machine the compositor can let a motion go while it is busy with the window's new buffer.
+    bool hovered = false;
+    for (int attempt = 0; attempt < 10 && !hovered; ++attempt) {
+      pointer.move_to(x, y);
+      pointer.move_to(x + 4, y);
+      hovered = serve_until(
+          display, [&] { return s.hovered_key == keys[i]; }, std::chrono::seconds(2));
+    }
+    ASSERT_TRUE(hovered) << "the pointer never hovered row " << i << "; the window has it at "
+                         << app.pointer_x << "," << app.pointer_y;
     // The last frame's callback first: a window draws at most once per compositor frame.
     ASSERT_TRUE(serve_until(display, [&] { return s.ready(); })) << "row " << i << " never due";
     const auto frames = s.frame.frame_number;

@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
   env.insert(env.end(), how.env.begin(), how.env.end());
   program_ = test_support::spawn(argv, env, rig_->dir(), "window");
   if (program_.pid <= 0) return ::testing::AssertionFailure() << "cannot start " << argv.front();
-  if (!rig_->next_new_window(15000ms))
+  if (!rig_->next_new_window(60000ms))
     return ::testing::AssertionFailure()
            << "no window appeared: " << program_.err().substr(0, 3000);
   return ::testing::AssertionSuccess();

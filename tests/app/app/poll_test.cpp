@@ -248,7 +248,7 @@ TEST_F(Poll, WorkerResultsUpdateTheStateAndClearBusyMarks) {
   const std::vector<WorkerResult> results = {
       WorkerResult::WifiScan{{WifiNetwork{"cafe", false, true, false, 50}}},
       WorkerResult::BtScan{{BtDevice{"AA", "Phones"}}, false},
-      WorkerResult::Outputs{std::nullopt},
+      WorkerResult::Outputs{.list = std::nullopt},
       WorkerResult::NotifApps{{NotifChannel{"app", "c", "Chat", false}}},
       WorkerResult::WifiConnect{"cafe", false},
       WorkerResult::BtPair{"AA", PairOutcome::ConnectFailed},
@@ -274,7 +274,7 @@ TEST_F(Poll, WorkerResultsUpdateTheStateAndClearBusyMarks) {
   EXPECT_EQ(s.pair_failure, (PairFailure{"AA", true}));
 
   s.result_tx.send(WorkerResult::BtScan{{BtDevice{"AA", "Phones"}}, true});
-  s.result_tx.send(WorkerResult::Outputs{OutputList{{Output{"HDMI-A-1"}}, false}});
+  s.result_tx.send(WorkerResult::Outputs{.list = OutputList{{Output{"HDMI-A-1"}}, false}});
   s.result_tx.send(
       WorkerResult::Audio{{AudioDevice{"Speakers", 40, true}}, {}, 0.3f, 0.7f, true, false});
   poll(s, t.clock());

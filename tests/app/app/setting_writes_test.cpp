@@ -156,7 +156,9 @@ TEST(SettingWrites, AReadCountsOnlyWhenItStartedAfterTheSettingsLastAnswer) {
     ReadStamp stamp = writes.read_starts();
     const auto at = [&](Moment m) {
       if (c.started == m) stamp = writes.read_starts();
-      if (c.checked == m) EXPECT_EQ(writes.read_counts(c.read, stamp), c.counts);
+      if (c.checked == m) {
+        EXPECT_EQ(writes.read_counts(c.read, stamp), c.counts);
+      }
     };
     at(BeforeTheWrite);
     auto w = writes.ask(kNightLight, true, false);

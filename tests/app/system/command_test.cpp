@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 
 #include "support/fake_tools.h"
 
@@ -62,7 +63,8 @@ TEST(RunCapture, ReturnsStandardOutputOnlyWhenItIsValidText) {
     FakeTools tools;
     tools.install("tool", c.out, c.exit_code, c.err);
     auto path = tools.first_on_path();
-    EXPECT_EQ(run_capture("tool", {"a"}), c.expected) << c.what;
+    // Far above what any case takes, even on a loaded machine: a stall never ends.
+    EXPECT_EQ(run_capture("tool", {"a"}, std::chrono::seconds(60)), c.expected) << c.what;
   }
 }
 
