@@ -22,49 +22,10 @@
 #include "draw/canvas.h"
 #include "fenra/theme_model.h"
 #include "gles_render/gles_functions.h"
+#include "gles_render/gles_programs.h"
 #include "text/system_fonts.h"
 
 namespace fenra {
-
-// Program names and uniform locations; shared by a canvas and its layers.
-struct GlesPrograms {
-  struct Rect {
-    GLuint program = 0;
-    GLint mvp = -1, color = -1, size = -1, radii = -1, stroke = -1, pad = -1;
-  } rect;
-  struct Texture {
-    GLuint program = 0;
-    GLint mvp = -1, opacity = -1, sampler = -1;
-  } texture;
-  struct Glyph {
-    GLuint program = 0;
-    GLint color = -1, opacity = -1, sampler = -1;
-  } glyph_batch;
-  struct Copy {
-    GLuint program = 0;
-    GLint sampler = -1;
-  } copy;
-  struct Fade {
-    GLuint program = 0;
-    GLint mvp = -1, sampler = -1, opacity = -1, fade_bottom_px = -1, height_px = -1;
-  } fade;
-  struct Shadow {
-    GLuint program = 0;
-    GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, color = -1;
-  } shadow;
-  struct Gradient {
-    GLuint program = 0;
-    GLint mvp = -1, lut = -1, dir_or_center = -1, size = -1, length_or_radius = -1, radii = -1,
-          pad = -1, domain_min = -1, domain_span = -1, opacity = -1;
-  } linear, radial;
-  struct Inset {
-    GLuint program = 0;
-    GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, offset = -1,
-          color = -1, snapshot = -1, canvas_size = -1;
-  } inset, inset_overlay;
-  GLuint quad_buffer = 0;
-  GLuint glyph_buffer = 0;
-};
 
 // The column-major matrix mapping the unit square onto the rectangle (x, y, w, h) of a
 // target_w x target_h target, y downward, with the square's y = 0 on the rectangle's bottom.
