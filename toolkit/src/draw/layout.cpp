@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "draw/leaf_records.h"
 #include "layout/length.h"
 #include "layout/measure.h"
 #include "theme/active.h"
@@ -569,37 +570,21 @@ struct Walker {
     return walk(&*a.child, rect, index);
   }
 
-  bool focusable(const Element& e) const {
-    switch (e.kind_number()) {
-      case kind_number_of<Element::Slider>:
-      case kind_number_of<Element::LevelBar>:
-      case kind_number_of<Element::Switch>:
-      case kind_number_of<Element::Checkbox>:
-      case kind_number_of<Element::RadioButton>:
-      case kind_number_of<Element::ListItem>:
-        return true;
-      case kind_number_of<Element::WindowControl>:
-        return e.as<Element::WindowControl>()->focusable;
-      case kind_number_of<Element::Button>:
-        return e.as<Element::Button>()->focusable;
-      case kind_number_of<Element::TextField>:
-        return !e.as<Element::TextField>()->read_only;
-      default:
-        return false;
-    }
-  }
-
-  std::uint64_t leaf(const Element& e, Rect rect, std::uint64_t index) {
+  // How the widget at `index` draws: focused, hovered, pressed, and its caret and selection.
+  WidgetFlags flags_of(const Element& e, std::uint64_t index) const {
     WidgetFlags fl;
-    fl.focused = st.focused == index && focusable(e);
+    fl.focused = st.focused == index && leaf_takes_focus(e);
     fl.hovered = st.hovered == index;
     fl.pressed = st.pressed == index;
     auto ci = st.carets.find(index);
     fl.caret = ci != st.carets.end() ? ci->second : 0;
     auto ai = st.anchors.find(index);
     fl.anchor = ai != st.anchors.end() ? ai->second : fl.caret;
-    const bool disabled = st.disabled_depth > 0;
+    return fl;
+  }
 
+  std::uint64_t leaf(const Element& e, Rect rect, std::uint64_t index) {
+    const WidgetFlags fl = flags_of(e, index);
     bool draw = shows(rect, leaf_reach(e));
     // Text may overflow its box; a repaint that touches only the overflow still redraws it.
     if (!draw)
@@ -609,124 +594,34 @@ struct Walker {
       return index + rich_links(*rt, rect, index);
     }
     if (draw) draw_widget(e, canvas, rect, fl);
+    if (auto node = leaf_accessible_node(e, rect, st.disabled_depth > 0))
+      st.accessible_nodes.push_back(std::move(*node));
+    else
+      hit_region(e, rect, index);
+    return index + 1;
+  }
 
-    auto node = [&](std::optional<std::string> text, AccessibleRole role, float value) {
-      st.accessible_nodes.push_back(AccessibleNode{std::move(text), role, value, rect, disabled});
-    };
+  // Records the hit region of a widget that takes input (none for one that does not).
+  void hit_region(const Element& e, Rect rect, std::uint64_t index) {
     HitRegion r;
-    float margin = 0;
-    std::uint8_t cursor = 3;
-    bool can_focus = true;
-    switch (e.kind_number()) {
-      case kind_number_of<Element::Text>: {
-        const auto& t = *e.as<Element::Text>();
-        if (!t.text.empty()) node(t.text, AccessibleRole::Text, 0);
-        return index + 1;
-      }
-      case kind_number_of<Element::Image>:
-        node(std::nullopt, AccessibleRole::Image, 0);
-        return index + 1;
-      case kind_number_of<Element::Divider>:
-        node(std::nullopt, AccessibleRole::Separator, 0);
-        return index + 1;
-      case kind_number_of<Element::ProgressBar>:
-        node(std::nullopt, AccessibleRole::ProgressIndicator,
-             e.as<Element::ProgressBar>()->fraction);
-        return index + 1;
-      case kind_number_of<Element::Button>: {
-        const auto& b = *e.as<Element::Button>();
-        r.tooltip = b.tooltip;
-        if (auto label = std::get_if<std::string>(&b.content)) {
-          r.accessible_name = *label;
-          margin =
-              b.style == ButtonStyle::Primary || b.style == ButtonStyle::Secondary ? 7.5f : 4.5f;
-        } else {
-          r.accessible_name = b.tooltip;
-          margin = 14.5f;
-        }
-        // A glyph such as an arrow says nothing when read out: the label says what it does.
-        if (b.label) r.accessible_name = b.label;
-        r.id = b.id;
-        can_focus = b.focusable;
-        cursor = b.cursor == kDefaultCursor ? 3 : b.cursor;
-        break;
-      }
-      case kind_number_of<Element::TextField>: {
-        const auto& f = *e.as<Element::TextField>();
-        if (f.read_only) return index + 1;
-        margin = 2;
-        // What the empty field shows as its hint names it.
-        if (!f.placeholder.empty()) r.accessible_name = f.placeholder;
-        if (f.label) r.accessible_name = f.label;
-        r.id = f.id;
-        cursor = f.cursor == kDefaultCursor ? 8 : f.cursor;
-        // Presses hit-test the characters as drawn: bullets only while the text is hidden.
-        if (text_field_masked(f)) st.masked_fields.insert(index);
-        break;
-      }
-      case kind_number_of<Element::Slider>: {
-        const auto& s = *e.as<Element::Slider>();
-        float ext = s.track_token ? shadow_extent(*s.track_token) : 0.0f;
-        margin = std::max(ext, s.thumb_style ? 3.0f : 2.0f);
-        r.accessible_name = s.label;
-        break;
-      }
-      case kind_number_of<Element::LevelBar>:
-        margin = 0;
-        break;
-      case kind_number_of<Element::Switch>: {
-        const auto& s = *e.as<Element::Switch>();
-        margin = 7.5f;
-        r.accessible_name = s.label ? s.label : s.name;
-        r.id = s.id;
-        break;
-      }
-      case kind_number_of<Element::Checkbox>: {
-        const auto& c = *e.as<Element::Checkbox>();
-        margin = 7.5f;
-        r.accessible_name = c.label;
-        r.id = c.id;
-        break;
-      }
-      case kind_number_of<Element::RadioButton>: {
-        const auto& c = *e.as<Element::RadioButton>();
-        margin = 7.5f;
-        r.accessible_name = c.label;
-        r.id = c.id;
-        break;
-      }
-      case kind_number_of<Element::ListItem>: {
-        const auto& li = *e.as<Element::ListItem>();
-        margin = 2;
-        r.accessible_name = list_item_name(li);
-        r.id = li.id;
-        break;
-      }
-      case kind_number_of<Element::WindowControl>: {
-        const auto& w = *e.as<Element::WindowControl>();
-        margin = 5;
-        r.id = w.id;
-        can_focus = w.focusable;
-        break;
-      }
-      default:  // Spacer, Spinner, CustomPaint
-        return index + 1;
-    }
+    const auto target = leaf_hit_target(e, r);
+    if (!target) return;
+    if (target->masked) st.masked_fields.insert(index);
     r.interaction = interaction_for(e);
     // Input maps the pointer onto the track the drawing made, whose ends follow the knob's
     // drawn size.
     if (auto* slider = std::get_if<Interaction::Slider>(&r.interaction.kind);
         slider && e.as<Element::Slider>())
       slider->thumb = slider_knob_size(canvas);
+    const float m = target->margin;
+    const bool disabled = st.disabled_depth > 0;
     r.rect = rect;
     r.widget_index = index;
-    r.hit_rect =
-        Rect{rect.x - margin, rect.y - margin, rect.width + 2 * margin, rect.height + 2 * margin};
-    r.focusable = can_focus && !disabled;
+    r.hit_rect = Rect{rect.x - m, rect.y - m, rect.width + 2 * m, rect.height + 2 * m};
+    r.focusable = target->can_focus && !disabled;
     r.disabled = disabled;
-    r.cursor = cursor;
+    r.cursor = target->cursor;
     st.hit_regions.push_back(std::move(r));
-    return index + 1;
   }
 
   // Records the link segments of a rich text; returns how many indexes they take (at least 1).
