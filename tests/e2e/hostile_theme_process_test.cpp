@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "program_fixture.h"
+#include "util/sanitizer.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -146,6 +147,8 @@ TEST(HostileTheme, ALargeFontNamedAtTwentyWeightsIsHeldOnce) {
 
 TEST(HostileTheme, ALargeFontNamedAtEightyWeightsShowsTheWindowWithinAMemoryLimit) {
   if (!fs::exists(kLargeFont)) GTEST_SKIP() << kLargeFont << " is not installed";
+  if (fenra::kAddressSanitizer)
+    GTEST_SKIP() << "no address-space limit under the address sanitizer, which reserves more";
   e2e::Desktop desktop({.system_bus = false});
   ASSERT_TRUE(desktop.start());
   talvio::test::TempDir themes("large-font-theme");

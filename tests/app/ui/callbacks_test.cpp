@@ -34,8 +34,11 @@ TEST(WidgetCallbacks, CarryTheValueUnchanged) {
 // The single-use call gives the repeatable call's message and leaves the handle empty.
 TEST(WidgetCallbacks, TheSingleUseCallGivesTheSameMessageAndUsesTheCallbackUp) {
   const auto same = [](auto callback, auto... values) {
-    const auto repeated = from_message((*callback)(values...));
-    const auto once = from_message(call_once(std::move(callback), values...));
+    // The messages are kept: what they hold is read after the calls.
+    const fenra::Message repeated_message = (*callback)(values...);
+    const fenra::Message once_message = call_once(std::move(callback), values...);
+    const auto repeated = from_message(repeated_message);
+    const auto once = from_message(once_message);
     EXPECT_FALSE(callback) << "the handle was left behind";
     return repeated && once && *repeated == *once;
   };
