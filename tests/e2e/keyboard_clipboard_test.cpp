@@ -89,18 +89,7 @@ class KeyboardOnly : public ::testing::Test {
   // A screenshot once two in a row agree in their top `rows`; none after 8 s.
   std::optional<RgbaImage> settled_shot(int rows = kHeight) { return desktop_.settled_shot(rows); }
 
-  // What another application gets when it pastes now; none when nobody serves the selection
-  // within 5 s.
-  std::optional<std::string> paste() {
-    Child c = test_support::spawn({"wl-paste", "--no-newline"}, rig_->client_env(), rig_->dir(),
-                                  "paste" + std::to_string(pastes_++));
-    if (c.wait(5000ms) < 0) {
-      c.signal(SIGKILL);
-      c.wait(2000ms);
-      return std::nullopt;
-    }
-    return c.out();
-  }
+  std::optional<std::string> paste() { return desktop_.paste(); }
 
   // Pastes until the result is `want` (the program may still be working through the keys).
   bool paste_becomes(const std::string& want, std::chrono::milliseconds limit = 10000ms) {
@@ -163,7 +152,7 @@ class KeyboardOnly : public ::testing::Test {
   Child copier_;
   test_support::SwayRig* rig_ = nullptr;
   test_support::VirtualKeyboard* keyboard_ = nullptr;
-  int pastes_ = 0, copies_ = 0;
+  int copies_ = 0;
 };
 
 TEST_F(KeyboardOnly, CopyWithTheKeysReachesOtherApplicationsAfterTheyTookTheClipboard) {

@@ -128,6 +128,17 @@ std::optional<test_support::RgbaImage> Desktop::shot() {
   return test_support::read_png(png);
 }
 
+std::optional<std::string> Desktop::paste() {
+  test_support::Child c = test_support::spawn({"wl-paste", "--no-newline"}, rig_->client_env(),
+                                              rig_->dir(), "paste" + std::to_string(pastes_++));
+  if (c.wait(5000ms) < 0) {
+    c.signal(SIGKILL);
+    c.wait(2000ms);
+    return std::nullopt;
+  }
+  return c.out();
+}
+
 std::optional<test_support::RgbaImage> Desktop::settled_shot(int rows,
                                                              std::chrono::milliseconds limit) {
   std::optional<test_support::RgbaImage> last;

@@ -91,6 +91,9 @@ class Desktop {
   // negative): drawing there has settled, an animation below may go on. None after `limit`.
   std::optional<test_support::RgbaImage> settled_shot(
       int rows = -1, std::chrono::milliseconds limit = std::chrono::milliseconds(8000));
+  // What another application gets when it pastes now; none when nobody serves the selection
+  // within 5 s.
+  std::optional<std::string> paste();
 
  private:
   DesktopOptions options_;
@@ -103,7 +106,7 @@ class Desktop {
   std::unique_ptr<test_support::VirtualPointer> pointer_;
   std::unique_ptr<test_support::VirtualKeyboard> keyboard_;
   test_support::Child program_;
-  int runs_ = 0, shots_ = 0;
+  int runs_ = 0, shots_ = 0, pastes_ = 0;
 };
 
 // A memory figure of a running process from /proc/PID/status, in kB ("VmHWM" the peak resident

@@ -87,17 +87,7 @@ class ShapedSearchField : public ::testing::Test {
     return c.wait(20000ms);
   }
 
-  // What another application gets when it pastes now; none when nobody serves the selection.
-  std::optional<std::string> paste() {
-    Child c = test_support::spawn({"wl-paste", "--no-newline"}, rig_->client_env(), rig_->dir(),
-                                  "paste" + std::to_string(pastes_++));
-    if (c.wait(5000ms) < 0) {
-      c.signal(SIGKILL);
-      c.wait(2000ms);
-      return std::nullopt;
-    }
-    return c.out();
-  }
+  std::optional<std::string> paste() { return desktop_.paste(); }
 
   // Copies the focused field's text until it is `want` (the program may still be working
   // through the keys).
@@ -140,7 +130,7 @@ class ShapedSearchField : public ::testing::Test {
   e2e::Desktop desktop_{
       {.system_bus = false, .pointer = true, .keyboard = true, .width = kWidth, .height = kHeight}};
   test_support::SwayRig* rig_ = nullptr;
-  int typed_ = 0, pastes_ = 0;
+  int typed_ = 0;
 };
 
 TEST_F(ShapedSearchField, HindiLongerThanTheFieldKeepsTheCaretAtTheDrawnTextsEnd) {

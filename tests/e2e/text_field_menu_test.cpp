@@ -110,17 +110,7 @@ class TextFieldMenu : public ::testing::Test {
     if (desktop_.running()) EXPECT_EQ(desktop_.stop(), 0) << desktop_.program().err();
   }
 
-  // What another application gets when it pastes now; none when nobody serves the selection.
-  std::optional<std::string> paste() {
-    Child c = test_support::spawn({"wl-paste", "--no-newline"}, rig_->client_env(), rig_->dir(),
-                                  "paste" + std::to_string(pastes_++));
-    if (c.wait(5000ms) < 0) {
-      c.signal(SIGKILL);
-      c.wait(2000ms);
-      return std::nullopt;
-    }
-    return c.out();
-  }
+  std::optional<std::string> paste() { return desktop_.paste(); }
 
   bool paste_becomes(const std::string& want) {
     const auto end = std::chrono::steady_clock::now() + 10000ms;
@@ -145,7 +135,6 @@ class TextFieldMenu : public ::testing::Test {
       {.system_bus = false, .pointer = true, .keyboard = true, .width = kWidth, .height = kHeight}};
   test_support::SwayRig* rig_ = nullptr;
   std::optional<fenra::Rect> field_;
-  int pastes_ = 0;
 };
 
 TEST_F(TextFieldMenu, AtScaleThreeLabelsSitInTheirRowsAndAClickRunsTheRowDrawnThere) {
