@@ -525,6 +525,34 @@ class DeviceSettingsWindow : public ::testing::Test {
            "), 'battery_suspend_percent': dbus.UInt32(" + std::to_string(suspend) + ")}";
   }
 
+  // The monitors page's row that selects an output.
+  static std::optional<fenra::Rect> output_row(const std::vector<fenra::HitRegion>& regions,
+                                               const char* connector) {
+    return region_sending(regions, [connector](const Msg& m) {
+      auto* s = std::get_if<Msg::SelectOutput>(&m.value);
+      return s && s->connector == connector;
+    });
+  }
+  // The selected output's own switch: the page's last.
+  static auto own_switch(const std::vector<fenra::HitRegion>& regions) {
+    return regions_of<fenra::Interaction::Switch>(regions).back();
+  }
+  // Opens the first external monitor's settings and turns the page to their end, where its own
+  // switch is. The second monitor's row then; none when a step did not come about.
+  std::optional<fenra::Rect> first_external_monitor_at_its_switch(State& layout) {
+    const auto hdmi_row = output_row(hit_regions(layout), "HDMI-A-1");
+    if (!hdmi_row) return std::nullopt;
+    tap(*hdmi_row);
+    layout.selected_output = "HDMI-A-1";
+    park_pointer();
+    if (!settled_shot()) return std::nullopt;
+    pointer_->move_to(kWidth / 2, kHeight / 2);
+    pointer_->wheel(40);
+    park_pointer();
+    if (!settled_shot()) return std::nullopt;
+    return output_row(hit_regions(layout, true), "DP-1");
+  }
+
   static constexpr const char* kDisplay = "wayland-device";
   e2e::Desktop desktop_{{.pointer = true}};
   talvio::test::BusRig& bus_ = desktop_.bus();
@@ -843,28 +871,7 @@ TEST_F(DeviceSettingsWindow, TwoQuickSwitchOffsNeverDarkenTheLastLitScreen) {
       << program_.err();
   ASSERT_TRUE(settled_shot());
 
-  auto row_of = [](const std::vector<fenra::HitRegion>& regions, const char* connector) {
-    return region_sending(regions, [connector](const Msg& m) {
-      auto* s = std::get_if<Msg::SelectOutput>(&m.value);
-      return s && s->connector == connector;
-    });
-  };
-  auto own_switch = [](const std::vector<fenra::HitRegion>& regions) {
-    return regions_of<fenra::Interaction::Switch>(regions).back();
-  };
-
-  // The first external monitor's settings, turned to their end, where its own switch is.
-  const auto hdmi_row = row_of(hit_regions(layout), "HDMI-A-1");
-  ASSERT_TRUE(hdmi_row);
-  tap(*hdmi_row);
-  layout.selected_output = "HDMI-A-1";
-  park_pointer();
-  ASSERT_TRUE(settled_shot());
-  pointer_->move_to(kWidth / 2, kHeight / 2);
-  pointer_->wheel(40);
-  park_pointer();
-  ASSERT_TRUE(settled_shot());
-  const auto dp_row = row_of(hit_regions(layout, true), "DP-1");
+  const auto dp_row = first_external_monitor_at_its_switch(layout);
   ASSERT_TRUE(dp_row);
 
   tap(own_switch(hit_regions(layout, true)));
@@ -951,32 +958,12 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
     layout.page = Page::Monitors;
     layout.outputs = talvio::parse_outputs_reply(three_outputs(true, true))->outputs;
     layout.extend_displays = true;
-    auto row_of = [](const std::vector<fenra::HitRegion>& regions, const char* connector) {
-      return region_sending(regions, [connector](const Msg& m) {
-        auto* s = std::get_if<Msg::SelectOutput>(&m.value);
-        return s && s->connector == connector;
-      });
-    };
-    auto own_switch = [](const std::vector<fenra::HitRegion>& regions) {
-      return regions_of<fenra::Interaction::Switch>(regions).back();
-    };
     ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
     ASSERT_TRUE(eventually([&] { return locked([&] { return listings > 0; }); }, 30000ms))
         << program_.err();
     ASSERT_TRUE(settled_shot());
 
-    // The first external monitor's settings, turned to their end, where its own switch is.
-    const auto hdmi_row = row_of(hit_regions(layout), "HDMI-A-1");
-    ASSERT_TRUE(hdmi_row);
-    tap(*hdmi_row);
-    layout.selected_output = "HDMI-A-1";
-    park_pointer();
-    ASSERT_TRUE(settled_shot());
-    pointer_->move_to(kWidth / 2, kHeight / 2);
-    pointer_->wheel(40);
-    park_pointer();
-    ASSERT_TRUE(settled_shot());
-    const auto dp_row = row_of(hit_regions(layout, true), "DP-1");
+    const auto dp_row = first_external_monitor_at_its_switch(layout);
     ASSERT_TRUE(dp_row);
     tap(own_switch(hit_regions(layout, true)));
     park_pointer();
@@ -1027,8 +1014,8 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
           std::chrono::steady_clock::now() - switched_at);
     });
     const auto rows = hit_regions(layout, true);
-    const auto hdmi_at = row_of(rows, "HDMI-A-1");
-    const auto dp_at = row_of(rows, "DP-1");
+    const auto hdmi_at = output_row(rows, "HDMI-A-1");
+    const auto dp_at = output_row(rows, "DP-1");
     ASSERT_TRUE(hdmi_at && dp_at);
     ASSERT_TRUE(eventually(
         [&] {
