@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "cursor-shape-v1-client-protocol.h"
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "event_loop/app_data.h"
 #include "event_loop/configure.h"
 #include "event_loop/handlers.h"

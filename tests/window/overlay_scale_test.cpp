@@ -11,7 +11,7 @@
 
 #include "event_loop/overlays_reconcile.h"
 #include "event_loop/render_frame.h"
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "window_fixture.h"
 
 namespace fenra {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "draw/layout.h"
 #include "draw/software.h"
 #include "text/canvas_text.h"

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "event_loop/text_scale.h"
+#include "canvas/text_scale.h"
 
 namespace fenra {
 namespace {

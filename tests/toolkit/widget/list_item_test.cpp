@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/layout.h"
-#include "event_loop/text_scale.h"
+#include "canvas/text_scale.h"
 #include "layout/measure.h"
 #include "toolkit/widget/fixed_canvas.h"
 #include "widget/text.h"

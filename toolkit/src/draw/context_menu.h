@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "input/records.h"
 
 namespace fenra {

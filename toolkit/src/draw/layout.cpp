@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "draw/leaf_records.h"
-#include "layout/length.h"
+#include "canvas/length_pixels.h"
 #include "layout/measure.h"
 #include "theme/active.h"
 #include "util/saturate.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "draw/frame_record.h"
 #include "fenra/element.h"
 #include "input/records.h"

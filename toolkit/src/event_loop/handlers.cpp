@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "cursor-shape-v1-client-protocol.h"
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "event_loop/configure.h"
 #include "event_loop/cursor_shape.h"
 #include "event_loop/layer_shell_protocol.h"

@@ -11,7 +11,7 @@
 #include "event_loop/handlers.h"
 #include "event_loop/layer_shell_protocol.h"
 #include "event_loop/tooltips.h"
-#include "layout/length.h"
+#include "canvas/length_pixels.h"
 #include "util/log.h"
 #include "xdg-shell-client-protocol.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "event_loop/text_scale.h"
+#include "canvas/text_scale.h"
 #include "fenra/theme.h"
 #include "input/dispatch/outcomes.h"
 #include "util/siphash.h"

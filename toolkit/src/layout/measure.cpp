@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "layout/length.h"
+#include "canvas/length_pixels.h"
 #include "widget/colors.h"
 #include "widget/list_item.h"
 #include "widget/rich_text.h"

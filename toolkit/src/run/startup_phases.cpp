@@ -16,7 +16,7 @@
 #include "event_loop/overlays_reconcile.h"
 #include "event_loop/release_objects.h"
 #include "event_loop/signal_pipe.h"
-#include "event_loop/text_scale.h"
+#include "canvas/text_scale.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "fenra/child_process.h"
 #include "fenra/utf8.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "fenra/element.h"
 
 namespace fenra {

@@ -1,7 +1,7 @@
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 
-#include "event_loop/text_scale.h"
-#include "text/canvas_text.h"
+#include "canvas/text_scale.h"
+#include "util/decoded_text.h"
 
 namespace fenra {
 

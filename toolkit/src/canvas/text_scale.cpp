@@ -1,4 +1,4 @@
-#include "event_loop/text_scale.h"
+#include "canvas/text_scale.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "layout/length.h"
+#include "canvas/length_pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/shortened_labels.h"
+#include "canvas/shortened_labels.h"
 
 #include <bit>
 

@@ -1,9 +1,9 @@
-#include "layout/length.h"
+#include "canvas/length_pixels.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 
 namespace fenra {
 

@@ -18,8 +18,8 @@
 #include "fenra/font_style.h"
 #include "fenra/geometry.h"
 #include "fenra/paint.h"
-#include "layout/length.h"
-#include "text/shortened_labels.h"
+#include "canvas/length_pixels.h"
+#include "canvas/shortened_labels.h"
 
 namespace fenra {
 
