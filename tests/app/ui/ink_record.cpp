@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "canvas/canvas.h"
-#include "draw/layout.h"
+#include "layout/layout.h"
 #include "draw/software.h"
 #include "text/canvas_text.h"
 #include "text/shaping.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "draw/layout.h"
+#include "layout/layout.h"
 #include "canvas/text_scale.h"
 #include "layout/measure.h"
 #include "toolkit/widget/fixed_canvas.h"

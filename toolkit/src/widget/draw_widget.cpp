@@ -6,7 +6,6 @@
 
 #include "gles_render/gles_canvas.h"
 #include "canvas/length_pixels.h"
-#include "layout/measure.h"
 #include "theme/active.h"
 #include "widget/colors.h"
 #include "widget/list_item.h"

@@ -35,4 +35,7 @@ float shadows_extent(const std::vector<Shadow>& shadows);
 // The same for a surface token's outer shadows; 0 for an unknown token.
 float shadow_extent(std::string_view token);
 
+// The line a divider draws, in buffer pixels: its own thickness, else one responsive pixel.
+float divider_thickness(const Element::Divider& divider, const Canvas& canvas);
+
 }  // namespace fenra

@@ -1,10 +1,10 @@
-#include "draw/layout.h"
+#include "layout/layout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "draw/leaf_records.h"
+#include "layout/leaf_records.h"
 #include "canvas/length_pixels.h"
 #include "layout/measure.h"
 #include "theme/active.h"

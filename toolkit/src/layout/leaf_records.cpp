@@ -1,10 +1,10 @@
-#include "draw/leaf_records.h"
+#include "layout/leaf_records.h"
 
 #include <algorithm>
 #include <string>
 #include <variant>
 
-#include "draw/layout.h"
+#include "layout/layout.h"
 #include "layout/measure.h"
 #include "widget/small_widgets.h"
 

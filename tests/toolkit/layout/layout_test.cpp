@@ -1,6 +1,6 @@
 // Placement rules of the containers, measurement of leaves, and clipping that must never
 // widen into "no clip".
-#include "draw/layout.h"
+#include "layout/layout.h"
 
 #include <gtest/gtest.h>
 
