@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/widget/fixed_canvas.h"
-#include "event_loop/text_editing/field_limit.h"
+#include "input/text_editing/field_limit.h"
 #include "input/records.h"
 #include "widget/text_edit/draw.h"
 #include "widget/text_edit/model.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "event_loop/surface_id.h"
+#include "surfaces/surface_id.h"
 
 namespace fenra {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "cursor-shape-v1-client-protocol.h"
-#include "event_loop/clipboard.h"
-#include "event_loop/configure.h"
+#include "clipboard/clipboard.h"
+#include "surfaces/configure.h"
 #include "input/keyboard/keyboard.h"
 #include "input/pointer/pointer.h"
 #include "input/seat/seats.h"

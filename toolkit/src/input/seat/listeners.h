@@ -2,7 +2,7 @@
 // The Wayland listeners of seats, pointers, touches and keyboards: they turn the compositor's
 // events into the toolkit's pointer and touch frames and capability changes.
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 
 namespace fenra {
 
