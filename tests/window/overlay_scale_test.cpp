@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "surfaces/overlays_reconcile.h"
+#include "overlays/overlays_reconcile.h"
 #include "surfaces/render_frame.h"
 #include "canvas/canvas.h"
 #include "window_fixture.h"

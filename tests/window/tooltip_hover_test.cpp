@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 
-#include "surfaces/overlays_reconcile.h"
+#include "overlays/overlays_reconcile.h"
 #include "surfaces/render_frame.h"
 #include "overlays/tooltips.h"
 #include "window_fixture.h"

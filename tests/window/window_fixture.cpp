@@ -8,6 +8,7 @@
 
 #include "clipboard/clipboard.h"
 #include "surfaces/handlers.h"
+#include "input/seat/listeners.h"
 #include "surfaces/layer_shell_protocol.h"
 #include "surfaces/release_objects.h"
 #include "support/quiet_app.h"

@@ -3,7 +3,7 @@
 
 #include "toolkit/widget/fixed_canvas.h"
 #include "input/text_editing/field_limit.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 #include "widget/text_edit/draw.h"
 #include "widget/text_edit/model.h"
 

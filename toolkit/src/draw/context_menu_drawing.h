@@ -5,7 +5,7 @@
 #include <array>
 
 #include "canvas/canvas.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 
 namespace fenra {
 

@@ -13,7 +13,7 @@
 #include "canvas/canvas.h"
 #include "draw/frame_record.h"
 #include "fenra/element.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 
 namespace fenra {
 

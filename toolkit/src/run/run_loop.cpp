@@ -15,7 +15,7 @@
 #include "surfaces/cursor_shape.h"
 #include "surfaces/first_frame.h"
 #include "surfaces/input_region.h"
-#include "surfaces/overlays_reconcile.h"
+#include "overlays/overlays_reconcile.h"
 #include "surfaces/render_frame.h"
 #include "overlays/tooltips.h"
 #include "input/hold/hold.h"

@@ -13,7 +13,7 @@
 #include "clipboard/clipboard.h"
 #include "surfaces/handlers.h"
 #include "surfaces/layer_shell_protocol.h"
-#include "surfaces/overlays_reconcile.h"
+#include "overlays/overlays_reconcile.h"
 #include "surfaces/release_objects.h"
 #include "event_loop/signal_pipe.h"
 #include "canvas/text_scale.h"

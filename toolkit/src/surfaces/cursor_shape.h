@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "run/redraw_request.h"
+#include "surfaces/redraw_request.h"
 #include "app_state/app_data.h"
 
 namespace fenra {

@@ -12,7 +12,6 @@
 #include "surfaces/render_frame.h"
 #include "surfaces/surface_v6.h"
 #include "ext-session-lock-v1-client-protocol.h"
-#include "input/seat/listeners.h"
 #include "util/log.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -343,11 +342,6 @@ void attach_role_listeners(AppData& app, SurfaceRole& role) {
 
 void attach_output_listener(AppData& app, wl_output* output) {
   wl_output_add_listener(output, &kOutput, &app);
-}
-
-void attach_seats_and_outputs(AppData& app) {
-  attach_seat_listeners(app);
-  for (auto& out : app.outputs) wl_output_add_listener(out.output, &kOutput, &app);
 }
 
 }  // namespace fenra

@@ -19,8 +19,6 @@ void attach_role_listeners(AppData& app, SurfaceRole& role);
 void attach_shm_listener(AppData& app);
 // Listens for pings on the shell binding.
 void attach_wm_base(AppData& app);
-// Binds the seats' pointers and the outputs' scale events.
-void attach_seats_and_outputs(AppData& app);
 // Follows the scale of one output (announced after start-up).
 void attach_output_listener(AppData& app, wl_output* output);
 // Asks for the next frame callback of `surface` (the main surface or an overlay).

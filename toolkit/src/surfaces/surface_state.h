@@ -15,7 +15,7 @@
 #include "egl_context/egl_context.h"
 #include "surfaces/shm_pool.h"
 #include "fenra/element.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 
 struct wl_surface;
 struct xdg_surface;

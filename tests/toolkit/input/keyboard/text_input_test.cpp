@@ -6,7 +6,7 @@
 #include "input/text_editing/cursor.h"
 #include "input/text_editing/selection.h"
 #include "input/keyboard/focus_request.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 #include "key_rig.h"
 
 namespace fenra {

@@ -5,7 +5,7 @@
 #include "../../widget/fixed_canvas.h"
 #include "input/text_editing/cursor.h"
 #include "input/text_editing/selection.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 #include "key_rig.h"
 
 namespace fenra {

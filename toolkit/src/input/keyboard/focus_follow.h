@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app_state/app_data.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 
 namespace fenra {
 

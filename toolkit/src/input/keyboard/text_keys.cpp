@@ -9,7 +9,7 @@
 #include "input/keyboard/nav.h"
 #include "input/keyboard/reading_order.h"
 #include "input/keyboard/shortcuts.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 #include "input/text_input/text_input.h"
 #include "widget/text_edit/model.h"
 

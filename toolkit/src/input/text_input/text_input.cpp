@@ -6,7 +6,7 @@
 #include "input/text_editing/selection.h"
 #include "input/keyboard/keyboard.h"
 #include "input/keyboard/text_keys.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "util/log.h"
 

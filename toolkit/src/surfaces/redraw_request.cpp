@@ -1,4 +1,4 @@
-#include "run/redraw_request.h"
+#include "surfaces/redraw_request.h"
 
 #include <algorithm>
 

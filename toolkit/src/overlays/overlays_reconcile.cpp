@@ -1,4 +1,4 @@
-#include "surfaces/overlays_reconcile.h"
+#include "overlays/overlays_reconcile.h"
 
 #include <fmt/format.h>
 #include <wayland-client.h>
