@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/state.h"
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "draw/surface.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"

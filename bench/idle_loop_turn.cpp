@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "run/run_loop.h"
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 #include "event_loop/channel.h"
 #include "event_loop/loop.h"
 #include "support/quiet_app.h"

@@ -2,7 +2,7 @@
 // press state's motion classification and the cursor-shape choice.
 #include <benchmark/benchmark.h>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 #include "input/pointer/pointer.h"
 #include "support/quiet_app.h"
 

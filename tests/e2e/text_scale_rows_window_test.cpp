@@ -15,7 +15,7 @@
 #include "app/msg.h"
 #include "app/state.h"
 #include "draw/software.h"
-#include "event_loop/text_scale.h"
+#include "canvas/text_scale.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "laid_out_view.h"

@@ -7,8 +7,8 @@
 
 #include <csignal>
 
-#include "event_loop/clipboard.h"
-#include "event_loop/render_frame.h"
+#include "clipboard/clipboard.h"
+#include "surfaces/render_frame.h"
 #include "window_fixture.h"
 
 namespace fenra {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "draw/surface.h"
-#include "event_loop/render_frame.h"
-#include "event_loop/shm_pool.h"
+#include "surfaces/render_frame.h"
+#include "surfaces/shm_pool.h"
 #include "window_fixture.h"
 
 namespace fenra {

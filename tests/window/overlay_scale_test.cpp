@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "event_loop/overlays_reconcile.h"
-#include "event_loop/render_frame.h"
-#include "draw/canvas.h"
+#include "overlays/overlays_reconcile.h"
+#include "surfaces/render_frame.h"
+#include "canvas/canvas.h"
 #include "window_fixture.h"
 
 namespace fenra {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 
-#include "event_loop/render_frame.h"
+#include "surfaces/render_frame.h"
 #include "window_fixture.h"
 
 namespace fenra {

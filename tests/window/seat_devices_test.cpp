@@ -4,8 +4,8 @@
 #include <wayland-client.h>
 
 #include "cursor-shape-v1-client-protocol.h"
-#include "event_loop/app_data.h"
-#include "event_loop/release_objects.h"
+#include "app_state/app_data.h"
+#include "surfaces/release_objects.h"
 #include "input/seat/listeners.h"
 #include "window_fixture.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "event_loop/globals.h"
-#include "event_loop/handlers.h"
-#include "event_loop/release_objects.h"
+#include "surfaces/globals.h"
+#include "surfaces/handlers.h"
+#include "surfaces/release_objects.h"
 #include "scripted_compositor.h"
 #include "session/session.h"
 #include "support/temp_env.h"

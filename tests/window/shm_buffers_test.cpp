@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "event_loop/app_data.h"
-#include "event_loop/handlers.h"
-#include "event_loop/render_frame.h"
-#include "event_loop/shm_pool.h"
+#include "app_state/app_data.h"
+#include "surfaces/handlers.h"
+#include "surfaces/render_frame.h"
+#include "surfaces/shm_pool.h"
 #include "scripted_compositor.h"
 
 namespace fenra {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 
-#include "event_loop/configure.h"
-#include "event_loop/surface_v6.h"
+#include "surfaces/configure.h"
+#include "surfaces/surface_v6.h"
 #include "scripted_compositor.h"
 #include "window_fixture.h"
 

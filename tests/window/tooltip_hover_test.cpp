@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 
-#include "event_loop/overlays_reconcile.h"
-#include "event_loop/render_frame.h"
-#include "event_loop/tooltips.h"
+#include "overlays/overlays_reconcile.h"
+#include "surfaces/render_frame.h"
+#include "overlays/tooltips.h"
 #include "window_fixture.h"
 
 namespace fenra {

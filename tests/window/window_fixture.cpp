@@ -6,10 +6,11 @@
 #include <chrono>
 #include <thread>
 
-#include "event_loop/clipboard.h"
-#include "event_loop/handlers.h"
-#include "event_loop/layer_shell_protocol.h"
-#include "event_loop/release_objects.h"
+#include "clipboard/clipboard.h"
+#include "surfaces/handlers.h"
+#include "input/seat/listeners.h"
+#include "surfaces/layer_shell_protocol.h"
+#include "surfaces/release_objects.h"
 #include "support/quiet_app.h"
 #include "xdg-shell-client-protocol.h"
 

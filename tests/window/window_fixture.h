@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "event_loop/app_data.h"
-#include "event_loop/globals.h"
+#include "app_state/app_data.h"
+#include "surfaces/globals.h"
 #include "support/sway_rig.h"
 #include "support/virtual_keyboard.h"
 #include "support/virtual_pointer.h"

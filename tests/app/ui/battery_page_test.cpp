@@ -1,6 +1,6 @@
 #include "ui/battery_page.h"
 
-#include "draw/layout.h"
+#include "layout/layout.h"
 #include "draw/software.h"
 #include "page_fixture.h"
 #include "page_shape.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "draw/layout.h"
+#include "layout/layout.h"
 #include "draw/software.h"
 #include "page_fixture.h"
 #include "ui/view.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/page.h"
-#include "draw/layout.h"
+#include "layout/layout.h"
 #include "draw/software.h"
 #include "page_fixture.h"
 #include "page_states.h"

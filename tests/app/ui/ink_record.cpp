@@ -8,8 +8,8 @@
 #include <tuple>
 #include <utility>
 
-#include "draw/canvas.h"
-#include "draw/layout.h"
+#include "canvas/canvas.h"
+#include "layout/layout.h"
 #include "draw/software.h"
 #include "text/canvas_text.h"
 #include "text/shaping.h"

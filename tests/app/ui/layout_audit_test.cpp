@@ -19,7 +19,7 @@
 
 #include "app/page.h"
 #include "app/startup.h"
-#include "event_loop/text_scale.h"
+#include "canvas/text_scale.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "ink_record.h"

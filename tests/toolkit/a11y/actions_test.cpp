@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "a11y/runtime.h"
-#include "event_loop/text_editing/field_limit.h"
-#include "event_loop/app_data.h"
+#include "input/text_editing/field_limit.h"
+#include "app_state/app_data.h"
 
 namespace fenra {
 namespace {

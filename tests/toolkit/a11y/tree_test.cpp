@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "input/records.h"
+#include "draw/interaction_records.h"
 
 namespace fenra {
 namespace {

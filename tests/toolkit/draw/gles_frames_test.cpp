@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/layout.h"
+#include "layout/layout.h"
 #include "draw/software.h"
 #include "draw/surface.h"
 #include "fenra/theme.h"

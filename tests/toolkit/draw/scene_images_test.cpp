@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "draw/layout.h"
+#include "layout/layout.h"
 #include "draw/software.h"
 #include "fenra/combo_state.h"
 #include "support/picture.h"

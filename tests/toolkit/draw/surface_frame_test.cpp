@@ -6,8 +6,8 @@
 
 #include "draw/software.h"
 #include "draw/surface.h"
-#include "event_loop/app_data.h"
-#include "event_loop/render_frame.h"
+#include "app_state/app_data.h"
+#include "surfaces/render_frame.h"
 #include "toolkit/draw/scene_trees.h"
 
 namespace fenra {

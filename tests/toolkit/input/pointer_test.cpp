@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "event_loop/cursor_shape.h"
+#include "surfaces/cursor_shape.h"
 #include "input/serials.h"
 #include "input_fixture.h"
 

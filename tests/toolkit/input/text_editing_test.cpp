@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "event_loop/text_editing/cursor.h"
-#include "event_loop/text_editing/field_limit.h"
-#include "event_loop/text_editing/insert_delete.h"
-#include "event_loop/text_editing/selection.h"
+#include "input/text_editing/cursor.h"
+#include "input/text_editing/field_limit.h"
+#include "input/text_editing/insert_delete.h"
+#include "input/text_editing/selection.h"
 #include "input_fixture.h"
 
 namespace fenra {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/software.h"
-#include "event_loop/configure.h"
+#include "surfaces/configure.h"
 #include "input/hold/hold.h"
 #include "input_fixture.h"
 

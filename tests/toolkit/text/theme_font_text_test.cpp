@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/layout.h"
+#include "layout/layout.h"
 #include "draw/software.h"
 #include "fenra/theme.h"
 #include "gles_render/gles_canvas.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "text/canvas_text.h"
 
 namespace fenra {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "draw/layout.h"
-#include "event_loop/text_scale.h"
+#include "layout/layout.h"
+#include "canvas/text_scale.h"
 #include "layout/measure.h"
 #include "toolkit/widget/fixed_canvas.h"
 #include "widget/text.h"

@@ -2,7 +2,7 @@
 
 #include "draw/software.h"
 #include "draw/surface.h"
-#include "event_loop/text_scale.h"
+#include "canvas/text_scale.h"
 #include "support/discarding_presenter.h"
 #include "text/canvas_text.h"
 #include "toolkit/widget/fixed_canvas.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/widget/fixed_canvas.h"
-#include "event_loop/text_editing/field_limit.h"
-#include "input/records.h"
+#include "input/text_editing/field_limit.h"
+#include "draw/interaction_records.h"
 #include "widget/text_edit/draw.h"
 #include "widget/text_edit/model.h"
 

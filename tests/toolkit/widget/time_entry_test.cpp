@@ -10,7 +10,7 @@
 #include "fenra/icon_names.h"
 #include "fenra/icons.h"
 #include "fenra/theme.h"
-#include "layout/length.h"
+#include "canvas/length_pixels.h"
 #include "support/temp_env.h"
 #include "toolkit/draw/scene_trees.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "a11y/atspi_model.h"
-#include "event_loop/text_editing/field_limit.h"
+#include "input/text_editing/field_limit.h"
 #include "input/keyboard/nav.h"
 
 namespace fenra {

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "a11y/atspi_bridge.h"
-#include "event_loop/app_data.h"
-#include "event_loop/clipboard.h"
-#include "event_loop/configure.h"
+#include "app_state/app_data.h"
+#include "clipboard/clipboard.h"
+#include "surfaces/configure.h"
 #include "event_loop/loop.h"
-#include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 #include "input/keyboard/nav.h"
 #include "input/text_input/text_input.h"
 

@@ -13,7 +13,7 @@
 #include "a11y/actions.h"
 #include "a11y/tree.h"
 #include "event_loop/loop.h"
-#include "event_loop/surface_id.h"
+#include "surfaces/surface_id.h"
 
 namespace fenra {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "input/keyboard/reading_order.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 
 namespace fenra {
 

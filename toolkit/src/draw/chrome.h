@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 
 namespace fenra {
 

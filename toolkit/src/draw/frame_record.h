@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "draw/layout.h"
+#include "layout/layout.h"
 
 namespace fenra {
 

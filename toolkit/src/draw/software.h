@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "util/zeroed_pages.h"
 
 union pixman_image;

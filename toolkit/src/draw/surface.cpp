@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "draw/chrome.h"
-#include "draw/context_menu.h"
+#include "draw/context_menu_drawing.h"
 #include "draw/damage.h"
 #include "draw/software.h"
 #include "theme/fonts.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "draw/frame_record.h"
 #include "fenra/element.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 
 namespace fenra {
 

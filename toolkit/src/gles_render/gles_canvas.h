@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "fenra/theme_model.h"
 #include "gles_render/gles_functions.h"
 #include "gles_render/gles_programs.h"

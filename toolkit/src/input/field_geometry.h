@@ -1,7 +1,7 @@
 #pragma once
 // The text field geometry that presses use: the same hit testing as the field's drawing.
 
-#include "input/records.h"
+#include "draw/interaction_records.h"
 
 namespace fenra {
 

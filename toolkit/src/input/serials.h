@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 
 namespace fenra {
 

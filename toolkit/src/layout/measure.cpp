@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "layout/length.h"
+#include "canvas/length_pixels.h"
 #include "widget/colors.h"
 #include "widget/list_item.h"
 #include "widget/rich_text.h"
@@ -162,21 +162,9 @@ WrapGridColumns wrap_grid_columns(const Element::WrapGrid& g, Canvas& canvas, fl
   return out;
 }
 
-bool text_field_masked(const Element::TextField& f) {
-  return f.reveal_message ? !f.revealed : f.password;
-}
-
-bool text_field_multiline_mode(const Element::TextField& f) {
-  return f.multiline && !text_field_masked(f);
-}
-
 Size2 measure_spacer(const Element::Spacer& sp, const Canvas& canvas) {
   return {spacer_width(sp.width, canvas).value_or(0.0f),
           spacer_height(sp.height, canvas).value_or(0.0f)};
-}
-
-float divider_thickness(const Element::Divider& d, const Canvas& canvas) {
-  return d.thickness ? L(canvas, *d.thickness) : canvas.responsive_size(1);
 }
 
 Size2 measure_divider(const Element::Divider& d, const Canvas& canvas, float A) {

@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "fenra/element.h"
+#include "widget/small_widgets.h"
+#include "widget/text_edit/model.h"
 
 namespace fenra {
 
@@ -16,7 +18,6 @@ using Size2 = std::pair<float, float>;
 Size2 measure_element(const Element& element, Canvas& canvas, float available_width);
 Size2 measure_spacer(const Element::Spacer& spacer, const Canvas& canvas);
 Size2 measure_divider(const Element::Divider& divider, const Canvas& canvas, float available_width);
-float divider_thickness(const Element::Divider& divider, const Canvas& canvas);
 
 // The widest natural width among the elements (0 for none); views that take any width they are
 // given contribute 0.
@@ -35,9 +36,5 @@ struct WrapGridColumns {
 };
 WrapGridColumns wrap_grid_columns(const Element::WrapGrid& grid, Canvas& canvas,
                                   float available_width);
-
-// A text field is drawn and edited over several lines only when it is multi-line and not masked.
-bool text_field_masked(const Element::TextField& field);
-bool text_field_multiline_mode(const Element::TextField& field);
 
 }  // namespace fenra

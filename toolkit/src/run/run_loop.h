@@ -4,7 +4,7 @@
 #include <chrono>
 #include <optional>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 #include "event_loop/loop.h"
 
 namespace fenra {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 #include "event_loop/channel.h"
-#include "event_loop/globals.h"
+#include "surfaces/globals.h"
 #include "event_loop/loop.h"
 #include "fenra/app.h"
 #include "fenra/result.h"

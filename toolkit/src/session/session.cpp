@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "event_loop/globals.h"
+#include "surfaces/globals.h"
 #include "event_loop/loop.h"
 #include "fenra/utf8.h"
 #include "util/log.h"

@@ -13,6 +13,7 @@
 
 #include "text/system_fonts.h"
 #include "text/shaping.h"
+#include "util/decoded_text.h"
 
 namespace fenra {
 
@@ -94,13 +95,5 @@ std::shared_ptr<SoftwareTextState> make_software_text_state();
 
 // The primary font when it has c, else the first fallback font that has it, else the primary.
 FontRef software_font_for_char(const FontRef& primary, char32_t c);
-
-// Decodes UTF-8 into scalar values with the byte offset of each (and the end offset last);
-// invalid bytes read as U+FFFD, one byte each.
-struct DecodedText {
-  std::u32string chars;
-  std::vector<std::size_t> offsets;
-};
-DecodedText decode_utf8(std::string_view text);
 
 }  // namespace fenra

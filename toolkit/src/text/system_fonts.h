@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "text/font_tables.h"
 
 typedef struct FT_LibraryRec_* FT_Library;

@@ -5,8 +5,7 @@
 #include <iterator>
 
 #include "gles_render/gles_canvas.h"
-#include "layout/length.h"
-#include "layout/measure.h"
+#include "canvas/length_pixels.h"
 #include "theme/active.h"
 #include "widget/colors.h"
 #include "widget/list_item.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "fenra/element.h"
 #include "fenra/theme_model.h"
 

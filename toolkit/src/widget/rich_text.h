@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 
 namespace fenra {
 

@@ -163,4 +163,8 @@ float shadow_extent(std::string_view token) {
   return style ? shadows_extent(style->shadows) : 0.0f;
 }
 
+float divider_thickness(const Element::Divider& d, const Canvas& canvas) {
+  return d.thickness ? canvas.resolve_length(*d.thickness) : canvas.responsive_size(1);
+}
+
 }  // namespace fenra

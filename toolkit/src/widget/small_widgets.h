@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "fenra/element.h"
 #include "fenra/theme_model.h"
 
@@ -34,5 +34,8 @@ std::vector<Rect> intersect_clip_rects(const std::vector<Rect>& clips, Rect rect
 float shadows_extent(const std::vector<Shadow>& shadows);
 // The same for a surface token's outer shadows; 0 for an unknown token.
 float shadow_extent(std::string_view token);
+
+// The line a divider draws, in buffer pixels: its own thickness, else one responsive pixel.
+float divider_thickness(const Element::Divider& divider, const Canvas& canvas);
 
 }  // namespace fenra

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "event_loop/text_scale.h"
-#include "layout/length.h"
+#include "canvas/text_scale.h"
+#include "canvas/length_pixels.h"
 #include "text/canvas_text.h"
 #include "text/system_fonts.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "fenra/element.h"
 
 namespace fenra {

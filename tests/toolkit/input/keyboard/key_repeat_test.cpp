@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "event_loop/text_editing/cursor.h"
-#include "event_loop/text_editing/selection.h"
+#include "input/text_editing/cursor.h"
+#include "input/text_editing/selection.h"
 #include "input/keyboard/keyboard.h"
 #include "input/keyboard/repeat.h"
 #include "key_rig.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "draw/surface.h"
-#include "event_loop/app_data.h"
-#include "event_loop/render_frame.h"
+#include "app_state/app_data.h"
+#include "surfaces/render_frame.h"
 #include "input/keyboard/key_event.h"
 
 namespace fenra::test {

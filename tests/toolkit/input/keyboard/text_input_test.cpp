@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "run/run_loop.h"
-#include "event_loop/text_editing/cursor.h"
-#include "event_loop/text_editing/selection.h"
+#include "input/text_editing/cursor.h"
+#include "input/text_editing/selection.h"
 #include "input/keyboard/focus_request.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 #include "key_rig.h"
 
 namespace fenra {

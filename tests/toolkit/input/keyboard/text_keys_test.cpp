@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../../widget/fixed_canvas.h"
-#include "event_loop/text_editing/cursor.h"
-#include "event_loop/text_editing/selection.h"
-#include "input/records.h"
+#include "input/text_editing/cursor.h"
+#include "input/text_editing/selection.h"
+#include "draw/interaction_records.h"
 #include "key_rig.h"
 
 namespace fenra {

@@ -8,7 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 
@@ -74,21 +75,11 @@ const HitRegion* topmost_region(const std::vector<HitRegion>& regions, float x, 
 const HitRegion* region_with_key(const std::vector<HitRegion>& regions, std::uint64_t key);
 bool rect_contains(const Rect& r, float x, float y);
 
-// The surface's record; an overlay id that is not registered stops the program (every id that
-// input holds comes from the overlay map).
-SurfaceState& surface_mut(AppData& app, SurfaceId id);
-const SurfaceState& surface(const AppData& app, SurfaceId id);
-// The checked form, for holders of an id across loop turns: none when the overlay is gone.
-SurfaceState* find_surface(AppData& app, SurfaceId id);
-
-// Sets the surface's redraw and full-redraw flags.
-void mark(SurfaceState& s);
 bool any_drag(const AppData& app);
 
 GestureParams gesture_params(AppData& app, SurfaceId surface);
 void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome);
 void apply_release_effects(AppData& app, SurfaceId surface, std::vector<ReleaseEffect> effects);
-std::pair<float, float> overlay_offset(AppData& app, SurfaceId surface);
 void reset_press_state(SurfaceState& surface);
 
 }  // namespace fenra

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 
 namespace fenra {
 

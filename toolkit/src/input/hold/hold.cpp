@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "event_loop/text_editing/cursor.h"
-#include "event_loop/text_editing/selection.h"
+#include "input/text_editing/cursor.h"
+#include "input/text_editing/selection.h"
 #include "text/word_bounds.h"
 #include "input/dispatch/outcomes.h"
 #include "input/repeat/button.h"

@@ -1,6 +1,6 @@
 #include "input/keyboard/focus_follow.h"
 
-#include "event_loop/configure.h"
+#include "surfaces/configure.h"
 #include "input/keyboard/text_keys.h"
 #include "input/text_input/text_input.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "event_loop/app_data.h"
-#include "input/records.h"
+#include "app_state/app_data.h"
+#include "draw/interaction_records.h"
 
 namespace fenra {
 

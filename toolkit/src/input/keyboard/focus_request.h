@@ -2,7 +2,7 @@
 // The application's request to move keyboard focus to a widget named by its id, such as
 // "wifi/password", resolved against the hit regions the last frame drew.
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 
 namespace fenra {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "event_loop/configure.h"
+#include "surfaces/configure.h"
 #include "input/keyboard/text_keys.h"
 #include "input/seat/seats.h"
 #include "util/log.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 #include "input/keyboard/key_event.h"
 
 struct wl_surface;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 
 namespace fenra {
 

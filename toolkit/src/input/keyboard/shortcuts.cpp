@@ -1,9 +1,9 @@
 #include "input/keyboard/shortcuts.h"
 
-#include "event_loop/clipboard.h"
-#include "event_loop/configure.h"
-#include "event_loop/text_editing/insert_delete.h"
-#include "event_loop/text_editing/selection.h"
+#include "clipboard/clipboard.h"
+#include "surfaces/configure.h"
+#include "input/text_editing/insert_delete.h"
+#include "input/text_editing/selection.h"
 #include "input/keyboard/text_keys.h"
 
 namespace fenra {

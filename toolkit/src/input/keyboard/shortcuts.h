@@ -1,7 +1,7 @@
 #pragma once
 // The clipboard and selection shortcuts of a focused text field: select all, copy, cut, paste.
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 
 namespace fenra {
 

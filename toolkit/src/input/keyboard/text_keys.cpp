@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "event_loop/configure.h"
-#include "event_loop/text_editing/cursor.h"
-#include "event_loop/text_editing/insert_delete.h"
-#include "event_loop/text_editing/selection.h"
+#include "surfaces/configure.h"
+#include "input/text_editing/cursor.h"
+#include "input/text_editing/insert_delete.h"
+#include "input/text_editing/selection.h"
 #include "input/keyboard/nav.h"
 #include "input/keyboard/reading_order.h"
 #include "input/keyboard/shortcuts.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 #include "input/text_input/text_input.h"
 #include "widget/text_edit/model.h"
 
@@ -64,11 +64,6 @@ std::size_t char_len_at(const std::string& t, std::size_t at) {
 bool caret_to_end(const SurfaceState& s, std::uint64_t key) {
   const auto* te = text_field_of(first_region(s, key));
   return te && te->select_all_on_focus;
-}
-
-void mark(SurfaceState& s) {
-  s.needs_redraw = true;
-  s.full_damage = true;
 }
 
 // The focused key when its first region is a text field.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 #include "input/keyboard/key_event.h"
 
 namespace fenra {

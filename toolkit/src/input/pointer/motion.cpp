@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "event_loop/cursor_shape.h"
+#include "surfaces/cursor_shape.h"
 #include "input/dispatch/outcomes.h"
 #include "input/gesture/gesture.h"
 #include "input/hold/hold.h"

@@ -1,9 +1,9 @@
 #include <wayland-client.h>
 
-#include "event_loop/configure.h"
-#include "event_loop/context_menu.h"
-#include "event_loop/cursor_shape.h"
-#include "event_loop/text_editing/cursor.h"
+#include "surfaces/configure.h"
+#include "overlays/context_menu.h"
+#include "surfaces/cursor_shape.h"
+#include "input/text_editing/cursor.h"
 #include "input/dispatch/outcomes.h"
 #include "input/dispatch/password_toggle.h"
 #include "input/gesture/gesture.h"

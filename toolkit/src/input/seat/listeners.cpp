@@ -9,8 +9,9 @@
 #include <cstdlib>
 
 #include "cursor-shape-v1-client-protocol.h"
-#include "event_loop/clipboard.h"
-#include "event_loop/configure.h"
+#include "clipboard/clipboard.h"
+#include "surfaces/configure.h"
+#include "surfaces/handlers.h"
 #include "input/keyboard/keyboard.h"
 #include "input/pointer/pointer.h"
 #include "input/seat/seats.h"
@@ -252,6 +253,11 @@ void attach_seat_listener(AppData& app, wl_seat* seat) {
 
 void attach_seat_listeners(AppData& app) {
   for (auto& s : app.seats) attach_seat_listener(app, s.seat);
+}
+
+void attach_seats_and_outputs(AppData& app) {
+  attach_seat_listeners(app);
+  for (auto& out : app.outputs) attach_output_listener(app, out.output);
 }
 
 }  // namespace fenra

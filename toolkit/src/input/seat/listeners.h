@@ -2,7 +2,7 @@
 // The Wayland listeners of seats, pointers, touches and keyboards: they turn the compositor's
 // events into the toolkit's pointer and touch frames and capability changes.
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 
 namespace fenra {
 
@@ -10,5 +10,7 @@ namespace fenra {
 void attach_seat_listeners(AppData& app);
 // Listens on one seat (bound after start-up).
 void attach_seat_listener(AppData& app, wl_seat* seat);
+// Binds the seats' pointers and the outputs' scale events.
+void attach_seats_and_outputs(AppData& app);
 
 }  // namespace fenra

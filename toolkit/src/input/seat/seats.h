@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "event_loop/app_data.h"
+#include "app_state/app_data.h"
 
 namespace fenra {
 

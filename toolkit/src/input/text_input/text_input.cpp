@@ -1,12 +1,12 @@
 #include "input/text_input/text_input.h"
 
-#include "event_loop/configure.h"
-#include "event_loop/text_editing/cursor.h"
-#include "event_loop/text_editing/insert_delete.h"
-#include "event_loop/text_editing/selection.h"
+#include "surfaces/configure.h"
+#include "input/text_editing/cursor.h"
+#include "input/text_editing/insert_delete.h"
+#include "input/text_editing/selection.h"
 #include "input/keyboard/keyboard.h"
 #include "input/keyboard/text_keys.h"
-#include "input/records.h"
+#include "draw/interaction_records.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "util/log.h"
 

@@ -1,7 +1,7 @@
 #include "input/touch/touch.h"
 
-#include "event_loop/context_menu.h"
-#include "event_loop/text_editing/cursor.h"
+#include "overlays/context_menu.h"
+#include "input/text_editing/cursor.h"
 #include "input/dispatch/outcomes.h"
 #include "input/gesture/gesture.h"
 #include "input/hold/hold.h"

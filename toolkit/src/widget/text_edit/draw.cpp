@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "fenra/icon_names.h"
-#include "layout/measure.h"
 #include "text/canvas_text.h"
 #include "theme/assets.h"
 #include "widget/colors.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "fenra/element.h"
 
 namespace fenra {

@@ -301,4 +301,12 @@ std::uint64_t line_end(Canvas& canvas, Rect rect, std::string_view text, std::ui
   return lines[caret_line(lines, std::min<std::uint64_t>(caret, text.size()))].end;
 }
 
+bool text_field_masked(const Element::TextField& f) {
+  return f.reveal_message ? !f.revealed : f.password;
+}
+
+bool text_field_multiline_mode(const Element::TextField& f) {
+  return f.multiline && !text_field_masked(f);
+}
+
 }  // namespace fenra

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/canvas.h"
+#include "canvas/canvas.h"
 #include "fenra/element.h"
 
 namespace fenra {
@@ -111,5 +111,9 @@ std::optional<std::uint64_t> cursor_down(Canvas& canvas, Rect rect, std::string_
                                          std::uint64_t caret);
 std::uint64_t line_start(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret);
 std::uint64_t line_end(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret);
+
+// A text field is drawn and edited over several lines only when it is multi-line and not masked.
+bool text_field_masked(const Element::TextField& field);
+bool text_field_multiline_mode(const Element::TextField& field);
 
 }  // namespace fenra

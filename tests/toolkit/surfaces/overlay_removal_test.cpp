@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "surfaces/configure.h"
+
+namespace fenra {
+namespace {
+
+TEST(OverlayRemoval, FocusTouchesAndDragMoveToTheMainSurfaceAndTooltipsGo) {
+  AppData app;
+  OverlayId id{5};
+  SurfaceState overlay;
+  overlay.press.drag_active = true;
+  overlay.press.tap_origin = Point{12, 34};
+  overlay.primary_touch = 9;
+  app.overlays.emplace(id, std::move(overlay));
+  app.overlays.emplace(OverlayId{6}, SurfaceState{});
+  app.pointer_focus = SurfaceId::overlay(id);
+  app.keyboard_focus = SurfaceId::overlay(OverlayId{6});
+  app.touch_points[1] = SurfaceId::overlay(id);
+  app.pending_tooltip = Tooltip{"a", SurfaceId::overlay(id), std::nullopt};
+  app.current_tooltip = Tooltip{"b", SurfaceId::overlay(id), std::nullopt};
+  app.overlays_dirty = false;
+
+  remove_overlay(app, id);
+
+  EXPECT_EQ(app.overlays.count(id), 0u);
+  EXPECT_EQ(app.overlays.size(), 1u);
+  EXPECT_EQ(app.pointer_focus, SurfaceId::main());
+  EXPECT_EQ(app.keyboard_focus, SurfaceId::overlay(OverlayId{6}));
+  EXPECT_EQ(app.touch_points[1], SurfaceId::main());
+  EXPECT_FALSE(app.pending_tooltip);
+  EXPECT_FALSE(app.current_tooltip);
+  EXPECT_TRUE(app.overlays_dirty);
+  EXPECT_TRUE(app.main.press.drag_active);
+  EXPECT_EQ(app.main.press.tap_origin, (Point{12, 34}));
+  EXPECT_EQ(app.main.primary_touch, 9);
+}
+
+TEST(OverlayRemoval, AMainWindowTouchKeepsItsOwnFingerWhenTakingTheDragOver) {
+  AppData app;
+  SurfaceState overlay;
+  overlay.press.drag_active = true;
+  overlay.primary_touch = 9;
+  app.overlays.emplace(OverlayId{5}, std::move(overlay));
+  app.main.primary_touch = 2;
+  remove_overlay(app, OverlayId{5});
+  EXPECT_TRUE(app.main.press.drag_active);
+  EXPECT_EQ(app.main.primary_touch, 2);
+}
+
+TEST(OverlayRemoval, UnknownIdChangesNothingButFocusOnIt) {
+  AppData app;
+  app.overlays.emplace(OverlayId{1}, SurfaceState{});
+  remove_overlay(app, OverlayId{2});
+  EXPECT_EQ(app.overlays.size(), 1u);
+  EXPECT_FALSE(app.main.press.drag_active);
+}
+
+TEST(ScaleChangeBeforeConfigure, StoresTheFactorForTheFirstConfigure) {
+  SurfaceState s;
+  auto r = apply_buffer_scale(s, nullptr, 2);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(s.buffer_scale, 2);
+  EXPECT_EQ(apply_buffer_scale(s, nullptr, 2), std::nullopt);
+}
+
+TEST(ConfigureGuard, RefusedSizeLeavesTheSurfaceUnconfigured) {
+  SurfaceState s;
+  testing::internal::CaptureStderr();
+  on_configure(s, nullptr, nullptr, 8193, 8193);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[fenra] on_configure: size 8193×8193 (physical 8193×8193) out of range — ignoring\n");
+  EXPECT_FALSE(s.configured);
+  EXPECT_EQ(s.width, 0u);
+}
+
+}  // namespace
+}  // namespace fenra

@@ -1,0 +1,42 @@
+#include "canvas/canvas.h"
+
+#include "canvas/text_scale.h"
+#include "util/decoded_text.h"
+
+namespace fenra {
+
+std::pair<float, float> Canvas::viewport() const {
+  if (viewport_override_) return *viewport_override_;
+  return {static_cast<float>(width_), static_cast<float>(height_)};
+}
+
+LengthViewport Canvas::length_viewport() const {
+  const auto [w, h] = viewport();
+  return LengthViewport{w, h, scale_, density_};
+}
+
+float Canvas::responsive_size(float base) const {
+  return fenra::responsive_size(length_viewport(), base);
+}
+
+float Canvas::responsive_font_size(float size) const {
+  return fenra::responsive_font_size(length_viewport(), size, text_scale());
+}
+
+float Canvas::resolve_length(const Length& length) const {
+  return fenra::resolve_length(length_viewport(), length);
+}
+
+float Canvas::resolve_text_length(const Length& length) const {
+  return fenra::resolve_text_length(length_viewport(), length, text_scale());
+}
+
+std::vector<float> Canvas::caret_stops(std::string_view text, float size) {
+  const DecodedText d = decode_utf8(text);
+  std::vector<float> stops(d.offsets.size(), 0.0f);
+  for (std::size_t i = 1; i < d.offsets.size(); ++i)
+    stops[i] = measure_text(text.substr(0, d.offsets[i]), size);
+  return stops;
+}
+
+}  // namespace fenra

@@ -1,0 +1,215 @@
+#include "clipboard/clipboard.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "clipboard/clipboard_mime.h"
+#include "clipboard/clipboard_transfer.h"
+#include "fenra/utf8.h"
+#include "input/serials.h"
+
+namespace fenra {
+
+namespace {
+
+const char* const kTextMimes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING"};
+
+// Each offer keeps its announced types as its user data until it is destroyed.
+OfferMimes* mimes_of(wl_data_offer* offer) {
+  return offer ? static_cast<OfferMimes*>(wl_data_offer_get_user_data(offer)) : nullptr;
+}
+
+std::vector<std::string> types_of(wl_data_offer* offer) {
+  auto* m = mimes_of(offer);
+  if (!m) return {};
+  std::lock_guard<std::mutex> lock(m->mu);
+  return m->types;
+}
+
+void destroy_offer(wl_data_offer* offer) {
+  if (!offer) return;
+  delete mimes_of(offer);
+  wl_data_offer_destroy(offer);
+}
+
+void offer_type(void* data, wl_data_offer*, const char* type) {
+  auto* m = static_cast<OfferMimes*>(data);
+  std::lock_guard<std::mutex> lock(m->mu);
+  m->types.emplace_back(type ? type : "");
+}
+void offer_source_actions(void*, wl_data_offer*, std::uint32_t) {}
+void offer_action(void*, wl_data_offer*, std::uint32_t) {}
+const wl_data_offer_listener kOffer = {offer_type, offer_source_actions, offer_action};
+
+// Receives `offer` in `mime` into a new pipe; the read end, or none when no pipe can be made.
+std::optional<int> receive_into_pipe(wl_data_offer* offer, const std::string& mime) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  wl_data_offer_receive(offer, mime.c_str(), fds[1]);
+  ::close(fds[1]);
+  return fds[0];
+}
+
+void source_target(void*, wl_data_source*, const char*) {}
+void source_send(void* data, wl_data_source* source, const char*, std::int32_t fd) {
+  auto& app = *static_cast<AppData*>(data);
+  if (source != app.data_device.source) {
+    ::close(fd);
+    return;
+  }
+  // Through the loop: a peer that asks and never reads must not hold the program.
+  start_transfer(app.loop, fd, std::make_shared<const std::string>(app.clipboard_text));
+}
+void source_cancelled(void* data, wl_data_source* source) {
+  auto& app = *static_cast<AppData*>(data);
+  if (source != app.data_device.source) return;
+  wl_data_source_destroy(source);
+  app.data_device.source = nullptr;
+}
+void source_dnd_drop_performed(void*, wl_data_source*) {}
+void source_dnd_finished(void*, wl_data_source*) {}
+void source_action(void*, wl_data_source*, std::uint32_t) {}
+const wl_data_source_listener kSource = {source_target,       source_send,
+                                         source_cancelled,    source_dnd_drop_performed,
+                                         source_dnd_finished, source_action};
+
+void device_data_offer(void*, wl_data_device*, wl_data_offer* offer) {
+  wl_data_offer_add_listener(offer, &kOffer, new OfferMimes);
+}
+
+void device_enter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t,
+                  wl_data_offer* offer) {
+  auto& app = *static_cast<AppData*>(data);
+  auto& dd = app.data_device;
+  if (dd.drag_offer && dd.drag_offer != offer && dd.drag_offer != dd.selection_offer)
+    destroy_offer(dd.drag_offer);
+  dd.drag_offer = offer;
+  if (!offer) {
+    dd.drag_mime.reset();
+    return;
+  }
+  auto mime = preferred_drop_mime(types_of(offer));
+  wl_data_offer_accept(offer, app.press_serial[1], mime ? mime->c_str() : nullptr);
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(offer)) >= 3)
+    wl_data_offer_set_actions(offer, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY,
+                              WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
+  dd.drag_mime = mime;
+}
+
+void device_leave(void* data, wl_data_device*) {
+  auto& dd = static_cast<AppData*>(data)->data_device;
+  if (dd.drag_offer && dd.drag_offer != dd.selection_offer) destroy_offer(dd.drag_offer);
+  dd.drag_offer = nullptr;
+  dd.drag_mime.reset();
+}
+
+void device_motion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
+
+void device_drop(void* data, wl_data_device*) {
+  auto& app = *static_cast<AppData*>(data);
+  auto& dd = app.data_device;
+  if (!dd.drag_offer || !dd.drag_mime) return;
+  const bool v3 = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(dd.drag_offer)) >= 3;
+  auto fd = receive_into_pipe(dd.drag_offer, *dd.drag_mime);
+  if (v3) wl_data_offer_finish(dd.drag_offer);
+  if (fd) {
+    // Dropped content has no consumer yet: it is read and the loop discards it.
+    std::thread([fd = *fd, tx = app.offer_tx]() {
+      std::string text = read_transfer(fd);
+      tx.send(std::vector<std::uint8_t>(text.begin(), text.end()));
+    }).detach();
+  }
+  dd.drag_mime.reset();
+}
+
+void device_selection(void* data, wl_data_device*, wl_data_offer* offer) {
+  auto& app = *static_cast<AppData*>(data);
+  auto& dd = app.data_device;
+  if (dd.selection_offer && dd.selection_offer != offer && dd.selection_offer != dd.drag_offer)
+    destroy_offer(dd.selection_offer);
+  dd.selection_offer = offer;
+  ++dd.selection_epoch;
+  if (!offer) return;
+  // Our own selection comes back this way too, which keeps one road for every change.
+  auto mime = preferred_text_mime(types_of(offer));
+  if (!mime) return;
+  auto fd = receive_into_pipe(offer, *mime);
+  if (!fd) return;
+  wl_display_flush(app.display);
+  std::thread(data_offer_reader, *fd, dd.selection_epoch, app.clipboard_tx).detach();
+}
+
+const wl_data_device_listener kDevice = {device_data_offer, device_enter, device_leave,
+                                         device_motion,     device_drop,  device_selection};
+
+}  // namespace
+
+std::optional<std::string> preferred_drop_mime(const std::vector<std::string>& offered) {
+  for (const auto& t : offered)
+    if (t == "text/uri-list") return t;
+  return preferred_text_mime(offered);
+}
+
+std::string read_transfer(int fd) {
+  std::string out;
+  char buf[65536];
+  while (out.size() < kMaxTransferBytes) {
+    std::size_t want = std::min(sizeof buf, kMaxTransferBytes - out.size());
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!valid_utf8(out)) out.clear();
+  return out;
+}
+
+void data_offer_reader(int fd, std::uint64_t epoch, Sender<SelectionText> tx) {
+  tx.send(SelectionText{epoch, read_transfer(fd)});
+}
+
+void take_selection_text(AppData& app, SelectionText read) {
+  if (read.epoch == app.data_device.selection_epoch) app.clipboard_text = std::move(read.text);
+}
+
+void offer_clipboard(AppData& app) {
+  auto* manager = app.globals.data_device_manager;
+  auto* device = app.devices.data_device;
+  // Reads still under way are older than this copy.
+  ++app.data_device.selection_epoch;
+  if (!manager || !device) return;
+  auto* source = wl_data_device_manager_create_data_source(manager);
+  wl_data_source_add_listener(source, &kSource, &app);
+  for (const char* t : kTextMimes) wl_data_source_offer(source, t);
+  // The compositor grants the selection only in answer to input; a copy made with the keyboard
+  // carries the key's serial, so it reaches other applications without a click first.
+  wl_data_device_set_selection(device, source, selection_serial(app));
+  if (app.data_device.source) wl_data_source_destroy(app.data_device.source);
+  app.data_device.source = source;
+}
+
+void attach_data_device(AppData& app, wl_data_device* device) {
+  if (device) wl_data_device_add_listener(device, &kDevice, &app);
+}
+
+void create_data_device(AppData& app) {
+  if (app.devices.data_device || !app.globals.data_device_manager || app.seats.empty()) return;
+  app.devices.data_device =
+      wl_data_device_manager_get_data_device(app.globals.data_device_manager, app.seats[0].seat);
+  attach_data_device(app, app.devices.data_device);
+}
+
+void release_data_offers(AppData& app) {
+  auto& dd = app.data_device;
+  if (dd.drag_offer != dd.selection_offer) destroy_offer(dd.drag_offer);
+  destroy_offer(dd.selection_offer);
+  dd.drag_offer = nullptr;
+  dd.selection_offer = nullptr;
+}
+
+}  // namespace fenra

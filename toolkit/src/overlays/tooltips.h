@@ -1,0 +1,46 @@
+#pragma once
+// Tooltips: a pending tooltip armed by pointer hover becomes the shown one when its delay is
+// over, and the shown one is described as a full-size, input-transparent overlay on the
+// compositor's overlay layer with a rounded bubble next to the widget.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "app_state/app_data.h"
+#include "overlays/overlay.h"
+
+namespace fenra {
+
+// The low 32 bits of SipHash-1-3 with keys (0, 0) over `bytes` followed by one 0xFF byte:
+// a stable id for a named toolkit surface.
+std::int32_t named_surface_id(std::string_view name);
+
+// The tooltip overlay's id: the named id of "fenra-tooltip", the same in every run.
+OverlayId tooltip_overlay_id();
+
+// Makes a pending tooltip whose show time has come the current one (marking the overlays and
+// the main window for a new frame).
+void promote_pending_tooltip(AppData& app);
+
+// Where the bubble goes, in buffer pixels of the overlay (whose origin is the main window's).
+struct TooltipGeometry {
+  float x = 0, y = 0;
+  float width_estimate = 0, height_estimate = 0;
+};
+struct TooltipPlacementInput {
+  Rect widget;                                // buffer pixels of the widget's surface
+  float surface_scale = 1;                    // that surface's scale (P)
+  float offset_x = 0, offset_y = 0;           // that surface's place in the main window, logical
+  float scale = 1;                            // the overlay's scale (s)
+  float window_width = 0, window_height = 0;  // main window, logical
+  std::size_t characters = 0;                 // Unicode scalar values of the text
+  float text_scale = 1;
+};
+TooltipGeometry place_tooltip(const TooltipPlacementInput& in);
+
+// The overlay that shows the current tooltip; none when no tooltip is shown or the surface it
+// was armed on is gone.
+std::optional<Overlay> build_tooltip_overlay(AppData& app);
+
+}  // namespace fenra

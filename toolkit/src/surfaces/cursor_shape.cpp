@@ -1,0 +1,93 @@
+#include "surfaces/cursor_shape.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cursor-shape-v1-client-protocol.h"
+#include "surfaces/configure.h"
+
+namespace fenra {
+
+std::optional<std::uint8_t> edge_cursor(float x, float y, std::uint32_t logical_w,
+                                        std::uint32_t logical_h, std::int32_t scale) {
+  float s = static_cast<float>(std::max(scale, 1));
+  float b = 6.0f * s;
+  float W = s * static_cast<float>(logical_w);
+  float H = s * static_cast<float>(logical_h);
+  bool left = x<b, right = x> W - b, top = y<b, bottom = y> H - b;
+  if (top && (left || right)) return left ? 20 : 19;
+  if (bottom) {
+    if (left) return 23;
+    if (right) return 22;
+    return top ? 18 : 21;
+  }
+  if (top) return 18;
+  if (left) return 24;
+  if (right) return 17;
+  return std::nullopt;
+}
+
+std::uint8_t choose_cursor(const SurfaceState& surface, bool edges_apply, float x, float y) {
+  std::uint8_t c = 0;
+  if (surface.hovered_key) {
+    for (const auto& r : surface.hit_regions) {
+      if (r.widget_index == *surface.hovered_key) {
+        // The element's default cursor is the plain arrow.
+        c = r.cursor < kDefaultCursor ? r.cursor : 0;
+        break;
+      }
+    }
+  }
+  if (surface.press.drag_active || surface.press.slider) c = 16;
+  if (edges_apply)
+    if (auto e = edge_cursor(x, y, surface.width, surface.height, surface.scale())) c = *e;
+  return c;
+}
+
+void update_cursor_shape(AppData& app, SurfaceId id) {
+  SurfaceState* s = surface_state(app, id);
+  if (!s) {
+    // The overlay under the pointer went away before its leave event arrived: the pointer is
+    // over the main window again, as removing an overlay says.
+    id = SurfaceId::main();
+    s = &app.main;
+    app.pointer_focus = id;
+  }
+  bool edges = id.is_main() && app.main.role.kind == SurfaceRole::Kind::Window;
+  std::uint8_t shape = choose_cursor(*s, edges, app.pointer_x, app.pointer_y);
+  wp_cursor_shape_device_v1* device = app.devices.cursor_shape_device;
+  if ((shape == app.cursor_shape && app.cursor_shape != kNoCursorShape) || !device) return;
+  wp_cursor_shape_device_v1_set_shape(device, app.enter_serial, shape + 1u);
+  app.cursor_shape = shape;
+}
+
+void apply_redraw_requests(AppData& app, const std::optional<std::vector<SurfaceId>>& list) {
+  auto mark = [](SurfaceState& s) {
+    s.needs_redraw = true;
+    s.full_damage = true;
+  };
+  if (!list) {
+    app.main_dirty = true;
+    app.overlays_dirty = true;
+    mark(app.main);
+    for (auto& [id, s] : app.overlays) mark(s);
+    for (auto& s : app.per_output) mark(s);
+    return;
+  }
+  for (const auto& id : *list) {
+    if (auto o = id.overlay_id()) {
+      app.overlays_dirty = true;
+      auto it = app.overlays.find(*o);
+      if (it != app.overlays.end()) mark(it->second);
+    } else {
+      app.main_dirty = true;
+      mark(app.main);
+      for (auto& s : app.per_output) mark(s);
+    }
+  }
+}
+
+}  // namespace fenra

@@ -1,0 +1,31 @@
+#pragma once
+// Which parts of a surface take input, and the release of retired sub-surfaces.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app_state/app_data.h"
+
+struct wl_surface;
+struct wl_compositor;
+
+namespace fenra {
+
+struct RegionRect {
+  std::int32_t x, y, width, height;
+  bool operator==(const RegionRect&) const = default;
+};
+
+// Buffer-pixel rectangles in surface coordinates: each value / max(scale, 1), rounded half away
+// from zero.
+std::vector<RegionRect> region_rects(const std::vector<InputRect>& rects, std::int32_t scale);
+
+// No list: the whole surface takes input; a list (empty included): exactly those rectangles.
+void set_surface_region(wl_surface* surface, wl_compositor* compositor,
+                        const std::optional<std::vector<InputRect>>& rects, std::int32_t scale);
+
+// Nothing in the toolkit creates sub-surfaces yet, so there is never anything to release.
+void flush_retired_subsurfaces(AppData& app);
+
+}  // namespace fenra
