@@ -12,7 +12,7 @@
 
 #include "a11y/runtime.h"
 #include "egl_context/egl_context.h"
-#include "event_loop/channel.h"
+#include "fenra/channel.h"
 #include "event_loop/data_device_state.h"
 #include "event_loop/first_frame.h"
 #include "event_loop/frame.h"

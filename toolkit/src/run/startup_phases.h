@@ -11,7 +11,7 @@
 #include <string>
 
 #include "event_loop/app_data.h"
-#include "event_loop/channel.h"
+#include "fenra/channel.h"
 #include "event_loop/globals.h"
 #include "event_loop/loop.h"
 #include "fenra/app.h"
