@@ -266,7 +266,7 @@ void finish_main_surface(AppData& app, const std::string& title,
   app.frame_clock = FrameClock::create();
   app.main_dirty = true;
   app.overlays_dirty = true;
-  app.cursor_shape = 34;
+  app.cursor_shape = kNoCursorShape;
 }
 
 std::optional<InitError> open_message_channel(AppData& app, EventLoop& loop,
