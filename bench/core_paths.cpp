@@ -24,7 +24,7 @@ void BM_ParsePreferenceText(benchmark::State& state) {
 BENCHMARK(BM_ParsePreferenceText);
 
 void BM_WorkerResultRoundTrip(benchmark::State& state) {
-  auto [tx, rx] = talvio::bounded_channel<talvio::WorkerResult>(talvio::WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<talvio::WorkerResult>(talvio::WORKER_RESULT_CAPACITY);
   for (auto _ : state) {
     tx.send(talvio::WorkerResult::Connectivity{4});
     benchmark::DoNotOptimize(rx.try_recv());

@@ -4,7 +4,7 @@
 
 #include "run/run_loop.h"
 #include "app_state/app_data.h"
-#include "event_loop/channel.h"
+#include "fenra/channel.h"
 #include "event_loop/loop.h"
 #include "support/quiet_app.h"
 
@@ -16,7 +16,7 @@ void BM_IdleLoopTurn(benchmark::State& state) {
   app.app = std::make_unique<test_support::QuietApp>("bench");
   app.main_dirty = false;
   app.overlays_dirty = false;
-  auto [tx, rx] = fenra::make_channel<fenra::Message>();
+  auto [tx, rx] = fenra::loop_channel<fenra::Message>();
   (void)(*loop)->add_fd(rx.fd(), [&rx = rx]() -> fenra::SourceResult {
     rx.clear_wake();
     while (rx.try_recv()) {
@@ -35,7 +35,7 @@ BENCHMARK(BM_IdleLoopTurn);
 
 void BM_MessageWakesLoop(benchmark::State& state) {
   auto loop = fenra::EventLoop::create();
-  auto [tx, rx] = fenra::make_channel<fenra::Message>();
+  auto [tx, rx] = fenra::loop_channel<fenra::Message>();
   int got = 0;
   (void)(*loop)->add_fd(rx.fd(), [&]() -> fenra::SourceResult {
     rx.clear_wake();

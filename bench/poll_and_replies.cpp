@@ -13,10 +13,10 @@ using namespace talvio;
 
 void BM_PollWithNothingWaiting(benchmark::State& st) {
   State s;
-  auto [stx, srx] = channel<SystemSnapshot>();
+  auto [stx, srx] = fenra::channel<SystemSnapshot>();
   s.snapshot_tx = std::move(stx);
   s.snapshot_rx = std::move(srx);
-  auto [rtx, rrx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [rtx, rrx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   s.result_tx = std::move(rtx);
   s.result_rx = std::move(rrx);
   s.snapshot_running = true;  // a snapshot is out: no clock reading, no job

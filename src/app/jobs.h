@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 #include "app/setting_writes.h"
 #include "system/audio.h"
 #include "system/bluetooth.h"
@@ -146,12 +146,12 @@ struct WorkerResult {
 // The update check's answer: the number of waiting updates, nothing when not checked.
 using UpdateCount = std::optional<std::uint32_t>;
 
-using SnapshotSender = Sender<SystemSnapshot>;
-using SnapshotReceiver = Receiver<SystemSnapshot>;
-using UpdateSender = Sender<UpdateCount>;
-using UpdateReceiver = Receiver<UpdateCount>;
-using ResultSender = Sender<WorkerResult>;
-using ResultReceiver = Receiver<WorkerResult>;
+using SnapshotSender = fenra::Sender<SystemSnapshot>;
+using SnapshotReceiver = fenra::Receiver<SystemSnapshot>;
+using UpdateSender = fenra::Sender<UpdateCount>;
+using UpdateReceiver = fenra::Receiver<UpdateCount>;
+using ResultSender = fenra::Sender<WorkerResult>;
+using ResultReceiver = fenra::Receiver<WorkerResult>;
 
 // Pending worker results at most; a fifth sender waits until the poll hook takes one.
 inline constexpr std::size_t WORKER_RESULT_CAPACITY = 4;

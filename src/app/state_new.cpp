@@ -108,7 +108,7 @@ State state_new(const SystemRoot& root) {
   state.system_root = root;
 
   // The first sweep and the update check run tools: they start once the first frame is up.
-  auto [snapshot_tx, snapshot_rx] = channel<SystemSnapshot>();
+  auto [snapshot_tx, snapshot_rx] = fenra::channel<SystemSnapshot>();
   state.snapshot_running = true;
   state.snapshot_tx = std::move(snapshot_tx);
   state.snapshot_rx = std::move(snapshot_rx);
@@ -117,13 +117,13 @@ State state_new(const SystemRoot& root) {
     spawn_snapshot_worker(s.snapshot_tx);
   });
 
-  auto [update_tx, update_rx] = channel<UpdateCount>();
+  auto [update_tx, update_rx] = fenra::channel<UpdateCount>();
   state.update_rx = std::move(update_rx);
   state.update_checking = true;
   state.startup_jobs.add(
       state, [tx = std::move(update_tx)](State&) mutable { spawn_update_check(std::move(tx)); });
 
-  auto [result_tx, result_rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [result_tx, result_rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   state.result_tx = std::move(result_tx);
   state.result_rx = std::move(result_rx);
 

@@ -2,7 +2,7 @@
 // and application launch. Entry work that asks a tool or service is posted to a lane and comes
 // back as a worker result: the loop never waits for it.
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 #include "app/job_bodies.h"
 #include "app/jobs.h"
 #include "app/state.h"
@@ -96,7 +96,7 @@ void handle(State& state, Msg::CheckUpdates, const Clock&) {
   // the last finished result until then.
   if (state.update_checking) return;
   state.update_checking = true;
-  auto [tx, rx] = channel<UpdateCount>();
+  auto [tx, rx] = fenra::channel<UpdateCount>();
   state.update_rx = std::move(rx);
   state.wake_on_results();
   spawn_update_check(std::move(tx));

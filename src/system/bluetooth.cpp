@@ -303,7 +303,7 @@ PairOutcome pair_bt_device(const std::string& address, bool need_pair, const Sle
   return connect_once(address) ? PairOutcome::Connected : PairOutcome::ConnectFailed;
 }
 
-void bt_scan_worker(Sender<WorkerResult> sender) {
+void bt_scan_worker(fenra::Sender<WorkerResult> sender) {
   // The known devices at once, then a fresh list after each short discovery.
   sender.send(WorkerResult::BtScan{list_bt_devices(), false});
   for (int pass = 1; pass <= kBtScanPasses; ++pass) {
@@ -312,7 +312,7 @@ void bt_scan_worker(Sender<WorkerResult> sender) {
   }
 }
 
-void bt_pair_worker(Sender<WorkerResult> sender, std::string address, bool need_pair,
+void bt_pair_worker(fenra::Sender<WorkerResult> sender, std::string address, bool need_pair,
                     const Sleeper& sleep) {
   const auto outcome = pair_bt_device(address, need_pair, sleep);
   sender.send(WorkerResult::BtPair{std::move(address), outcome});

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 
 namespace talvio {
 
@@ -76,8 +76,8 @@ bool bt_pairing_succeeded(std::string_view dialogue_output);
 PairOutcome pair_bt_device(const std::string& address, bool need_pair, const Sleeper& sleep = {});
 
 // The jobs, as the launchers run them on their worker threads.
-void bt_scan_worker(Sender<WorkerResult> sender);
-void bt_pair_worker(Sender<WorkerResult> sender, std::string address, bool need_pair,
+void bt_scan_worker(fenra::Sender<WorkerResult> sender);
+void bt_pair_worker(fenra::Sender<WorkerResult> sender, std::string address, bool need_pair,
                     const Sleeper& sleep = {});
 void bt_disconnect_worker(std::string address);
 void bt_remove_worker(std::string address);

@@ -113,7 +113,7 @@ bool set_channel_importance(const std::string& app_id, const std::string& channe
   }
 }
 
-void notif_apps_worker(Sender<WorkerResult> sender, ReadStamp read_from) {
+void notif_apps_worker(fenra::Sender<WorkerResult> sender, ReadStamp read_from) {
   (void)sender.send(WorkerResult::NotifApps{list_notif_apps(), read_from});
 }
 

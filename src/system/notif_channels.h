@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 #include "app/setting_writes.h"
 
 namespace sdbus {
@@ -53,6 +53,6 @@ std::vector<NotifChannel> list_notif_apps();
 bool set_channel_importance(const std::string& app_id, const std::string& channel_id, bool blocked);
 
 // Body of the listing job: one WorkerResult::NotifApps, dropped when nobody receives any more.
-void notif_apps_worker(Sender<WorkerResult> sender, ReadStamp read_from = 0);
+void notif_apps_worker(fenra::Sender<WorkerResult> sender, ReadStamp read_from = 0);
 
 }  // namespace talvio

@@ -209,7 +209,7 @@ SystemSnapshot gather_snapshot() {
   return gather_snapshot(bus_limit::kRead);
 }
 
-void snapshot_system(Sender<SystemSnapshot> sender) {
+void snapshot_system(fenra::Sender<SystemSnapshot> sender) {
   // A failed send means the application is shutting down; the record is dropped quietly.
   (void)sender.send(gather_snapshot());
 }

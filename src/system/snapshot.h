@@ -72,7 +72,7 @@ inline SystemSnapshot fallback_snapshot() {
 
 #include <chrono>
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 
 namespace talvio {
 
@@ -87,7 +87,7 @@ SystemSnapshot gather_snapshot(std::chrono::milliseconds question_limit);
 
 // Body of the snapshot job: gathers one record and sends it; the record is dropped when the
 // application has already let go of its receiver. Never runs on the user-interface thread.
-void snapshot_system(Sender<SystemSnapshot> sender);
+void snapshot_system(fenra::Sender<SystemSnapshot> sender);
 
 // UPower's display device on the given link; nothing when its Percentage cannot be read. A
 // UPower that stays silent past the link's limit is asked nothing more.

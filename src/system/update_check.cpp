@@ -50,7 +50,7 @@ UpdateCount check_updates() {
   return count;
 }
 
-void update_check_worker(Sender<UpdateCount> sender) {
+void update_check_worker(fenra::Sender<UpdateCount> sender) {
   // A failed send means a newer check replaced the receiver; the answer is simply dropped.
   (void)sender.send(check_updates());
 }

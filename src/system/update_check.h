@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 
 namespace talvio {
 
@@ -25,6 +25,6 @@ UpdateCount check_updates();
 
 // Body of the update-check job: runs check_updates() and sends its answer once; the answer is
 // dropped when a newer check has replaced the receiving end.
-void update_check_worker(Sender<UpdateCount> sender);
+void update_check_worker(fenra::Sender<UpdateCount> sender);
 
 }  // namespace talvio

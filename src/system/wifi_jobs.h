@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 
 namespace talvio {
 
@@ -76,10 +76,10 @@ void remove_wifi_network(const std::string& ssid);
 std::uint32_t check_connectivity();
 
 // The jobs, as the launchers run them on their worker threads.
-void wifi_scan_worker(Sender<WorkerResult> sender, const Sleeper& sleep = {});
-void wifi_connect_worker(Sender<WorkerResult> sender, std::string ssid,
+void wifi_scan_worker(fenra::Sender<WorkerResult> sender, const Sleeper& sleep = {});
+void wifi_connect_worker(fenra::Sender<WorkerResult> sender, std::string ssid,
                          std::optional<std::string> password, const Sleeper& sleep = {});
 void wifi_remove_worker(std::string ssid);
-void connectivity_check_worker(Sender<WorkerResult> sender);
+void connectivity_check_worker(fenra::Sender<WorkerResult> sender);
 
 }  // namespace talvio

@@ -59,8 +59,8 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
   // A press in the window gives the serial the selection is set with.
   compositor.pointer().move_to(window_test::kOutputWidth / 2, window_test::kOutputHeight / 2);
   compositor.pointer().click();
-  for (int i = 0; i < 20 && app.press_serial[1] == 0; ++i) wl_display_roundtrip(display);
-  ASSERT_NE(app.press_serial[1], 0u);
+  for (int i = 0; i < 20 && app.press_serials.grab_press == 0; ++i) wl_display_roundtrip(display);
+  ASSERT_NE(app.press_serials.grab_press, 0u);
 
   const std::string ours = "copied in fenra: grüße ✓";
   app.clipboard_text = ours;

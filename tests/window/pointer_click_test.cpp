@@ -62,7 +62,7 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
 
   EXPECT_EQ(texts(app.pending), std::vector<std::string>{"row 3"});
   EXPECT_EQ(app.main.hovered_key, key);
-  EXPECT_NE(app.press_serial[0], 0u);
+  EXPECT_NE(app.press_serials.pointer_press, 0u);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   app.app_id = options.app_id;
   app.display = display_;
   if (options.clipboard)
-    std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<SelectionText>();
+    std::tie(app.clipboard_tx, app.clipboard_rx) = loop_channel<SelectionText>();
   app.globals.compositor =
       static_cast<wl_compositor*>(reg.bind(&wl_compositor_interface, 1, 4).value());
   app.globals.shm = static_cast<wl_shm*>(reg.bind(&wl_shm_interface, 1, 1).value());

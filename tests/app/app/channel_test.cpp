@@ -1,4 +1,4 @@
-#include "app/channel.h"
+#include "fenra/channel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace talvio {
 namespace {
 
 TEST(WorkerResultChannel, HoldsFourResultsAndMakesTheFifthSenderWait) {
-  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   std::atomic<int> delivered{0};
   std::thread worker([tx = tx, &delivered] {
     for (std::uint32_t i = 0; i < 5; ++i) {
@@ -35,7 +35,7 @@ TEST(WorkerResultChannel, HoldsFourResultsAndMakesTheFifthSenderWait) {
 }
 
 TEST(WorkerResultChannel, WaitingSenderGivesUpWhenTheReceiverGoes) {
-  auto [tx, rx] = bounded_channel<int>(1);
+  auto [tx, rx] = fenra::bounded_channel<int>(1);
   ASSERT_TRUE(tx.send(1));
   std::atomic<bool> result{true};
   std::thread worker([tx = tx, &result] { result = tx.send(2); });
@@ -46,7 +46,7 @@ TEST(WorkerResultChannel, WaitingSenderGivesUpWhenTheReceiverGoes) {
 }
 
 TEST(UnboundedChannel, NeverWaitsAndClosesWhenSendersAreGone) {
-  auto [tx, rx] = channel<UpdateCount>();
+  auto [tx, rx] = fenra::channel<UpdateCount>();
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(tx.send(UpdateCount{static_cast<std::uint32_t>(i)}));
   EXPECT_EQ(rx.pending(), 100u);
   EXPECT_FALSE(rx.closed());
@@ -59,7 +59,7 @@ TEST(UnboundedChannel, NeverWaitsAndClosesWhenSendersAreGone) {
 }
 
 TEST(UnboundedChannel, SendFailsOnceTheReceiverIsGone) {
-  auto [tx, rx] = channel<int>();
+  auto [tx, rx] = fenra::channel<int>();
   auto clone = tx;
   { auto gone = std::move(rx); }
   EXPECT_FALSE(tx.send(1));
@@ -67,7 +67,7 @@ TEST(UnboundedChannel, SendFailsOnceTheReceiverIsGone) {
 }
 
 TEST(ChannelWaker, EverySendTellsTheWakerAfterTheValueIsInPlace) {
-  auto [tx, rx] = channel<int>();
+  auto [tx, rx] = fenra::channel<int>();
   ASSERT_TRUE(tx.send(0));  // before a waker is set: nobody to tell
   std::vector<std::size_t> pending_when_woken;
   rx.set_waker([&rx = rx, &pending_when_woken] { pending_when_woken.push_back(rx.pending()); });

@@ -22,7 +22,7 @@ namespace {
 // A state with live worker-result channel ends, as state construction makes them.
 State state_with_channels() {
   State state;
-  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   state.result_tx = std::move(tx);
   state.result_rx = std::move(rx);
   return state;

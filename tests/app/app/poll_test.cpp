@@ -220,7 +220,7 @@ TEST_F(Poll, ASnapshotAsShownAsksForARedrawOnlyOnPagesThatShowLiveFacts) {
 TEST_F(Poll, UpdateCountsAreStored) {
   TestClock t;
   State s = idle_state(t);
-  auto [tx, rx] = channel<UpdateCount>();
+  auto [tx, rx] = fenra::channel<UpdateCount>();
   s.update_rx = std::move(rx);
   tx.send(UpdateCount{3});
   tx.send(UpdateCount{5});

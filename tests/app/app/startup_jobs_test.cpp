@@ -47,9 +47,9 @@ TEST(StartupJobs, TheFirstPresentedFrameReleasesTheStateJobs) {
 
 TEST(ResultWake, ResultsOnEveryJobChannelWakeTheLoop) {
   State state;
-  auto [snapshot_tx, snapshot_rx] = channel<SystemSnapshot>();
-  auto [update_tx, update_rx] = channel<UpdateCount>();
-  auto [result_tx, result_rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [snapshot_tx, snapshot_rx] = fenra::channel<SystemSnapshot>();
+  auto [update_tx, update_rx] = fenra::channel<UpdateCount>();
+  auto [result_tx, result_rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   state.snapshot_rx = std::move(snapshot_rx);
   state.update_rx = std::move(update_rx);
   state.result_rx = std::move(result_rx);

@@ -182,7 +182,7 @@ TEST(StartupEnvironment, OnlyATakenTokenOrSocketLeavesTheEnvironment) {
 TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWorkAfterTheFirstFrame) {
   test::TempHome home;  // keeps the scan away from the real system bus
   State state;
-  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   state.result_tx = std::move(tx);
   state.result_rx = std::move(rx);
   apply_initial_page(state, Page::Wifi);

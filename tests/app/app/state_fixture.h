@@ -15,12 +15,12 @@ namespace talvio::test {
 
 inline State make_state() {
   State s;
-  auto [snapshot_tx, snapshot_rx] = channel<SystemSnapshot>();
+  auto [snapshot_tx, snapshot_rx] = fenra::channel<SystemSnapshot>();
   s.snapshot_tx = std::move(snapshot_tx);
   s.snapshot_rx = std::move(snapshot_rx);
-  auto [update_tx, update_rx] = channel<UpdateCount>();
+  auto [update_tx, update_rx] = fenra::channel<UpdateCount>();
   s.update_rx = std::move(update_rx);
-  auto [result_tx, result_rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [result_tx, result_rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   s.result_tx = std::move(result_tx);
   s.result_rx = std::move(result_rx);
   return s;

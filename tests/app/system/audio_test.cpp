@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 #include "support/fake_tools.h"
 #include "system/audio_job.h"
 #include "tool_fixture.h"
@@ -119,7 +119,7 @@ TEST(AudioRefreshJob, SendsListsAndBothVolumes) {
   tools.respond("wpctl", {"get-volume", "@DEFAULT_AUDIO_SINK@"}, "Volume: 0.40 [MUTED]\n");
   tools.respond("wpctl", {"get-volume", "@DEFAULT_AUDIO_SOURCE@"}, "Volume: 1.50\n");
   const auto path = tools.only_on_path();
-  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   send_audio_state(tx, 7);
   auto result = rx.try_recv();
   ASSERT_TRUE(result);
@@ -141,7 +141,7 @@ TEST(AudioRefreshJob, AGoneReceiverStillLetsTheReadsRunAndTheJobEnd) {
   FakeTools tools;
   tools.install("wpctl", "Volume: 0.30\n");
   const auto path = tools.only_on_path();
-  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   { auto gone = std::move(rx); }
   send_audio_state(tx, 0);  // returns although nobody takes its result
   EXPECT_EQ(tools.calls("wpctl"),

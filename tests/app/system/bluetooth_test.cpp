@@ -129,7 +129,7 @@ TEST_F(BluetoothTool, ListingWithoutTheToolIsEmpty) {
 
 TEST_F(BluetoothTool, ScanListsAtOnceThenAfterEachOfFourDiscoveries) {
   answer_listings();
-  auto [tx, rx] = channel<WorkerResult>();
+  auto [tx, rx] = fenra::channel<WorkerResult>();
   bt_scan_worker(std::move(tx));
 
   std::vector<bool> finished;
@@ -232,7 +232,7 @@ TEST_P(PairJob, PairsTrustsAndConnectsAsTheToolAnswers) {
   const auto& c = GetParam();
   if (c.tool_present) install_fake(c);
   std::vector<int> pauses;
-  auto [tx, rx] = channel<WorkerResult>();
+  auto [tx, rx] = fenra::channel<WorkerResult>();
   bt_pair_worker(std::move(tx), c.address, c.need_pair, [&](std::chrono::milliseconds ms) {
     pauses.push_back(static_cast<int>(ms.count()));
   });

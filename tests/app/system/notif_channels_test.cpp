@@ -88,7 +88,7 @@ TEST_F(NotifDaemon, BlockingSendsImportanceZeroAndUnblockingMinusOne) {
 
 TEST_F(NotifDaemon, ListingJobSendsOneResultWithTheChannels) {
   serve_channels("['zeta']");
-  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   notif_apps_worker(std::move(tx));
   EXPECT_EQ(rx.try_recv(),
             std::optional<WorkerResult>(WorkerResult::NotifApps{{{"zeta", "z1", "Alerts", true}}}));
@@ -99,7 +99,7 @@ TEST(NotifChannels, WithoutASessionBusNothingIsListedOrSent) {
   test::TempHome home;  // bus addresses point at sockets that do not exist
   EXPECT_EQ(list_notif_apps(), std::vector<NotifChannel>{});
   EXPECT_FALSE(set_channel_importance("org.app", "alerts", true));
-  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   notif_apps_worker(std::move(tx));
   EXPECT_EQ(rx.try_recv(), std::optional<WorkerResult>(WorkerResult::NotifApps{}));
 }

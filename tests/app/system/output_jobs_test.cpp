@@ -104,7 +104,7 @@ TEST(OutputJobs, SendTheirRequestThenReportTheCompositorsListing) {
     replies.push_back(kListingReply);
     CompositorPeer peer(replies);
     peer.export_env();
-    auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+    auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
     c.run(std::move(tx));
     EXPECT_EQ(peer.finish(), c.requests);
     EXPECT_EQ(rx.try_recv(), std::optional<WorkerResult>(WorkerResult::Outputs{reported_list()}));
@@ -117,7 +117,7 @@ TEST(OutputJobs, WithoutACompositorEachJobStillReportsOnceWithNoList) {
   test::TempHome home;  // a runtime folder without the compositor's socket
   for (const auto& c : job_cases()) {
     SCOPED_TRACE(c.what);
-    auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+    auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
     c.run(std::move(tx));
     EXPECT_EQ(rx.try_recv(), std::optional<WorkerResult>(WorkerResult::Outputs{std::nullopt}));
     EXPECT_TRUE(rx.closed());
@@ -127,7 +127,7 @@ TEST(OutputJobs, WithoutACompositorEachJobStillReportsOnceWithNoList) {
 TEST(OutputJobs, ASilentCompositorAfterTheChangeGivesNoList) {
   CompositorPeer peer({"{}\n", ""});
   peer.export_env();
-  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   display_mode_worker(std::move(tx), true);
   EXPECT_EQ(peer.finish().size(), 2u);
   EXPECT_EQ(rx.try_recv(), std::optional<WorkerResult>(WorkerResult::Outputs{std::nullopt}));
@@ -239,7 +239,7 @@ TEST(OutputJobs, AfterATimeOutTheJobListsAgainUntilTheChangeShowsOrTheWaitIsOver
           return n < c.script.size() ? c.script[n] : c.then;
         },
         true);
-    auto [tx, rx] = channel<WorkerResult>();
+    auto [tx, rx] = fenra::channel<WorkerResult>();
     const auto asked_at = std::chrono::steady_clock::now();
     output_config_worker(std::move(tx), {OutputChange::Enabled{"HDMI-A-1", false}}, 0, std::nullopt,
                          {std::chrono::milliseconds(1000), std::chrono::milliseconds(50), c.wait});
@@ -273,7 +273,7 @@ TEST(OutputJobs, AGoneReceiverStillGetsTheListingAskedForAndTheJobEnds) {
   test::TempHome home;
   CompositorPeer peer({kListingReply});
   peer.export_env();
-  auto [tx, rx] = bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
+  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
   { auto dropped = std::move(rx); }
   outputs_refresh_worker(std::move(tx));  // returns although nobody takes its result
   EXPECT_EQ(peer.finish(), std::vector<std::string>{kList});

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 #include "support/bus_rig.h"
 #include "support/compositor_peer.h"
 #include "support/fake_tools.h"
@@ -70,7 +70,7 @@ TEST(SystemSnapshot, NothingInstalledAndNoBusGivesTheFallbackRecord) {
   test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   test::ScopedEnv display("WAYLAND_DISPLAY", std::nullopt);
 
-  auto [tx, rx] = channel<SystemSnapshot>();
+  auto [tx, rx] = fenra::channel<SystemSnapshot>();
   snapshot_system(std::move(tx));
   const auto got = rx.try_recv();
   ASSERT_TRUE(got.has_value());
@@ -101,7 +101,7 @@ TEST(SystemSnapshot, ADroppedReceiverStillLetsTheSweepRunToItsEnd) {
   FakeTools tools;
   tools.install("wpctl", "Volume: 0.30\n");
   const auto path = tools.only_on_path();
-  auto [tx, rx] = channel<SystemSnapshot>();
+  auto [tx, rx] = fenra::channel<SystemSnapshot>();
   { auto gone = std::move(rx); }
   snapshot_system(std::move(tx));  // returns although nobody takes its record
   EXPECT_EQ(tools.calls("wpctl"), (std::vector<Args>{{"get-volume", "@DEFAULT_AUDIO_SINK@"}}));

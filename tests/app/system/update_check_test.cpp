@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/channel.h"
+#include "fenra/channel.h"
 #include "support/fake_tools.h"
 #include "tool_fixture.h"
 
@@ -92,12 +92,12 @@ TEST(UpdateCheckWorker, SendsOneAnswerAndToleratesAGoneReceiver) {
   tools.install("apt", kAptTwo);
   const auto path = tools.only_on_path();
 
-  auto [tx, rx] = channel<UpdateCount>();
+  auto [tx, rx] = fenra::channel<UpdateCount>();
   update_check_worker(std::move(tx));
   EXPECT_EQ(rx.try_recv(), std::optional<UpdateCount>(2u));
   EXPECT_TRUE(rx.closed());
 
-  auto [old_tx, old_rx] = channel<UpdateCount>();
+  auto [old_tx, old_rx] = fenra::channel<UpdateCount>();
   { auto gone = std::move(old_rx); }
   update_check_worker(std::move(old_tx));  // a newer check replaced the receiver: no effect
 }

@@ -193,7 +193,7 @@ TEST_F(WifiJobs, ScanWaitWithoutLastScanBeforeTheRequest) {
 
 TEST_F(WifiJobs, ScanAndConnectWithoutAWifiDeviceReportFailure) {
   nm.add_ethernet_device();
-  auto [tx, rx] = channel<WorkerResult>();
+  auto [tx, rx] = fenra::channel<WorkerResult>();
   wifi_scan_worker(tx, recorder());
   wifi_connect_worker(tx, "Home", std::string("secret"), recorder());
   EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::WifiScan{}));
@@ -259,7 +259,7 @@ TEST_P(WifiConnect, ActivatesSavedOrAddsNewAndWaitsForActivation) {
     }
   };
 
-  auto [tx, rx] = channel<WorkerResult>();
+  auto [tx, rx] = fenra::channel<WorkerResult>();
   wifi_connect_worker(tx, c.ssid, c.password, recorder());
   EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::WifiConnect{c.ssid, c.ok}));
   EXPECT_EQ(static_cast<int>(pauses.size()), c.pauses);
@@ -375,7 +375,7 @@ TEST_F(WifiJobs, OurHotspotIsNeverTakenForANetworkOfTheSameName) {
 }
 
 TEST_F(WifiJobs, ConnectivityChecksAndFallsBackToTheProperty) {
-  auto [tx, rx] = channel<WorkerResult>();
+  auto [tx, rx] = fenra::channel<WorkerResult>();
   rig.call(Bus::System, test::kNmBusName, test::kNmMainPath, "org.freedesktop.DBus.Mock",
            "SetConnectivity", uint32_t{4});
   connectivity_check_worker(tx);
@@ -408,7 +408,7 @@ TEST_F(WifiJobs, ConnectivityChecksAndFallsBackToTheProperty) {
 
 TEST(WifiJobsWithoutBus, EveryJobGivesItsFallback) {
   BusRig rig(BusRig::Options{.system_bus = false});
-  auto [tx, rx] = channel<WorkerResult>();
+  auto [tx, rx] = fenra::channel<WorkerResult>();
   wifi_scan_worker(tx, [](auto) { FAIL() << "no pause expected"; });
   wifi_connect_worker(tx, "Home", std::nullopt, [](auto) { FAIL() << "no pause expected"; });
   connectivity_check_worker(tx);

@@ -63,7 +63,7 @@ TEST(TransferReading, KeepsValidTextUpToTheLimit) {
 }
 
 TEST(TransferReading, ReaderSendsItsTextAndDropsItWhenTheLoopHasGone) {
-  auto [tx, rx] = fenra::make_channel<fenra::SelectionText>();
+  auto [tx, rx] = fenra::loop_channel<fenra::SelectionText>();
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   ASSERT_EQ(::write(fds[1], "abc", 3), 3);
@@ -74,7 +74,7 @@ TEST(TransferReading, ReaderSendsItsTextAndDropsItWhenTheLoopHasGone) {
   EXPECT_EQ(got->epoch, 4u);
   EXPECT_EQ(got->text, "abc");
 
-  auto [tx2, rx2] = fenra::make_channel<fenra::SelectionText>();
+  auto [tx2, rx2] = fenra::loop_channel<fenra::SelectionText>();
   { auto gone = std::move(rx2); }
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   ::close(fds[1]);

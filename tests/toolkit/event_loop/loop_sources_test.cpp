@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "event_loop/channel.h"
+#include "fenra/channel.h"
 #include "event_loop/loop.h"
 #include "event_loop/signal_pipe.h"
 
@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 TEST(EventLoopSources, MessageFromAnotherThreadWakesAWaitWithoutTimeout) {
   auto loop = EventLoop::create();
   ASSERT_TRUE(loop.ok());
-  auto channel = make_channel<int>();
+  auto channel = loop_channel<int>();
   auto& tx = channel.first;
   auto& rx = channel.second;
   std::vector<int> got;
@@ -35,7 +35,7 @@ TEST(EventLoopSources, MessageFromAnotherThreadWakesAWaitWithoutTimeout) {
 }
 
 TEST(EventLoopSources, SendingFailsOnceTheReceiverIsGone) {
-  auto [tx, rx] = make_channel<int>();
+  auto [tx, rx] = loop_channel<int>();
   EXPECT_TRUE(tx.send(1));
   { auto gone = std::move(rx); }
   EXPECT_FALSE(tx.send(2));

@@ -142,8 +142,8 @@ TEST(Pointer, ButtonPressesKeepTheirSerialForLaterRequests) {
   Fixture f;
   pointer_frame(f.app,
                 {at(5, 5), {SurfaceId::main(), PointerEvent::Button{41, kButtonLeft, true}}});
-  EXPECT_EQ(f.app.press_serial[0], 41u);
-  EXPECT_EQ(f.app.press_serial[1], 41u);
+  EXPECT_EQ(f.app.press_serials.pointer_press, 41u);
+  EXPECT_EQ(f.app.press_serials.grab_press, 41u);
   EXPECT_EQ(f.app.serials.pointer_button, 41u);
   EXPECT_EQ(f.app.serials.latest, 41u);
 }

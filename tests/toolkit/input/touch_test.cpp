@@ -72,7 +72,7 @@ TEST(Touch, TwoQuickTapsOnAFieldSelectAWord) {
   touch_frame(f.app, {down(2, 102, 20, SurfaceId::main(), 31)});
   EXPECT_EQ(f.app.main.text_edit.anchors[3], 6u);
   EXPECT_EQ(f.app.main.text_edit.carets[3], 11u);
-  EXPECT_EQ(f.app.press_serial[1], 31u);
+  EXPECT_EQ(f.app.press_serials.grab_press, 31u);
   EXPECT_EQ(f.app.serials.touch, 31u);
 }
 

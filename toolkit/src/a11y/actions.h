@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "a11y/tree.h"
-#include "event_loop/channel.h"
+#include "fenra/channel.h"
 #include "fenra/element.h"
 
 namespace fenra {

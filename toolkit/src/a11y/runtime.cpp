@@ -19,7 +19,7 @@ namespace fenra {
 
 A11yRuntime start_accessibility() {
   A11yRuntime rt;
-  auto [tx, rx] = make_channel<A11yActionRequest>();
+  auto [tx, rx] = loop_channel<A11yActionRequest>();
   rt.actions = std::move(rx);
   rt.sink = std::make_shared<A11yActionSink>(std::move(tx));
   return rt;

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "a11y/runtime.h"
+#include "layout/cursor_index.h"
 #include "egl_context/egl_context.h"
-#include "event_loop/channel.h"
+#include "fenra/channel.h"
 #include "clipboard/data_device_state.h"
 #include "surfaces/first_frame.h"
 #include "surfaces/frame.h"
@@ -104,6 +105,12 @@ struct InputSerials {
   bool any = false;
 };
 
+// Serials of the latest presses.
+struct PressSerials {
+  std::uint32_t pointer_press = 0;  // a pointer button's
+  std::uint32_t grab_press = 0;     // a pointer button's or a touch's (used for popup grabs)
+};
+
 // Double-press tracker.
 struct LastClick {
   std::optional<std::chrono::steady_clock::time_point> at;
@@ -152,11 +159,9 @@ struct AppData {
   bool debug_layout = false;
   // A failed EGL buffer swap has been reported; later ones are not repeated.
   bool swap_failure_reported = false;
-  std::uint8_t cursor_shape = 34;
+  std::uint8_t cursor_shape = kNoCursorShape;
   std::uint32_t enter_serial = 0;
-  // Serial of the latest pointer or touch press: [0] pointer button, [1] pointer or touch
-  // (used for popup grabs).
-  std::uint32_t press_serial[2] = {0, 0};
+  PressSerials press_serials;
   InputSerials serials;
   LastClick last_click;
   std::optional<std::uint64_t> repeat_timer;  // event-loop token of the button-repeat timer

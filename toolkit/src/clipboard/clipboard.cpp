@@ -93,7 +93,7 @@ void device_enter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fi
     return;
   }
   auto mime = preferred_drop_mime(types_of(offer));
-  wl_data_offer_accept(offer, app.press_serial[1], mime ? mime->c_str() : nullptr);
+  wl_data_offer_accept(offer, app.press_serials.grab_press, mime ? mime->c_str() : nullptr);
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(offer)) >= 3)
     wl_data_offer_set_actions(offer, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY,
                               WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);

@@ -10,15 +10,15 @@ namespace fenra {
 
 namespace {
 
-constexpr const char* kKeys[] = {"context_menu.copy", "context_menu.cut", "context_menu.paste",
-                                 "context_menu.delete"};
+constexpr const char* kKeys[kContextMenuRowCount] = {"context_menu.copy", "context_menu.cut",
+                                                     "context_menu.paste", "context_menu.delete"};
 constexpr float kRadius = 8;
 constexpr float kHighlightRadius = 6;
 constexpr float kLabelSize = 14;
 
 }  // namespace
 
-std::array<bool, 4> context_menu_entries_enabled(const ContextMenu& menu) {
+std::array<bool, kContextMenuRowCount> context_menu_entries_enabled(const ContextMenu& menu) {
   // A hidden text never leaves its field, so copy and cut are not offered there; the keys
   // refuse them too.
   const bool may_copy = menu.has_selection && !menu.secret;
@@ -30,9 +30,10 @@ int context_menu_highlighted_row(const ContextMenu& menu) {
   // not the highlighted one while another row acts, so a password field's selection lights the
   // first row that acts. When none acts, the leading row stays lit, drawn unavailable.
   const auto enabled = context_menu_entries_enabled(menu);
-  const int preferred = menu.has_selection ? 0 : 2;
+  const int preferred =
+      static_cast<int>(menu.has_selection ? ContextMenuRow::Copy : ContextMenuRow::Paste);
   if (enabled[static_cast<std::size_t>(preferred)]) return preferred;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < kContextMenuRowCount; ++i)
     if (enabled[static_cast<std::size_t>(i)]) return i;
   return preferred;
 }
@@ -55,14 +56,14 @@ void draw_context_menu(Canvas& canvas, const ContextMenu& menu) {
   canvas.fill_rounded_rect(Rect{x + 4 * u, lit_top + 2 * u, width - 8 * u, rh - 4 * u},
                            p.surface_alt, CornerRadii::all(kHighlightRadius * u));
   const auto enabled = context_menu_entries_enabled(menu);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kContextMenuRowCount; ++i) {
     auto text = toolkit_translate(kKeys[i]);
     std::string label = text ? std::string(*text) : std::string(kKeys[i]);
     const float top = y + rh * static_cast<float>(i);
     canvas.draw_text(label, enabled[i] ? p.text_primary : p.text_secondary, x + 16 * u,
                      top + rh * 0.5f + 5 * u, label_size);
   }
-  for (int i = 1; i < 4; ++i) {
+  for (int i = 1; i < kContextMenuRowCount; ++i) {
     const float top = y + rh * static_cast<float>(i);
     canvas.draw_line(p.divider, x + 8 * u, top, x + width - 8 * u, top, u);
   }

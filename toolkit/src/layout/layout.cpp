@@ -552,7 +552,8 @@ struct Walker {
       r.id = g.id;
       r.accessible_name = g.label;
       r.focusable = false;
-      r.cursor = g.cursor == kDefaultCursor ? 3 : g.cursor;
+      r.cursor = g.cursor == kDefaultCursor ? cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_POINTER)
+                                            : g.cursor;
       r.widget_index = index;
       r.disabled = st.disabled_depth > 0;
       st.hit_regions.push_back(std::move(r));
@@ -648,7 +649,7 @@ struct Walker {
           h.rect = r;
           h.hit_rect = r;
           h.widget_index = index + count;
-          h.cursor = 3;
+          h.cursor = cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_POINTER);
           h.disabled = st.disabled_depth > 0;
           st.hit_regions.push_back(std::move(h));
         }

@@ -25,7 +25,8 @@ LeafHitTarget button_target(const Element::Button& b, HitRegion& r) {
   if (b.label) r.accessible_name = b.label;
   r.id = b.id;
   t.can_focus = b.focusable;
-  t.cursor = b.cursor == kDefaultCursor ? 3 : b.cursor;
+  t.cursor =
+      b.cursor == kDefaultCursor ? cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_POINTER) : b.cursor;
   return t;
 }
 
@@ -36,7 +37,8 @@ LeafHitTarget text_field_target(const Element::TextField& f, HitRegion& r) {
   if (!f.placeholder.empty()) r.accessible_name = f.placeholder;
   if (f.label) r.accessible_name = f.label;
   r.id = f.id;
-  t.cursor = f.cursor == kDefaultCursor ? 8 : f.cursor;
+  t.cursor =
+      f.cursor == kDefaultCursor ? cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_TEXT) : f.cursor;
   t.masked = text_field_masked(f);
   return t;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "cursor-shape-v1-client-protocol.h"
+#include "layout/cursor_index.h"
 #include "fenra/element.h"
 
 namespace fenra {
@@ -20,7 +22,7 @@ std::optional<AccessibleNode> leaf_accessible_node(const Element& e, Rect rect, 
 // How a widget's hit region sits beyond its name and id.
 struct LeafHitTarget {
   float margin = 0;  // how far the region reaches past the widget on each side
-  std::uint8_t cursor = 3;
+  std::uint8_t cursor = cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_POINTER);
   bool can_focus = true;
   // A text field drawn as bullets: presses hit-test the characters as drawn.
   bool masked = false;

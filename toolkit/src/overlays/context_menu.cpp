@@ -28,18 +28,19 @@ bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y) 
   auto [left, top] = menu.position;
   auto [width, height] = menu.size;
   bool inside = left <= x && x <= left + width && top <= y && y <= top + height;
-  int entry = inside ? static_cast<int>(std::floor((y - top) / (height * 0.25f))) : 4;
-  if (entry >= 0 && entry < 4) {
+  int entry =
+      inside ? static_cast<int>(std::floor((y - top) / (height * 0.25f))) : kContextMenuRowCount;
+  if (entry >= 0 && entry < kContextMenuRowCount) {
     if (!context_menu_entries_enabled(menu)[static_cast<std::size_t>(entry)]) return true;
-    switch (entry) {
-      case 0:
+    switch (static_cast<ContextMenuRow>(entry)) {
+      case ContextMenuRow::Copy:
         // The same copy and cut as the keys: a password field's text never leaves it.
         copy_selection(app, surface);
         break;
-      case 1:
+      case ContextMenuRow::Cut:
         cut_selection(app, surface);
         break;
-      case 2: {
+      case ContextMenuRow::Paste: {
         auto& st = surface_mut(app, surface).text_edit;
         if (menu.caret) {
           st.carets[menu.field] = *menu.caret;
@@ -48,7 +49,7 @@ bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y) 
         if (!app.clipboard_text.empty()) insert_text(app, surface, std::string(app.clipboard_text));
         break;
       }
-      case 3:
+      case ContextMenuRow::Delete:
         if (auto t = delete_selection(app, surface)) announce(app, surface, menu.field, *t);
         break;
     }

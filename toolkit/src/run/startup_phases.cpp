@@ -207,8 +207,8 @@ void bind_text_input_and_data_device(AppData& app, Registry& registry) {
 }
 
 std::optional<InitError> open_data_offer_channels(AppData& app, EventLoop& loop) {
-  std::tie(app.clipboard_tx, app.clipboard_rx) = make_channel<SelectionText>();
-  std::tie(app.offer_tx, app.offer_rx) = make_channel<std::vector<std::uint8_t>>();
+  std::tie(app.clipboard_tx, app.clipboard_rx) = loop_channel<SelectionText>();
+  std::tie(app.offer_tx, app.offer_rx) = loop_channel<std::vector<std::uint8_t>>();
   // Readers on other threads wake the loop; the turn drains both channels.
   auto clip_src = loop.add_fd(app.clipboard_rx.fd(), [&app]() -> SourceResult {
     app.clipboard_rx.clear_wake();
@@ -266,12 +266,12 @@ void finish_main_surface(AppData& app, const std::string& title,
   app.frame_clock = FrameClock::create();
   app.main_dirty = true;
   app.overlays_dirty = true;
-  app.cursor_shape = 34;
+  app.cursor_shape = kNoCursorShape;
 }
 
 std::optional<InitError> open_message_channel(AppData& app, EventLoop& loop,
                                               Receiver<Message>& receiver) {
-  auto channel = make_channel<Message>();
+  auto channel = loop_channel<Message>();
   Sender<Message>& tx = channel.first;
   receiver = std::move(channel.second);
   auto msg_src = loop.add_fd(receiver.fd(), [&app, &receiver]() -> SourceResult {
@@ -288,7 +288,7 @@ std::optional<InitError> open_message_channel(AppData& app, EventLoop& loop,
 
 std::optional<InitError> open_text_scale_channel(AppData& app, EventLoop& loop,
                                                  Receiver<float>& receiver) {
-  auto channel = make_channel<float>();
+  auto channel = loop_channel<float>();
   Sender<float>& tx = channel.first;
   receiver = std::move(channel.second);
   auto ts_src = loop.add_fd(receiver.fd(), [&app, &receiver]() -> SourceResult {

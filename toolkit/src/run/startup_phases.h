@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app_state/app_data.h"
-#include "event_loop/channel.h"
+#include "fenra/channel.h"
 #include "surfaces/globals.h"
 #include "event_loop/loop.h"
 #include "fenra/app.h"

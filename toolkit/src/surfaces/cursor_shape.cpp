@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cursor-shape-v1-client-protocol.h"
+#include "layout/cursor_index.h"
 #include "surfaces/configure.h"
 
 namespace fenra {
@@ -18,30 +19,35 @@ std::optional<std::uint8_t> edge_cursor(float x, float y, std::uint32_t logical_
   float W = s * static_cast<float>(logical_w);
   float H = s * static_cast<float>(logical_h);
   bool left = x<b, right = x> W - b, top = y<b, bottom = y> H - b;
-  if (top && (left || right)) return left ? 20 : 19;
+  if (top && (left || right))
+    return cursor_index(left ? WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_NW_RESIZE
+                             : WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_NE_RESIZE);
   if (bottom) {
-    if (left) return 23;
-    if (right) return 22;
-    return top ? 18 : 21;
+    if (left) return cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_SW_RESIZE);
+    if (right) return cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_SE_RESIZE);
+    return cursor_index(top ? WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_N_RESIZE
+                            : WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_S_RESIZE);
   }
-  if (top) return 18;
-  if (left) return 24;
-  if (right) return 17;
+  if (top) return cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_N_RESIZE);
+  if (left) return cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_W_RESIZE);
+  if (right) return cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_E_RESIZE);
   return std::nullopt;
 }
 
 std::uint8_t choose_cursor(const SurfaceState& surface, bool edges_apply, float x, float y) {
-  std::uint8_t c = 0;
+  std::uint8_t c = cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_DEFAULT);
   if (surface.hovered_key) {
     for (const auto& r : surface.hit_regions) {
       if (r.widget_index == *surface.hovered_key) {
         // The element's default cursor is the plain arrow.
-        c = r.cursor < kDefaultCursor ? r.cursor : 0;
+        c = r.cursor < kDefaultCursor ? r.cursor
+                                      : cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_DEFAULT);
         break;
       }
     }
   }
-  if (surface.press.drag_active || surface.press.slider) c = 16;
+  if (surface.press.drag_active || surface.press.slider)
+    c = cursor_index(WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_GRABBING);
   if (edges_apply)
     if (auto e = edge_cursor(x, y, surface.width, surface.height, surface.scale())) c = *e;
   return c;
@@ -60,7 +66,7 @@ void update_cursor_shape(AppData& app, SurfaceId id) {
   std::uint8_t shape = choose_cursor(*s, edges, app.pointer_x, app.pointer_y);
   wp_cursor_shape_device_v1* device = app.devices.cursor_shape_device;
   if ((shape == app.cursor_shape && app.cursor_shape != kNoCursorShape) || !device) return;
-  wp_cursor_shape_device_v1_set_shape(device, app.enter_serial, shape + 1u);
+  wp_cursor_shape_device_v1_set_shape(device, app.enter_serial, cursor_shape_of(shape));
   app.cursor_shape = shape;
 }
 

@@ -11,8 +11,6 @@
 
 namespace fenra {
 
-inline constexpr std::uint8_t kNoCursorShape = 34;
-
 // The edge cursor at buffer position (x, y) of a W x H buffer at the given scale, if any.
 std::optional<std::uint8_t> edge_cursor(float x, float y, std::uint32_t logical_w,
                                         std::uint32_t logical_h, std::int32_t scale);

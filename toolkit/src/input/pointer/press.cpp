@@ -31,8 +31,8 @@ void clear_tooltips(AppData& app) {
 }
 
 void note_press_serial(AppData& app, std::uint32_t serial) {
-  app.press_serial[0] = serial;
-  app.press_serial[1] = serial;
+  app.press_serials.pointer_press = serial;
+  app.press_serials.grab_press = serial;
   record_serial(app, SerialKind::PointerButton, serial);
 }
 

@@ -28,7 +28,7 @@ SurfaceId surface_of(const AppData& app, std::int32_t touch) {
 }
 
 void down(AppData& app, const TouchEvent::Down& d) {
-  app.press_serial[1] = d.serial;
+  app.press_serials.grab_press = d.serial;
   record_serial(app, SerialKind::Touch, d.serial);
   if (!d.surface) return;
   SurfaceId id = *d.surface;

@@ -1,11 +1,18 @@
 #pragma once
-// Multi-producer, single-consumer channels between worker threads and the user-interface
-// thread. Unbounded channels never make a sender wait; a bounded channel makes a sender wait
-// while it is full. A send fails once the receiving end is gone.
+// Multi-producer, single-consumer channels between threads. Unbounded channels never make a
+// sender wait; a bounded channel makes a sender wait while it is full. A send fails once the
+// receiving end is gone. A receiver that is drained only when its thread wakes learns of a send
+// either through a waker it sets, or, for a channel the event loop watches (loop_channel), through
+// an eventfd that becomes readable while items wait, so the loop's epoll wakes. Only those
+// channels hold a descriptor.
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,13 +20,27 @@
 #include <optional>
 #include <utility>
 
-namespace talvio {
+namespace fenra {
 
 namespace channel_detail {
 
 template <class T>
 struct Core {
-  explicit Core(std::optional<std::size_t> cap) : capacity(cap) {}
+  Core(std::optional<std::size_t> cap, bool with_eventfd)
+      : capacity(cap), efd(with_eventfd ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1) {}
+  ~Core() {
+    if (efd >= 0) ::close(efd);
+  }
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  // Makes the eventfd readable, if the channel has one.
+  void signal_fd() const {
+    if (efd < 0) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto r = ::write(efd, &one, sizeof one);
+  }
+
   std::mutex mutex;
   std::condition_variable not_full;   // senders wait here on a full bounded channel
   std::condition_variable not_empty;  // a blocking receive waits here
@@ -30,6 +51,7 @@ struct Core {
   std::size_t waiting_senders = 0;
   bool receiver_alive = true;
   std::function<void()> waker;  // told after each send, outside the lock
+  int efd = -1;                 // the loop's wake-up counter; -1 for a channel no loop watches
 };
 
 }  // namespace channel_detail
@@ -65,8 +87,15 @@ class Sender {
     core_->not_empty.notify_one();
     std::function<void()> waker = core_->waker;
     lock.unlock();
+    core_->signal_fd();
     if (waker) waker();
     return true;
+  }
+
+  // Wakes the loop that watches this channel without an item, so that it looks at whatever
+  // else it watches.
+  void wake() const {
+    if (core_) core_->signal_fd();
   }
 
   // Waits until `until`, or less once the receiving end is gone. False when it is gone: what
@@ -88,8 +117,11 @@ class Sender {
   }
   void detach() {
     if (!core_) return;
-    std::lock_guard lock(core_->mutex);
-    if (--core_->senders == 0) core_->not_empty.notify_all();
+    {
+      std::lock_guard lock(core_->mutex);
+      if (--core_->senders == 0) core_->not_empty.notify_all();
+    }
+    core_->signal_fd();  // the loop may be waiting to learn that every sender has gone
     core_.reset();
   }
   std::shared_ptr<channel_detail::Core<T>> core_;
@@ -103,14 +135,14 @@ class Receiver {
   Receiver(Receiver&&) noexcept = default;
   Receiver& operator=(Receiver&& other) noexcept {
     if (this != &other) {
-      close();
+      close_end();
       core_ = std::move(other.core_);
     }
     return *this;
   }
   Receiver(const Receiver&) = delete;
   Receiver& operator=(const Receiver&) = delete;
-  ~Receiver() { close(); }
+  ~Receiver() { close_end(); }
 
   // The oldest pending value, or nothing when none is pending. Frees a place for a waiting
   // sender of a bounded channel.
@@ -156,6 +188,16 @@ class Receiver {
     core_->waker = std::move(waker);
   }
 
+  // The eventfd the loop waits on (a loop channel's), or -1.
+  int fd() const { return core_ ? core_->efd : -1; }
+
+  // Clears the eventfd's wake-up counter; call before draining.
+  void clear_wake() const {
+    if (!core_ || core_->efd < 0) return;
+    std::uint64_t n;
+    [[maybe_unused]] auto r = ::read(core_->efd, &n, sizeof n);
+  }
+
   explicit operator bool() const { return static_cast<bool>(core_); }
 
  private:
@@ -163,10 +205,11 @@ class Receiver {
     if (core_->queue.empty()) return std::nullopt;
     std::optional<T> value(std::move(core_->queue.front()));
     core_->queue.pop_front();
-    core_->not_full.notify_one();
+    // Only a bounded channel has senders waiting for room.
+    if (core_->capacity) core_->not_full.notify_one();
     return value;
   }
-  void close() {
+  void close_end() {
     if (!core_) return;
     {
       std::lock_guard lock(core_->mutex);
@@ -180,16 +223,26 @@ class Receiver {
   std::shared_ptr<channel_detail::Core<T>> core_;
 };
 
+// A channel whose senders never wait.
 template <class T>
 std::pair<Sender<T>, Receiver<T>> channel() {
-  auto core = std::make_shared<channel_detail::Core<T>>(std::nullopt);
+  auto core = std::make_shared<channel_detail::Core<T>>(std::nullopt, false);
   return {Sender<T>(core), Receiver<T>(core)};
 }
 
+// A channel that holds at most `capacity` values; a sender waits while it is full.
 template <class T>
 std::pair<Sender<T>, Receiver<T>> bounded_channel(std::size_t capacity) {
-  auto core = std::make_shared<channel_detail::Core<T>>(capacity);
+  auto core = std::make_shared<channel_detail::Core<T>>(capacity, false);
   return {Sender<T>(core), Receiver<T>(core)};
 }
 
-}  // namespace talvio
+// A channel into the event loop's thread: unbounded, with an eventfd (Receiver::fd) that the
+// loop's epoll waits on.
+template <class T>
+std::pair<Sender<T>, Receiver<T>> loop_channel() {
+  auto core = std::make_shared<channel_detail::Core<T>>(std::nullopt, true);
+  return {Sender<T>(core), Receiver<T>(core)};
+}
+
+}  // namespace fenra
