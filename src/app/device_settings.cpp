@@ -131,7 +131,7 @@ void show(State& s, const SettingId& id, const SettingValue& value) {
 }
 
 // Runs the write's call on its lane; its outcome comes back as the write's answer.
-void post_write(State& s, Lane lane, const WriteTicket& ticket, std::function<bool()> call) {
+void post_write(State& s, ListedLane lane, const WriteTicket& ticket, std::function<bool()> call) {
   s.system_calls.post(lane, [tx = s.result_tx, ticket, call = std::move(call)] {
     const bool ok = call();
     (void)tx.send(WorkerResult::Written{ticket, ok, std::nullopt});

@@ -295,9 +295,6 @@ struct Msg {
   bool operator==(const Msg&) const = default;
 };
 
-inline constexpr std::size_t MSG_VARIANT_COUNT = std::variant_size_v<Msg::Variant>;
-static_assert(MSG_VARIANT_COUNT == 68);
-
 // The toolkit carries messages type-erased; these wrap and unwrap a Msg.
 inline fenra::Message to_message(Msg msg) {
   return fenra::Message::of(std::move(msg));

@@ -2,48 +2,43 @@
 // The settings pages, their identifiers (session save and restore) and the screen names that
 // --screen and a second start may ask for.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 namespace talvio {
 
+// In the order of the home list. Each page has its row at the same place in `PAGES`
+// (app/page_table.h), which holds everything else about it.
 enum class Page : std::uint8_t {
-  Home = 0,
-  About = 1,
-  SystemAppUpdater = 2,
-  SecurityStatus = 3,
-  Wifi = 4,
-  Bluetooth = 5,
-  Cellular = 6,
-  Interconnectivity = 7,
-  PortableHotspot = 8,
-  MoreConnectivity = 9,
-  LockScreen = 10,
-  Notifications = 11,
-  Display = 12,
-  Monitors = 13,
-  Sound = 14,
-  Wallpaper = 15,
-  Themes = 16,
-  FingerprintAndLock = 17,
-  PrivacyProtection = 18,
-  Apps = 19,
-  Battery = 20,
-  Privacy = 21,
-  Location = 22,
-  Storage = 23,
-  Language = 24,
-  DateTime = 25,
-  Accessibility = 26,
+  Home,
+  About,
+  SystemAppUpdater,
+  SecurityStatus,
+  Wifi,
+  Bluetooth,
+  Cellular,
+  Interconnectivity,
+  PortableHotspot,
+  MoreConnectivity,
+  LockScreen,
+  Notifications,
+  Display,
+  Monitors,
+  Sound,
+  Wallpaper,
+  Themes,
+  FingerprintAndLock,
+  PrivacyProtection,
+  Apps,
+  Battery,
+  Privacy,
+  Location,
+  Storage,
+  Language,
+  DateTime,
+  Accessibility,
 };
-
-inline constexpr std::size_t PAGE_COUNT = 27;
-
-// (identifier, page) in page order.
-extern const std::array<std::pair<std::string_view, Page>, PAGE_COUNT> PAGE_IDS;
 
 // The identifier of a page, such as "portable_hotspot".
 std::string_view page_id(Page page);

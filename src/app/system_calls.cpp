@@ -55,12 +55,12 @@ void drain(const std::shared_ptr<Core>& core, std::size_t lane) {
 
 SystemCalls::SystemCalls() : core_(std::make_shared<Core>()) {}
 
-void SystemCalls::post(Lane lane, std::function<void()> call) const {
+void SystemCalls::post(ListedLane lane, std::function<void()> call) const {
   post_latest(lane, std::string(), std::move(call));
 }
 
-void SystemCalls::post_latest(Lane lane, std::string key, std::function<void()> call) const {
-  const auto index = static_cast<std::size_t>(lane);
+void SystemCalls::post_latest(ListedLane lane, std::string key, std::function<void()> call) const {
+  const auto index = lane.queue();
   {
     std::lock_guard lock(core_->mutex);
     if (core_->closed) return;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -25,17 +26,39 @@ enum class Lane : std::uint8_t {
   Storage,        // df
   Apps,           // the desktop-entry folders
 };
-inline constexpr std::size_t LANE_COUNT = 10;
+
+// Every lane once: each has a queue of its own, and the queues are counted from this list.
+inline constexpr Lane LANES[] = {
+    Lane::Backlight, Lane::Audio, Lane::Power,         Lane::Desktop, Lane::Compositor,
+    Lane::Radio,     Lane::Clock, Lane::Notifications, Lane::Storage, Lane::Apps,
+};
+inline constexpr std::size_t LANE_COUNT = std::size(LANES);
+
+// A lane and the place of its queue, found in `LANES` while the program is built: posting to a
+// lane missing from the list does not build.
+class ListedLane {
+ public:
+  consteval ListedLane(Lane lane) : queue_(queue_of(lane)) {}
+  std::size_t queue() const { return queue_; }
+
+ private:
+  static consteval std::size_t queue_of(Lane lane) {
+    for (std::size_t i = 0; i < LANE_COUNT; ++i)
+      if (LANES[i] == lane) return i;
+    throw "the lane is missing from LANES";
+  }
+  std::size_t queue_;
+};
 
 class SystemCalls {
  public:
   SystemCalls();
 
   // Queues the call on its lane and returns at once.
-  void post(Lane lane, std::function<void()> call) const;
+  void post(ListedLane lane, std::function<void()> call) const;
   // The same for a value that only matters as the latest one (a slider being dragged): a call
   // of the same key still waiting on the lane is dropped for this one.
-  void post_latest(Lane lane, std::string key, std::function<void()> call) const;
+  void post_latest(ListedLane lane, std::string key, std::function<void()> call) const;
 
   // Run after every finished call (on the lane's thread), so that the loop wakes and takes
   // what the call reported without waiting for its next timer.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/page_table.h"
 #include "i18n.h"
 #include "system/device_facts.h"
 #include "ui/widgets.h"
@@ -38,9 +39,8 @@ fenra::Element about_page(const State& state) {
       tr("about.cores", {{"model", state.cpu_model}, {"n", std::to_string(state.cpu_cores)}});
   const auto ip = state.ipv4_address ? *state.ipv4_address : tr("about.not_connected");
 
-  auto page = page_column(4, 24);
+  auto page = titled_page_column(Page::About);
   page.center_horizontal = false;
-  page.children.emplace_back(page_header(tr("home.about")));
   page.children.emplace_back(fact_row("about.device_name", state.hostname));
   page.children.emplace_back(fact_row("about.user", state.user_name));
   page.children.emplace_back(page_divider());

@@ -1,5 +1,6 @@
 #include "ui/appearance_pages.h"
 
+#include "app/page_table.h"
 #include "app/startup.h"
 #include "fenra/theme.h"
 #include "i18n.h"
@@ -31,8 +32,7 @@ const char* preference_key(ThemePreference p) {
 Element wallpaper_page(const State& state) {
   const auto variant =
       tr(state.wallpaper_dark ? "wallpaper.dark_variant" : "wallpaper.light_variant");
-  auto page = page_column(12, 24);
-  page.children.emplace_back(page_header(tr("home.wallpaper")));
+  auto page = titled_page_column(Page::Wallpaper);
   page.children.emplace_back(section_label(tr("wallpaper.current")));
   // The theme's wallpaper carries no name of its own.
   page.children.emplace_back(info_row(tr("wallpaper.name"), tr("wallpaper.default")));
@@ -68,8 +68,7 @@ Element themes_page(const State& state, std::uint32_t seconds_of_day) {
       theme_variant_for(state.theme_preference, [seconds_of_day] { return seconds_of_day; });
   const auto mode = tr(in_force == ThemeVariant::Dark ? "common.dark" : "common.light");
   const auto pref = tr(preference_key(state.theme_preference));
-  auto page = page_column(12, 24);
-  page.children.emplace_back(page_header(tr("home.themes")));
+  auto page = titled_page_column(Page::Themes);
   page.children.emplace_back(section_label(tr("themes.appearance")));
   auto choices = page_row(6);
   for (auto p : {ThemePreference::Auto, ThemePreference::Light, ThemePreference::Dark}) {

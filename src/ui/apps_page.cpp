@@ -1,5 +1,6 @@
 #include "ui/apps_page.h"
 
+#include "app/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/page_rows.h"
@@ -8,8 +9,7 @@
 namespace talvio {
 
 Element apps_page(const State& state) {
-  auto page = page_column(4, 24);
-  page.children.emplace_back(page_header(tr("home.apps")));
+  auto page = titled_page_column(Page::Apps);
   if (state.installed_apps.empty()) {
     // The lister fills the list when the page is entered; until then, or when it found
     // nothing, the same line shows.
@@ -39,8 +39,7 @@ std::string update_status_text(const std::optional<std::uint32_t>& count) {
 }
 
 Element updates_page(const State& state) {
-  auto page = page_column(12, 24);
-  page.children.emplace_back(page_header(tr("home.updater")));
+  auto page = titled_page_column(Page::SystemAppUpdater);
   page.children.emplace_back(
       info_row(tr("updater.status"), update_status_text(state.update_status)));
   page.children.emplace_back(

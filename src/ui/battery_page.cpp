@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/slider_mappings.h"
@@ -51,8 +52,9 @@ Element::Slider level_slider(float knob, Msg (*preview)(float), Msg (*commit)(fl
 }
 
 Element no_battery_page() {
-  auto page = page_column(16, 24);
-  page.children.emplace_back(page_header(tr("home.battery")));
+  // One line under the title, set further from it than the charge's rows.
+  auto page = titled_page_column(Page::Battery);
+  page.spacing = fenra::Length::px(16);
   page.children.emplace_back(
       centred(tr("battery.none_detected"), 14, fenra::active_palette().text_secondary));
   page.children.emplace_back(flexible_spacer());
@@ -109,8 +111,7 @@ fenra::Element battery_page(const State& state) {
   const std::uint32_t pct = state.battery_percent.value_or(0);
   const auto level = battery_level_colour(state.battery_charging, pct);
 
-  auto page = page_column(12, 24);
-  page.children.emplace_back(page_header(tr("home.battery")));
+  auto page = titled_page_column(Page::Battery);
   page.children.emplace_back(centred(fmt::format("{}%", pct), 56, palette.text_primary));
   const char* charge_key = state.battery_charging ? "battery.charging"
                            : state.ac_online      ? "battery.plugged_not_charging"

@@ -6,8 +6,8 @@
 
 #include "fenra/theme.h"
 #include "i18n.h"
-#include "ui/icon_names.h"
-#include "ui/icons.h"
+#include "ui/page_icon_names.h"
+#include "ui/page_icons.h"
 #include "ui/widgets.h"
 
 namespace talvio {

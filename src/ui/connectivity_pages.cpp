@@ -1,5 +1,6 @@
 #include "ui/connectivity_pages.h"
 
+#include "app/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/page_rows.h"
@@ -9,12 +10,6 @@ namespace talvio {
 
 namespace {
 
-Element::Column titled(const char* title_key, float spacing) {
-  auto page = page_column(spacing, 24);
-  page.children.emplace_back(page_header(tr(title_key)));
-  return page;
-}
-
 Element finish(Element::Column page) {
   page.children.emplace_back(flexible_spacer());
   return page;
@@ -23,7 +18,7 @@ Element finish(Element::Column page) {
 }  // namespace
 
 Element cellular_page(const State& state) {
-  auto page = titled("home.cellular", 4);
+  auto page = titled_page_column(Page::Cellular);
   if (state.modem_operator) {
     page.children.emplace_back(info_row(tr("cellular.operator"), *state.modem_operator));
   }
@@ -39,7 +34,7 @@ Element cellular_page(const State& state) {
 
 Element interconnectivity_page(const State& state) {
   const auto nfc = tr(state.nfc_present ? "common.available" : "common.not_available");
-  auto page = titled("home.interconnectivity", 8);
+  auto page = titled_page_column(Page::Interconnectivity);
   // The same switch and message as the Bluetooth page's.
   page.children.emplace_back(
       labelled_switch(tr("home.bluetooth"), state.bluetooth_powered, Msg::ToggleBluetooth{}));
@@ -50,7 +45,7 @@ Element interconnectivity_page(const State& state) {
 }
 
 Element hotspot_page(const State& state) {
-  auto page = titled("home.hotspot", 8);
+  auto page = titled_page_column(Page::PortableHotspot);
   page.children.emplace_back(
       labelled_switch(tr("home.hotspot"), state.hotspot_active, Msg::ToggleHotspot{}));
   page.children.emplace_back(page_divider());
@@ -59,7 +54,7 @@ Element hotspot_page(const State& state) {
 }
 
 Element more_connectivity_page(const State& state) {
-  auto page = titled("home.more_connectivity", 8);
+  auto page = titled_page_column(Page::MoreConnectivity);
   page.children.emplace_back(labelled_switch(tr("more_connectivity.airplane"), state.airplane_mode,
                                              Msg::ToggleAirplaneMode{}));
   page.children.emplace_back(page_divider());

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "app/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/callbacks.h"
@@ -68,8 +69,7 @@ fenra::Element date_time_page(const State& state) {
 }
 
 fenra::Element date_time_page(const State& state, const EditDate& today) {
-  auto page = page_column(8, 24);
-  page.children.emplace_back(page_header(tr("home.datetime")));
+  auto page = titled_page_column(Page::DateTime);
   page.children.emplace_back(toggle_row(tr("datetime.auto"), state.ntp_enabled, Msg::ToggleNtp{}));
   page.children.emplace_back(page_divider());
   page.children.emplace_back(clock_row("datetime.date", state.date_text));

@@ -4,10 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "app/page_table.h"
 #include "fenra/combo_state.h"
 #include "fenra/theme.h"
 #include "i18n.h"
-#include "ui/icon_names.h"
+#include "ui/page_icon_names.h"
 #include "ui/callbacks.h"
 #include "ui/slider_mappings.h"
 #include "ui/widgets.h"
@@ -51,8 +52,7 @@ long brightness_percent(float brightness) {
 
 fenra::Element display_page(const State& state) {
   const auto palette = fenra::active_palette();
-  auto page = page_column(12, 24);
-  page.children.emplace_back(page_header(tr("home.display")));
+  auto page = titled_page_column(Page::Display);
   const auto brightness =
       tr("display.brightness", {{"pct", std::to_string(brightness_percent(state.brightness))}});
   page.children.emplace_back(section_label(brightness));

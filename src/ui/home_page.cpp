@@ -5,53 +5,18 @@
 #include <string>
 #include <utility>
 
+#include "app/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/callbacks.h"
-#include "ui/icon_names.h"
 #include "ui/search_text.h"
 #include "ui/widgets.h"
 
 namespace talvio {
 
-const std::array<HomeEntry, 26> HOME_ENTRIES = {{
-    {Page::About, "home.about", icon::kAbout},
-    {Page::SystemAppUpdater, "home.updater", icon::kUpdater},
-    {Page::SecurityStatus, "home.security_status", icon::kSecurityStatus},
-    {Page::Wifi, "home.wifi", icon::kWifiFull},
-    {Page::Bluetooth, "home.bluetooth", icon::kBluetooth},
-    {Page::Cellular, "home.cellular", icon::kCellular},
-    {Page::Interconnectivity, "home.interconnectivity", icon::kInterconnectivity},
-    {Page::PortableHotspot, "home.hotspot", icon::kHotspot},
-    {Page::MoreConnectivity, "home.more_connectivity", icon::kMoreConnectivity},
-    {Page::LockScreen, "home.lock_screen", icon::kLockScreen},
-    {Page::Notifications, "home.notifications", icon::kNotifications},
-    {Page::Display, "home.display", icon::kBrightness},
-    {Page::Monitors, "home.monitors", icon::kBrightness},
-    {Page::Sound, "home.sound", icon::kSpeaker},
-    {Page::Wallpaper, "home.wallpaper", icon::kWallpaper},
-    {Page::Themes, "home.themes", icon::kThemes},
-    {Page::FingerprintAndLock, "home.fingerprint", icon::kFingerprint},
-    {Page::PrivacyProtection, "home.privacy_protection", icon::kPadlock},
-    {Page::Apps, "home.apps", icon::kApps},
-    {Page::Battery, "home.battery", icon::kBattery},
-    {Page::Privacy, "home.privacy", icon::kPrivacy},
-    {Page::Location, "home.location", icon::kLocation},
-    {Page::Storage, "home.storage", icon::kStorage},
-    {Page::Language, "home.language", icon::kLanguage},
-    {Page::DateTime, "home.datetime", icon::kClock},
-    {Page::Accessibility, "home.accessibility", icon::kMagnifier},
-}};
-
 namespace {
 
-// The last page of each group but the last: a rule follows it in the unfiltered list.
-bool ends_group(Page p) {
-  return p == Page::SecurityStatus || p == Page::MoreConnectivity || p == Page::Themes ||
-         p == Page::Battery || p == Page::Location;
-}
-
-Element::ListItem page_row(std::string title, const HomeEntry& entry) {
+Element::ListItem page_row(std::string title, const PageEntry& entry) {
   auto item = inline_row(std::move(title), std::nullopt, Msg::Navigate{entry.page});
   item = with_icon(std::move(item), entry.icon);
   return with_chevron(std::move(item));
@@ -65,7 +30,8 @@ fenra::Element home_page(const State& state) {
 
   auto list = page_column(2, 16);
   if (query.empty()) {
-    for (const auto& entry : HOME_ENTRIES) {
+    for (std::size_t i = 0; i < HOME_ENTRIES.size(); ++i) {
+      const auto& entry = HOME_ENTRIES[i];
       std::string title = tr(entry.title_key);
       if (entry.page == Page::Battery && state.battery_percent) {
         title = fmt::format("{} ({}%)", title, static_cast<unsigned>(*state.battery_percent));
@@ -75,7 +41,9 @@ fenra::Element home_page(const State& state) {
         row.subtitle = state.connected_ssid ? *state.connected_ssid : tr("common.on");
       }
       list.children.emplace_back(std::move(row));
-      if (ends_group(entry.page)) list.children.emplace_back(page_divider());
+      const bool group_ends =
+          i + 1 < HOME_ENTRIES.size() && HOME_ENTRIES[i + 1].group != entry.group;
+      if (group_ends) list.children.emplace_back(page_divider());
     }
   } else {
     for (const auto& entry : HOME_ENTRIES) {
@@ -90,7 +58,8 @@ fenra::Element home_page(const State& state) {
   Element::Scroll scroll;
   scroll.child = Element(std::move(list));
 
-  auto title = text(tr("home.title"), 28, palette.text_primary);
+  const auto& home = page_entry(Page::Home);
+  auto title = text(tr(home.title_key), 28, palette.text_primary);
   title.family = "sora";
   title.weight = 700;
   Element::Container heading;
@@ -105,7 +74,7 @@ fenra::Element home_page(const State& state) {
   search.text = state.search;
   search.on_change = search_callback();
 
-  auto page = page_column(12, 12);
+  auto page = page_column(home.spacing, 12);
   page.center_horizontal = false;
   page.children.emplace_back(std::move(heading));
   page.children.emplace_back(std::move(search));

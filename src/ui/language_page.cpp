@@ -1,5 +1,6 @@
 #include "ui/language_page.h"
 
+#include "app/page_table.h"
 #include "i18n.h"
 #include "ui/page_rows.h"
 #include "ui/widgets.h"
@@ -7,8 +8,7 @@
 namespace talvio {
 
 Element language_page(const State& state) {
-  auto page = page_column(4, 24);
-  page.children.emplace_back(page_header(tr("home.language")));
+  auto page = titled_page_column(Page::Language);
   page.children.emplace_back(info_row(tr("language.locale"), state.system_locale));
   page.children.emplace_back(page_divider());
   page.children.emplace_back(section_label(tr("language.language")));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/page_table.h"
 #include "fenra/combo_state.h"
 #include "fenra/theme.h"
 #include "i18n.h"
@@ -128,8 +129,7 @@ std::uint8_t current_side(const Output& output, std::int32_t primary_h) {
 }
 
 fenra::Element monitors_page(const State& state) {
-  auto page = page_column(12, 24);
-  page.children.emplace_back(page_header(tr("home.monitors")));
+  auto page = titled_page_column(Page::Monitors);
   if (state.outputs.empty()) {
     page.children.emplace_back(
         section_label(tr(state.outputs_busy ? "monitors.scanning" : "monitors.none_found")));

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
-#include "ui/icon_names.h"
+#include "ui/page_icon_names.h"
 #include "ui/bt_rows.h"
 #include "ui/widgets.h"
 #include "ui/wifi_rows.h"
@@ -46,8 +47,7 @@ float spinner_phase(const State& state, Instant now) {
 }
 
 fenra::Element wifi_page(const State& state, Instant now) {
-  auto page = page_column(4, 24);
-  page.children.emplace_back(page_header(tr("home.wifi")));
+  auto page = titled_page_column(Page::Wifi);
   page.children.emplace_back(section_title(tr("home.wifi"), state.wifi_enabled, Msg::ToggleWifi{}));
   if (state.wifi_enabled && state.connectivity == 2) {
     page.children.emplace_back(with_chevron(
@@ -97,8 +97,7 @@ fenra::Element wifi_page(const State& state, Instant now) {
 }
 
 fenra::Element bluetooth_page(const State& state, Instant now) {
-  auto page = page_column(4, 24);
-  page.children.emplace_back(page_header(tr("home.bluetooth")));
+  auto page = titled_page_column(Page::Bluetooth);
   page.children.emplace_back(
       section_title(tr("home.bluetooth"), state.bluetooth_powered, Msg::ToggleBluetooth{}));
   if (!state.bluetooth_powered) {

@@ -1,5 +1,6 @@
 #include "ui/notification_pages.h"
 
+#include "app/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/page_rows.h"
@@ -8,8 +9,7 @@
 namespace talvio {
 
 Element lock_screen_page(const State& state) {
-  auto page = page_column(8, 24);
-  page.children.emplace_back(page_header(tr("home.lock_screen")));
+  auto page = titled_page_column(Page::LockScreen);
   page.children.emplace_back(labelled_switch(tr("lock_screen.show_notifications"),
                                              state.lock_screen_notifications,
                                              Msg::ToggleShowOnLockScreen{}));
@@ -19,8 +19,7 @@ Element lock_screen_page(const State& state) {
 
 Element notifications_page(const State& state) {
   const auto secondary = fenra::active_palette().text_secondary;
-  auto page = page_column(8, 24);
-  page.children.emplace_back(page_header(tr("home.notifications")));
+  auto page = titled_page_column(Page::Notifications);
   page.children.emplace_back(
       labelled_switch(tr("notifications.dnd"), state.do_not_disturb, Msg::ToggleDoNotDisturb{}));
   page.children.emplace_back(page_divider());

@@ -8,7 +8,7 @@
 #include "fenra/theme.h"
 #include "fenra/time_entry.h"
 #include "i18n.h"
-#include "ui/icon_names.h"
+#include "ui/page_icon_names.h"
 #include "ui/widgets.h"
 
 namespace talvio {

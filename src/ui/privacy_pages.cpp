@@ -1,5 +1,6 @@
 #include "ui/privacy_pages.h"
 
+#include "app/page_table.h"
 #include "i18n.h"
 #include "ui/page_rows.h"
 #include "ui/widgets.h"
@@ -12,9 +13,8 @@ std::string active_text(bool active) {
   return tr(active ? "common.active" : "common.inactive");
 }
 
-Element page_of(const char* title_key, float spacing, std::vector<Element> rows) {
-  auto page = page_column(spacing, 24);
-  page.children.emplace_back(page_header(tr(title_key)));
+Element page_of(Page which, std::vector<Element> rows) {
+  auto page = titled_page_column(which);
   for (auto& r : rows) page.children.push_back(std::move(r));
   page.children.emplace_back(flexible_spacer());
   return page;
@@ -39,7 +39,7 @@ Element selinux_row(const State& state) {
 Element location_page(const State& state) {
   std::vector<Element> rows;
   rows.push_back(location_switch(state));
-  return page_of("home.location", 8, std::move(rows));
+  return page_of(Page::Location, std::move(rows));
 }
 
 Element privacy_page(const State& state) {
@@ -47,7 +47,7 @@ Element privacy_page(const State& state) {
   rows.push_back(location_switch(state));
   rows.emplace_back(page_divider());
   rows.push_back(firewall_row(state));
-  return page_of("home.privacy", 8, std::move(rows));
+  return page_of(Page::Privacy, std::move(rows));
 }
 
 Element privacy_protection_page(const State& state) {
@@ -56,14 +56,14 @@ Element privacy_protection_page(const State& state) {
   rows.push_back(selinux_row(state));
   rows.emplace_back(page_divider());
   rows.push_back(location_switch(state));
-  return page_of("home.privacy_protection", 4, std::move(rows));
+  return page_of(Page::PrivacyProtection, std::move(rows));
 }
 
 Element security_status_page(const State& state) {
   std::vector<Element> rows;
   rows.push_back(firewall_row(state));
   rows.push_back(selinux_row(state));
-  return page_of("home.security_status", 4, std::move(rows));
+  return page_of(Page::SecurityStatus, std::move(rows));
 }
 
 Element fingerprint_page(const State& state) {
@@ -77,7 +77,7 @@ Element fingerprint_page(const State& state) {
   rows.emplace_back(info_row(tr("fingerprint.fingerprint"), tr(enrolment)));
   // Face unlock is not supported, so it never has an enrolment.
   rows.emplace_back(info_row(tr("fingerprint.face"), tr("fingerprint.not_enrolled")));
-  return page_of("home.fingerprint", 4, std::move(rows));
+  return page_of(Page::FingerprintAndLock, std::move(rows));
 }
 
 }  // namespace talvio

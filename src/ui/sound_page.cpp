@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/callbacks.h"
@@ -47,8 +48,7 @@ long volume_percent(float level) {
 }
 
 Element sound_page(const State& state) {
-  auto page = page_column(8, 24);
-  page.children.emplace_back(page_header(tr("home.sound")));
+  auto page = titled_page_column(Page::Sound);
   const auto volume = tr("sound.volume", {{"pct", std::to_string(volume_percent(state.volume))}});
   page.children.emplace_back(level_label(volume));
   page.children.emplace_back(level_slider(state.volume, volume_callback(), volume));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "system/device_facts.h"
@@ -17,8 +18,7 @@ float used_fraction(const StorageEntry& entry) {
 
 Element storage_page(const State& state) {
   const auto palette = fenra::active_palette();
-  auto page = page_column(12, 24);
-  page.children.emplace_back(page_header(tr("home.storage")));
+  auto page = titled_page_column(Page::Storage);
   if (state.storage_entries.empty()) {
     page.children.emplace_back(text(tr("storage.no_info"), 14, palette.text_secondary));
     page.children.emplace_back(flexible_spacer());

@@ -5,8 +5,8 @@
 #include "fenra/icons.h"
 #include "fenra/theme.h"
 #include "i18n.h"
-#include "ui/icon_names.h"
-#include "ui/icons.h"
+#include "ui/page_icon_names.h"
+#include "ui/page_icons.h"
 
 namespace talvio {
 

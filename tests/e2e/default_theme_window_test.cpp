@@ -19,6 +19,7 @@
 #include <variant>
 
 #include "app/msg.h"
+#include "app/page_table.h"
 #include "app/state.h"
 #include "draw/surface.h"
 #include "laid_out_view.h"
@@ -28,7 +29,7 @@
 #include "support/nm_mock.h"
 #include "support/tree_query.h"
 #include "ui/home_page.h"
-#include "ui/icon_names.h"
+#include "ui/page_icon_names.h"
 #include "ui/view.h"
 #include "ui/wifi_rows.h"
 

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "app/config.h"
 #include "app/poll.h"
@@ -30,14 +33,21 @@ Clock clock_at(std::uint32_t seconds_of_day) {
                [seconds_of_day] { return seconds_of_day; }};
 }
 
-TEST(Messages, DeclaredInOrderAndCopiedDeeply) {
-  EXPECT_EQ(MSG_VARIANT_COUNT, 68u);
-  EXPECT_EQ(Msg(Msg::Navigate{Page::Wifi}).value.index(), 0u);
-  EXPECT_EQ(Msg(Msg::SetBrightness{0.5f}).value.index(), 16u);
-  EXPECT_EQ(Msg(Msg::SelectOutput{"DP-1"}).value.index(), 39u);
-  EXPECT_EQ(Msg(Msg::LaunchApp{{"x"}}).value.index(), 55u);
-  EXPECT_EQ(Msg(Msg::SetDate{2024, 2, 29}).value.index(), 61u);
-  EXPECT_EQ(Msg(Msg::CheckUpdates{}).value.index(), 67u);
+template <std::size_t... Kind>
+std::vector<Msg> one_of_each_kind(std::index_sequence<Kind...>) {
+  return {Msg(std::variant_alternative_t<Kind, Msg::Variant>{})...};
+}
+
+TEST(Messages, EveryKindSurvivesTheToolkitsWrappingAndCopiesDeeply) {
+  const auto kinds =
+      one_of_each_kind(std::make_index_sequence<std::variant_size_v<Msg::Variant>>());
+  for (const auto& msg : kinds) {
+    const fenra::Message wrapped = to_message(msg);
+    const Msg* back = from_message(wrapped);
+    ASSERT_NE(back, nullptr) << msg.value.index();
+    EXPECT_EQ(*back, msg) << msg.value.index();
+  }
+  EXPECT_EQ(*from_message(to_message(Msg::SelectOutput{"DP-1"})), Msg(Msg::SelectOutput{"DP-1"}));
 
   // A copy owns both texts: dropping the original leaves the copy intact.
   auto original = std::make_unique<Msg>(Msg::ToggleChannelBlocked{"org.app", "alerts"});

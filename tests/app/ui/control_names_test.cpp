@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/page.h"
+#include "app/page_table.h"
 #include "layout/layout.h"
 #include "draw/software.h"
 #include "page_fixture.h"

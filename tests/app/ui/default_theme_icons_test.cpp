@@ -14,8 +14,8 @@
 
 #include "app/state.h"
 #include "system/device_facts.h"
-#include "ui/icon_names.h"
-#include "ui/icons.h"
+#include "ui/page_icon_names.h"
+#include "ui/page_icons.h"
 
 namespace talvio::test {
 namespace {

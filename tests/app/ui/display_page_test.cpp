@@ -4,7 +4,7 @@
 
 #include "page_fixture.h"
 #include "ui/percent.h"
-#include "ui/view.h"
+#include "ui/accessibility_page.h"
 
 namespace talvio::test {
 namespace {

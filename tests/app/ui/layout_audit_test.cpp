@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/page.h"
+#include "app/page_table.h"
 #include "app/startup.h"
 #include "canvas/text_scale.h"
 #include "fenra/theme.h"

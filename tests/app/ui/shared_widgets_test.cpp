@@ -3,7 +3,7 @@
 
 #include "ink_record.h"
 #include "page_fixture.h"
-#include "ui/icons.h"
+#include "ui/page_icons.h"
 #include "ui/widgets.h"
 #include "ui/wifi_rows.h"
 

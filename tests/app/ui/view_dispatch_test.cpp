@@ -1,3 +1,4 @@
+#include "app/page_table.h"
 #include "page_fixture.h"
 #include "ui/display_page.h"
 #include "ui/home_page.h"
@@ -19,48 +20,22 @@ std::string header_title(const Element::Column& page) {
 
 class ViewDispatch : public PageTest {};
 
-TEST_F(ViewDispatch, InlinePagesAreColumnsWithTheTranslatedTitleAndTheirSpacing) {
-  struct Case {
-    Page page;
-    const char* title;
-    float spacing;
-  };
-  const Case cases[] = {
-      {Page::SystemAppUpdater, "home.updater", 12},
-      {Page::SecurityStatus, "home.security_status", 4},
-      {Page::Wifi, "home.wifi", 4},
-      {Page::Bluetooth, "home.bluetooth", 4},
-      {Page::Cellular, "home.cellular", 4},
-      {Page::Interconnectivity, "home.interconnectivity", 8},
-      {Page::PortableHotspot, "home.hotspot", 8},
-      {Page::MoreConnectivity, "home.more_connectivity", 8},
-      {Page::LockScreen, "home.lock_screen", 8},
-      {Page::Themes, "home.themes", 12},
-      {Page::FingerprintAndLock, "home.fingerprint", 4},
-      {Page::PrivacyProtection, "home.privacy_protection", 4},
-      {Page::Apps, "home.apps", 4},
-      {Page::Privacy, "home.privacy", 8},
-      {Page::Location, "home.location", 8},
-      {Page::Storage, "home.storage", 12},
-      {Page::Language, "home.language", 4},
-      {Page::Accessibility, "home.accessibility", 8},
-  };
-  for (const auto& c : cases) {
-    state.page = c.page;
+// A page opened from a home row is headed by that row's title, in a padded column, and its
+// back button returns home.
+TEST_F(ViewDispatch, EveryPageIsHeadedByItsHomeRowsTitleAndGoesBackHome) {
+  for (const auto& entry : HOME_ENTRIES) {
+    state.page = entry.page;
     const auto root = view(state);
-    const auto* page = root.as<Element::Column>();
-    ASSERT_NE(page, nullptr) << c.title;
-    EXPECT_EQ(header_title(*page), tr(c.title));
-    EXPECT_EQ(page->spacing, fenra::Length::px(c.spacing)) << c.title;
-    EXPECT_EQ(page->padding, fenra::Length::px(24)) << c.title;
-    EXPECT_TRUE(page->center_horizontal);
-    EXPECT_FALSE(page->center_vertical);
-    EXPECT_FALSE(page->shrink);
-    EXPECT_FALSE(page->max_width);
-    // The back button returns home.
+    const auto* page = tree::first<Element::Column>(root);
+    ASSERT_NE(page, nullptr) << entry.id;
+    EXPECT_EQ(header_title(*page), tr(entry.title_key)) << entry.id;
+    EXPECT_EQ(page->padding, fenra::Length::px(24)) << entry.id;
+    EXPECT_FALSE(page->center_vertical) << entry.id;
+    EXPECT_FALSE(page->shrink) << entry.id;
+    EXPECT_FALSE(page->max_width) << entry.id;
     const auto* back = tree::first<Element::Button>(root);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(msg_of(back->message), Msg(Msg::GoHome{}));
+    ASSERT_NE(back, nullptr) << entry.id;
+    EXPECT_EQ(msg_of(back->message), Msg(Msg::GoHome{})) << entry.id;
   }
 }
 

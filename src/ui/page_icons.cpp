@@ -1,4 +1,4 @@
-#include "ui/icons.h"
+#include "ui/page_icons.h"
 
 #include <spdlog/spdlog.h>
 
@@ -14,7 +14,7 @@
 #include "fenra/icons.h"
 #include "fenra/regular_file.h"
 #include "fenra/theme.h"
-#include "ui/icon_names.h"
+#include "ui/page_icon_names.h"
 
 namespace talvio {
 

@@ -64,7 +64,7 @@ inline constexpr std::string_view kMonitor = "hardware/external-monitor";
 
 // Five names a row.
 // clang-format off
-inline constexpr std::array<std::string_view, 40> kApplication = {
+inline constexpr std::array kApplication = {
     kAbout,         kUpdater,      kSecurityStatus, kBluetooth,     kCellular,
     kInterconnectivity, kHotspot,  kMoreConnectivity, kLockScreen,  kNotifications,
     kBrightness,    kSpeaker,      kWallpaper,      kThemes,        kFingerprint,

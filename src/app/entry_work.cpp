@@ -1,0 +1,44 @@
+#include "app/entry_work.h"
+
+#include "app/job_bodies.h"
+#include "app/jobs.h"
+#include "app/state.h"
+#include "system/audio_job.h"
+#include "system/device_facts.h"
+#include "system/installed_apps.h"
+
+namespace talvio {
+
+void enter_notifications(State& state) {
+  if (state.notif_loading) return;
+  state.notif_loading = true;
+  spawn_worker([sender = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
+    job_bodies::notif_apps(std::move(sender), from);
+  });
+}
+
+void enter_sound(State& state) {
+  state.system_calls.post(
+      Lane::Audio, [tx = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
+        send_audio_state(tx, from);
+      });
+}
+
+void enter_apps(State& state) {
+  if (!state.installed_apps.empty()) return;
+  state.system_calls.post(Lane::Apps, [tx = state.result_tx] {
+    (void)tx.send(WorkerResult::Apps{list_installed_apps()});
+  });
+}
+
+void enter_storage(State& state) {
+  state.system_calls.post(Lane::Storage, [tx = state.result_tx] {
+    (void)tx.send(WorkerResult::Storage{query_storage()});
+  });
+}
+
+void enter_date_time(State& state) {
+  refresh_ntp_state(state, state.system_root);
+}
+
+}  // namespace talvio
