@@ -129,10 +129,14 @@ TEST(BoundedPeers, ASilentNetworkManagerIsAskedOncePerSweep) {
       << "the sweeps did not come round while NetworkManager was silent; it was called "
       << calls_to_nm() << " times\n"
       << desktop.program().err();
-  // Two whole sweeps and the start of a third: one call each at most, not one per fact.
+  // The monitor prints a call a moment after the program sends it: the first two sweeps' calls
+  // show up, however loaded the machine.
+  EXPECT_TRUE(eventually([&] { return calls_to_nm() >= 2; }, 10000ms)) << monitor.out();
+  // One call a sweep at most, not one per fact: the sweeps counted after the calls include every
+  // sweep that made one, and a sweep may ask NetworkManager just before mmcli.
   const auto calls = calls_to_nm();
-  EXPECT_GE(calls, 2u);
-  EXPECT_LE(calls, 3u) << monitor.out();
+  const auto sweeps = tools.calls("mmcli").size();
+  EXPECT_LE(calls, sweeps + 1) << monitor.out();
 
   EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
   bus.thaw_mock("org.freedesktop.NetworkManager");
