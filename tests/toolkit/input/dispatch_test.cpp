@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 #include "input/pointer/pointer.h"
 #include "input_fixture.h"
 

@@ -7,6 +7,7 @@
 #include "layout/layout.h"
 #include "layout/measure.h"
 #include "widget/small_widgets.h"
+#include "widget/text_edit/model.h"
 
 namespace fenra {
 namespace {

@@ -10,6 +10,7 @@
 #include "widget/rich_text.h"
 #include "widget/small_widgets.h"
 #include "widget/text.h"
+#include "widget/text_edit/model.h"
 
 namespace fenra {
 namespace {

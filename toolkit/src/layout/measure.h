@@ -8,8 +8,6 @@
 
 #include "canvas/canvas.h"
 #include "fenra/element.h"
-#include "widget/small_widgets.h"
-#include "widget/text_edit/model.h"
 
 namespace fenra {
 

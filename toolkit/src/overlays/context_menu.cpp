@@ -6,6 +6,7 @@
 #include "input/text_editing/insert_delete.h"
 #include "input/text_editing/selection.h"
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 #include "input/keyboard/shortcuts.h"
 
 namespace fenra {

@@ -1,4 +1,5 @@
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 
 #include "util/log.h"
 

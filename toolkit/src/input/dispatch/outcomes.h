@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app_state/app_data.h"
-#include "surfaces/surface_access.h"
 
 namespace fenra {
 

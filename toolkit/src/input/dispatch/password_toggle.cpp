@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 

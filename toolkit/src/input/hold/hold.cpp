@@ -7,6 +7,7 @@
 #include "input/text_editing/selection.h"
 #include "text/word_bounds.h"
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 #include "input/repeat/button.h"
 
 namespace fenra {

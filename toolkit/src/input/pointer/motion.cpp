@@ -2,6 +2,7 @@
 
 #include "surfaces/cursor_shape.h"
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 #include "input/gesture/gesture.h"
 #include "input/hold/hold.h"
 #include "input/pointer/pointer.h"

@@ -5,6 +5,7 @@
 #include "surfaces/cursor_shape.h"
 #include "input/text_editing/cursor.h"
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 #include "input/dispatch/password_toggle.h"
 #include "input/gesture/gesture.h"
 #include "input/hold/hold.h"

@@ -2,6 +2,7 @@
 
 #include "event_loop/loop.h"
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 

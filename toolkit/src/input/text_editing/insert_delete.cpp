@@ -6,6 +6,7 @@
 #include "input/text_editing/field_limit.h"
 #include "input/text_editing/selection.h"
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 

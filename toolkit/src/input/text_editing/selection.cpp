@@ -4,6 +4,7 @@
 
 #include "input/text_editing/cursor.h"
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 

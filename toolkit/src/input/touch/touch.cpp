@@ -3,6 +3,7 @@
 #include "overlays/context_menu.h"
 #include "input/text_editing/cursor.h"
 #include "input/dispatch/outcomes.h"
+#include "surfaces/surface_access.h"
 #include "input/gesture/gesture.h"
 #include "input/hold/hold.h"
 #include "input/pointer/pointer.h"
