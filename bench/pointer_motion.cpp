@@ -11,8 +11,8 @@ namespace {
 void BM_PointerMotionOver200Regions(benchmark::State& state) {
   fenra::AppData app;
   app.app = std::make_unique<test_support::QuietApp>("bench");
-  app.main.width = 1000;
-  app.main.height = 12000;
+  app.surfaces.main.width = 1000;
+  app.surfaces.main.height = 12000;
   for (std::uint64_t i = 0; i < 200; ++i) {
     fenra::HitRegion r;
     r.widget_index = i;
@@ -21,13 +21,13 @@ void BM_PointerMotionOver200Regions(benchmark::State& state) {
     item.message = fenra::Message::of(static_cast<int>(i));
     r.interaction.kind = item;
     if (i % 4 == 0) r.tooltip = "row";
-    app.main.hit_regions.push_back(std::move(r));
+    app.surfaces.main.hit_regions.push_back(std::move(r));
   }
   double y = 0;
   for (auto _ : state) {
     y = y >= 11900 ? 0 : y + 7;
     fenra::pointer_frame(app, {{fenra::SurfaceId::main(), fenra::PointerEvent::Motion{500, y}}});
-    benchmark::DoNotOptimize(app.main.hovered_key);
+    benchmark::DoNotOptimize(app.surfaces.main.hovered_key);
   }
 }
 BENCHMARK(BM_PointerMotionOver200Regions);

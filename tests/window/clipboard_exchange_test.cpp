@@ -29,9 +29,9 @@ int serve_until_exit(wl_display* display, test_support::Child& child) {
 // Serves events until the selection channel delivers a text.
 std::optional<std::string> next_selection_text(AppData& app) {
   for (int i = 0; i < 500; ++i) {
-    wl_display_roundtrip(app.display);
+    wl_display_roundtrip(app.globals.display);
     std::optional<std::string> last;
-    while (auto t = app.clipboard_rx.try_recv()) last = std::move(t->text);
+    while (auto t = app.clipboard.selection_rx.try_recv()) last = std::move(t->text);
     if (last) return last;
     ::usleep(5000);
   }
@@ -48,22 +48,23 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
       *rig, {.app_id = "fenra-clipboard-test", .title = "clipboard test", .clipboard = true}));
   AppData& app = window.app();
   wl_display* display = window.display();
-  ASSERT_TRUE(app.devices.data_device);
+  ASSERT_TRUE(app.input.devices.data_device);
 
   // Drawn once, the window is shown and can take the pointer.
   app.root = Element(Element::Column{});
-  app.main.needs_redraw = true;
+  app.surfaces.main.needs_redraw = true;
   render_frame(app);
   wl_display_roundtrip(display);
 
   // A press in the window gives the serial the selection is set with.
   compositor.pointer().move_to(window_test::kOutputWidth / 2, window_test::kOutputHeight / 2);
   compositor.pointer().click();
-  for (int i = 0; i < 20 && app.press_serials.grab_press == 0; ++i) wl_display_roundtrip(display);
-  ASSERT_NE(app.press_serials.grab_press, 0u);
+  for (int i = 0; i < 20 && app.input.press_serials.grab_press == 0; ++i)
+    wl_display_roundtrip(display);
+  ASSERT_NE(app.input.press_serials.grab_press, 0u);
 
   const std::string ours = "copied in fenra: grüße ✓";
-  app.clipboard_text = ours;
+  app.clipboard.text = ours;
   offer_clipboard(app);
   // The compositor announces our own selection back; its text returns through the reader.
   EXPECT_EQ(next_selection_text(app), ours);

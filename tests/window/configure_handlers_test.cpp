@@ -66,7 +66,7 @@ struct Rig {
     c.advertise(&wp_cursor_shape_manager_v1_interface, 1);
     app.app = std::make_unique<test_support::QuietApp>("fenra-configure-test");
     app.app_id = "fenra-configure-test";
-    app.display = c.client();
+    app.globals.display = c.client();
     app.globals.compositor = static_cast<wl_compositor*>(
         c.bind(version6 ? &v6.compositor : &wl_compositor_interface, version6 ? 6 : 4));
     app.globals.shm = static_cast<wl_shm*>(c.bind(&wl_shm_interface, 1));
@@ -77,22 +77,22 @@ struct Rig {
         static_cast<zwlr_layer_shell_v1*>(c.bind(&zwlr_layer_shell_v1_interface, 1));
     app.globals.cursor_shape_manager =
         static_cast<wp_cursor_shape_manager_v1*>(c.bind(&wp_cursor_shape_manager_v1_interface, 1));
-    app.outputs.push_back(
+    app.globals.outputs.push_back(
         OutputState{static_cast<wl_output*>(c.bind(&wl_output_interface, 2)), 0, 1});
-    app.seats.push_back(SeatState{
+    app.input.seats.push_back(SeatState{
         static_cast<wl_seat*>(c.bind(&wl_seat_interface, 5)), 0, false, false, false, {}});
     attach_wm_base(app);
     attach_seats_and_outputs(app);
   }
   ~Rig() {
     release_wayland_objects(app);
-    app.display = nullptr;
+    app.globals.display = nullptr;
     data.reset();
   }
 
   // A main window whose title bar is 36 logical pixels high unless the compositor draws one.
   void main_window() {
-    app.main = SurfaceState(SurfaceRole{}, "configure test", 36.0f);
+    app.surfaces.main = SurfaceState(SurfaceRole{}, "configure test", 36.0f);
     create_main_window(app, "configure test");
     c.pump();
   }
@@ -119,17 +119,17 @@ TEST(ConfigureHandlers, MainWindowLeftToTheClientIs800By600WithThatGeometry) {
   Rig r;
   r.main_window();
   r.configure_main(0, 0);
-  EXPECT_TRUE(r.app.main.configured);
-  EXPECT_EQ(r.app.main.width, 800u);
-  EXPECT_EQ(r.app.main.height, 600u);
+  EXPECT_TRUE(r.app.surfaces.main.configured);
+  EXPECT_EQ(r.app.surfaces.main.width, 800u);
+  EXPECT_EQ(r.app.surfaces.main.height, 600u);
   EXPECT_EQ(r.last_geometry(), (std::vector<std::int64_t>{0, 0, 800, 600}));
-  ASSERT_TRUE(r.app.main.pool);
-  EXPECT_EQ(r.app.main.pool->len(), 800u * 600u * 4u);
+  ASSERT_TRUE(r.app.surfaces.main.pool);
+  EXPECT_EQ(r.app.surfaces.main.pool->len(), 800u * 600u * 4u);
 
   // A size the compositor chooses is taken as it is, geometry included.
   r.configure_main(1024, 700);
-  EXPECT_EQ(r.app.main.width, 1024u);
-  EXPECT_EQ(r.app.main.height, 700u);
+  EXPECT_EQ(r.app.surfaces.main.width, 1024u);
+  EXPECT_EQ(r.app.surfaces.main.height, 700u);
   EXPECT_EQ(r.last_geometry(), (std::vector<std::int64_t>{0, 0, 1024, 700}));
 }
 
@@ -139,18 +139,18 @@ TEST(ConfigureHandlers, ServerSideDecorationsDropTheTitleBarAndClientSideBringsI
   wl_resource* decoration = r.c.newest("zxdg_toplevel_decoration_v1");
   ASSERT_TRUE(decoration);
   r.configure_main(640, 480);
-  EXPECT_EQ(r.app.main.top_inset, 36.0f);
+  EXPECT_EQ(r.app.surfaces.main.top_inset, 36.0f);
 
   r.c.post(decoration, kConfigure, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   r.configure_main(640, 480);
-  EXPECT_EQ(r.app.main.top_inset, 0.0f);
+  EXPECT_EQ(r.app.surfaces.main.top_inset, 0.0f);
 
-  r.app.main.full_damage = false;
+  r.app.surfaces.main.full_damage = false;
   r.app.main_dirty = false;
   r.c.post(decoration, kConfigure, ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
   r.configure_main(640, 480);
-  EXPECT_EQ(r.app.main.top_inset, 36.0f);
-  EXPECT_TRUE(r.app.main.full_damage);
+  EXPECT_EQ(r.app.surfaces.main.top_inset, 36.0f);
+  EXPECT_TRUE(r.app.surfaces.main.full_damage);
   EXPECT_TRUE(r.app.main_dirty);
 }
 
@@ -174,9 +174,9 @@ Element two_buttons() {
 
 void draw_main(Rig& r) {
   r.app.root = two_buttons();
-  if (!r.app.toolkit_overlays) r.app.toolkit_overlays.emplace();
-  r.app.main.needs_redraw = true;
-  r.app.main.frame_pending = false;
+  if (!r.app.own_overlays.wanted) r.app.own_overlays.wanted.emplace();
+  r.app.surfaces.main.needs_redraw = true;
+  r.app.surfaces.main.frame_pending = false;
   render_frame(r.app);
   r.c.pump();
 }
@@ -199,7 +199,7 @@ TEST(ConfigureHandlers, PopupAndLayerConfiguredAtZeroByZeroAreOneByOne) {
   reconcile_overlays(
       r.app, {overlay(1, OverlayLayer::Top, WidgetId("first")), overlay(2, OverlayLayer::Top)});
   r.c.pump();
-  ASSERT_EQ(r.app.overlays.size(), 2u);
+  ASSERT_EQ(r.app.surfaces.overlays.size(), 2u);
   wl_resource* popup = r.c.newest("xdg_popup");
   wl_resource* layer = r.c.newest("zwlr_layer_surface_v1");
   ASSERT_TRUE(popup && layer);
@@ -209,13 +209,13 @@ TEST(ConfigureHandlers, PopupAndLayerConfiguredAtZeroByZeroAreOneByOne) {
   r.c.post(layer, kConfigure, r.c.next_serial(), 0u, 0u);
   r.c.pump();
   for (std::int32_t id : {1, 2}) {
-    const SurfaceState& s = r.app.overlays.at(OverlayId{id});
+    const SurfaceState& s = r.app.surfaces.overlays.at(OverlayId{id});
     EXPECT_TRUE(s.configured) << id;
     EXPECT_EQ(s.width, 1u) << id;
     EXPECT_EQ(s.height, 1u) << id;
   }
   // The main window is not touched by its overlays' configures.
-  EXPECT_EQ(r.app.main.width, 800u);
+  EXPECT_EQ(r.app.surfaces.main.width, 800u);
 }
 
 // A compositor that tells a popup nothing of its output before it is shown (as the protocol
@@ -226,19 +226,20 @@ TEST(ConfigureHandlers, APopupOnAScaledWindowDrawsItsFirstFrameAtTheWindowScale)
   wl_resource* main_surface = r.c.newest("wl_surface");
   r.c.post(main_surface, kPreferredScale, 2);
   r.configure_main(800, 600);
-  ASSERT_EQ(r.app.main.scale(), 2);
+  ASSERT_EQ(r.app.surfaces.main.scale(), 2);
   draw_main(r);
   r.c.clear_requests();
-  r.app.toolkit_overlays = std::vector<Overlay>{overlay(4, OverlayLayer::Top, WidgetId("first"))};
-  reconcile_overlays(r.app, *r.app.toolkit_overlays);
+  r.app.own_overlays.wanted =
+      std::vector<Overlay>{overlay(4, OverlayLayer::Top, WidgetId("first"))};
+  reconcile_overlays(r.app, *r.app.own_overlays.wanted);
   r.c.pump();
-  ASSERT_EQ(r.app.overlays.count(OverlayId{4}), 1u);
+  ASSERT_EQ(r.app.surfaces.overlays.count(OverlayId{4}), 1u);
   r.c.post(r.c.newest("xdg_popup"), kConfigure, 0, 40, 60, 20);
   r.c.post(r.c.newest("xdg_surface"), kConfigure, r.c.next_serial());
   r.c.pump();
   render_frame(r.app);
   r.c.pump();
-  const SurfaceState& popup = r.app.overlays.at(OverlayId{4});
+  const SurfaceState& popup = r.app.surfaces.overlays.at(OverlayId{4});
   EXPECT_EQ(popup.scale(), 2);
   ASSERT_TRUE(popup.canvas);
   EXPECT_EQ(popup.canvas->width(), 120u);
@@ -265,23 +266,23 @@ TEST(FramePass, OverlaysAreDrawnInTheWantedOrderAndOnlyWithAnEntry) {
   const std::vector<Overlay> all = {sized(3, 130), sized(1, 70), sized(2, 90)};
   reconcile_overlays(r.app, all);
   r.c.pump();
-  ASSERT_EQ(r.app.overlays.size(), 3u);
+  ASSERT_EQ(r.app.surfaces.overlays.size(), 3u);
   // Each layer surface is configured at the size it asked for.
   for (const auto& asked : r.c.requests("zwlr_layer_surface_v1", "set_size"))
     r.c.post(asked.target, kConfigure, r.c.next_serial(), std::uint32_t(asked.ints[0]),
              std::uint32_t(asked.ints[1]));
   r.c.pump();
-  for (const auto& [id, s] : r.app.overlays) ASSERT_TRUE(s.ready()) << id.value;
+  for (const auto& [id, s] : r.app.surfaces.overlays) ASSERT_TRUE(s.ready()) << id.value;
   r.c.clear_requests();
 
-  r.app.toolkit_overlays = std::vector<Overlay>{all[0], all[1]};
+  r.app.own_overlays.wanted = std::vector<Overlay>{all[0], all[1]};
   render_frame(r.app);
   r.c.pump();
   std::vector<std::int64_t> widths;
   for (const auto& made : r.c.requests("wl_shm_pool", "create_buffer"))
     widths.push_back(made.ints[1]);
   EXPECT_EQ(widths, (std::vector<std::int64_t>{130, 70}));
-  const SurfaceState& unwanted = r.app.overlays.at(OverlayId{2});
+  const SurfaceState& unwanted = r.app.surfaces.overlays.at(OverlayId{2});
   EXPECT_FALSE(unwanted.canvas);
   EXPECT_TRUE(unwanted.needs_redraw);
 }
@@ -292,12 +293,12 @@ TEST(ConfigureHandlers, CloseOnAWindowOverlayKeepsTheProgramAndTheOverlay) {
   r.configure_main(800, 600);
   reconcile_overlays(r.app, {overlay(7, OverlayLayer::Window)});
   r.c.pump();
-  ASSERT_EQ(r.app.overlays.count(OverlayId{7}), 1u);
+  ASSERT_EQ(r.app.surfaces.overlays.count(OverlayId{7}), 1u);
   wl_resource* window = r.c.newest("xdg_toplevel");
   r.c.post(window, kToplevelClose);
   r.c.pump();
   EXPECT_FALSE(r.app.exit);
-  EXPECT_EQ(r.app.overlays.count(OverlayId{7}), 1u);
+  EXPECT_EQ(r.app.surfaces.overlays.count(OverlayId{7}), 1u);
 
   // Close on the main window ends the program.
   wl_resource* main_toplevel = nullptr;
@@ -317,22 +318,22 @@ TEST(ConfigureHandlers, ClosedLayerSurfaceRemovesItsOverlayOrEndsTheProgramForTh
   role.layer = zwlr_layer_shell_v1_get_layer_surface(r.app.globals.layer_shell, role.surface,
                                                      nullptr, 2, "panel");
   role.kind = SurfaceRole::Kind::Layer;
-  r.app.main = SurfaceState(std::move(role), "panel", 0.0f);
-  attach_role_listeners(r.app, r.app.main.role);
-  wl_surface_commit(r.app.main.role.surface);
+  r.app.surfaces.main = SurfaceState(std::move(role), "panel", 0.0f);
+  attach_role_listeners(r.app, r.app.surfaces.main.role);
+  wl_surface_commit(r.app.surfaces.main.role.surface);
   r.c.pump();
   wl_resource* main_layer = r.c.newest("zwlr_layer_surface_v1");
   r.c.post(main_layer, kConfigure, r.c.next_serial(), 0u, 0u);
   r.c.pump();
-  EXPECT_EQ(r.app.main.width, 1u);
-  EXPECT_EQ(r.app.main.height, 1u);
+  EXPECT_EQ(r.app.surfaces.main.width, 1u);
+  EXPECT_EQ(r.app.surfaces.main.height, 1u);
 
   reconcile_overlays(r.app, {overlay(3, OverlayLayer::Top)});
   r.c.pump();
-  ASSERT_EQ(r.app.overlays.count(OverlayId{3}), 1u);
+  ASSERT_EQ(r.app.surfaces.overlays.count(OverlayId{3}), 1u);
   r.c.post(r.c.newest("zwlr_layer_surface_v1"), kLayerClosed);
   r.c.pump();
-  EXPECT_EQ(r.app.overlays.count(OverlayId{3}), 0u);
+  EXPECT_EQ(r.app.surfaces.overlays.count(OverlayId{3}), 0u);
   EXPECT_FALSE(r.app.exit);
 
   r.c.post(main_layer, kLayerClosed);
@@ -346,21 +347,21 @@ TEST(ConfigureHandlers, ScaleFactorsOfZeroOrBelowAreIgnored) {
   r.configure_main(300, 200);
   wl_resource* surface = r.c.newest("wl_surface");
   ASSERT_TRUE(surface);
-  const SlotPool* pool = r.app.main.pool.get();
+  const SlotPool* pool = r.app.surfaces.main.pool.get();
   r.c.clear_requests();
   for (std::int32_t factor : {0, -1}) {
     r.c.post(surface, kPreferredScale, factor);
     r.c.pump();
-    EXPECT_EQ(r.app.main.buffer_scale, 1) << factor;
-    EXPECT_EQ(r.app.main.pool.get(), pool) << factor;
+    EXPECT_EQ(r.app.surfaces.main.buffer_scale, 1) << factor;
+    EXPECT_EQ(r.app.surfaces.main.pool.get(), pool) << factor;
   }
   EXPECT_TRUE(r.c.requests("wl_surface", "set_buffer_scale").empty());
 
   r.c.post(surface, kPreferredScale, 2);
   r.c.pump();
-  EXPECT_EQ(r.app.main.buffer_scale, 2);
-  ASSERT_TRUE(r.app.main.pool);
-  EXPECT_EQ(r.app.main.pool->len(), 600u * 400u * 4u);
+  EXPECT_EQ(r.app.surfaces.main.buffer_scale, 2);
+  ASSERT_TRUE(r.app.surfaces.main.pool);
+  EXPECT_EQ(r.app.surfaces.main.pool->len(), 600u * 400u * 4u);
   auto sent = r.c.requests("wl_surface", "set_buffer_scale");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].ints, std::vector<std::int64_t>{2});
@@ -372,11 +373,11 @@ TEST(CursorShape, OneSetShapePerChangeOfShape) {
   r.configure_main(800, 600);
   r.c.post(r.c.newest("wl_seat"), kSeatCapabilities, WL_SEAT_CAPABILITY_POINTER);
   r.c.pump();
-  ASSERT_TRUE(r.app.devices.cursor_shape_device);
+  ASSERT_TRUE(r.app.input.devices.cursor_shape_device);
   draw_main(r);
   const HitRegion* first = nullptr;
   const HitRegion* second = nullptr;
-  for (const auto& h : r.app.main.hit_regions) {
+  for (const auto& h : r.app.surfaces.main.hit_regions) {
     if (h.id == WidgetId("first")) first = &h;
     if (h.id == WidgetId("second")) second = &h;
   }
@@ -475,7 +476,7 @@ TEST(WireRequests, ALayerSurfaceIsMadeOnTheOutputItIsGivenAndDescribedBeforeItsC
   auto* second = bind_newest<wl_output>(r.c, &wl_output_interface, 2);
   ASSERT_TRUE(second);
   wl_resource* second_on_server = r.c.newest("wl_output");
-  r.app.outputs.push_back(OutputState{second, r.c.global_name(&wl_output_interface), 1});
+  r.app.globals.outputs.push_back(OutputState{second, r.c.global_name(&wl_output_interface), 1});
   Overlay o = overlay(3, OverlayLayer::Top);
   o.anchor = {true, false, true, true};
   o.keyboard = false;
@@ -501,7 +502,7 @@ TEST(WireRequests, ALayerSurfaceIsMadeOnTheOutputItIsGivenAndDescribedBeforeItsC
             std::vector<std::int64_t>{1 | 4 | 8});
   EXPECT_EQ(r.c.requests("zwlr_layer_surface_v1", "set_keyboard_interactivity").at(0).ints,
             std::vector<std::int64_t>{2});
-  r.app.overlays.emplace(OverlayId{3}, std::move(record));  // released with the rig
+  r.app.surfaces.overlays.emplace(OverlayId{3}, std::move(record));  // released with the rig
 }
 
 // Focus on a text field turns text input on; leaving the text fields turns it off and gives it
@@ -519,7 +520,7 @@ TEST(WireRequests, TextInputIsEnabledForAFieldThenDisabledCommittedAndDestroyed)
   HitRegion button;
   button.interaction.kind = Interaction::Press{Message::of(std::string("go"))};
   button.widget_index = 2;
-  r.app.main.hit_regions = {field, button};
+  r.app.surfaces.main.hit_regions = {field, button};
   r.c.clear_requests();
   move_keyboard_focus(r.app, SurfaceId::main(), 1);
   r.c.pump();
@@ -535,7 +536,7 @@ TEST(WireRequests, TextInputIsEnabledForAFieldThenDisabledCommittedAndDestroyed)
             (std::vector<std::int64_t>{ZWP_TEXT_INPUT_V3_CONTENT_HINT_HIDDEN_TEXT |
                                            ZWP_TEXT_INPUT_V3_CONTENT_HINT_SENSITIVE_DATA,
                                        ZWP_TEXT_INPUT_V3_CONTENT_PURPOSE_PASSWORD}));
-  EXPECT_FALSE(r.app.keyboard.text_input);
+  EXPECT_FALSE(r.app.input.keyboard.text_input);
 }
 
 // Text dragged onto the window: the offer is accepted in the type preferred, with copy as the
@@ -569,7 +570,8 @@ TEST(WireRequests, ADragIsAcceptedAsCopyAndItsDropReceivedThenFinished) {
     r.c.pump();
     r.app.globals.data_device_manager =
         bind_newest<wl_data_device_manager>(r.c, &wl_data_device_manager_interface, 3);
-    std::tie(r.app.offer_tx, r.app.offer_rx) = loop_channel<std::vector<std::uint8_t>>();
+    std::tie(r.app.clipboard.offer_tx, r.app.clipboard.offer_rx) =
+        loop_channel<std::vector<std::uint8_t>>();
     create_data_device(r.app);
     r.c.pump();
     wl_resource* device = r.c.newest("wl_data_device");
@@ -618,8 +620,8 @@ TEST(WireRequests, ASeatPluggedInLaterIsBoundAtTheVersionOfOnePresentAtStart) {
   r.c.pump();
   bind_announced_seat(r.app, r.c.registry(), r.c.global_name(&wl_seat_interface), newest);
   r.c.pump();
-  ASSERT_EQ(r.app.seats.size(), 2u);
-  EXPECT_EQ(wl_proxy_get_version(reinterpret_cast<wl_proxy*>(r.app.seats.back().seat)),
+  ASSERT_EQ(r.app.input.seats.size(), 2u);
+  EXPECT_EQ(wl_proxy_get_version(reinterpret_cast<wl_proxy*>(r.app.input.seats.back().seat)),
             seat_version_limit());
   EXPECT_EQ(static_cast<std::uint32_t>(wl_resource_get_version(r.c.newest("wl_seat"))),
             std::min(newest, seat_version_limit()));

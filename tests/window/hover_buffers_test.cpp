@@ -81,9 +81,9 @@ TEST(HoverBuffers, AfterHoveringThreeRowsTheBufferTheCompositorHoldsIsAFreshFram
   window_test::ToolkitWindow window;
   ASSERT_TRUE(window.open(compositor.rig(), {.app_id = "fenra-hover-test", .title = "hover"}));
   AppData& app = window.app();
-  SurfaceState& s = app.main;
+  SurfaceState& s = app.surfaces.main;
   wl_display* display = window.display();
-  ASSERT_TRUE(app.devices.pointer);
+  ASSERT_TRUE(app.input.devices.pointer);
   // The frames are drawn straight into the buffers, as whenever the compositor offers the
   // canvas's own byte order.
   ASSERT_FALSE(choose_shm_format(app.globals.shm_formats).second);
@@ -133,7 +133,7 @@ TEST(HoverBuffers, AfterHoveringThreeRowsTheBufferTheCompositorHoldsIsAFreshFram
           display, [&] { return s.hovered_key == keys[i]; }, std::chrono::seconds(2));
     }
     ASSERT_TRUE(hovered) << "the pointer never hovered row " << i << "; the window has it at "
-                         << app.pointer_x << "," << app.pointer_y;
+                         << app.input.pointer_x << "," << app.input.pointer_y;
     // The last frame's callback first: a window draws at most once per compositor frame.
     ASSERT_TRUE(serve_until(display, [&] { return s.ready(); })) << "row " << i << " never due";
     const auto frames = s.frame.frame_number;

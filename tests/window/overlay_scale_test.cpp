@@ -39,7 +39,7 @@ TEST(OverlayScale, AnOverlayOnTheOutputTakesItsNewScaleWithTheMainWindow) {
   AppData& app = window.app();
   wl_display* display = window.display();
   app.root = Element(Element::Column{});
-  app.main.needs_redraw = true;
+  app.surfaces.main.needs_redraw = true;
   render_frame(app);
 
   // A layer-shell overlay over the whole output, taking no input.
@@ -48,19 +48,19 @@ TEST(OverlayScale, AnOverlayOnTheOutputTakesItsNewScaleWithTheMainWindow) {
   banner.anchor = {true, true, true, true};
   banner.input_region = std::vector<InputRect>{};
   banner.content = Element(Element::Spacer{});
-  app.toolkit_overlays = std::vector<Overlay>{banner};
+  app.own_overlays.wanted = std::vector<Overlay>{banner};
   reconcile_overlays(app, {banner});
-  auto it = app.overlays.find(banner.id);
-  ASSERT_NE(it, app.overlays.end());
+  auto it = app.surfaces.overlays.find(banner.id);
+  ASSERT_NE(it, app.surfaces.overlays.end());
   ASSERT_TRUE(turn_until(display, [&] { return it->second.configured; }));
   render_frame(app);
   wl_display_roundtrip(display);
   EXPECT_EQ(it->second.scale(), 1);
 
   compositor.rig().swaymsg({"output", "HEADLESS-1", "scale", "2"});
-  ASSERT_TRUE(turn_until(display, [&] { return app.main.scale() == 2; }));
-  it = app.overlays.find(banner.id);
-  ASSERT_NE(it, app.overlays.end());
+  ASSERT_TRUE(turn_until(display, [&] { return app.surfaces.main.scale() == 2; }));
+  it = app.surfaces.overlays.find(banner.id);
+  ASSERT_NE(it, app.surfaces.overlays.end());
   EXPECT_EQ(it->second.scale(), 2) << "the overlay stays at the old scale";
 }
 
@@ -70,8 +70,9 @@ void settle(AppData& app, wl_display* display) {
   for (int i = 0; i < 100; ++i) {
     render_frame(app);
     wl_display_roundtrip(display);
-    bool busy = app.main.needs_redraw || app.main.frame_pending;
-    for (const auto& [id, s] : app.overlays) busy = busy || s.needs_redraw || s.frame_pending;
+    bool busy = app.surfaces.main.needs_redraw || app.surfaces.main.frame_pending;
+    for (const auto& [id, s] : app.surfaces.overlays)
+      busy = busy || s.needs_redraw || s.frame_pending;
     if (!busy) return;
     std::this_thread::sleep_for(20ms);
   }
@@ -122,10 +123,10 @@ TEST_P(OverlayAtScaleTwo, ItsFirstFrameIsDrawnAtTheOutputScaleAndShownSharp) {
   Element::Column column;  // the button at the top, room for the popup below it
   column.children.push_back(Element(button));
   app.root = Element(column);
-  app.main.needs_redraw = true;
+  app.surfaces.main.needs_redraw = true;
   ASSERT_TRUE(turn_until(display, [&] {
     render_frame(app);
-    return app.main.scale() == 2;
+    return app.surfaces.main.scale() == 2;
   }));
   settle(app, display);
 
@@ -141,10 +142,10 @@ TEST_P(OverlayAtScaleTwo, ItsFirstFrameIsDrawnAtTheOutputScaleAndShownSharp) {
   o.height = Length::px(240);
   o.input_region = std::vector<InputRect>{};
   o.content = green_with_text();
-  app.toolkit_overlays = std::vector<Overlay>{o};
+  app.own_overlays.wanted = std::vector<Overlay>{o};
   reconcile_overlays(app, {o});
-  auto it = app.overlays.find(o.id);
-  ASSERT_NE(it, app.overlays.end());
+  auto it = app.surfaces.overlays.find(o.id);
+  ASSERT_NE(it, app.surfaces.overlays.end());
   SurfaceState& s = it->second;
   ASSERT_TRUE(turn_until(display, [&] { return s.configured; }));
 

@@ -25,7 +25,7 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
   ASSERT_TRUE(window.open(compositor.rig(), {.app_id = "fenra-input-test", .title = "input test"}));
   AppData& app = window.app();
   wl_display* display = window.display();
-  ASSERT_TRUE(app.devices.pointer);
+  ASSERT_TRUE(app.input.devices.pointer);
   // A page of five rows, drawn: the drawing records where each row can be pressed.
   Element::Column page;
   for (int i = 0; i < 5; ++i) {
@@ -35,17 +35,18 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
     page.children.push_back(Element(row));
   }
   app.root = Element(page);
-  app.main.needs_redraw = true;
+  app.surfaces.main.needs_redraw = true;
   render_frame(app);
   wl_display_roundtrip(display);
 
-  float w = static_cast<float>(app.main.width), h = static_cast<float>(app.main.height);
+  float w = static_cast<float>(app.surfaces.main.width),
+        h = static_cast<float>(app.surfaces.main.height);
   const HitRegion* target = nullptr;
-  for (const auto& r : app.main.hit_regions) {
+  for (const auto& r : app.surfaces.main.hit_regions) {
     auto m = outcome_message(r.interaction);
     if (m && *m.get<std::string>() == "row 3") target = &r;
   }
-  ASSERT_TRUE(target) << app.main.hit_regions.size() << " regions drawn";
+  ASSERT_TRUE(target) << app.surfaces.main.hit_regions.size() << " regions drawn";
   const auto key = target->widget_index;
   const float cx = target->rect.x + target->rect.width / 2;
   const float cy = target->rect.y + target->rect.height / 2;
@@ -61,8 +62,8 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
   for (int i = 0; i < 20 && app.pending.empty(); ++i) wl_display_roundtrip(display);
 
   EXPECT_EQ(texts(app.pending), std::vector<std::string>{"row 3"});
-  EXPECT_EQ(app.main.hovered_key, key);
-  EXPECT_NE(app.press_serials.pointer_press, 0u);
+  EXPECT_EQ(app.surfaces.main.hovered_key, key);
+  EXPECT_NE(app.input.press_serials.pointer_press, 0u);
 }
 
 }  // namespace

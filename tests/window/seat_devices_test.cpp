@@ -67,13 +67,13 @@ TEST(SeatDevices, PointerFollowsTheSeatsCapabilities) {
   ASSERT_FALSE(toolkit_side.seats.empty());
   {
     AppData app;
-    app.display = display;
+    app.globals.display = display;
     app.globals.cursor_shape_manager = toolkit_side.cursor_shapes;
     for (auto* s : toolkit_side.seats)
-      app.seats.push_back(SeatState{s, 0, false, false, false, {}});
+      app.input.seats.push_back(SeatState{s, 0, false, false, false, {}});
     attach_seat_listeners(app);
     wl_display_roundtrip(display);
-    EXPECT_FALSE(app.devices.pointer);
+    EXPECT_FALSE(app.input.devices.pointer);
 
     Globals device_side;
     wl_display* other = connect(*rig, device_side);
@@ -83,24 +83,24 @@ TEST(SeatDevices, PointerFollowsTheSeatsCapabilities) {
                                                                       nullptr);
     wl_display_roundtrip(other);
     wl_display_roundtrip(display);
-    EXPECT_TRUE(app.devices.pointer);
-    EXPECT_TRUE(app.seats.front().has_pointer);
-    if (toolkit_side.cursor_shapes) EXPECT_TRUE(app.devices.cursor_shape_device);
-    auto* shape_device = app.devices.cursor_shape_device;
+    EXPECT_TRUE(app.input.devices.pointer);
+    EXPECT_TRUE(app.input.seats.front().has_pointer);
+    if (toolkit_side.cursor_shapes) EXPECT_TRUE(app.input.devices.cursor_shape_device);
+    auto* shape_device = app.input.devices.cursor_shape_device;
 
     zwlr_virtual_pointer_v1_destroy(vp);
     wl_display_roundtrip(other);
     wl_display_roundtrip(display);
-    EXPECT_FALSE(app.devices.pointer);
-    EXPECT_FALSE(app.seats.front().has_pointer);
-    EXPECT_EQ(app.devices.cursor_shape_device, shape_device);
+    EXPECT_FALSE(app.input.devices.pointer);
+    EXPECT_FALSE(app.input.seats.front().has_pointer);
+    EXPECT_EQ(app.input.devices.cursor_shape_device, shape_device);
     device_side.release();
     wl_display_disconnect(other);
     // The seats and the cursor-shape manager were handed to the toolkit's state.
     release_wayland_objects(app);
     toolkit_side.seats.clear();
     toolkit_side.cursor_shapes = nullptr;
-    app.display = nullptr;
+    app.globals.display = nullptr;
   }
   toolkit_side.release();
   wl_display_disconnect(display);

@@ -77,9 +77,10 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   AppData& app = *data_;
   app.app = std::make_unique<test_support::QuietApp>(options.app_id);
   app.app_id = options.app_id;
-  app.display = display_;
+  app.globals.display = display_;
   if (options.clipboard)
-    std::tie(app.clipboard_tx, app.clipboard_rx) = loop_channel<SelectionText>();
+    std::tie(app.clipboard.selection_tx, app.clipboard.selection_rx) =
+        loop_channel<SelectionText>();
   app.globals.compositor =
       static_cast<wl_compositor*>(reg.bind(&wl_compositor_interface, 1, 4).value());
   app.globals.shm = static_cast<wl_shm*>(reg.bind(&wl_shm_interface, 1, 1).value());
@@ -94,20 +95,21 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
     app.globals.data_device_manager = static_cast<wl_data_device_manager*>(
         reg.bind(&wl_data_device_manager_interface, 1, 3).value());
   for (auto [p, name] : reg.bind_all(&wl_seat_interface, 1, 7))
-    app.seats.push_back(SeatState{static_cast<wl_seat*>(p), name, false, false, false, {}});
+    app.input.seats.push_back(SeatState{static_cast<wl_seat*>(p), name, false, false, false, {}});
   for (auto [p, name] : reg.bind_all(&wl_output_interface, 1, 4))
-    app.outputs.push_back(OutputState{static_cast<wl_output*>(p), name, 1});
-  if (app.outputs.empty()) return ::testing::AssertionFailure() << "the compositor has no output";
+    app.globals.outputs.push_back(OutputState{static_cast<wl_output*>(p), name, 1});
+  if (app.globals.outputs.empty())
+    return ::testing::AssertionFailure() << "the compositor has no output";
   // The formats the compositor offers pick the buffers' pixel format, as in a run.
   attach_shm_listener(app);
   attach_wm_base(app);
   attach_seats_and_outputs(app);
   if (options.clipboard) create_data_device(app);
   // As before a run's first frame: no overlay is wanted yet.
-  app.toolkit_overlays.emplace();
+  app.own_overlays.wanted.emplace();
   create_main_window(app, options.title);
-  for (int i = 0; i < 50 && !app.main.configured; ++i) wl_display_roundtrip(display_);
-  if (!app.main.configured)
+  for (int i = 0; i < 50 && !app.surfaces.main.configured; ++i) wl_display_roundtrip(display_);
+  if (!app.surfaces.main.configured)
     return ::testing::AssertionFailure() << "the window was never configured";
   return ::testing::AssertionSuccess();
 }
@@ -117,7 +119,7 @@ ToolkitWindow::~ToolkitWindow() {
   // touching a display it no longer owns.
   if (data_) {
     fenra::release_wayland_objects(*data_);
-    data_->display = nullptr;
+    data_->globals.display = nullptr;
   }
   data_.reset();
   registry_.reset();

@@ -120,9 +120,9 @@ TEST(AccessibilityActions, ASliderAppliedOnReleaseIsReleasedAtTheValueSetOrStepp
     SCOPED_TRACE(c.name);
     AppData app;
     app.a11y = start_accessibility();
-    app.main.width = 100;
-    app.main.height = 100;
-    app.main.hit_regions.push_back(c.slider);
+    app.surfaces.main.width = 100;
+    app.surfaces.main.height = 100;
+    app.surfaces.main.hit_regions.push_back(c.slider);
     carry_out_accessibility_action(app,
                                    {c.action, a11y_node_id(0, A11yNodeKind::Widget, 42), c.data});
     std::vector<std::string> sent;
@@ -135,15 +135,16 @@ TEST(AccessibilityActions, RequestsSentFromAnotherThreadAreCarriedOutByTheLoop) 
   AppData app;
   app.a11y = start_accessibility();
   EXPECT_FALSE(app.a11y.adapter);  // no bridge: nothing is ever built
-  app.main.width = 400;
-  app.main.height = 300;
-  app.main.hit_regions.push_back(region(Interaction::Press{Message::of(7)}, 0x5'0000'0002));
+  app.surfaces.main.width = 400;
+  app.surfaces.main.height = 300;
+  app.surfaces.main.hit_regions.push_back(
+      region(Interaction::Press{Message::of(7)}, 0x5'0000'0002));
   SurfaceState overlay;
   overlay.width = overlay.height = 50;
   overlay.hit_regions.push_back(region(Interaction::ListItem{Message::of(8)}, 9));
-  app.overlays.emplace(OverlayId{4}, std::move(overlay));
+  app.surfaces.overlays.emplace(OverlayId{4}, std::move(overlay));
   SurfaceState hidden;  // empty overlays are not listed and take no surface index
-  app.overlays.emplace(OverlayId{2}, std::move(hidden));
+  app.surfaces.overlays.emplace(OverlayId{2}, std::move(hidden));
 
   auto sink = app.a11y.sink;
   std::thread bridge([sink] {
@@ -159,7 +160,7 @@ TEST(AccessibilityActions, RequestsSentFromAnotherThreadAreCarriedOutByTheLoop) 
   ASSERT_EQ(app.pending.size(), 2u);
   EXPECT_EQ(*app.pending[0].get<int>(), 7);
   EXPECT_EQ(*app.pending[1].get<int>(), 8);
-  EXPECT_EQ(app.overlays.at(OverlayId{4}).text_edit.focused, 9u);
+  EXPECT_EQ(app.surfaces.overlays.at(OverlayId{4}).text_edit.focused, 9u);
   EXPECT_FALSE(app.a11y.actions.try_recv());
 
   // Sends after the loop has gone are dropped quietly.
@@ -169,12 +170,12 @@ TEST(AccessibilityActions, RequestsSentFromAnotherThreadAreCarriedOutByTheLoop) 
 
 TEST(AccessibilityActions, FocusedSurfaceIndexIsTheListedOverlayWithKeyboardFocus) {
   AppData app;
-  app.main.width = 100;
-  app.main.height = 100;
+  app.surfaces.main.width = 100;
+  app.surfaces.main.height = 100;
   SurfaceState shown;
   shown.width = shown.height = 10;
-  app.overlays.emplace(OverlayId{1}, SurfaceState{});  // not listed
-  app.overlays.emplace(OverlayId{3}, std::move(shown));
+  app.surfaces.overlays.emplace(OverlayId{1}, SurfaceState{});  // not listed
+  app.surfaces.overlays.emplace(OverlayId{3}, std::move(shown));
   auto list = a11y_surfaces(app);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].second.index, 1);
@@ -185,7 +186,7 @@ TEST(AccessibilityActions, FocusedSurfaceIndexIsTheListedOverlayWithKeyboardFocu
   for (const auto& c :
        {Case{std::nullopt, 0}, Case{SurfaceId::main(), 0},
         Case{SurfaceId::overlay(OverlayId{3}), 1}, Case{SurfaceId::overlay(OverlayId{1}), 0}}) {
-    app.keyboard_focus = c.focus;
+    app.input.keyboard_focus = c.focus;
     EXPECT_EQ(a11y_focused_surface_index(app, list), c.index);
   }
 }
@@ -262,17 +263,17 @@ TEST(AccessibilityActions, ScrollRequestsMoveTheRightAreaAndStopAtZero) {
 TEST(AccessibilityActions, ScrollAndFocusRequestsWorkWithoutAMatchingRegion) {
   AppData app;
   app.a11y = start_accessibility();
-  app.main.width = 400;
-  app.main.height = 300;
-  app.main.scroll_regions.push_back(ScrollRegion{{0, 0, 400, 300}, 5});
-  app.main.scroll_offsets[5] = {0, 40};
-  app.main.needs_redraw = false;
+  app.surfaces.main.width = 400;
+  app.surfaces.main.height = 300;
+  app.surfaces.main.scroll_regions.push_back(ScrollRegion{{0, 0, 400, 300}, 5});
+  app.surfaces.main.scroll_offsets[5] = {0, 40};
+  app.surfaces.main.needs_redraw = false;
   app.a11y.sink->send({A11yAction::ScrollDown, a11y_node_id(0, A11yNodeKind::Widget, 77)});
   app.a11y.sink->send({A11yAction::Focus, a11y_node_id(0, A11yNodeKind::Widget, 78)});
   carry_out_accessibility_actions(app);
-  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 120}));
-  EXPECT_TRUE(app.main.needs_redraw);
-  EXPECT_EQ(app.main.text_edit.focused, 78u);
+  EXPECT_EQ(app.surfaces.main.scroll_offsets[5], (std::pair<float, float>{0, 120}));
+  EXPECT_TRUE(app.surfaces.main.needs_redraw);
+  EXPECT_EQ(app.surfaces.main.text_edit.focused, 78u);
   EXPECT_TRUE(app.pending.empty());
 }
 
@@ -342,15 +343,15 @@ TEST(AccessibilityActions, TextSetInsertedOrPastedIsCutToTheFieldsLimit) {
 TEST(AccessibilityActions, TextEditsApplyToWhatWasTypedAndReachTheAppAsMessages) {
   AppData app;
   app.a11y = start_accessibility();
-  app.main.width = 400;
-  app.main.height = 300;
+  app.surfaces.main.width = 400;
+  app.surfaces.main.height = 300;
   auto text_cb = make_text_callback([](std::string t) { return Message::of(std::move(t)); });
-  app.main.hit_regions.push_back(
+  app.surfaces.main.hit_regions.push_back(
       region(Interaction::TextEdit{.text = "abc", .on_change = text_cb}, 3));
-  app.main.hit_regions.push_back(
+  app.surfaces.main.hit_regions.push_back(
       region(Interaction::TextEdit{.text = "secret", .on_change = text_cb, .secret = true}, 4));
-  app.main.text_edit.edited_text[3] = "abcd";
-  app.clipboard_text = "clip";
+  app.surfaces.main.text_edit.edited_text[3] = "abcd";
+  app.clipboard.text = "clip";
   const auto field = a11y_node_id(0, A11yNodeKind::Widget, 3);
   const auto password = a11y_node_id(0, A11yNodeKind::Widget, 4);
   app.a11y.sink->send({A11yAction::ReplaceText, field, A11yTextRange{4, 4, "e"}});
@@ -358,61 +359,61 @@ TEST(AccessibilityActions, TextEditsApplyToWhatWasTypedAndReachTheAppAsMessages)
   carry_out_accessibility_actions(app);
   ASSERT_EQ(app.pending.size(), 1u);
   EXPECT_EQ(*app.pending[0].get<std::string>(), "abcde");
-  EXPECT_EQ(app.clipboard_text, "clip");
+  EXPECT_EQ(app.clipboard.text, "clip");
   app.a11y.sink->send({A11yAction::CopyText, field, A11yTextRange{1, 3, ""}});
   carry_out_accessibility_actions(app);
-  EXPECT_EQ(app.clipboard_text, "bc");
+  EXPECT_EQ(app.clipboard.text, "bc");
 }
 
 TEST(AccessibilityActions, RowsOutOfViewAreClickedAndScrolledIntoViewLikeTheKeyboardDoes) {
   AppData app;
   app.a11y = start_accessibility();
-  app.main.width = 400;
-  app.main.height = 300;
-  app.main.scroll_regions.push_back(ScrollRegion{{0, 0, 400, 100}, 5});
-  app.main.scroll_items[5] = {{10, 0, 50}, {11, 50, 50}, {12, 100, 50}, {13, 150, 50}};
-  app.main.hit_regions.push_back(region(Interaction::ListItem{Message::of(10)}, 10));
+  app.surfaces.main.width = 400;
+  app.surfaces.main.height = 300;
+  app.surfaces.main.scroll_regions.push_back(ScrollRegion{{0, 0, 400, 100}, 5});
+  app.surfaces.main.scroll_items[5] = {{10, 0, 50}, {11, 50, 50}, {12, 100, 50}, {13, 150, 50}};
+  app.surfaces.main.hit_regions.push_back(region(Interaction::ListItem{Message::of(10)}, 10));
   auto hidden = region(Interaction::ListItem{Message::of(13)}, 13);
   hidden.rect = {0, 150, 400, 50};
-  app.main.hidden_regions.push_back(hidden);
-  app.main.needs_redraw = false;
+  app.surfaces.main.hidden_regions.push_back(hidden);
+  app.surfaces.main.needs_redraw = false;
   app.a11y.sink->send({A11yAction::Click, a11y_node_id(0, A11yNodeKind::Widget, 13)});
   app.a11y.sink->send({A11yAction::ScrollIntoView, a11y_node_id(0, A11yNodeKind::Widget, 13)});
   carry_out_accessibility_actions(app);
   ASSERT_EQ(app.pending.size(), 1u);
   EXPECT_EQ(*app.pending[0].get<int>(), 13);
-  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 100}));
-  EXPECT_TRUE(app.main.needs_redraw);
+  EXPECT_EQ(app.surfaces.main.scroll_offsets[5], (std::pair<float, float>{0, 100}));
+  EXPECT_TRUE(app.surfaces.main.needs_redraw);
   // The window's own scroll actions move the last scroll area.
   app.a11y.sink->send({A11yAction::ScrollUp, kA11yRootId});
   app.a11y.sink->send({A11yAction::Click, kA11yRootId});
   carry_out_accessibility_actions(app);
-  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 20}));
+  EXPECT_EQ(app.surfaces.main.scroll_offsets[5], (std::pair<float, float>{0, 20}));
   EXPECT_EQ(app.pending.size(), 1u);
 }
 
 TEST(AccessibilityActions, ControlsAndTextOutOfViewAreBroughtIntoViewByFocusAndScrollTo) {
   AppData app;
   app.a11y = start_accessibility();
-  app.main.width = 400;
-  app.main.height = 100;
-  app.main.scroll_regions.push_back(ScrollRegion{{0, 0, 400, 100}, 5});
+  app.surfaces.main.width = 400;
+  app.surfaces.main.height = 100;
+  app.surfaces.main.scroll_regions.push_back(ScrollRegion{{0, 0, 400, 100}, 5});
   auto below = region(Interaction::Switch{Message::of(20)}, 20);
   below.rect = {0, 250, 400, 40};
-  app.main.hidden_regions.push_back(below);
+  app.surfaces.main.hidden_regions.push_back(below);
   AccessibleNode label{"Above", AccessibleRole::Text, 0, {0, -30, 400, 20}};
   label.offscreen = true;
-  app.main.accessible_items.push_back(label);
-  app.main.needs_redraw = false;
+  app.surfaces.main.accessible_items.push_back(label);
+  app.surfaces.main.needs_redraw = false;
   app.a11y.sink->send({A11yAction::Focus, a11y_node_id(0, A11yNodeKind::Widget, 20)});
   carry_out_accessibility_actions(app);
-  EXPECT_EQ(app.main.text_edit.focused, 20u);
-  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 190}));
-  EXPECT_TRUE(app.main.needs_redraw);
+  EXPECT_EQ(app.surfaces.main.text_edit.focused, 20u);
+  EXPECT_EQ(app.surfaces.main.scroll_offsets[5], (std::pair<float, float>{0, 190}));
+  EXPECT_TRUE(app.surfaces.main.needs_redraw);
   app.a11y.sink->send({A11yAction::ScrollIntoView, a11y_node_id(0, A11yNodeKind::Item, 0)});
   app.a11y.sink->send({A11yAction::Click, a11y_node_id(0, A11yNodeKind::Item, 0)});
   carry_out_accessibility_actions(app);
-  EXPECT_EQ(app.main.scroll_offsets[5], (std::pair<float, float>{0, 160}));
+  EXPECT_EQ(app.surfaces.main.scroll_offsets[5], (std::pair<float, float>{0, 160}));
   EXPECT_TRUE(app.pending.empty());
 }
 

@@ -84,15 +84,15 @@ TEST(TransferReading, ReaderSendsItsTextAndDropsItWhenTheLoopHasGone) {
 TEST(SelectionReading, AReadFinishingAfterALaterCopyDoesNotReplaceIt) {
   // Another application's selection is being read when the user copies in our field.
   fenra::AppData app;
-  app.clipboard_text = "before";
-  const std::uint64_t theirs = ++app.data_device.selection_epoch;
-  app.clipboard_text = "ours";
+  app.clipboard.text = "before";
+  const std::uint64_t theirs = ++app.clipboard.data_device.selection_epoch;
+  app.clipboard.text = "ours";
   fenra::offer_clipboard(app);  // no compositor here: only the clipboard and its epoch change
   fenra::take_selection_text(app, {theirs, "theirs"});
-  EXPECT_EQ(app.clipboard_text, "ours");
+  EXPECT_EQ(app.clipboard.text, "ours");
   // A read for the selection as it stands is taken.
-  fenra::take_selection_text(app, {app.data_device.selection_epoch, "current"});
-  EXPECT_EQ(app.clipboard_text, "current");
+  fenra::take_selection_text(app, {app.clipboard.data_device.selection_epoch, "current"});
+  EXPECT_EQ(app.clipboard.text, "current");
 }
 
 // Turns the loop until `done` says so or `limit` passes; false on timeout.

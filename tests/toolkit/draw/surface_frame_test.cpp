@@ -395,18 +395,18 @@ TEST_F(SurfaceFrames, DebugOutlinesAreDrawnOnFullFramesOnly) {
 
 TEST_F(SurfaceFrames, ADroppedFrameLeavesTheSurfaceDueAndNotWaiting) {
   AppData app;
-  app.main.width = 100;
-  app.main.height = 50;
-  app.main.configured = true;
-  app.main.needs_redraw = true;
-  app.main.frame_pending = false;
+  app.surfaces.main.width = 100;
+  app.surfaces.main.height = 50;
+  app.surfaces.main.configured = true;
+  app.surfaces.main.needs_redraw = true;
+  app.surfaces.main.frame_pending = false;
   app.root = Element();
-  app.toolkit_overlays.emplace();
+  app.own_overlays.wanted.emplace();
   ::testing::internal::CaptureStderr();
   render_frame(app);
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(app.main.needs_redraw);
-  EXPECT_FALSE(app.main.frame_pending);
+  EXPECT_TRUE(app.surfaces.main.needs_redraw);
+  EXPECT_FALSE(app.surfaces.main.frame_pending);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("[fenra event_loop] frame of "), std::string::npos) << err;
 }

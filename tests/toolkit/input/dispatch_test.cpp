@@ -17,8 +17,8 @@ struct Flags {
 };
 
 Flags flags_of(Fixture& f) {
-  return {f.app.main_dirty, f.app.overlays_dirty, f.app.main.needs_redraw,
-          f.app.overlays.at(OverlayId{1}).needs_redraw, f.app.pending.size()};
+  return {f.app.main_dirty, f.app.own_overlays.dirty, f.app.surfaces.main.needs_redraw,
+          f.app.surfaces.overlays.at(OverlayId{1}).needs_redraw, f.app.pending.size()};
 }
 
 TEST(Dispatch, MotionOutcomesMarkTheRightSurfaces) {
@@ -79,11 +79,11 @@ TEST(Dispatch, ReleaseEffectsSetDirtyFlagsAndQueueMessages) {
   for (auto& c : cases) {
     Fixture f;
     f.add_overlay(1, 100, 100).frame_pending = true;
-    f.app.main.frame_pending = true;
-    f.app.overlays.at(OverlayId{1}).press.drag_active = true;
+    f.app.surfaces.main.frame_pending = true;
+    f.app.surfaces.overlays.at(OverlayId{1}).press.drag_active = true;
     apply_release_effects(f.app, SurfaceId::main(), c.effects);
     EXPECT_EQ(flags_of(f), c.expected) << c.name;
-    if (c.expected.main_marked) EXPECT_FALSE(f.app.main.frame_pending) << c.name;
+    if (c.expected.main_marked) EXPECT_FALSE(f.app.surfaces.main.frame_pending) << c.name;
   }
   Fixture f;
   f.add_overlay(1, 100, 100).press.drag_active = true;
@@ -108,11 +108,11 @@ TEST(Dispatch, OverlayOffsetPlacesTheOverlayInTheMainWindow) {
     o.placement_x_zero = c.x_zero;
     o.placement_x_flush = c.x_flush;
     o.placement_y_flush = c.y_flush;
-    EXPECT_EQ(overlay_offset(f.app, SurfaceId::overlay(OverlayId{1})), c.expected);
+    EXPECT_EQ(overlay_offset(f.app.surfaces, SurfaceId::overlay(OverlayId{1})), c.expected);
   }
   Fixture f;
-  EXPECT_EQ(overlay_offset(f.app, SurfaceId::main()), (std::pair<float, float>{0, 0}));
-  EXPECT_EQ(overlay_offset(f.app, SurfaceId::overlay(OverlayId{5})),
+  EXPECT_EQ(overlay_offset(f.app.surfaces, SurfaceId::main()), (std::pair<float, float>{0, 0}));
+  EXPECT_EQ(overlay_offset(f.app.surfaces, SurfaceId::overlay(OverlayId{5})),
             (std::pair<float, float>{0, 0}));
 }
 
@@ -129,12 +129,12 @@ TEST(Dispatch, EveryInteractionKindTapsWithItsOwnMessage) {
   };
   for (auto& [interaction, expected] : kinds) {
     Fixture f;
-    f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, interaction)};
+    f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, interaction)};
     pointer_frame(f.app, {{SurfaceId::main(), PointerEvent::Motion{50, 50}},
                           {SurfaceId::main(), PointerEvent::Button{1, kButtonLeft, true}},
                           {SurfaceId::main(), PointerEvent::Button{2, kButtonLeft, false}}});
     EXPECT_EQ(f.drain(), expected);
-    EXPECT_TRUE(f.app.main.needs_redraw);
+    EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
   }
 }
 
@@ -185,12 +185,12 @@ TEST(SurfaceRecord, AFreshRecordStartsUndrawnAndIdle) {
 
 TEST(SurfaceRecordDeathTest, LookingUpAnOverlayThatIsNotRegisteredStops) {
   Fixture f;
-  EXPECT_EQ(&surface(f.app, SurfaceId::main()), &f.app.main);
-  EXPECT_DEATH(surface(f.app, SurfaceId::overlay(OverlayId{3})),
+  EXPECT_EQ(&surface(f.app.surfaces, SurfaceId::main()), &f.app.surfaces.main);
+  EXPECT_DEATH(surface(f.app.surfaces, SurfaceId::overlay(OverlayId{3})),
                "surface\\(\\): overlay not registered");
-  EXPECT_DEATH(surface_mut(f.app, SurfaceId::overlay(OverlayId{3})),
+  EXPECT_DEATH(surface_mut(f.app.surfaces, SurfaceId::overlay(OverlayId{3})),
                "surface_mut\\(\\): overlay not registered");
-  EXPECT_EQ(find_surface(f.app, SurfaceId::overlay(OverlayId{3})), nullptr);
+  EXPECT_EQ(find_surface(f.app.surfaces, SurfaceId::overlay(OverlayId{3})), nullptr);
 }
 
 }  // namespace

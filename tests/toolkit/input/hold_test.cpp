@@ -36,8 +36,8 @@ struct FakeGeometry {
 struct HoldFixture : Fixture {
   FakeGeometry geometry;
   HoldFixture() {
-    app.main.canvas = std::make_shared<SoftwareCanvas>(64, 64);
-    app.field_hit_test = geometry.install();
+    app.surfaces.main.canvas = std::make_shared<SoftwareCanvas>(64, 64);
+    app.input.field_hit_test = geometry.install();
   }
 };
 
@@ -49,7 +49,7 @@ TEST(Hold, APressHeldFiveHundredMillisecondsIsPromotedOnce) {
   };
   for (auto c : std::vector<Case>{{499, {}, {"tap"}}, {500, {"long"}, {"tap"}}}) {
     Fixture f;
-    f.app.main.hit_regions = {region(1, {0, 100, 200, 60}, tap("tap", "long"))};
+    f.app.surfaces.main.hit_regions = {region(1, {0, 100, 200, 60}, tap("tap", "long"))};
     pointer_frame(f.app, {motion(50, 120), button(true)});
     f.advance(c.held_ms);
     drag_promote_on_hold(f.app);
@@ -64,7 +64,7 @@ TEST(Hold, APressHeldFiveHundredMillisecondsIsPromotedOnce) {
 TEST(Hold, LongPressComesBeforeTheDragAndOneStartPointIsRecorded) {
   Fixture f;
   f.add_overlay(4, 300, 200).placement_mode = 0;
-  auto& ov = f.app.overlays[OverlayId{4}];
+  auto& ov = f.app.surfaces.overlays[OverlayId{4}];
   ov.hit_regions = {region(1, {0, 0, 100, 100}, tap("tap", "long", "drag"))};
   pointer_frame(f.app,
                 {motion(10, 20, SurfaceId::overlay(OverlayId{4})),
@@ -72,10 +72,10 @@ TEST(Hold, LongPressComesBeforeTheDragAndOneStartPointIsRecorded) {
   f.advance(500);
   drag_promote_on_hold(f.app);
   EXPECT_EQ(f.drain(), (std::vector<std::string>{"long", "drag"}));
-  ASSERT_EQ(f.app.drag_points.size(), 1u);
-  EXPECT_EQ(f.app.drag_points[0], (std::pair<float, float>{360, 320}));
+  ASSERT_EQ(f.app.input.drag_points.size(), 1u);
+  EXPECT_EQ(f.app.input.drag_points[0], (std::pair<float, float>{360, 320}));
   EXPECT_TRUE(ov.press.drag_active);
-  EXPECT_TRUE(f.app.main_dirty && f.app.overlays_dirty);
+  EXPECT_TRUE(f.app.main_dirty && f.app.own_overlays.dirty);
   // The release ends the drag and sends no tap.
   pointer_frame(f.app,
                 {{SurfaceId::overlay(OverlayId{4}), PointerEvent::Button{2, kButtonLeft, false}}});
@@ -86,23 +86,23 @@ TEST(Hold, LongPressComesBeforeTheDragAndOneStartPointIsRecorded) {
 TEST(Hold, PointerMovedMoreThanTwentyFourPixelsStartsTheDragAtOnce) {
   for (auto [distance, started] : std::vector<std::pair<double, bool>>{{24, false}, {25, true}}) {
     Fixture f;
-    f.app.main.hit_regions = {region(1, {0, 0, 200, 200}, tap("tap", "", "drag"))};
+    f.app.surfaces.main.hit_regions = {region(1, {0, 0, 200, 200}, tap("tap", "", "drag"))};
     pointer_frame(f.app, {motion(50, 50), button(true), motion(50 + distance, 50)});
     EXPECT_EQ(f.recorder->updates.size(), started ? 1u : 0u) << distance;
-    EXPECT_EQ(f.app.main.press.drag_active, started);
+    EXPECT_EQ(f.app.surfaces.main.press.drag_active, started);
   }
 }
 
 TEST(Hold, AHeldTouchOnATextFieldPlacesTheCaretThenOpensTheMenu) {
   HoldFixture f;
-  f.app.main.hit_regions = {region(3, {0, 0, 400, 48}, field("hello world"))};
+  f.app.surfaces.main.hit_regions = {region(3, {0, 0, 400, 48}, field("hello world"))};
   touch_frame(f.app, {{TouchEvent::Down{1, SurfaceId::main(), 60, 20, 9}}});
-  EXPECT_EQ(f.app.main.text_edit.carets[3], 4u);
+  EXPECT_EQ(f.app.surfaces.main.text_edit.carets[3], 4u);
   f.advance(500);
   drag_promote_on_hold(f.app);
-  ASSERT_TRUE(f.app.main.context_menu);
-  EXPECT_EQ(f.app.main.context_menu->position, (Point{60, 20}));
-  EXPECT_EQ(f.app.main.context_menu->caret, 4u);
+  ASSERT_TRUE(f.app.surfaces.main.context_menu);
+  EXPECT_EQ(f.app.surfaces.main.context_menu->position, (Point{60, 20}));
+  EXPECT_EQ(f.app.surfaces.main.context_menu->caret, 4u);
   touch_frame(f.app, {{TouchEvent::Up{1}}});
   EXPECT_TRUE(f.drain().empty());
 }
@@ -111,10 +111,10 @@ TEST(Hold, TheContextMenuIsKeptInsideTheSurface) {
   for (auto [at, placed] :
        std::vector<std::pair<Point, Point>>{{{990, 790}, {816, 620}}, {{0, 0}, {4, 4}}}) {
     Fixture f;
-    f.app.main.hit_regions = {region(3, {0, 0, 1000, 800}, field("abc"))};
+    f.app.surfaces.main.hit_regions = {region(3, {0, 0, 1000, 800}, field("abc"))};
     open_context_menu(f.app, SurfaceId::main(), 3, at.first, at.second);
-    EXPECT_EQ(f.app.main.context_menu->position, placed);
-    EXPECT_EQ(f.app.main.context_menu->size, (Point{180, 176}));
+    EXPECT_EQ(f.app.surfaces.main.context_menu->position, placed);
+    EXPECT_EQ(f.app.surfaces.main.context_menu->size, (Point{180, 176}));
   }
 }
 
@@ -138,8 +138,8 @@ TEST(Hold, DoublePressesNeedFourHundredMillisecondsAndSixPixels) {
 
 TEST(Hold, ClicksOnAFieldPlaceTheCaretOrSelectAWord) {
   HoldFixture f;
-  f.app.main.hit_regions = {region(3, {0, 0, 400, 48}, field("hello world"))};
-  auto& st = f.app.main.text_edit;
+  f.app.surfaces.main.hit_regions = {region(3, {0, 0, 400, 48}, field("hello world"))};
+  auto& st = f.app.surfaces.main.text_edit;
   pointer_frame(f.app, {motion(100, 20), button(true), button(false)});  // offset 8
   EXPECT_EQ(st.carets[3], 8u);
   EXPECT_EQ(st.anchors[3], 8u);
@@ -157,9 +157,9 @@ TEST(Hold, ClicksOnAFieldPlaceTheCaretOrSelectAWord) {
 
 TEST(Hold, PressesOnACaretToEndFieldMoveNothing) {
   HoldFixture f;
-  f.app.main.hit_regions = {region(3, {0, 0, 400, 48}, field("hello", true))};
+  f.app.surfaces.main.hit_regions = {region(3, {0, 0, 400, 48}, field("hello", true))};
   pointer_frame(f.app, {motion(40, 20), button(true), button(false)});
-  auto& st = f.app.main.text_edit;
+  auto& st = f.app.surfaces.main.text_edit;
   EXPECT_EQ(st.carets[3], kEndOfText);  // as focusing left it
   EXPECT_EQ(st.anchors[3], 0u);
 }
@@ -167,7 +167,7 @@ TEST(Hold, PressesOnACaretToEndFieldMoveNothing) {
 TEST(Hold, FieldsWithARevealToggleHitTestTheNarrowedLayout) {
   // Press, double press and drag selection all ask the geometry with the toggle's layout.
   HoldFixture f;
-  f.app.main.hit_regions = {region(3, {0, 0, 400, 48}, field("secret", false, "reveal"))};
+  f.app.surfaces.main.hit_regions = {region(3, {0, 0, 400, 48}, field("secret", false, "reveal"))};
   pointer_frame(f.app, {motion(60, 20), button(true), button(false)});
   pointer_frame(f.app, {button(true), motion(80, 20), button(false)});
   ASSERT_EQ(f.geometry.reveal_flags.size(), 3u);
@@ -196,13 +196,13 @@ TEST(Hold, PasswordFieldsHitTestBulletsOnlyWhileTheirTextIsHidden) {
     if (c.toggle) field.reveal_message = Message::of(std::string("reveal"));
     Element::Column column;
     column.children.emplace_back(std::move(field));
-    test::draw_frame(f.app.main, Element(std::move(column)), 400, 300);
+    test::draw_frame(f.app.surfaces.main, Element(std::move(column)), 400, 300);
     const HitRegion* drawn = nullptr;
-    for (const auto& r : f.app.main.hit_regions)
+    for (const auto& r : f.app.surfaces.main.hit_regions)
       if (std::holds_alternative<Interaction::TextEdit>(r.interaction.kind)) drawn = &r;
     ASSERT_TRUE(drawn) << c.name;
     std::vector<bool> masked;
-    f.app.field_hit_test = [&](const FieldHitQuery& q) {
+    f.app.input.field_hit_test = [&](const FieldHitQuery& q) {
       masked.push_back(q.masked);
       return std::uint64_t{0};
     };

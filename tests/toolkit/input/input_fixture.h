@@ -83,16 +83,16 @@ struct Fixture {
     auto a = std::make_unique<RecordingApp>();
     recorder = a.get();
     app.app = std::move(a);
-    app.main.width = w;
-    app.main.height = h;
-    app.main.configured = true;
-    app.now = [this] { return clock; };
+    app.surfaces.main.width = w;
+    app.surfaces.main.height = h;
+    app.surfaces.main.configured = true;
+    app.timers.now = [this] { return clock; };
     app.main_dirty = false;
-    app.overlays_dirty = false;
+    app.own_overlays.dirty = false;
   }
   void advance(int ms) { clock += std::chrono::milliseconds(ms); }
   SurfaceState& add_overlay(std::int32_t id, std::uint32_t w, std::uint32_t h) {
-    auto& s = app.overlays[OverlayId{id}];
+    auto& s = app.surfaces.overlays[OverlayId{id}];
     s.width = w;
     s.height = h;
     s.configured = true;

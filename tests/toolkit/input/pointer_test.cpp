@@ -53,10 +53,10 @@ TEST(Pointer, FrameEdgesTitleBarAndCloseButton) {
 
 TEST(Pointer, TheCloseButtonAsksTheLoopToExit) {
   Fixture f;
-  f.app.main.top_inset = 36;
-  f.app.main.close_x = 950;
-  f.app.main.close_w = 30;
-  f.app.main.close_h = 30;
+  f.app.surfaces.main.top_inset = 36;
+  f.app.surfaces.main.close_x = 950;
+  f.app.surfaces.main.close_w = 30;
+  f.app.surfaces.main.close_h = 30;
   pointer_frame(f.app, {at(960, 10), left(true)});
   EXPECT_TRUE(f.app.exit);
 }
@@ -74,62 +74,62 @@ TEST(Pointer, WheelAndTouchpadScrollTheAreaUnderThePointer) {
                                   {ScrollAxis::Horizontal, 0, 0, 1.0, {0, 0}, {10, 0}},
                                   {ScrollAxis::Both, {}, 2.0, 3.0, {0, 0}, {2, 3}}}) {
     Fixture f;
-    f.app.main.scroll_regions = {ScrollRegion{{0, 0, 500, 500}, 8, c.axis}};
-    f.app.main.scroll_offsets[8] = c.start;
+    f.app.surfaces.main.scroll_regions = {ScrollRegion{{0, 0, 500, 500}, 8, c.axis}};
+    f.app.surfaces.main.scroll_offsets[8] = c.start;
     pointer_frame(f.app,
                   {at(100, 100), {SurfaceId::main(), PointerEvent::Axis{c.h, c.v, c.source}}});
-    EXPECT_EQ(f.app.main.scroll_offsets[8], c.expected);
-    EXPECT_TRUE(f.app.main.needs_redraw && f.app.main.full_damage);
+    EXPECT_EQ(f.app.surfaces.main.scroll_offsets[8], c.expected);
+    EXPECT_TRUE(f.app.surfaces.main.needs_redraw && f.app.surfaces.main.full_damage);
     EXPECT_FALSE(f.app.main_dirty);
   }
   Fixture f;  // outside every area the whole view is refreshed
   pointer_frame(f.app, {at(100, 100), {SurfaceId::main(), PointerEvent::Axis{0, 1, 0}}});
-  EXPECT_TRUE(f.app.main_dirty && f.app.overlays_dirty);
+  EXPECT_TRUE(f.app.main_dirty && f.app.own_overlays.dirty);
 }
 
 TEST(Pointer, HoverRedrawsExceptBetweenSlidersAndDelaysTooltips) {
   Fixture f;
   auto tipped = region(1, {0, 0, 100, 100}, tap("a"));
   tipped.tooltip = "Help";
-  f.app.main.hit_regions = {tipped, region(2, {200, 0, 100, 100}, slider()),
-                            region(3, {400, 0, 100, 100}, slider())};
+  f.app.surfaces.main.hit_regions = {tipped, region(2, {200, 0, 100, 100}, slider()),
+                                     region(3, {400, 0, 100, 100}, slider())};
   pointer_frame(f.app, {at(50, 50)});
-  EXPECT_TRUE(f.app.main.needs_redraw);
-  ASSERT_TRUE(f.app.pending_tooltip);
-  EXPECT_EQ(f.app.pending_tooltip->show_at, f.clock + std::chrono::milliseconds(600));
+  EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
+  ASSERT_TRUE(f.app.own_overlays.pending_tooltip);
+  EXPECT_EQ(f.app.own_overlays.pending_tooltip->show_at, f.clock + std::chrono::milliseconds(600));
   f.advance(100);
   pointer_frame(f.app, {at(60, 50)});  // same widget: the deadline stays
-  EXPECT_EQ(f.app.pending_tooltip->show_at, f.clock + std::chrono::milliseconds(500));
+  EXPECT_EQ(f.app.own_overlays.pending_tooltip->show_at, f.clock + std::chrono::milliseconds(500));
 
   pointer_frame(f.app, {at(250, 50)});
-  EXPECT_FALSE(f.app.pending_tooltip);
-  f.app.main.needs_redraw = false;
+  EXPECT_FALSE(f.app.own_overlays.pending_tooltip);
+  f.app.surfaces.main.needs_redraw = false;
   pointer_frame(f.app, {at(450, 50)});  // slider to slider
   pointer_frame(f.app, {at(600, 50)});  // slider to nothing
-  EXPECT_FALSE(f.app.main.needs_redraw);
+  EXPECT_FALSE(f.app.surfaces.main.needs_redraw);
   pointer_frame(f.app, {at(50, 50)});
-  EXPECT_TRUE(f.app.main.needs_redraw);
+  EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
 }
 
 TEST(Pointer, RightClickSendsTheLongPressOrOpensTheFieldMenu) {
   Fixture f;
-  f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("tap", "menu")),
-                            region(2, {0, 200, 300, 48}, field("text"))};
+  f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("tap", "menu")),
+                                     region(2, {0, 200, 300, 48}, field("text"))};
   pointer_frame(f.app, {at(50, 50), right()});
   EXPECT_EQ(f.drain(), std::vector<std::string>{"menu"});
   pointer_frame(f.app, {at(50, 220), right()});
-  EXPECT_EQ(f.app.main.text_edit.focused, 2u);
-  ASSERT_TRUE(f.app.main.context_menu);
-  EXPECT_EQ(f.app.main.context_menu->field, 2u);
+  EXPECT_EQ(f.app.surfaces.main.text_edit.focused, 2u);
+  ASSERT_TRUE(f.app.surfaces.main.context_menu);
+  EXPECT_EQ(f.app.surfaces.main.context_menu->field, 2u);
   pointer_frame(f.app, {at(600, 600), right()});  // elsewhere: closes it
-  EXPECT_FALSE(f.app.main.context_menu);
+  EXPECT_FALSE(f.app.surfaces.main.context_menu);
 }
 
 TEST(Pointer, AButtonInADisabledContainerTakesNoClickAndShieldsWhatLiesBeneath) {
   Fixture f;
   auto off = region(2, {100, 100, 200, 60}, tap("disabled"));
   off.disabled = true;
-  f.app.main.hit_regions = {region(1, {0, 0, 400, 400}, tap("below")), off};
+  f.app.surfaces.main.hit_regions = {region(1, {0, 0, 400, 400}, tap("below")), off};
   pointer_frame(f.app, {at(150, 120), left(true)});
   pointer_frame(f.app, {left(false)});
   EXPECT_TRUE(f.drain().empty());
@@ -142,33 +142,33 @@ TEST(Pointer, ButtonPressesKeepTheirSerialForLaterRequests) {
   Fixture f;
   pointer_frame(f.app,
                 {at(5, 5), {SurfaceId::main(), PointerEvent::Button{41, kButtonLeft, true}}});
-  EXPECT_EQ(f.app.press_serials.pointer_press, 41u);
-  EXPECT_EQ(f.app.press_serials.grab_press, 41u);
-  EXPECT_EQ(f.app.serials.pointer_button, 41u);
-  EXPECT_EQ(f.app.serials.latest, 41u);
+  EXPECT_EQ(f.app.input.press_serials.pointer_press, 41u);
+  EXPECT_EQ(f.app.input.press_serials.grab_press, 41u);
+  EXPECT_EQ(f.app.input.serials.pointer_button, 41u);
+  EXPECT_EQ(f.app.input.serials.latest, 41u);
 }
 
 TEST(Pointer, OtherButtonsAreIgnored) {
   Fixture f;
-  f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("tap"))};
+  f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("tap"))};
   pointer_frame(f.app, {at(50, 50),
                         {SurfaceId::main(), PointerEvent::Button{1, 0x112, true}},
                         {SurfaceId::main(), PointerEvent::Button{1, 0x112, false}}});
   EXPECT_TRUE(f.app.pending.empty());
-  EXPECT_FALSE(f.app.main.press.pressed);
+  EXPECT_FALSE(f.app.surfaces.main.press.pressed);
 }
 
 TEST(Pointer, EventsOfAnOverlayThatHasGoneGoToTheMainWindow) {
   // The pointer was over an overlay that closed while its events were on their way.
   Fixture f;
   f.add_overlay(7, 200, 200);
-  f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("main"))};
+  f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("main"))};
   const SurfaceId gone = SurfaceId::overlay(OverlayId{7});
-  f.app.overlays.erase(OverlayId{7});
+  f.app.surfaces.overlays.erase(OverlayId{7});
   pointer_frame(f.app, {{gone, PointerEvent::Motion{50, 50}},
                         {gone, PointerEvent::Button{3, kButtonLeft, true}},
                         {gone, PointerEvent::Button{3, kButtonLeft, false}}});
-  EXPECT_EQ(f.app.pointer_focus, SurfaceId::main());
+  EXPECT_EQ(f.app.input.pointer_focus, SurfaceId::main());
   EXPECT_EQ(f.drain(), std::vector<std::string>{"main"});
 }
 
@@ -186,8 +186,8 @@ TEST(Pointer, SelectionsAreOfferedWithTheNewestInputSerialOfAnyKind) {
   };
   for (const auto& c : cases) {
     Fixture f;
-    for (auto [kind, serial] : c.inputs) record_serial(f.app, kind, serial);
-    EXPECT_EQ(selection_serial(f.app), c.serial) << c.name;
+    for (auto [kind, serial] : c.inputs) record_serial(f.app.input, kind, serial);
+    EXPECT_EQ(selection_serial(f.app.input), c.serial) << c.name;
   }
 }
 
@@ -195,10 +195,10 @@ TEST(Pointer, TheCursorOfAnOverlayThatHasGoneIsTheMainWindows) {
   Fixture f;
   f.add_overlay(4, 200, 100);
   const SurfaceId gone = SurfaceId::overlay(OverlayId{4});
-  f.app.overlays.erase(OverlayId{4});
-  f.app.pointer_focus = gone;
+  f.app.surfaces.overlays.erase(OverlayId{4});
+  f.app.input.pointer_focus = gone;
   update_cursor_shape(f.app, gone);
-  EXPECT_EQ(f.app.pointer_focus, SurfaceId::main());
+  EXPECT_EQ(f.app.input.pointer_focus, SurfaceId::main());
 }
 
 }  // namespace

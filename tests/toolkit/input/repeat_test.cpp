@@ -15,7 +15,7 @@ struct RepeatFixture : Fixture {
   std::unique_ptr<EventLoop> loop;
   RepeatFixture() {
     loop = std::move(EventLoop::create().value());
-    app.loop = loop.get();
+    app.timers.loop = loop.get();
   }
   void press_at(float x, float y, SurfaceId s = SurfaceId::main()) {
     pointer_frame(
@@ -27,7 +27,8 @@ struct RepeatFixture : Fixture {
 std::vector<int> fire_times(RepeatFixture& f, std::uint64_t key, int hold_ms) {
   std::vector<int> at;
   Instant start = f.clock;
-  Instant next = start + std::chrono::milliseconds(f.app.repeat_delay ? f.app.repeat_delay : 500);
+  Instant next =
+      start + std::chrono::milliseconds(f.app.input.repeat_delay ? f.app.input.repeat_delay : 500);
   while (next - start <= std::chrono::milliseconds(hold_ms)) {
     f.clock = next;
     auto again = button_repeat_tick(f.app, ButtonRepeat{SurfaceId::main(), key});
@@ -47,11 +48,11 @@ TEST(ButtonRepeat, AHeldButtonRepeatsAfterTheDelayThenEvery120Milliseconds) {
   };
   for (auto c : std::vector<Case>{{600, 1000, {600, 720, 840, 960}}, {0, 600, {500}}}) {
     RepeatFixture f;
-    f.app.repeat_delay = c.delay;
-    f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("step", "", "", true))};
+    f.app.input.repeat_delay = c.delay;
+    f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("step", "", "", true))};
     f.press_at(10, 10);
     EXPECT_EQ(f.drain(), std::vector<std::string>{"step"});
-    ASSERT_TRUE(f.app.repeat_timer);
+    ASSERT_TRUE(f.app.timers.button_repeat);
     EXPECT_EQ(fire_times(f, 1, c.hold), c.ticks);
     EXPECT_EQ(f.drain().size(), c.ticks.size());
   }
@@ -59,14 +60,14 @@ TEST(ButtonRepeat, AHeldButtonRepeatsAfterTheDelayThenEvery120Milliseconds) {
 
 TEST(ButtonRepeat, ReleasingStopsTheRepeatAndSendsNoTap) {
   RepeatFixture f;
-  f.app.repeat_delay = 600;
-  f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("step", "", "", true))};
+  f.app.input.repeat_delay = 600;
+  f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("step", "", "", true))};
   f.press_at(10, 10);
   auto sources = f.loop->source_count();
   f.advance(550);
   pointer_frame(f.app, {{SurfaceId::main(), PointerEvent::Button{2, kButtonLeft, false}}});
   EXPECT_EQ(f.drain(), std::vector<std::string>{"step"});
-  EXPECT_FALSE(f.app.repeat_timer);
+  EXPECT_FALSE(f.app.timers.button_repeat);
   EXPECT_EQ(f.loop->source_count(), sources - 1);
 }
 
@@ -78,10 +79,10 @@ TEST(ButtonRepeat, TheRepeatEndsWhenItsOverlayIsGone) {
   ov.hit_regions = {region(1, {0, 0, 100, 100}, tap("step", "", "", true))};
   auto id = SurfaceId::overlay(OverlayId{9});
   f.press_at(10, 10, id);
-  f.app.overlays.erase(OverlayId{9});
+  f.app.surfaces.overlays.erase(OverlayId{9});
   f.drain();
   EXPECT_FALSE(button_repeat_tick(f.app, ButtonRepeat{id, 1}));
-  EXPECT_FALSE(f.app.repeat_timer);
+  EXPECT_FALSE(f.app.timers.button_repeat);
   EXPECT_TRUE(f.app.pending.empty());
 }
 
@@ -93,7 +94,7 @@ TEST(PasswordReveal, TheRightmost38PixelsToggleVisibility) {
   };
   for (auto c : std::vector<Case>{{37, true, true}, {39, true, false}, {10, false, false}}) {
     Fixture f;
-    f.app.main.hit_regions = {
+    f.app.surfaces.main.hit_regions = {
         region(2, {0, 0, 300, 48}, field("pw", false, c.reveal ? "reveal" : ""))};
     EXPECT_EQ(password_toggle_hit(f.app, SurfaceId::main(), 2, 300 - c.from_right, 20), c.toggles);
     EXPECT_EQ(f.drain().size(), c.toggles ? 1u : 0u);

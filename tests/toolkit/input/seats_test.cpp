@@ -43,8 +43,8 @@ struct SeatFixture : Fixture {
   FakeRequests fake;
   DeviceRequests rq = fake.requests();
   SeatFixture() {
-    app.seats.push_back(SeatState{fake_seat(1), 11, false, false, false, {}});
-    app.seats.push_back(SeatState{fake_seat(2), 12, false, false, false, {}});
+    app.input.seats.push_back(SeatState{fake_seat(1), 11, false, false, false, {}});
+    app.input.seats.push_back(SeatState{fake_seat(2), 12, false, false, false, {}});
   }
 };
 
@@ -53,27 +53,27 @@ TEST(Seats, OneDeviceOfEachKindWhateverTheNumberOfSeats) {
   on_seat_capabilities(f.app, 0, kCapKeyboard | kCapPointer, f.rq);
   on_seat_capabilities(f.app, 1, kCapKeyboard, f.rq);
   EXPECT_EQ(f.fake.log, (std::vector<std::string>{"keyboard@1", "pointer@1", "cursor@0"}));
-  ASSERT_TRUE(f.app.devices.keyboard);
+  ASSERT_TRUE(f.app.input.devices.keyboard);
   // The second seat withdrawing its keyboard drops the one the first seat supplied.
   on_seat_capabilities(f.app, 1, 0, f.rq);
-  EXPECT_FALSE(f.app.devices.keyboard);
+  EXPECT_FALSE(f.app.input.devices.keyboard);
   EXPECT_EQ(f.fake.log.back(), "drop");
   // Nothing changes when the bits are the same.
   auto before = f.fake.log.size();
   on_seat_capabilities(f.app, 0, kCapKeyboard | kCapPointer, f.rq);
   EXPECT_EQ(f.fake.log.size(), before);
-  EXPECT_FALSE(f.app.devices.keyboard);
+  EXPECT_FALSE(f.app.input.devices.keyboard);
 }
 
 TEST(Seats, ANewPointerReplacesTheCursorShapeDeviceWhenItComes) {
   SeatFixture f;
   on_seat_capabilities(f.app, 0, kCapPointer, f.rq);
-  auto* first = f.app.devices.cursor_shape_device;
+  auto* first = f.app.input.devices.cursor_shape_device;
   on_seat_capabilities(f.app, 0, 0, f.rq);
-  EXPECT_FALSE(f.app.devices.pointer);
-  EXPECT_EQ(f.app.devices.cursor_shape_device, first);  // kept across the gap
+  EXPECT_FALSE(f.app.input.devices.pointer);
+  EXPECT_EQ(f.app.input.devices.cursor_shape_device, first);  // kept across the gap
   on_seat_capabilities(f.app, 0, kCapPointer, f.rq);
-  EXPECT_NE(f.app.devices.cursor_shape_device, first);
+  EXPECT_NE(f.app.input.devices.cursor_shape_device, first);
   EXPECT_EQ(f.fake.log, (std::vector<std::string>{"pointer@1", "cursor@0", "drop", "pointer@1",
                                                   "cursor@0", "drop"}));
 }
@@ -89,21 +89,21 @@ TEST(Seats, TouchWithdrawnOrReturningClearsStrandedTouchStateWithOneLine) {
       "[fenra] touch capability re-added — cleared touch state stranded across the gap\n";
   for (bool finger : {true, false}) {
     SeatFixture f;
-    f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("a", "", "drag"))};
+    f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("a", "", "drag"))};
     on_seat_capabilities(f.app, 0, kCapTouch, f.rq);
     if (finger) touch_frame(f.app, {{TouchEvent::Down{3, SurfaceId::main(), 10, 10, 1}}});
     ::testing::internal::CaptureStderr();
     on_seat_capabilities(f.app, 0, 0, f.rq);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), finger ? removed : "");
-    EXPECT_FALSE(f.app.devices.touch);
-    EXPECT_FALSE(f.app.main.primary_touch);
+    EXPECT_FALSE(f.app.input.devices.touch);
+    EXPECT_FALSE(f.app.surfaces.main.primary_touch);
     // Touch events handled in the gap leave state behind; the return clears it first.
     touch_frame(f.app, {{TouchEvent::Down{4, SurfaceId::main(), 10, 10, 2}}});
     ::testing::internal::CaptureStderr();
     on_seat_capabilities(f.app, 0, kCapTouch, f.rq);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), readded);
-    EXPECT_TRUE(f.app.devices.touch);
-    EXPECT_TRUE(f.app.touch_points.empty());
+    EXPECT_TRUE(f.app.input.devices.touch);
+    EXPECT_TRUE(f.app.input.touch_points.empty());
   }
 }
 
@@ -113,12 +113,12 @@ TEST(Seats, OnlyTheFirstSeatAnnouncedWhileRunningGetsTheDataDevice) {
   on_new_seat(f.app, fake_seat(3), 13, f.rq);
   on_new_seat(f.app, fake_seat(4), 14, f.rq);
   EXPECT_EQ(f.fake.log, std::vector<std::string>{"data@3"});
-  EXPECT_EQ(f.app.seats.size(), 4u);
+  EXPECT_EQ(f.app.input.seats.size(), 4u);
   on_seat_removed(f.app, 13);
-  EXPECT_EQ(f.app.seats.size(), 3u);
-  EXPECT_TRUE(f.app.devices.data_device);  // stays with the run
+  EXPECT_EQ(f.app.input.seats.size(), 3u);
+  EXPECT_TRUE(f.app.input.devices.data_device);  // stays with the run
   on_seat_name(f.app, 0, "seat0");
-  EXPECT_EQ(f.app.seats[0].name, "seat0");
+  EXPECT_EQ(f.app.input.seats[0].name, "seat0");
 }
 
 TEST(Seats, ComposeTablesFollowTheLocaleVariablesInOrder) {
@@ -139,14 +139,14 @@ TEST(Seats, ComposeTablesFollowTheLocaleVariablesInOrder) {
 
 TEST(Seats, RequestsTakeTheLatestSerialOfAnyInputKind) {
   Fixture f;
-  EXPECT_FALSE(latest_input_serial(f.app));
-  record_serial(f.app, SerialKind::PointerButton, 10);
-  record_serial(f.app, SerialKind::Key, 14);
-  EXPECT_EQ(latest_input_serial(f.app), 14u);
-  EXPECT_EQ(f.app.serials.pointer_button, 10u);
-  record_serial(f.app, SerialKind::Touch, 15);
-  EXPECT_EQ(latest_input_serial(f.app), 15u);
-  EXPECT_EQ(f.app.serials.key, 14u);
+  EXPECT_FALSE(latest_input_serial(f.app.input));
+  record_serial(f.app.input, SerialKind::PointerButton, 10);
+  record_serial(f.app.input, SerialKind::Key, 14);
+  EXPECT_EQ(latest_input_serial(f.app.input), 14u);
+  EXPECT_EQ(f.app.input.serials.pointer_button, 10u);
+  record_serial(f.app.input, SerialKind::Touch, 15);
+  EXPECT_EQ(latest_input_serial(f.app.input), 15u);
+  EXPECT_EQ(f.app.input.serials.key, 14u);
 }
 
 }  // namespace

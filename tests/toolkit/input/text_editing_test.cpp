@@ -58,18 +58,18 @@ TEST(TextEditing, InsertingReplacesTheSelectionAndAnnouncesTheWholeText) {
   };
   for (const auto& c : cases) {
     Fixture f;
-    f.app.main.hit_regions = {region(5, {0, 0, 300, 48}, field(c.text, c.caret_to_end))};
-    auto& st = f.app.main.text_edit;
+    f.app.surfaces.main.hit_regions = {region(5, {0, 0, 300, 48}, field(c.text, c.caret_to_end))};
+    auto& st = f.app.surfaces.main.text_edit;
     st.focused = 5;
     if (c.caret) st.carets[5] = *c.caret;
     if (c.anchor) st.anchors[5] = *c.anchor;
-    insert_text(f.app, SurfaceId::main(), c.typed);
+    insert_text(f.app.surfaces.main, c.typed, f.app.pending);
     EXPECT_EQ(st.edited_text[5], c.expected_text) << c.name;
     EXPECT_EQ(caret_of(st, 5, c.expected_text), c.expected_caret) << c.name;
     EXPECT_EQ(anchor_of(st, 5, c.expected_text), c.expected_caret) << c.name;
     if (c.caret_to_end) EXPECT_EQ(st.carets[5], kEndOfText) << c.name;
     EXPECT_EQ(f.drain(), c.messages) << c.name;
-    EXPECT_TRUE(f.app.main.needs_redraw && f.app.main.full_damage) << c.name;
+    EXPECT_TRUE(f.app.surfaces.main.needs_redraw && f.app.surfaces.main.full_damage) << c.name;
   }
 }
 
@@ -101,13 +101,13 @@ TEST(TextEditing, AFieldHoldsAtMostItsLimitAndTakesWholeCharactersOfWhatFits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
-    f.app.main.hit_regions = {region(5, {0, 0, 300, 48}, field(c.text))};
-    auto& st = f.app.main.text_edit;
+    f.app.surfaces.main.hit_regions = {region(5, {0, 0, 300, 48}, field(c.text))};
+    auto& st = f.app.surfaces.main.text_edit;
     st.focused = 5;
     st.carets[5] = c.caret;
     st.anchors[5] = c.anchor;
-    insert_text(f.app, SurfaceId::main(), c.typed);
-    EXPECT_EQ(current_text(f.app.main, 5), c.expected);
+    insert_text(f.app.surfaces.main, c.typed, f.app.pending);
+    EXPECT_EQ(current_text(f.app.surfaces.main, 5), c.expected);
     const auto messages = f.drain();
     if (c.changed) {
       ASSERT_EQ(messages.size(), 1u);
@@ -120,53 +120,53 @@ TEST(TextEditing, AFieldHoldsAtMostItsLimitAndTakesWholeCharactersOfWhatFits) {
 
 TEST(TextEditing, FocusingACaretToEndFieldSelectsAllSoTypingReplacesIt) {
   Fixture f;
-  f.app.main.hit_regions = {region(2, {0, 0, 300, 48}, field("old", true))};
-  focus_text_field(f.app, SurfaceId::main(), 2);
-  EXPECT_EQ(selected_text(f.app, SurfaceId::main()), "old");
-  insert_text(f.app, SurfaceId::main(), "n");
+  f.app.surfaces.main.hit_regions = {region(2, {0, 0, 300, 48}, field("old", true))};
+  focus_text_field(f.app.surfaces.main, 2);
+  EXPECT_EQ(selected_text(f.app.surfaces.main), "old");
+  insert_text(f.app.surfaces.main, "n", f.app.pending);
   EXPECT_EQ(f.drain(), std::vector<std::string>{"changed:n"});
 }
 
 TEST(TextEditing, QueriesWithoutFocusOrSelectionAreAbsent) {
   Fixture f;
-  f.app.main.hit_regions = {region(2, {0, 0, 300, 48}, field("abc")),
-                            region(3, {0, 60, 300, 48}, tap("b"))};
-  auto main = SurfaceId::main();
-  EXPECT_FALSE(focused_text(f.app, main));
-  EXPECT_FALSE(selected_text(f.app, main));
-  insert_text(f.app, main, "x");
+  f.app.surfaces.main.hit_regions = {region(2, {0, 0, 300, 48}, field("abc")),
+                                     region(3, {0, 60, 300, 48}, tap("b"))};
+  auto& main = f.app.surfaces.main;
+  EXPECT_FALSE(focused_text(main));
+  EXPECT_FALSE(selected_text(main));
+  insert_text(main, "x", f.app.pending);
   EXPECT_TRUE(f.app.pending.empty());
 
-  auto& st = f.app.main.text_edit;
+  auto& st = f.app.surfaces.main.text_edit;
   st.focused = 2;
   st.carets[2] = 1;
   st.anchors[2] = 1;
-  EXPECT_FALSE(delete_selection(f.app, main));
+  EXPECT_FALSE(delete_selection(main));
   EXPECT_FALSE(st.edited_text.count(2));
   EXPECT_EQ(st.carets[2], 1u);
 
   st.carets[2] = kEndOfText;
   st.anchors[2] = 0;
-  EXPECT_EQ(selected_text(f.app, main), "abc");
-  EXPECT_EQ(delete_selection(f.app, main), "");
+  EXPECT_EQ(selected_text(main), "abc");
+  EXPECT_EQ(delete_selection(main), "");
   EXPECT_TRUE(f.app.pending.empty());  // the caller decides whether to announce a deletion
 
   // Typing while a button has focus records the text under its key and says nothing.
   st.focused = 3;
-  insert_text(f.app, main, "q");
+  insert_text(main, "q", f.app.pending);
   EXPECT_EQ(st.edited_text[3], "q");
   EXPECT_TRUE(f.app.pending.empty());
-  EXPECT_FALSE(text_field_info(f.app, main, 3));
+  EXPECT_FALSE(text_field_info(main, 3));
 }
 
 TEST(TextEditing, FocusMovingAwayDropsTheEditedTextButKeepsTheCaret) {
   Fixture f;
-  f.app.main.hit_regions = {region(2, {0, 0, 300, 48}, field("abc")),
-                            region(3, {0, 60, 300, 48}, field("xyz"))};
-  focus_text_field(f.app, SurfaceId::main(), 2);
-  insert_text(f.app, SurfaceId::main(), "!");
-  focus_text_field(f.app, SurfaceId::main(), 3);
-  auto& st = f.app.main.text_edit;
+  f.app.surfaces.main.hit_regions = {region(2, {0, 0, 300, 48}, field("abc")),
+                                     region(3, {0, 60, 300, 48}, field("xyz"))};
+  focus_text_field(f.app.surfaces.main, 2);
+  insert_text(f.app.surfaces.main, "!", f.app.pending);
+  focus_text_field(f.app.surfaces.main, 3);
+  auto& st = f.app.surfaces.main.text_edit;
   EXPECT_FALSE(st.edited_text.count(2));
   EXPECT_EQ(st.carets[2], 4u);
   EXPECT_EQ(st.anchors[3], kEndOfText);
@@ -176,10 +176,10 @@ TEST(TextEditing, AFieldWithoutChangeCallbackEditsSilently) {
   Fixture f;
   auto i = field("ab");
   std::get<Interaction::TextEdit>(i.kind).on_change = nullptr;
-  f.app.main.hit_regions = {region(2, {0, 0, 300, 48}, i)};
-  f.app.main.text_edit.focused = 2;
-  insert_text(f.app, SurfaceId::main(), "c");
-  EXPECT_EQ(f.app.main.text_edit.edited_text[2], "abc");
+  f.app.surfaces.main.hit_regions = {region(2, {0, 0, 300, 48}, i)};
+  f.app.surfaces.main.text_edit.focused = 2;
+  insert_text(f.app.surfaces.main, "c", f.app.pending);
+  EXPECT_EQ(f.app.surfaces.main.text_edit.edited_text[2], "abc");
   EXPECT_TRUE(f.app.pending.empty());
 }
 

@@ -49,31 +49,31 @@ TEST(Touch, TapsDoubleTapsAndSecondFingers) {
   };
   for (auto& c : cases) {
     Fixture f;
-    f.app.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("a")),
-                              region(2, {200, 0, 100, 100}, tap("b"))};
+    f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("a")),
+                                       region(2, {200, 0, 100, 100}, tap("b"))};
     for (auto& frame : c.frames) touch_frame(f.app, frame);
     EXPECT_EQ(f.drain(), c.messages) << c.name;
-    EXPECT_FALSE(f.app.main.primary_touch) << c.name;
-    EXPECT_TRUE(f.app.main.touch_points.empty()) << c.name;
-    EXPECT_TRUE(f.app.touch_points.empty()) << c.name;
+    EXPECT_FALSE(f.app.surfaces.main.primary_touch) << c.name;
+    EXPECT_TRUE(f.app.surfaces.main.touch_points.empty()) << c.name;
+    EXPECT_TRUE(f.app.input.touch_points.empty()) << c.name;
   }
 }
 
 TEST(Touch, TwoQuickTapsOnAFieldSelectAWord) {
   Fixture f;
-  f.app.main.canvas = std::make_shared<SoftwareCanvas>(32, 32);
-  f.app.field_hit_test = [](const FieldHitQuery& q) {
+  f.app.surfaces.main.canvas = std::make_shared<SoftwareCanvas>(32, 32);
+  f.app.input.field_hit_test = [](const FieldHitQuery& q) {
     return static_cast<std::uint64_t>((q.x - q.rect.x - 20 + 5) / 10);
   };
-  f.app.main.hit_regions = {region(3, {0, 0, 400, 48}, field("hello world"))};
+  f.app.surfaces.main.hit_regions = {region(3, {0, 0, 400, 48}, field("hello world"))};
   touch_frame(f.app, {down(1, 100, 20, SurfaceId::main(), 30)});
   touch_frame(f.app, {up(1)});
   f.advance(200);
   touch_frame(f.app, {down(2, 102, 20, SurfaceId::main(), 31)});
-  EXPECT_EQ(f.app.main.text_edit.anchors[3], 6u);
-  EXPECT_EQ(f.app.main.text_edit.carets[3], 11u);
-  EXPECT_EQ(f.app.press_serials.grab_press, 31u);
-  EXPECT_EQ(f.app.serials.touch, 31u);
+  EXPECT_EQ(f.app.surfaces.main.text_edit.anchors[3], 6u);
+  EXPECT_EQ(f.app.surfaces.main.text_edit.carets[3], 11u);
+  EXPECT_EQ(f.app.input.press_serials.grab_press, 31u);
+  EXPECT_EQ(f.app.input.serials.touch, 31u);
 }
 
 TEST(Touch, CancelInTheMiddleOfADragClearsEverySurface) {
@@ -89,7 +89,7 @@ TEST(Touch, CancelInTheMiddleOfADragClearsEverySurface) {
   touch_frame(f.app, {move(5, 300, 300), {TouchEvent::Cancel{}}});
   EXPECT_FALSE(ov.press.drag_active);
   EXPECT_FALSE(ov.primary_touch);
-  EXPECT_TRUE(f.app.touch_points.empty());
+  EXPECT_TRUE(f.app.input.touch_points.empty());
   touch_frame(f.app, {up(5)});
   EXPECT_TRUE(f.drain().empty());
 }
@@ -103,14 +103,14 @@ TEST(Touch, ADragWhoseOverlayGoesContinuesInTheMainWindowWithItsFinger) {
   drag_promote_on_hold(f.app);
   ASSERT_EQ(f.drain(), std::vector<std::string>{"drag"});
   remove_overlay(f.app, OverlayId{2});
-  EXPECT_EQ(f.app.main.press.tap_origin, (Point{10, 10}));
+  EXPECT_EQ(f.app.surfaces.main.press.tap_origin, (Point{10, 10}));
   f.app.main_dirty = false;
   touch_frame(f.app, {move(5, 300, 300)});
   EXPECT_TRUE(f.app.main_dirty);  // the drag moved
-  EXPECT_FLOAT_EQ(f.app.pointer_x, 300);
+  EXPECT_FLOAT_EQ(f.app.input.pointer_x, 300);
   touch_frame(f.app, {up(5)});
-  EXPECT_FALSE(f.app.main.press.drag_active);  // the finger's release ended it
-  EXPECT_FALSE(f.app.main.primary_touch);
+  EXPECT_FALSE(f.app.surfaces.main.press.drag_active);  // the finger's release ended it
+  EXPECT_FALSE(f.app.surfaces.main.primary_touch);
   EXPECT_TRUE(f.drain().empty());
 }
 
@@ -118,7 +118,7 @@ TEST(Touch, ATouchThatStartedOnAnOverlayStaysWithIt) {
   Fixture f;
   auto& ov = f.add_overlay(2, 200, 200);
   ov.hit_regions = {region(1, {0, 0, 100, 100}, tap("overlay"))};
-  f.app.main.hit_regions = {region(1, {0, 0, 1000, 800}, tap("main"))};
+  f.app.surfaces.main.hit_regions = {region(1, {0, 0, 1000, 800}, tap("main"))};
   touch_frame(f.app, {down(5, 10, 10, SurfaceId::overlay(OverlayId{2}))});
   touch_frame(f.app, {move(5, 12, 12)});
   touch_frame(f.app, {up(5)});
@@ -127,22 +127,22 @@ TEST(Touch, ATouchThatStartedOnAnOverlayStaysWithIt) {
 
 TEST(Touch, DraggingAListScrollsItAndDoesNotTap) {
   Fixture f;
-  f.app.main.hit_regions = {region(1, {0, 0, 1000, 60}, tap("row"))};
-  f.app.main.scroll_regions = {ScrollRegion{{0, 0, 1000, 800}, 9, ScrollAxis::Vertical}};
-  f.app.main.scroll_offsets[9] = {0, 0};
+  f.app.surfaces.main.hit_regions = {region(1, {0, 0, 1000, 60}, tap("row"))};
+  f.app.surfaces.main.scroll_regions = {ScrollRegion{{0, 0, 1000, 800}, 9, ScrollAxis::Vertical}};
+  f.app.surfaces.main.scroll_offsets[9] = {0, 0};
   touch_frame(f.app, {down(1, 500, 50)});
   touch_frame(f.app, {move(1, 500, 30)});
   touch_frame(f.app, {move(1, 500, 10)});
-  f.app.main.needs_redraw = false;
+  f.app.surfaces.main.needs_redraw = false;
   touch_frame(f.app, {up(1)});
-  EXPECT_EQ(f.app.main.scroll_offsets[9], (std::pair<float, float>{0, 40}));
+  EXPECT_EQ(f.app.surfaces.main.scroll_offsets[9], (std::pair<float, float>{0, 40}));
   EXPECT_TRUE(f.drain().empty());
-  EXPECT_TRUE(f.app.main.needs_redraw);
+  EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
 }
 
 TEST(Touch, DraggingASliderReportsEachPositionAndTheRelease) {
   Fixture f;
-  f.app.main.hit_regions = {region(4, {0, 0, 100, 40}, slider())};
+  f.app.surfaces.main.hit_regions = {region(4, {0, 0, 100, 40}, slider())};
   touch_frame(f.app, {down(1, 50, 20)});
   touch_frame(f.app, {move(1, 75, 20)});
   touch_frame(f.app, {move(1, 300, 20)});

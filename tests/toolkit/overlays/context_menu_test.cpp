@@ -162,12 +162,12 @@ TEST(ContextMenuDrawing, BoxInsetsRowsAndLinesGrowWithTheLabelsAtEveryScale) {
     test::FieldSpec field;
     field.text = "hello world";
     rig.add_field(1, field);
-    rig.app.main.width = 1000;
-    rig.app.main.height = 800;
-    rig.app.main.buffer_scale = k;
+    rig.app.surfaces.main.width = 1000;
+    rig.app.surfaces.main.height = 800;
+    rig.app.surfaces.main.buffer_scale = k;
     open_context_menu(rig.app, SurfaceId::main(), 1, 100, 40);
-    ASSERT_TRUE(rig.app.main.context_menu);
-    const ContextMenu& m = *rig.app.main.context_menu;
+    ASSERT_TRUE(rig.app.surfaces.main.context_menu);
+    const ContextMenu& m = *rig.app.surfaces.main.context_menu;
     EXPECT_EQ(m.size, (Point{180 * u, 176 * u})) << k;
     RecordingCanvas canvas;
     canvas.set_scale(u);
@@ -205,12 +205,12 @@ TEST(ContextMenuDrawing, EachLabelsInkStaysInsideItsOwnRowAtEveryScale) {
     test::FieldSpec field;
     field.text = "hello world";
     rig.add_field(1, field);
-    rig.app.main.width = 300;
-    rig.app.main.height = 300;
-    rig.app.main.buffer_scale = k;
+    rig.app.surfaces.main.width = 300;
+    rig.app.surfaces.main.height = 300;
+    rig.app.surfaces.main.buffer_scale = k;
     open_context_menu(rig.app, SurfaceId::main(), 1, 20, 20);
-    ASSERT_TRUE(rig.app.main.context_menu);
-    const ContextMenu& m = *rig.app.main.context_menu;
+    ASSERT_TRUE(rig.app.surfaces.main.context_menu);
+    const ContextMenu& m = *rig.app.surfaces.main.context_menu;
     SoftwareCanvas canvas(300 * static_cast<std::uint32_t>(k), 300 * static_cast<std::uint32_t>(k));
     canvas.set_scale(u);
     canvas.clear(Color{1, 1, 1, 1});
@@ -248,27 +248,29 @@ struct MenuRig {
   test::KeyRig rig;
   explicit MenuRig(bool password = false) {
     rig.add_field(1, {"hello world", false, password});
-    rig.app.main.width = 1000;
-    rig.app.main.height = 800;
+    rig.app.surfaces.main.width = 1000;
+    rig.app.surfaces.main.height = 800;
   }
   void select(std::uint64_t from, std::uint64_t to) { rig.focus(1, to, from); }
   void open(float x, float y) {
     ContextMenu m;
     m.field = 1;
     m.position = {x, y};
-    m.has_selection = selected_text(rig.app, SurfaceId::main()).has_value();
-    m.can_paste = !rig.app.clipboard_text.empty();
-    m.secret = std::get<Interaction::TextEdit>(rig.app.main.hit_regions[0].interaction.kind).secret;
+    m.has_selection = selected_text(rig.app.surfaces.main).has_value();
+    m.can_paste = !rig.app.clipboard.text.empty();
+    m.secret =
+        std::get<Interaction::TextEdit>(rig.app.surfaces.main.hit_regions[0].interaction.kind)
+            .secret;
     m.caret = 5;  // between "hello" and " world"
-    rig.app.main.context_menu = m;
+    rig.app.surfaces.main.context_menu = m;
   }
   // Taps the middle of a row (0 copy, 1 cut, 2 paste, 3 delete).
   void tap(int row) {
-    const auto& m = *rig.app.main.context_menu;
+    const auto& m = *rig.app.surfaces.main.context_menu;
     run_context_menu_action(rig.app, SurfaceId::main(), m.position.first + 90,
                             m.position.second + 22 + 44 * static_cast<float>(row));
   }
-  std::string text() { return current_text(rig.app.main, 1); }
+  std::string text() { return current_text(rig.app.surfaces.main, 1); }
 };
 
 TEST(ContextMenuActions, EachEntryActsOnTheFieldAndUnavailableOnesKeepTheMenuOpen) {
@@ -311,7 +313,7 @@ TEST(ContextMenuActions, EachEntryActsOnTheFieldAndUnavailableOnesKeepTheMenuOpe
   };
   for (const auto& c : cases) {
     MenuRig m(c.password);
-    m.rig.app.clipboard_text = c.clipboard;
+    m.rig.app.clipboard.text = c.clipboard;
     if (c.selection)
       m.select(c.selection->first, c.selection->second);
     else
@@ -319,9 +321,9 @@ TEST(ContextMenuActions, EachEntryActsOnTheFieldAndUnavailableOnesKeepTheMenuOpe
     m.open(300, 200);
     m.tap(c.row);
     EXPECT_EQ(m.text(), c.want_text) << c.name;
-    EXPECT_EQ(m.rig.app.clipboard_text, c.want_clipboard) << c.name;
+    EXPECT_EQ(m.rig.app.clipboard.text, c.want_clipboard) << c.name;
     EXPECT_EQ(m.rig.take_messages(), c.want_messages) << c.name;
-    EXPECT_EQ(m.rig.app.main.context_menu.has_value(), c.stays_open) << c.name;
+    EXPECT_EQ(m.rig.app.surfaces.main.context_menu.has_value(), c.stays_open) << c.name;
   }
 }
 
@@ -340,17 +342,17 @@ TEST(ContextMenuActions, AtScaleThreeATapOnADrawnRowRunsThatRow) {
   };
   for (const auto& c : cases) {
     MenuRig m;
-    m.rig.app.main.buffer_scale = 3;
-    m.rig.app.clipboard_text = c.clipboard;
+    m.rig.app.surfaces.main.buffer_scale = 3;
+    m.rig.app.clipboard.text = c.clipboard;
     m.select(0, 5);
     open_context_menu(m.rig.app, SurfaceId::main(), 1, 300, 200);
-    ASSERT_TRUE(m.rig.app.main.context_menu);
-    const auto [x, y] = m.rig.app.main.context_menu->position;
+    ASSERT_TRUE(m.rig.app.surfaces.main.context_menu);
+    const auto [x, y] = m.rig.app.surfaces.main.context_menu->position;
     run_context_menu_action(m.rig.app, SurfaceId::main(), x + 270,
                             y + 132 * (static_cast<float>(c.row) + 0.5f));
     EXPECT_EQ(m.text(), c.want_text) << "row " << c.row;
-    EXPECT_EQ(m.rig.app.clipboard_text, c.want_clipboard) << "row " << c.row;
-    EXPECT_FALSE(m.rig.app.main.context_menu) << "row " << c.row;
+    EXPECT_EQ(m.rig.app.clipboard.text, c.want_clipboard) << "row " << c.row;
+    EXPECT_FALSE(m.rig.app.surfaces.main.context_menu) << "row " << c.row;
   }
 }
 
@@ -358,11 +360,11 @@ TEST(ContextMenuActions, AMenuOpenedAtTheBottomEdgeIsKeptInsideAndItsRowsStillAc
   MenuRig m;
   m.select(0, 5);
   open_context_menu(m.rig.app, SurfaceId::main(), 1, 990, 790);
-  ASSERT_TRUE(m.rig.app.main.context_menu);
-  EXPECT_EQ(m.rig.app.main.context_menu->position, (Point{816, 620}));
+  ASSERT_TRUE(m.rig.app.surfaces.main.context_menu);
+  EXPECT_EQ(m.rig.app.surfaces.main.context_menu->position, (Point{816, 620}));
   m.tap(3);  // the bottom row, delete
   EXPECT_EQ(m.text(), " world");
-  EXPECT_FALSE(m.rig.app.main.context_menu);
+  EXPECT_FALSE(m.rig.app.surfaces.main.context_menu);
 }
 
 TEST(ContextMenuActions, APasswordFieldsMenuShowsCopyAndCutUnavailableRevealedOrNot) {
@@ -375,18 +377,18 @@ TEST(ContextMenuActions, APasswordFieldsMenuShowsCopyAndCutUnavailableRevealedOr
     field.reveal_message = Message::of(std::string("reveal"));
     Element::Column column;
     column.children.emplace_back(std::move(field));
-    test::draw_frame(rig.app.main, Element(std::move(column)), 400, 300);
-    const auto key = rig.app.main.hit_regions.front().widget_index;
-    rig.app.main.text_edit.focused = key;
-    rig.app.main.text_edit.anchors[key] = 0;
-    rig.app.main.text_edit.carets[key] = 6;
+    test::draw_frame(rig.app.surfaces.main, Element(std::move(column)), 400, 300);
+    const auto key = rig.app.surfaces.main.hit_regions.front().widget_index;
+    rig.app.surfaces.main.text_edit.focused = key;
+    rig.app.surfaces.main.text_edit.anchors[key] = 0;
+    rig.app.surfaces.main.text_edit.carets[key] = 6;
     open_context_menu(rig.app, SurfaceId::main(), key, 10, 10);
-    ASSERT_TRUE(rig.app.main.context_menu);
-    EXPECT_TRUE(rig.app.main.context_menu->secret);
-    const auto enabled = context_menu_entries_enabled(*rig.app.main.context_menu);
+    ASSERT_TRUE(rig.app.surfaces.main.context_menu);
+    EXPECT_TRUE(rig.app.surfaces.main.context_menu->secret);
+    const auto enabled = context_menu_entries_enabled(*rig.app.surfaces.main.context_menu);
     EXPECT_EQ(enabled, (std::array<bool, 4>{false, false, false, true})) << revealed;
     // The lit row is one that acts: delete, as there is nothing to paste.
-    EXPECT_EQ(context_menu_highlighted_row(*rig.app.main.context_menu), 3) << revealed;
+    EXPECT_EQ(context_menu_highlighted_row(*rig.app.surfaces.main.context_menu), 3) << revealed;
   }
 }
 

@@ -104,7 +104,7 @@ TEST(OverlayReconcile, NoTooltipAndNoRecordsChangesNothing) {
   testing::internal::CaptureStderr();
   reconcile_overlays(app);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_TRUE(app.overlays.empty());
+  EXPECT_TRUE(app.surfaces.overlays.empty());
 }
 
 TEST(OverlayReconcile, UnwantedRecordGoesAndReferencesReturnToMain) {
@@ -114,28 +114,28 @@ TEST(OverlayReconcile, UnwantedRecordGoesAndReferencesReturnToMain) {
   rec.press.drag_active = true;
   rec.press.tap_origin = Point{7, 8};
   rec.primary_touch = 3;
-  app.overlays.emplace(stale, std::move(rec));
-  app.pointer_focus = SurfaceId::overlay(stale);
-  app.keyboard_focus = SurfaceId::overlay(stale);
-  app.touch_points[3] = SurfaceId::overlay(stale);
+  app.surfaces.overlays.emplace(stale, std::move(rec));
+  app.input.pointer_focus = SurfaceId::overlay(stale);
+  app.input.keyboard_focus = SurfaceId::overlay(stale);
+  app.input.touch_points[3] = SurfaceId::overlay(stale);
 
   reconcile_overlays(app);
 
-  EXPECT_TRUE(app.overlays.empty());
-  EXPECT_EQ(app.pointer_focus, SurfaceId::main());
-  EXPECT_EQ(app.keyboard_focus, SurfaceId::main());
-  EXPECT_EQ(app.touch_points[3], SurfaceId::main());
-  EXPECT_TRUE(app.main.press.drag_active);
-  EXPECT_EQ(app.main.press.tap_origin, (Point{7, 8}));
-  EXPECT_EQ(app.main.primary_touch, 3);
+  EXPECT_TRUE(app.surfaces.overlays.empty());
+  EXPECT_EQ(app.input.pointer_focus, SurfaceId::main());
+  EXPECT_EQ(app.input.keyboard_focus, SurfaceId::main());
+  EXPECT_EQ(app.input.touch_points[3], SurfaceId::main());
+  EXPECT_TRUE(app.surfaces.main.press.drag_active);
+  EXPECT_EQ(app.surfaces.main.press.tap_origin, (Point{7, 8}));
+  EXPECT_EQ(app.surfaces.main.primary_touch, 3);
 }
 
 TEST(OverlayReconcile, TooltipWithoutLayerShellIsReportedEveryTurnAndNotMade) {
   (void)active_palette();  // the theme's own notice is not part of what is checked
   AppData app;
-  app.main.width = 400;
-  app.main.height = 300;
-  app.current_tooltip =
+  app.surfaces.main.width = 400;
+  app.surfaces.main.height = 300;
+  app.own_overlays.current_tooltip =
       Tooltip{"Refresh", SurfaceId::main(), std::nullopt, std::nullopt, Rect{10, 10, 40, 20}};
   const std::string line = "fenra: ignoring layer-shell overlay " +
                            debug_string(tooltip_overlay_id()) +
@@ -145,7 +145,7 @@ TEST(OverlayReconcile, TooltipWithoutLayerShellIsReportedEveryTurnAndNotMade) {
     reconcile_overlays(app);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
   }
-  EXPECT_TRUE(app.overlays.empty());
+  EXPECT_TRUE(app.surfaces.overlays.empty());
 }
 
 TEST(OverlayReconcile, MissingShellGlobalsSkipOnlyTheOverlayConcerned) {
@@ -172,7 +172,7 @@ TEST(OverlayReconcile, MissingShellGlobalsSkipOnlyTheOverlayConcerned) {
     testing::internal::CaptureStderr();
     reconcile_overlays(app, {c.overlay});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.name;
-    EXPECT_TRUE(app.overlays.empty()) << c.name;
+    EXPECT_TRUE(app.surfaces.overlays.empty()) << c.name;
     app.globals.wm_base = nullptr;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "app_state/app_data.h"
 #include "canvas/text_scale.h"
 
 namespace fenra {
@@ -34,25 +35,26 @@ TEST(TooltipPromotion, WaitsForTheShowTimeWithAnInjectedClock) {
   };
   for (const auto& c : cases) {
     AppData app;
-    app.now = [&] { return t0 + c.now_after_arming; };
-    app.pending_tooltip =
+    app.timers.now = [&] { return t0 + c.now_after_arming; };
+    app.own_overlays.pending_tooltip =
         Tooltip{"Scan", SurfaceId::main(), t0 + milliseconds(600), 7, Rect{1, 2, 3, 4}};
-    app.current_tooltip = Tooltip{"old", SurfaceId::main(), std::nullopt, std::nullopt, Rect{}};
-    app.overlays_dirty = false;
-    app.main.needs_redraw = false;
-    app.main.full_damage = false;
+    app.own_overlays.current_tooltip =
+        Tooltip{"old", SurfaceId::main(), std::nullopt, std::nullopt, Rect{}};
+    app.own_overlays.dirty = false;
+    app.surfaces.main.needs_redraw = false;
+    app.surfaces.main.full_damage = false;
 
-    promote_pending_tooltip(app);
+    promote_pending_tooltip(app.own_overlays, app.surfaces.main, app.timers.now());
 
-    EXPECT_EQ(app.pending_tooltip.has_value(), !c.promoted) << c.name;
-    ASSERT_TRUE(app.current_tooltip) << c.name;
-    EXPECT_EQ(app.current_tooltip->text, c.promoted ? "Scan" : "old") << c.name;
-    EXPECT_EQ(app.overlays_dirty, c.promoted) << c.name;
-    EXPECT_EQ(app.main.needs_redraw, c.promoted) << c.name;
-    EXPECT_EQ(app.main.full_damage, c.promoted) << c.name;
+    EXPECT_EQ(app.own_overlays.pending_tooltip.has_value(), !c.promoted) << c.name;
+    ASSERT_TRUE(app.own_overlays.current_tooltip) << c.name;
+    EXPECT_EQ(app.own_overlays.current_tooltip->text, c.promoted ? "Scan" : "old") << c.name;
+    EXPECT_EQ(app.own_overlays.dirty, c.promoted) << c.name;
+    EXPECT_EQ(app.surfaces.main.needs_redraw, c.promoted) << c.name;
+    EXPECT_EQ(app.surfaces.main.full_damage, c.promoted) << c.name;
     if (c.promoted) {
-      EXPECT_EQ(app.current_tooltip->rect.width, 3);
-      EXPECT_TRUE(app.current_tooltip->anchor.is_main());
+      EXPECT_EQ(app.own_overlays.current_tooltip->rect.width, 3);
+      EXPECT_TRUE(app.own_overlays.current_tooltip->anchor.is_main());
     }
   }
 }
@@ -95,13 +97,13 @@ TEST(TooltipPlacement, EstimatesAndEdges) {
 TEST(TooltipOverlay, DescribesAFullSizeInputTransparentLayerSurface) {
   set_text_scale(1.0f);
   AppData app;
-  EXPECT_FALSE(build_tooltip_overlay(app)) << "no tooltip shown";
+  EXPECT_FALSE(build_tooltip_overlay(app.own_overlays, app.surfaces)) << "no tooltip shown";
 
-  app.main.width = 400;
-  app.main.height = 300;
-  app.current_tooltip =
+  app.surfaces.main.width = 400;
+  app.surfaces.main.height = 300;
+  app.own_overlays.current_tooltip =
       Tooltip{"Go", SurfaceId::main(), std::nullopt, std::nullopt, Rect{100, 100, 40, 20}};
-  auto o = build_tooltip_overlay(app);
+  auto o = build_tooltip_overlay(app.own_overlays, app.surfaces);
   ASSERT_TRUE(o);
   EXPECT_EQ(o->id, tooltip_overlay_id());
   EXPECT_EQ(o->layer, OverlayLayer::Overlay);
@@ -130,9 +132,9 @@ TEST(TooltipOverlay, DescribesAFullSizeInputTransparentLayerSurface) {
 
 TEST(TooltipOverlay, NoneWhenItsSurfaceIsGone) {
   AppData app;
-  app.current_tooltip = Tooltip{"x", SurfaceId::overlay(OverlayId{3}), std::nullopt, std::nullopt,
-                                Rect{0, 0, 10, 10}};
-  EXPECT_FALSE(build_tooltip_overlay(app));
+  app.own_overlays.current_tooltip = Tooltip{"x", SurfaceId::overlay(OverlayId{3}), std::nullopt,
+                                             std::nullopt, Rect{0, 0, 10, 10}};
+  EXPECT_FALSE(build_tooltip_overlay(app.own_overlays, app.surfaces));
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(LoopTurn, PollThenQueuedUpdatesThenFocusWithoutViewWhileNothingIsReady) {
   EXPECT_EQ(f.log, (std::vector<std::string>{"poll", "update a", "update b", "focus"}));
   EXPECT_TRUE(f.app.pending.empty());
   // Every applied message asks for everything to be redrawn.
-  EXPECT_TRUE(f.app.main.needs_redraw);
+  EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
   EXPECT_TRUE(f.app.main_dirty);
 }
 
@@ -72,14 +72,14 @@ TEST(LoopTurn, AWakeWhosePollBringsNothingDrawsNoFrame) {
   // A shown window that has drawn its last frame: a finished background job that changed
   // nothing wakes the loop, and the turn neither updates, builds a view nor draws.
   Fixture f;
-  f.app.main.configured = true;
-  f.app.main.needs_redraw = false;
+  f.app.surfaces.main.configured = true;
+  f.app.surfaces.main.needs_redraw = false;
   f.app.main_dirty = false;
   after_dispatch(f.app);
   EXPECT_EQ(f.log, (std::vector<std::string>{"poll", "focus"}));
-  EXPECT_FALSE(f.app.main.needs_redraw);
+  EXPECT_FALSE(f.app.surfaces.main.needs_redraw);
   EXPECT_FALSE(f.app.main_dirty);
-  EXPECT_EQ(f.app.main.frame.frame_number, 0u);
+  EXPECT_EQ(f.app.surfaces.main.frame.frame_number, 0u);
 }
 
 TEST(LoopTurn, ViewIsBuiltOnceWhenTheMainSurfaceIsReadyAndDirty) {
@@ -98,11 +98,11 @@ TEST(LoopTurn, ViewIsBuiltOnceWhenTheMainSurfaceIsReadyAndDirty) {
   for (const auto& c : cases) {
     Fixture f;
     f.app.root = Element();  // the tree an earlier turn built
-    f.app.main.configured = c.configured;
-    f.app.main.needs_redraw = c.needs_redraw;
-    f.app.main.frame_pending = c.frame_pending;
+    f.app.surfaces.main.configured = c.configured;
+    f.app.surfaces.main.needs_redraw = c.needs_redraw;
+    f.app.surfaces.main.frame_pending = c.frame_pending;
     f.app.main_dirty = c.main_dirty;
-    f.app.main.press.target = c.press_target;
+    f.app.surfaces.main.press.target = c.press_target;
     after_dispatch(f.app);
     int views = 0;
     for (auto& l : f.log) views += l == "view";
@@ -151,13 +151,13 @@ TEST(LoopTurn, AnAccessibilityClickIsAppliedInTheTurnItWakes) {
   ASSERT_TRUE(loop);
   f.app.a11y = start_accessibility();
   ASSERT_TRUE(watch_accessibility_actions(f.app, *loop.value()));
-  f.app.main.width = 400;
-  f.app.main.height = 300;
+  f.app.surfaces.main.width = 400;
+  f.app.surfaces.main.height = 300;
   HitRegion row;
   row.interaction.kind = Interaction::ListItem{Message::of(std::string("open wifi"))};
   row.widget_index = 5;
   row.rect = {0, 0, 400, 50};
-  f.app.main.hit_regions.push_back(row);
+  f.app.surfaces.main.hit_regions.push_back(row);
 
   auto sink = f.app.a11y.sink;
   std::thread([sink] {
@@ -181,29 +181,29 @@ TEST(LoopTurn, FocusRequestForAMissingWidgetIsDeferredWithOneFrameAskedFor) {
   AppData app;
   app.app = std::make_unique<FocusApp>(&log);
   app.main_dirty = false;
-  app.main.needs_redraw = false;
+  app.surfaces.main.needs_redraw = false;
   after_dispatch(app);
-  EXPECT_EQ(app.deferred_focus, "wifi/password");
+  EXPECT_EQ(app.input.deferred_focus, "wifi/password");
   EXPECT_TRUE(app.main_dirty);
-  EXPECT_TRUE(app.main.needs_redraw);
+  EXPECT_TRUE(app.surfaces.main.needs_redraw);
 
   app.main_dirty = false;
-  app.main.needs_redraw = false;
+  app.surfaces.main.needs_redraw = false;
   after_dispatch(app);
-  EXPECT_EQ(app.deferred_focus, "wifi/password");
+  EXPECT_EQ(app.input.deferred_focus, "wifi/password");
   EXPECT_FALSE(app.main_dirty) << "a turn without a new frame asked for another";
-  EXPECT_FALSE(app.main.needs_redraw);
+  EXPECT_FALSE(app.surfaces.main.needs_redraw);
 }
 
 TEST(LoopTurn, TimeoutComesFromPressHoldAndTooltipDeadlines) {
   auto now = std::chrono::steady_clock::now();
   AppData app;
   EXPECT_EQ(turn_timeout(app, now), std::nullopt);
-  app.main.press.press_time = now - 100ms;
+  app.surfaces.main.press.press_time = now - 100ms;
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(400ms));
-  app.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 50ms};
+  app.own_overlays.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 50ms};
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(50ms));
-  app.pending_tooltip->show_at = now - 1s;
+  app.own_overlays.pending_tooltip->show_at = now - 1s;
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(0));
 }
 
@@ -213,19 +213,19 @@ TEST(LoopTurn, SurfaceWhoseFrameWasNotShownIsDrawnAgainAFrameLater) {
   auto now = std::chrono::steady_clock::now();
   bool reported = false;
   AppData app;
-  app.main.configured = true;
-  app.main.frame_pending = true;
-  keep_unshown_frame_due(app.main, reported, "EGL_BAD_SURFACE", [](std::string_view) {});
+  app.surfaces.main.configured = true;
+  app.surfaces.main.frame_pending = true;
+  keep_unshown_frame_due(app.surfaces.main, reported, "EGL_BAD_SURFACE", [](std::string_view) {});
   const auto timeout = turn_timeout(app, now);
   ASSERT_TRUE(timeout) << "the loop would wait for an event that is not coming";
   EXPECT_GT(*timeout, std::chrono::nanoseconds(0)) << "a failing swap would spin a core";
   EXPECT_LE(*timeout, std::chrono::nanoseconds(20ms));
   // An earlier deadline still wins.
-  app.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 5ms};
+  app.own_overlays.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 5ms};
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(5ms));
-  app.pending_tooltip.reset();
+  app.own_overlays.pending_tooltip.reset();
   // Drawn and shown, or no longer due: nothing to come back for.
-  app.main.frame_unshown = false;
+  app.surfaces.main.frame_unshown = false;
   EXPECT_EQ(turn_timeout(app, now), std::nullopt);
 }
 

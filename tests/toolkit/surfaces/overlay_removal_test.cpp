@@ -12,28 +12,28 @@ TEST(OverlayRemoval, FocusTouchesAndDragMoveToTheMainSurfaceAndTooltipsGo) {
   overlay.press.drag_active = true;
   overlay.press.tap_origin = Point{12, 34};
   overlay.primary_touch = 9;
-  app.overlays.emplace(id, std::move(overlay));
-  app.overlays.emplace(OverlayId{6}, SurfaceState{});
-  app.pointer_focus = SurfaceId::overlay(id);
-  app.keyboard_focus = SurfaceId::overlay(OverlayId{6});
-  app.touch_points[1] = SurfaceId::overlay(id);
-  app.pending_tooltip = Tooltip{"a", SurfaceId::overlay(id), std::nullopt};
-  app.current_tooltip = Tooltip{"b", SurfaceId::overlay(id), std::nullopt};
-  app.overlays_dirty = false;
+  app.surfaces.overlays.emplace(id, std::move(overlay));
+  app.surfaces.overlays.emplace(OverlayId{6}, SurfaceState{});
+  app.input.pointer_focus = SurfaceId::overlay(id);
+  app.input.keyboard_focus = SurfaceId::overlay(OverlayId{6});
+  app.input.touch_points[1] = SurfaceId::overlay(id);
+  app.own_overlays.pending_tooltip = Tooltip{"a", SurfaceId::overlay(id), std::nullopt};
+  app.own_overlays.current_tooltip = Tooltip{"b", SurfaceId::overlay(id), std::nullopt};
+  app.own_overlays.dirty = false;
 
   remove_overlay(app, id);
 
-  EXPECT_EQ(app.overlays.count(id), 0u);
-  EXPECT_EQ(app.overlays.size(), 1u);
-  EXPECT_EQ(app.pointer_focus, SurfaceId::main());
-  EXPECT_EQ(app.keyboard_focus, SurfaceId::overlay(OverlayId{6}));
-  EXPECT_EQ(app.touch_points[1], SurfaceId::main());
-  EXPECT_FALSE(app.pending_tooltip);
-  EXPECT_FALSE(app.current_tooltip);
-  EXPECT_TRUE(app.overlays_dirty);
-  EXPECT_TRUE(app.main.press.drag_active);
-  EXPECT_EQ(app.main.press.tap_origin, (Point{12, 34}));
-  EXPECT_EQ(app.main.primary_touch, 9);
+  EXPECT_EQ(app.surfaces.overlays.count(id), 0u);
+  EXPECT_EQ(app.surfaces.overlays.size(), 1u);
+  EXPECT_EQ(app.input.pointer_focus, SurfaceId::main());
+  EXPECT_EQ(app.input.keyboard_focus, SurfaceId::overlay(OverlayId{6}));
+  EXPECT_EQ(app.input.touch_points[1], SurfaceId::main());
+  EXPECT_FALSE(app.own_overlays.pending_tooltip);
+  EXPECT_FALSE(app.own_overlays.current_tooltip);
+  EXPECT_TRUE(app.own_overlays.dirty);
+  EXPECT_TRUE(app.surfaces.main.press.drag_active);
+  EXPECT_EQ(app.surfaces.main.press.tap_origin, (Point{12, 34}));
+  EXPECT_EQ(app.surfaces.main.primary_touch, 9);
 }
 
 TEST(OverlayRemoval, AMainWindowTouchKeepsItsOwnFingerWhenTakingTheDragOver) {
@@ -41,19 +41,19 @@ TEST(OverlayRemoval, AMainWindowTouchKeepsItsOwnFingerWhenTakingTheDragOver) {
   SurfaceState overlay;
   overlay.press.drag_active = true;
   overlay.primary_touch = 9;
-  app.overlays.emplace(OverlayId{5}, std::move(overlay));
-  app.main.primary_touch = 2;
+  app.surfaces.overlays.emplace(OverlayId{5}, std::move(overlay));
+  app.surfaces.main.primary_touch = 2;
   remove_overlay(app, OverlayId{5});
-  EXPECT_TRUE(app.main.press.drag_active);
-  EXPECT_EQ(app.main.primary_touch, 2);
+  EXPECT_TRUE(app.surfaces.main.press.drag_active);
+  EXPECT_EQ(app.surfaces.main.primary_touch, 2);
 }
 
 TEST(OverlayRemoval, UnknownIdChangesNothingButFocusOnIt) {
   AppData app;
-  app.overlays.emplace(OverlayId{1}, SurfaceState{});
+  app.surfaces.overlays.emplace(OverlayId{1}, SurfaceState{});
   remove_overlay(app, OverlayId{2});
-  EXPECT_EQ(app.overlays.size(), 1u);
-  EXPECT_FALSE(app.main.press.drag_active);
+  EXPECT_EQ(app.surfaces.overlays.size(), 1u);
+  EXPECT_FALSE(app.surfaces.main.press.drag_active);
 }
 
 TEST(ScaleChangeBeforeConfigure, StoresTheFactorForTheFirstConfigure) {

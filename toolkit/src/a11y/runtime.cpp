@@ -39,13 +39,13 @@ void start_accessibility_bridge(AppData& app) {
   // The bridge asks for a tree when a client first needs one, frame or no frame.
   std::function<void()> request_tree;
   int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd >= 0 && app.loop) {
+  if (fd >= 0 && app.timers.loop) {
     rt.tree_request_fd = std::shared_ptr<int>(new int(fd), [](int* p) {
       close(*p);
       delete p;
     });
     auto holder = rt.tree_request_fd;
-    auto token = app.loop->add_fd(fd, [&app, holder]() -> SourceResult {
+    auto token = app.timers.loop->add_fd(fd, [&app, holder]() -> SourceResult {
       std::uint64_t n;
       [[maybe_unused]] auto r = read(*holder, &n, sizeof n);
       update_accessibility(app);
@@ -99,14 +99,15 @@ A11ySurface entry_of(const SurfaceState& s) {
 
 std::vector<std::pair<SurfaceId, A11ySurface>> a11y_surfaces(AppData& app) {
   std::vector<std::pair<SurfaceId, A11ySurface>> out;
-  A11ySurface main = entry_of(app.main);
+  A11ySurface main = entry_of(app.surfaces.main);
   main.is_main = true;
   out.emplace_back(SurfaceId::main(), std::move(main));
-  float mw = static_cast<float>(app.main.width), mh = static_cast<float>(app.main.height);
+  float mw = static_cast<float>(app.surfaces.main.width),
+        mh = static_cast<float>(app.surfaces.main.height);
   std::size_t n = 0;
-  for (const auto& [id, s] : app.overlays) {
+  for (const auto& [id, s] : app.surfaces.overlays) {
     auto sid = SurfaceId::overlay(id);
-    auto [x, y] = overlay_offset(app, sid);
+    auto [x, y] = overlay_offset(app.surfaces, sid);
     if (!a11y_overlay_visible(x, y, float(s.width), float(s.height), mw, mh)) continue;
     A11ySurface e = entry_of(s);
     e.offset_x = x;
@@ -119,9 +120,9 @@ std::vector<std::pair<SurfaceId, A11ySurface>> a11y_surfaces(AppData& app) {
 
 std::uint8_t a11y_focused_surface_index(
     const AppData& app, const std::vector<std::pair<SurfaceId, A11ySurface>>& surfaces) {
-  if (!app.keyboard_focus || app.keyboard_focus->is_main()) return 0;
+  if (!app.input.keyboard_focus || app.input.keyboard_focus->is_main()) return 0;
   for (const auto& [id, e] : surfaces)
-    if (id == *app.keyboard_focus) return e.index;
+    if (id == *app.input.keyboard_focus) return e.index;
   return 0;
 }
 
@@ -153,9 +154,9 @@ void edit_text(AppData& app, SurfaceState& surface, const HitRegion& region,
   const auto typed = surface.text_edit.edited_text.find(region.widget_index);
   const std::string& current =
       typed != surface.text_edit.edited_text.end() ? typed->second : edit->text;
-  A11yTextOutcome outcome = a11y_text_outcome(current, edit->secret, request, app.clipboard_text);
+  A11yTextOutcome outcome = a11y_text_outcome(current, edit->secret, request, app.clipboard.text);
   if (outcome.copied) {
-    app.clipboard_text = std::move(*outcome.copied);
+    app.clipboard.text = std::move(*outcome.copied);
     offer_clipboard(app);
   }
   if (outcome.text)

@@ -57,18 +57,18 @@ std::optional<int> receive_into_pipe(wl_data_offer* offer, const std::string& mi
 void source_target(void*, wl_data_source*, const char*) {}
 void source_send(void* data, wl_data_source* source, const char*, std::int32_t fd) {
   auto& app = *static_cast<AppData*>(data);
-  if (source != app.data_device.source) {
+  if (source != app.clipboard.data_device.source) {
     ::close(fd);
     return;
   }
   // Through the loop: a peer that asks and never reads must not hold the program.
-  start_transfer(app.loop, fd, std::make_shared<const std::string>(app.clipboard_text));
+  start_transfer(app.timers.loop, fd, std::make_shared<const std::string>(app.clipboard.text));
 }
 void source_cancelled(void* data, wl_data_source* source) {
   auto& app = *static_cast<AppData*>(data);
-  if (source != app.data_device.source) return;
+  if (source != app.clipboard.data_device.source) return;
   wl_data_source_destroy(source);
-  app.data_device.source = nullptr;
+  app.clipboard.data_device.source = nullptr;
 }
 void source_dnd_drop_performed(void*, wl_data_source*) {}
 void source_dnd_finished(void*, wl_data_source*) {}
@@ -84,7 +84,7 @@ void device_data_offer(void*, wl_data_device*, wl_data_offer* offer) {
 void device_enter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t,
                   wl_data_offer* offer) {
   auto& app = *static_cast<AppData*>(data);
-  auto& dd = app.data_device;
+  auto& dd = app.clipboard.data_device;
   if (dd.drag_offer && dd.drag_offer != offer && dd.drag_offer != dd.selection_offer)
     destroy_offer(dd.drag_offer);
   dd.drag_offer = offer;
@@ -93,7 +93,7 @@ void device_enter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fi
     return;
   }
   auto mime = preferred_drop_mime(types_of(offer));
-  wl_data_offer_accept(offer, app.press_serials.grab_press, mime ? mime->c_str() : nullptr);
+  wl_data_offer_accept(offer, app.input.press_serials.grab_press, mime ? mime->c_str() : nullptr);
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(offer)) >= 3)
     wl_data_offer_set_actions(offer, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY,
                               WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
@@ -101,7 +101,7 @@ void device_enter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fi
 }
 
 void device_leave(void* data, wl_data_device*) {
-  auto& dd = static_cast<AppData*>(data)->data_device;
+  auto& dd = static_cast<AppData*>(data)->clipboard.data_device;
   if (dd.drag_offer && dd.drag_offer != dd.selection_offer) destroy_offer(dd.drag_offer);
   dd.drag_offer = nullptr;
   dd.drag_mime.reset();
@@ -111,14 +111,14 @@ void device_motion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t
 
 void device_drop(void* data, wl_data_device*) {
   auto& app = *static_cast<AppData*>(data);
-  auto& dd = app.data_device;
+  auto& dd = app.clipboard.data_device;
   if (!dd.drag_offer || !dd.drag_mime) return;
   const bool v3 = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(dd.drag_offer)) >= 3;
   auto fd = receive_into_pipe(dd.drag_offer, *dd.drag_mime);
   if (v3) wl_data_offer_finish(dd.drag_offer);
   if (fd) {
     // Dropped content has no consumer yet: it is read and the loop discards it.
-    std::thread([fd = *fd, tx = app.offer_tx]() {
+    std::thread([fd = *fd, tx = app.clipboard.offer_tx]() {
       std::string text = read_transfer(fd);
       tx.send(std::vector<std::uint8_t>(text.begin(), text.end()));
     }).detach();
@@ -128,7 +128,7 @@ void device_drop(void* data, wl_data_device*) {
 
 void device_selection(void* data, wl_data_device*, wl_data_offer* offer) {
   auto& app = *static_cast<AppData*>(data);
-  auto& dd = app.data_device;
+  auto& dd = app.clipboard.data_device;
   if (dd.selection_offer && dd.selection_offer != offer && dd.selection_offer != dd.drag_offer)
     destroy_offer(dd.selection_offer);
   dd.selection_offer = offer;
@@ -139,8 +139,8 @@ void device_selection(void* data, wl_data_device*, wl_data_offer* offer) {
   if (!mime) return;
   auto fd = receive_into_pipe(offer, *mime);
   if (!fd) return;
-  wl_display_flush(app.display);
-  std::thread(data_offer_reader, *fd, dd.selection_epoch, app.clipboard_tx).detach();
+  wl_display_flush(app.globals.display);
+  std::thread(data_offer_reader, *fd, dd.selection_epoch, app.clipboard.selection_tx).detach();
 }
 
 const wl_data_device_listener kDevice = {device_data_offer, device_enter, device_leave,
@@ -174,23 +174,24 @@ void data_offer_reader(int fd, std::uint64_t epoch, Sender<SelectionText> tx) {
 }
 
 void take_selection_text(AppData& app, SelectionText read) {
-  if (read.epoch == app.data_device.selection_epoch) app.clipboard_text = std::move(read.text);
+  if (read.epoch == app.clipboard.data_device.selection_epoch)
+    app.clipboard.text = std::move(read.text);
 }
 
 void offer_clipboard(AppData& app) {
   auto* manager = app.globals.data_device_manager;
-  auto* device = app.devices.data_device;
+  auto* device = app.input.devices.data_device;
   // Reads still under way are older than this copy.
-  ++app.data_device.selection_epoch;
+  ++app.clipboard.data_device.selection_epoch;
   if (!manager || !device) return;
   auto* source = wl_data_device_manager_create_data_source(manager);
   wl_data_source_add_listener(source, &kSource, &app);
   for (const char* t : kTextMimes) wl_data_source_offer(source, t);
   // The compositor grants the selection only in answer to input; a copy made with the keyboard
   // carries the key's serial, so it reaches other applications without a click first.
-  wl_data_device_set_selection(device, source, selection_serial(app));
-  if (app.data_device.source) wl_data_source_destroy(app.data_device.source);
-  app.data_device.source = source;
+  wl_data_device_set_selection(device, source, selection_serial(app.input));
+  if (app.clipboard.data_device.source) wl_data_source_destroy(app.clipboard.data_device.source);
+  app.clipboard.data_device.source = source;
 }
 
 void attach_data_device(AppData& app, wl_data_device* device) {
@@ -198,14 +199,15 @@ void attach_data_device(AppData& app, wl_data_device* device) {
 }
 
 void create_data_device(AppData& app) {
-  if (app.devices.data_device || !app.globals.data_device_manager || app.seats.empty()) return;
-  app.devices.data_device =
-      wl_data_device_manager_get_data_device(app.globals.data_device_manager, app.seats[0].seat);
-  attach_data_device(app, app.devices.data_device);
+  if (app.input.devices.data_device || !app.globals.data_device_manager || app.input.seats.empty())
+    return;
+  app.input.devices.data_device = wl_data_device_manager_get_data_device(
+      app.globals.data_device_manager, app.input.seats[0].seat);
+  attach_data_device(app, app.input.devices.data_device);
 }
 
 void release_data_offers(AppData& app) {
-  auto& dd = app.data_device;
+  auto& dd = app.clipboard.data_device;
   if (dd.drag_offer != dd.selection_offer) destroy_offer(dd.drag_offer);
   destroy_offer(dd.selection_offer);
   dd.drag_offer = nullptr;

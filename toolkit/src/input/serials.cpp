@@ -2,29 +2,29 @@
 
 namespace fenra {
 
-void record_serial(AppData& app, SerialKind kind, std::uint32_t serial) {
+void record_serial(InputRecord& input, SerialKind kind, std::uint32_t serial) {
   switch (kind) {
     case SerialKind::PointerButton:
-      app.serials.pointer_button = serial;
+      input.serials.pointer_button = serial;
       break;
     case SerialKind::Key:
-      app.serials.key = serial;
+      input.serials.key = serial;
       break;
     case SerialKind::Touch:
-      app.serials.touch = serial;
+      input.serials.touch = serial;
       break;
   }
-  app.serials.latest = serial;
-  app.serials.any = true;
+  input.serials.latest = serial;
+  input.serials.any = true;
 }
 
-std::optional<std::uint32_t> latest_input_serial(const AppData& app) {
-  if (!app.serials.any) return std::nullopt;
-  return app.serials.latest;
+std::optional<std::uint32_t> latest_input_serial(const InputRecord& input) {
+  if (!input.serials.any) return std::nullopt;
+  return input.serials.latest;
 }
 
-std::uint32_t selection_serial(const AppData& app) {
-  return latest_input_serial(app).value_or(0);
+std::uint32_t selection_serial(const InputRecord& input) {
+  return latest_input_serial(input).value_or(0);
 }
 
 }  // namespace fenra

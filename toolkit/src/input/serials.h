@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "app_state/app_data.h"
+#include "input/input_record.h"
 
 namespace fenra {
 
 enum class SerialKind { PointerButton, Key, Touch };
 
-void record_serial(AppData& app, SerialKind kind, std::uint32_t serial);
+void record_serial(InputRecord& input, SerialKind kind, std::uint32_t serial);
 // The serial of the most recent pointer button, key or touch event; none before any input.
-std::optional<std::uint32_t> latest_input_serial(const AppData& app);
+std::optional<std::uint32_t> latest_input_serial(const InputRecord& input);
 // The serial a selection is offered with: the latest input serial, 0 before any input.
-std::uint32_t selection_serial(const AppData& app);
+std::uint32_t selection_serial(const InputRecord& input);
 
 }  // namespace fenra

@@ -15,7 +15,7 @@ namespace {
 
 // The field's change message for its new text, queued for the application.
 void announce(AppData& app, SurfaceId surface, std::uint64_t field, const std::string& text) {
-  auto& s = surface_mut(app, surface);
+  auto& s = surface_mut(app.surfaces, surface);
   if (const HitRegion* r = region_with_key(s.hit_regions, field))
     if (auto m = text_changed_message(r->interaction, text)) app.pending.push_back(std::move(m));
 }
@@ -23,7 +23,7 @@ void announce(AppData& app, SurfaceId surface, std::uint64_t field, const std::s
 }  // namespace
 
 bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y) {
-  auto& s = surface_mut(app, surface);
+  auto& s = surface_mut(app.surfaces, surface);
   if (!s.context_menu) return false;
   ContextMenu menu = *s.context_menu;
   auto [left, top] = menu.position;
@@ -42,20 +42,23 @@ bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y) 
         cut_selection(app, surface);
         break;
       case ContextMenuRow::Paste: {
-        auto& st = surface_mut(app, surface).text_edit;
+        auto& st = surface_mut(app.surfaces, surface).text_edit;
         if (menu.caret) {
           st.carets[menu.field] = *menu.caret;
           st.anchors[menu.field] = *menu.caret;
         }
-        if (!app.clipboard_text.empty()) insert_text(app, surface, std::string(app.clipboard_text));
+        if (!app.clipboard.text.empty())
+          insert_text(surface_mut(app.surfaces, surface), std::string(app.clipboard.text),
+                      app.pending);
         break;
       }
       case ContextMenuRow::Delete:
-        if (auto t = delete_selection(app, surface)) announce(app, surface, menu.field, *t);
+        if (auto t = delete_selection(surface_mut(app.surfaces, surface)))
+          announce(app, surface, menu.field, *t);
         break;
     }
   }
-  auto& after = surface_mut(app, surface);
+  auto& after = surface_mut(app.surfaces, surface);
   after.context_menu.reset();
   mark(after);
   return true;

@@ -143,9 +143,9 @@ std::string debug_string(const WidgetId& id) {
   return out;
 }
 
-std::vector<Overlay> wanted_overlays(AppData& app) {
+std::vector<Overlay> wanted_overlays(const ToolkitOverlays& own, const SurfaceRecords& surfaces) {
   std::vector<Overlay> list;
-  if (auto t = build_tooltip_overlay(app)) list.push_back(std::move(*t));
+  if (auto t = build_tooltip_overlay(own, surfaces)) list.push_back(std::move(*t));
   return list;
 }
 
@@ -156,7 +156,7 @@ void report(const std::string& line) {
 }
 
 const HitRegion* find_anchor(const AppData& app, const WidgetId& widget) {
-  for (const auto& r : app.main.hit_regions)
+  for (const auto& r : app.surfaces.main.hit_regions)
     if (r.id && *r.id == widget) return &r;
   return nullptr;
 }
@@ -184,7 +184,8 @@ void update_record(AppData& app, SurfaceState& r, const Overlay& o, OverlaySize 
   std::int32_t zone = layer_exclusive_zone(o.exclusive_zone, s);
   if (!r.role.created() && !o.anchor_widget && o.layer != OverlayLayer::Window) {
     // Made while no output was known: placed once an output is.
-    if (!app.outputs.empty()) ensure_layer_surface(app, r, o, s, app.outputs.front().output);
+    if (!app.globals.outputs.empty())
+      ensure_layer_surface(app, r, o, s, app.globals.outputs.front().output);
     return;
   }
   if (r.role.kind == SurfaceRole::Kind::Layer && r.role.layer) {
@@ -207,7 +208,7 @@ void update_record(AppData& app, SurfaceState& r, const Overlay& o, OverlaySize 
     return;
   }
   if (r.role.kind == SurfaceRole::Kind::Popup && r.role.popup && app.globals.wm_base &&
-      o.anchor_widget && !app.main.hit_regions.empty()) {
+      o.anchor_widget && !app.surfaces.main.hit_regions.empty()) {
     const HitRegion* a = find_anchor(app, *o.anchor_widget);
     if (!a) return;
     if (r.popup_anchor && same_logical(*r.popup_anchor, a->rect, s)) return;
@@ -228,7 +229,7 @@ void create_popup(AppData& app, const Overlay& o, OverlaySize size, std::int32_t
     report("fenra: ignoring popup overlay " + id + " — main surface is not an xdg-shell window");
     return;
   }
-  if (app.main.role.kind != SurfaceRole::Kind::Window || !app.main.role.xdg) {
+  if (app.surfaces.main.role.kind != SurfaceRole::Kind::Window || !app.surfaces.main.role.xdg) {
     report("fenra: ignoring popup overlay " + id + " — no xdg parent surface");
     return;
   }
@@ -253,7 +254,8 @@ void create_popup(AppData& app, const Overlay& o, OverlaySize size, std::int32_t
     return;
   }
   role.xdg = xdg_wm_base_get_xdg_surface(app.globals.wm_base, role.surface);
-  role.popup = role.xdg ? xdg_surface_get_popup(role.xdg, app.main.role.xdg, pos) : nullptr;
+  role.popup =
+      role.xdg ? xdg_surface_get_popup(role.xdg, app.surfaces.main.role.xdg, pos) : nullptr;
   if (!role.popup) {
     report("fenra: Popup::from_surface failed for overlay " + id + ": popup not created");
     xdg_positioner_destroy(pos);
@@ -261,8 +263,8 @@ void create_popup(AppData& app, const Overlay& o, OverlaySize size, std::int32_t
   }
   role.kind = SurfaceRole::Kind::Popup;
   attach_role_listeners(app, role);
-  if (!app.seats.empty() && app.seats.front().seat)
-    xdg_popup_grab(role.popup, app.seats.front().seat, app.serials.latest);
+  if (!app.input.seats.empty() && app.input.seats.front().seat)
+    xdg_popup_grab(role.popup, app.input.seats.front().seat, app.input.serials.latest);
   wl_surface_commit(role.surface);
   SurfaceState rec(std::move(role), std::string(), 0.0f);
   rec.scale_tracker = std::move(tracker);
@@ -271,7 +273,7 @@ void create_popup(AppData& app, const Overlay& o, OverlaySize size, std::int32_t
   rec.requested_height = static_cast<std::uint32_t>(size.height);
   // Drawn at the main window's scale from its first frame, as sharp as the window it opens on.
   rec.buffer_scale = s;
-  app.overlays.insert_or_assign(o.id, std::move(rec));
+  app.surfaces.overlays.insert_or_assign(o.id, std::move(rec));
   xdg_positioner_destroy(pos);
 }
 
@@ -298,7 +300,7 @@ void create_window(AppData& app, const Overlay& o, OverlaySize size, std::int32_
   rec.requested_width = static_cast<std::uint32_t>(size.width);
   rec.requested_height = static_cast<std::uint32_t>(size.height);
   rec.buffer_scale = s;
-  app.overlays.insert_or_assign(o.id, std::move(rec));
+  app.surfaces.overlays.insert_or_assign(o.id, std::move(rec));
 }
 
 void create_layer(AppData& app, const Overlay& o, OverlaySize size, std::int32_t s) {
@@ -312,8 +314,9 @@ void create_layer(AppData& app, const Overlay& o, OverlaySize size, std::int32_t
   rec.requested_height = static_cast<std::uint32_t>(size.height);
   rec.exclusive_zone = layer_exclusive_zone(o.exclusive_zone, s);
   rec.buffer_scale = s;
-  if (!app.outputs.empty()) ensure_layer_surface(app, rec, o, s, app.outputs.front().output);
-  app.overlays.insert_or_assign(o.id, std::move(rec));
+  if (!app.globals.outputs.empty())
+    ensure_layer_surface(app, rec, o, s, app.globals.outputs.front().output);
+  app.surfaces.overlays.insert_or_assign(o.id, std::move(rec));
 }
 
 }  // namespace
@@ -349,10 +352,10 @@ bool ensure_layer_surface(AppData& app, SurfaceState& rec, const Overlay& o, std
 void on_new_output(AppData& app, wl_output* output) {
   if (!app.globals.layer_shell) return;
   bool waiting = false;
-  for (const auto& [id, rec] : app.overlays) waiting = waiting || !rec.role.created();
+  for (const auto& [id, rec] : app.surfaces.overlays) waiting = waiting || !rec.role.created();
   if (!waiting) return;
-  const std::vector<Overlay> wanted = wanted_overlays(app);
-  for (auto& [id, rec] : app.overlays) {
+  const std::vector<Overlay> wanted = wanted_overlays(app.own_overlays, app.surfaces);
+  for (auto& [id, rec] : app.surfaces.overlays) {
     if (rec.role.created()) continue;
     for (const auto& o : wanted)
       if (o.id == id && !o.anchor_widget && o.layer != OverlayLayer::Window)
@@ -361,15 +364,15 @@ void on_new_output(AppData& app, wl_output* output) {
 }
 
 void reconcile_overlays(AppData& app) {
-  reconcile_overlays(app, wanted_overlays(app));
+  reconcile_overlays(app, wanted_overlays(app.own_overlays, app.surfaces));
 }
 
 void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted) {
   std::vector<OverlayId> existing;
-  for (const auto& [id, s] : app.overlays) existing.push_back(id);
-  const std::int32_t s = std::max(app.main.buffer_scale, 1);
-  const float vw = static_cast<float>(app.main.width) * s;
-  const float vh = static_cast<float>(app.main.height) * s;
+  for (const auto& [id, s] : app.surfaces.overlays) existing.push_back(id);
+  const std::int32_t s = std::max(app.surfaces.main.buffer_scale, 1);
+  const float vw = static_cast<float>(app.surfaces.main.width) * s;
+  const float vh = static_cast<float>(app.surfaces.main.height) * s;
   for (const auto& act : plan_overlays(wanted, existing)) {
     if (act.kind == OverlayAction::Kind::Remove) {
       // Hands a drag on it to the main window and points focus and touches there.
@@ -380,8 +383,8 @@ void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted) {
     const OverlaySize size = resolve_overlay_size(o, vw, vh);
     switch (act.kind) {
       case OverlayAction::Kind::Update: {
-        auto it = app.overlays.find(o.id);
-        if (it != app.overlays.end()) update_record(app, it->second, o, size, s);
+        auto it = app.surfaces.overlays.find(o.id);
+        if (it != app.surfaces.overlays.end()) update_record(app, it->second, o, size, s);
         break;
       }
       case OverlayAction::Kind::CreatePopup:

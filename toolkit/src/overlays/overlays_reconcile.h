@@ -63,7 +63,7 @@ void reconcile_overlays(AppData& app);
 void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted);
 
 // The wanted list: the tooltip overlay when there is one.
-std::vector<Overlay> wanted_overlays(AppData& app);
+std::vector<Overlay> wanted_overlays(const ToolkitOverlays& own, const SurfaceRecords& surfaces);
 
 // Creates the layer surface of a layer-shell overlay's record on `output`; true when it did.
 // A record made while no output was known waits without a role; a record whose role exists is

@@ -31,18 +31,18 @@ OverlayId tooltip_overlay_id() {
   return OverlayId{named_surface_id("fenra-tooltip")};
 }
 
-void promote_pending_tooltip(AppData& app) {
-  if (!app.pending_tooltip) return;
-  const auto now = app.now();
-  if (app.pending_tooltip->show_at && now < *app.pending_tooltip->show_at) return;
-  Tooltip t = std::move(*app.pending_tooltip);
-  app.pending_tooltip.reset();
+void promote_pending_tooltip(ToolkitOverlays& own, SurfaceState& main,
+                             std::chrono::steady_clock::time_point now) {
+  if (!own.pending_tooltip) return;
+  if (own.pending_tooltip->show_at && now < *own.pending_tooltip->show_at) return;
+  Tooltip t = std::move(*own.pending_tooltip);
+  own.pending_tooltip.reset();
   t.show_at.reset();
   t.key.reset();
-  app.current_tooltip = std::move(t);
-  app.overlays_dirty = true;
-  app.main.needs_redraw = true;
-  app.main.full_damage = true;
+  own.current_tooltip = std::move(t);
+  own.dirty = true;
+  main.needs_redraw = true;
+  main.full_damage = true;
 }
 
 TooltipGeometry place_tooltip(const TooltipPlacementInput& in) {
@@ -64,20 +64,21 @@ TooltipGeometry place_tooltip(const TooltipPlacementInput& in) {
   return g;
 }
 
-std::optional<Overlay> build_tooltip_overlay(AppData& app) {
-  if (!app.current_tooltip) return std::nullopt;
-  const Tooltip& t = *app.current_tooltip;
+std::optional<Overlay> build_tooltip_overlay(const ToolkitOverlays& own,
+                                             const SurfaceRecords& surfaces) {
+  if (!own.current_tooltip) return std::nullopt;
+  const Tooltip& t = *own.current_tooltip;
   const OverlayId id = tooltip_overlay_id();
-  auto own = app.overlays.find(id);
-  const float s = static_cast<float>(
-      std::max(own != app.overlays.end() ? own->second.buffer_scale : app.main.buffer_scale, 1));
-  const SurfaceState* anchor = &app.main;
+  auto self = surfaces.overlays.find(id);
+  const float s = static_cast<float>(std::max(
+      self != surfaces.overlays.end() ? self->second.buffer_scale : surfaces.main.buffer_scale, 1));
+  const SurfaceState* anchor = &surfaces.main;
   if (auto oid = t.anchor.overlay_id()) {
-    auto it = app.overlays.find(*oid);
-    if (it == app.overlays.end()) return std::nullopt;
+    auto it = surfaces.overlays.find(*oid);
+    if (it == surfaces.overlays.end()) return std::nullopt;
     anchor = &it->second;
   }
-  auto [ox, oy] = overlay_offset(app, t.anchor);
+  auto [ox, oy] = overlay_offset(surfaces, t.anchor);
 
   TooltipPlacementInput in;
   in.widget = t.rect;
@@ -85,8 +86,8 @@ std::optional<Overlay> build_tooltip_overlay(AppData& app) {
   in.offset_x = ox;
   in.offset_y = oy;
   in.scale = s;
-  in.window_width = static_cast<float>(app.main.width);
-  in.window_height = static_cast<float>(app.main.height);
+  in.window_width = static_cast<float>(surfaces.main.width);
+  in.window_height = static_cast<float>(surfaces.main.height);
   in.characters = scalar_count(t.text);
   in.text_scale = text_scale();
   const TooltipGeometry g = place_tooltip(in);

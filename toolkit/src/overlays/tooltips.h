@@ -7,8 +7,11 @@
 #include <optional>
 #include <string_view>
 
-#include "app_state/app_data.h"
+#include <chrono>
+
 #include "overlays/overlay.h"
+#include "overlays/overlay_record.h"
+#include "surfaces/surface_records.h"
 
 namespace fenra {
 
@@ -21,7 +24,8 @@ OverlayId tooltip_overlay_id();
 
 // Makes a pending tooltip whose show time has come the current one (marking the overlays and
 // the main window for a new frame).
-void promote_pending_tooltip(AppData& app);
+void promote_pending_tooltip(ToolkitOverlays& own, SurfaceState& main,
+                             std::chrono::steady_clock::time_point now);
 
 // Where the bubble goes, in buffer pixels of the overlay (whose origin is the main window's).
 struct TooltipGeometry {
@@ -41,6 +45,7 @@ TooltipGeometry place_tooltip(const TooltipPlacementInput& in);
 
 // The overlay that shows the current tooltip; none when no tooltip is shown or the surface it
 // was armed on is gone.
-std::optional<Overlay> build_tooltip_overlay(AppData& app);
+std::optional<Overlay> build_tooltip_overlay(const ToolkitOverlays& own,
+                                             const SurfaceRecords& surfaces);
 
 }  // namespace fenra

@@ -47,9 +47,9 @@ Result<bool, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
       if (data) release_wayland_objects(*data);
     }
   } release_on_failure{data};
-  app.display = display.get();
-  app.loop = loop.get();
-  app.field_hit_test = drawing_field_hit_test();
+  app.globals.display = display.get();
+  app.timers.loop = loop.get();
+  app.input.field_hit_test = drawing_field_hit_test();
 
   if (auto e = watch_display_and_signals(app, *loop)) return make_err(std::move(*e));
   if (auto e = bind_core_globals(app, *registry)) return make_err(std::move(*e));
@@ -69,7 +69,7 @@ Result<bool, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   if (auto e = open_data_offer_channels(app, *loop)) return make_err(std::move(*e));
   if (auto e = connect_assistive_technologies(app, *loop)) return make_err(std::move(*e));
   bind_window_services(app, *registry, startup.activation_token);
-  app.debug_layout = debug_layout_requested();
+  app.surfaces.debug_layout = debug_layout_requested();
   app.app = std::move(app_state);
   bind_seats_and_outputs(app, *registry);
   finish_main_surface(app, title.value(), config);

@@ -42,31 +42,32 @@ std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app, Clock::
   auto unshown = [&](const SurfaceState& s) {
     if (s.frame_unshown && s.ready()) consider(now + kUnshownFrameRetry);
   };
-  unshown(app.main);
-  for (const auto& [id, s] : app.overlays) unshown(s);
-  for (const auto& s : app.per_output) unshown(s);
+  unshown(app.surfaces.main);
+  for (const auto& [id, s] : app.surfaces.overlays) unshown(s);
+  for (const auto& s : app.surfaces.per_output) unshown(s);
   const auto hold = std::chrono::milliseconds(500);
-  if (app.main.press.press_time) consider(*app.main.press.press_time + hold);
-  for (const auto& [id, s] : app.overlays)
+  if (app.surfaces.main.press.press_time) consider(*app.surfaces.main.press.press_time + hold);
+  for (const auto& [id, s] : app.surfaces.overlays)
     if (s.press.press_time) consider(*s.press.press_time + hold);
-  if (app.pending_tooltip && app.pending_tooltip->show_at) consider(*app.pending_tooltip->show_at);
+  if (app.own_overlays.pending_tooltip && app.own_overlays.pending_tooltip->show_at)
+    consider(*app.own_overlays.pending_tooltip->show_at);
   return best;
 }
 
 namespace {
 
 bool any_ready(const AppData& app) {
-  if (app.main.ready()) return true;
-  for (const auto& [id, s] : app.overlays)
+  if (app.surfaces.main.ready()) return true;
+  for (const auto& [id, s] : app.surfaces.overlays)
     if (s.ready()) return true;
-  for (const auto& s : app.per_output)
+  for (const auto& s : app.surfaces.per_output)
     if (s.ready()) return true;
   return false;
 }
 
 bool press_in_progress(const AppData& app) {
-  if (app.main.press.target != 0) return true;
-  for (const auto& [id, s] : app.overlays)
+  if (app.surfaces.main.press.target != 0) return true;
+  for (const auto& [id, s] : app.surfaces.overlays)
     if (s.press.target != 0) return true;
   return false;
 }
@@ -104,18 +105,18 @@ void trim_idle_buffers(AppData& app, Clock::time_point now,
       s.full_damage = true;
     }
   };
-  trim(app.main);
-  for (auto& [id, s] : app.overlays) trim(s);
-  for (auto& s : app.per_output) trim(s);
+  trim(app.surfaces.main);
+  for (auto& [id, s] : app.surfaces.overlays) trim(s);
+  for (auto& s : app.surfaces.per_output) trim(s);
 }
 
 void schedule_buffer_trim(AppData& app) {
-  if (!app.loop || app.buffer_trim_timer) return;
-  auto token = app.loop->add_timer(Clock::now() + kBufferTrimDelay, [&app] {
+  if (!app.timers.loop || app.timers.buffer_trim) return;
+  auto token = app.timers.loop->add_timer(Clock::now() + kBufferTrimDelay, [&app] {
     std::optional<Clock::time_point> next;
     trim_idle_buffers(app, Clock::now(), next);
     if (!next) {
-      app.buffer_trim_timer.reset();
+      app.timers.buffer_trim.reset();
 #if defined(__GLIBC__)
       // Every surface is at rest: the allocator gives back the free pages that drawing, start-up
       // and finished background work left behind, rather than holding them until the next peak.
@@ -124,20 +125,20 @@ void schedule_buffer_trim(AppData& app) {
     }
     return next;
   });
-  if (token) app.buffer_trim_timer = *token;
+  if (token) app.timers.buffer_trim = *token;
 }
 
 }  // namespace
 
 void after_dispatch(AppData& app) {
   drag_promote_on_hold(app);
-  promote_pending_tooltip(app);
+  promote_pending_tooltip(app.own_overlays, app.surfaces.main, app.timers.now());
   release_after_first_frame(app);
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
 
-  while (auto t = app.clipboard_rx.try_recv()) take_selection_text(app, std::move(*t));
-  while (auto item = app.offer_rx.try_recv()) {
+  while (auto t = app.clipboard.selection_rx.try_recv()) take_selection_text(app, std::move(*t));
+  while (auto item = app.clipboard.offer_rx.try_recv()) {
   }
 
   std::vector<Message> batch;
@@ -149,15 +150,15 @@ void after_dispatch(AppData& app) {
       app.app->update(std::move(m));
     }
     apply_redraw_requests(app, redraw);
-    update_cursor_shape(app, app.pointer_focus.value_or(SurfaceId::main()));
+    update_cursor_shape(app, app.input.pointer_focus.value_or(SurfaceId::main()));
   }
 
-  if (!app.drag_points.empty()) {
-    app.drag_points.clear();
-    app.main.needs_redraw = true;
-    app.main.full_damage = true;
+  if (!app.input.drag_points.empty()) {
+    app.input.drag_points.clear();
+    app.surfaces.main.needs_redraw = true;
+    app.surfaces.main.full_damage = true;
     app.main_dirty = true;
-    app.overlays_dirty = true;
+    app.own_overlays.dirty = true;
   }
 
   reconcile_overlays(app);
@@ -166,21 +167,21 @@ void after_dispatch(AppData& app) {
     bool build = app.main_dirty;
     if (press_in_progress(app)) {
       app.main_dirty = true;
-      app.overlays_dirty = true;
+      app.own_overlays.dirty = true;
       build = true;
     }
     if (build) {
       // The edited texts give way to the texts of the new tree only now: a key that arrives
       // while a frame is pending must still edit the text typed so far, not the last drawn one.
-      app.main.text_edit.edited_text.clear();
-      for (auto& [id, s] : app.overlays) s.text_edit.edited_text.clear();
+      app.surfaces.main.text_edit.edited_text.clear();
+      for (auto& [id, s] : app.surfaces.overlays) s.text_edit.edited_text.clear();
       app.root.reset();
       app.root = app.app->view();
       app.main_dirty = false;
     }
-    if (app.overlays_dirty) {
-      app.toolkit_overlays = wanted_overlays(app);
-      app.overlays_dirty = false;
+    if (app.own_overlays.dirty) {
+      app.own_overlays.wanted = wanted_overlays(app.own_overlays, app.surfaces);
+      app.own_overlays.dirty = false;
     }
     render_frame(app);
     schedule_buffer_trim(app);
@@ -218,10 +219,10 @@ bool run_turns(AppData& app, EventLoop& loop) {
     if (!r) {
       std::optional<std::string> iface;
       std::uint32_t id = 0, code = 0;
-      int derr = app.display ? wl_display_get_error(app.display) : 0;
+      int derr = app.globals.display ? wl_display_get_error(app.globals.display) : 0;
       if (derr == EPROTO) {
         const wl_interface* wi = nullptr;
-        code = wl_display_get_protocol_error(app.display, &wi, &id);
+        code = wl_display_get_protocol_error(app.globals.display, &wi, &id);
         iface = wi ? wi->name : "unknown";
       }
       auto outcome = classify_dispatch_failure(r.error(), derr, iface, id, code);

@@ -109,7 +109,7 @@ Result<std::unique_ptr<EventLoop>, InitError> create_event_loop() {
 }
 
 std::optional<InitError> watch_display_and_signals(AppData& app, EventLoop& loop) {
-  wl_display* d = app.display;
+  wl_display* d = app.globals.display;
   auto wl_src = loop.add_connection(
       wl_display_get_fd(d), [d] { return wayland_ready(d); }, [d] { return wayland_prepare(d); },
       [d] { wl_display_cancel_read(d); });
@@ -149,9 +149,9 @@ std::optional<InitError> bind_core_globals(AppData& app, Registry& registry) {
 }
 
 void create_rendering_context(AppData& app) {
-  auto egl = EglContext::create(app.display);
+  auto egl = EglContext::create(app.globals.display);
   if (egl) {
-    app.egl = std::move(egl.value());
+    app.surfaces.egl = std::move(egl.value());
     set_software_rendering(false);
   } else {
     report_software_fallback(egl.error());
@@ -207,16 +207,17 @@ void bind_text_input_and_data_device(AppData& app, Registry& registry) {
 }
 
 std::optional<InitError> open_data_offer_channels(AppData& app, EventLoop& loop) {
-  std::tie(app.clipboard_tx, app.clipboard_rx) = loop_channel<SelectionText>();
-  std::tie(app.offer_tx, app.offer_rx) = loop_channel<std::vector<std::uint8_t>>();
+  std::tie(app.clipboard.selection_tx, app.clipboard.selection_rx) = loop_channel<SelectionText>();
+  std::tie(app.clipboard.offer_tx, app.clipboard.offer_rx) =
+      loop_channel<std::vector<std::uint8_t>>();
   // Readers on other threads wake the loop; the turn drains both channels.
-  auto clip_src = loop.add_fd(app.clipboard_rx.fd(), [&app]() -> SourceResult {
-    app.clipboard_rx.clear_wake();
+  auto clip_src = loop.add_fd(app.clipboard.selection_rx.fd(), [&app]() -> SourceResult {
+    app.clipboard.selection_rx.clear_wake();
     return Unit{};
   });
   if (!clip_src) return loop_setup_error("clipboard insert_source: " + clip_src.error());
-  auto offer_src = loop.add_fd(app.offer_rx.fd(), [&app]() -> SourceResult {
-    app.offer_rx.clear_wake();
+  auto offer_src = loop.add_fd(app.clipboard.offer_rx.fd(), [&app]() -> SourceResult {
+    app.clipboard.offer_rx.clear_wake();
     return Unit{};
   });
   if (!offer_src) return loop_setup_error("data offer insert_source: " + offer_src.error());
@@ -248,9 +249,9 @@ bool debug_layout_requested() {
 
 void bind_seats_and_outputs(AppData& app, Registry& registry) {
   for (auto [p, name] : registry.bind_all(&wl_seat_interface, 1, seat_version_limit()))
-    app.seats.push_back(SeatState{static_cast<wl_seat*>(p), name, false, false, false, {}});
+    app.input.seats.push_back(SeatState{static_cast<wl_seat*>(p), name, false, false, false, {}});
   for (auto [p, name] : registry.bind_all(&wl_output_interface, 1, 4))
-    app.outputs.push_back(OutputState{static_cast<wl_output*>(p), name, 1});
+    app.globals.outputs.push_back(OutputState{static_cast<wl_output*>(p), name, 1});
   app.globals.output_manager =
       bind_optional<zxdg_output_manager_v1>(registry, &zxdg_output_manager_v1_interface, 1, 3);
   app.globals.cursor_shape_manager = bind_optional<wp_cursor_shape_manager_v1>(
@@ -262,11 +263,11 @@ void bind_seats_and_outputs(AppData& app, Registry& registry) {
 void finish_main_surface(AppData& app, const std::string& title,
                          const std::optional<WindowConfig>& config) {
   const float top_inset = config ? 36.0f : 0.0f;
-  app.main = SurfaceState(std::move(app.main.role), title, top_inset);
-  app.frame_clock = FrameClock::create();
+  app.surfaces.main = SurfaceState(std::move(app.surfaces.main.role), title, top_inset);
+  app.surfaces.frame_clock = FrameClock::create();
   app.main_dirty = true;
-  app.overlays_dirty = true;
-  app.cursor_shape = kNoCursorShape;
+  app.own_overlays.dirty = true;
+  app.surfaces.cursor_shape = kNoCursorShape;
 }
 
 std::optional<InitError> open_message_channel(AppData& app, EventLoop& loop,
@@ -298,10 +299,10 @@ std::optional<InitError> open_text_scale_channel(AppData& app, EventLoop& loop,
       if (!next) continue;
       set_text_scale(*next);
       app.main_dirty = true;
-      app.overlays_dirty = true;
-      app.main.needs_redraw = true;
-      app.main.full_damage = true;
-      for (auto& [id, s] : app.overlays) {
+      app.own_overlays.dirty = true;
+      app.surfaces.main.needs_redraw = true;
+      app.surfaces.main.full_damage = true;
+      for (auto& [id, s] : app.surfaces.overlays) {
         s.needs_redraw = true;
         s.full_damage = true;
       }
@@ -335,7 +336,7 @@ void follow_seats_and_outputs(AppData& app, Registry& registry) {
     } else if (g.interface == wl_output_interface.name) {
       auto* out = static_cast<wl_output*>(
           wl_registry_bind(reg->raw(), g.name, &wl_output_interface, std::min(g.version, 4u)));
-      app.outputs.push_back(OutputState{out, g.name, 1});
+      app.globals.outputs.push_back(OutputState{out, g.name, 1});
       attach_output_listener(app, out);
       on_new_output(app, out);
     }
@@ -353,8 +354,8 @@ void end_run(AppData& app, Registry& registry, bool clean) {
   refuse_tool_starts();
   end_tool_children();
   app.app->run_ended();
-  if (app.first_frame.sync) wl_callback_destroy(app.first_frame.sync);
-  app.first_frame.sync = nullptr;
+  if (app.surfaces.first_frame.sync) wl_callback_destroy(app.surfaces.first_frame.sync);
+  app.surfaces.first_frame.sync = nullptr;
   registry.on_global_added = nullptr;
   registry.on_global_removed = nullptr;
   release_wayland_objects(app);

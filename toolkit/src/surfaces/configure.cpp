@@ -25,16 +25,17 @@ void set_buffer_scale(wl_surface* s, std::int32_t scale) {
 
 std::optional<SurfaceId> surface_id_for(const AppData& app, const wl_surface* surface) {
   if (!surface) return std::nullopt;
-  if (app.main.role.created() && app.main.role.surface == surface) return SurfaceId::main();
-  for (const auto& [id, s] : app.overlays)
+  if (app.surfaces.main.role.created() && app.surfaces.main.role.surface == surface)
+    return SurfaceId::main();
+  for (const auto& [id, s] : app.surfaces.overlays)
     if (s.role.created() && s.role.surface == surface) return SurfaceId::overlay(id);
   return std::nullopt;
 }
 
 SurfaceState* surface_state(AppData& app, SurfaceId id) {
-  if (id.is_main()) return &app.main;
-  auto it = app.overlays.find(*id.overlay_id());
-  return it == app.overlays.end() ? nullptr : &it->second;
+  if (id.is_main()) return &app.surfaces.main;
+  auto it = app.surfaces.overlays.find(*id.overlay_id());
+  return it == app.surfaces.overlays.end() ? nullptr : &it->second;
 }
 
 void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint32_t w,
@@ -86,14 +87,15 @@ void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint
 }
 
 void configure_main_surface(AppData& app, std::uint32_t w, std::uint32_t h) {
-  on_configure(app.main, app.globals.shm, app.egl.get(), w, h);
+  on_configure(app.surfaces.main, app.globals.shm, app.surfaces.egl.get(), w, h);
   // No accessibility adapter runs yet, so there are no window bounds to report.
   auto token = std::move(app.activation_token);
   app.activation_token.reset();
-  if (token && app.globals.activation && app.main.role.created())
-    xdg_activation_v1_activate(app.globals.activation, token->c_str(), app.main.role.surface);
+  if (token && app.globals.activation && app.surfaces.main.role.created())
+    xdg_activation_v1_activate(app.globals.activation, token->c_str(),
+                               app.surfaces.main.role.surface);
   app.main_dirty = true;
-  app.overlays_dirty = true;
+  app.own_overlays.dirty = true;
 }
 
 void on_window_configure(AppData& app, SurfaceState& surface, bool is_main) {
@@ -123,31 +125,32 @@ void on_window_configure(AppData& app, SurfaceState& surface, bool is_main) {
   if (is_main)
     configure_main_surface(app, w, h);
   else
-    on_configure(surface, app.globals.shm, app.egl.get(), w, h);
+    on_configure(surface, app.globals.shm, app.surfaces.egl.get(), w, h);
 }
 
 void remove_overlay(AppData& app, OverlayId id) {
-  auto it = app.overlays.find(id);
-  if (it != app.overlays.end()) {
+  auto it = app.surfaces.overlays.find(id);
+  if (it != app.surfaces.overlays.end()) {
     SurfaceState removed = std::move(it->second);
-    app.overlays.erase(it);
+    app.surfaces.overlays.erase(it);
     // A drag that started on the overlay goes on in the main window, from the same tap origin
     // and driven by the same finger.
     if (removed.press.drag_active) {
-      app.main.press.drag_active = true;
-      app.main.press.tap_origin = removed.press.tap_origin;
-      if (!app.main.primary_touch) app.main.primary_touch = removed.primary_touch;
+      app.surfaces.main.press.drag_active = true;
+      app.surfaces.main.press.tap_origin = removed.press.tap_origin;
+      if (!app.surfaces.main.primary_touch) app.surfaces.main.primary_touch = removed.primary_touch;
     }
   }
   SurfaceId gone = SurfaceId::overlay(id);
-  if (app.pointer_focus == gone) app.pointer_focus = SurfaceId::main();
-  if (app.keyboard_focus == gone) app.keyboard_focus = SurfaceId::main();
-  for (auto& [touch, sid] : app.touch_points)
+  if (app.input.pointer_focus == gone) app.input.pointer_focus = SurfaceId::main();
+  if (app.input.keyboard_focus == gone) app.input.keyboard_focus = SurfaceId::main();
+  for (auto& [touch, sid] : app.input.touch_points)
     if (sid == gone) sid = SurfaceId::main();
-  if (app.pending_tooltip && app.pending_tooltip->anchor == gone) app.pending_tooltip.reset();
-  if (app.current_tooltip && app.current_tooltip->anchor == gone) {
-    app.current_tooltip.reset();
-    app.overlays_dirty = true;
+  if (app.own_overlays.pending_tooltip && app.own_overlays.pending_tooltip->anchor == gone)
+    app.own_overlays.pending_tooltip.reset();
+  if (app.own_overlays.current_tooltip && app.own_overlays.current_tooltip->anchor == gone) {
+    app.own_overlays.current_tooltip.reset();
+    app.own_overlays.dirty = true;
   }
 }
 
@@ -203,22 +206,22 @@ void handle_scale_change(AppData& app, wl_surface* surface, std::int32_t factor)
   if (factor <= 0) return;
   auto id = surface_id_for(app, surface);
   if (id && id->is_main()) {
-    if (apply_buffer_scale(app.main, app.globals.shm, factor)) {
-      app.pending_tooltip.reset();
-      app.current_tooltip.reset();
+    if (apply_buffer_scale(app.surfaces.main, app.globals.shm, factor)) {
+      app.own_overlays.pending_tooltip.reset();
+      app.own_overlays.current_tooltip.reset();
       app.main_dirty = true;
-      app.overlays_dirty = true;
+      app.own_overlays.dirty = true;
     }
   } else if (id) {
-    auto it = app.overlays.find(*id->overlay_id());
-    if (it == app.overlays.end()) return;
+    auto it = app.surfaces.overlays.find(*id->overlay_id());
+    if (it == app.surfaces.overlays.end()) return;
     if (apply_buffer_scale(it->second, app.globals.shm, factor)) {
-      app.pending_tooltip.reset();
-      app.current_tooltip.reset();
-      app.overlays_dirty = true;
+      app.own_overlays.pending_tooltip.reset();
+      app.own_overlays.current_tooltip.reset();
+      app.own_overlays.dirty = true;
     }
   } else {
-    for (auto& s : app.per_output) {
+    for (auto& s : app.surfaces.per_output) {
       if (s.role.created() && s.role.surface == surface) {
         apply_buffer_scale(s, app.globals.shm, factor);
         break;

@@ -59,15 +59,17 @@ void update_cursor_shape(AppData& app, SurfaceId id) {
     // The overlay under the pointer went away before its leave event arrived: the pointer is
     // over the main window again, as removing an overlay says.
     id = SurfaceId::main();
-    s = &app.main;
-    app.pointer_focus = id;
+    s = &app.surfaces.main;
+    app.input.pointer_focus = id;
   }
-  bool edges = id.is_main() && app.main.role.kind == SurfaceRole::Kind::Window;
-  std::uint8_t shape = choose_cursor(*s, edges, app.pointer_x, app.pointer_y);
-  wp_cursor_shape_device_v1* device = app.devices.cursor_shape_device;
-  if ((shape == app.cursor_shape && app.cursor_shape != kNoCursorShape) || !device) return;
-  wp_cursor_shape_device_v1_set_shape(device, app.enter_serial, cursor_shape_of(shape));
-  app.cursor_shape = shape;
+  bool edges = id.is_main() && app.surfaces.main.role.kind == SurfaceRole::Kind::Window;
+  std::uint8_t shape = choose_cursor(*s, edges, app.input.pointer_x, app.input.pointer_y);
+  wp_cursor_shape_device_v1* device = app.input.devices.cursor_shape_device;
+  if ((shape == app.surfaces.cursor_shape && app.surfaces.cursor_shape != kNoCursorShape) ||
+      !device)
+    return;
+  wp_cursor_shape_device_v1_set_shape(device, app.input.enter_serial, cursor_shape_of(shape));
+  app.surfaces.cursor_shape = shape;
 }
 
 void apply_redraw_requests(AppData& app, const std::optional<std::vector<SurfaceId>>& list) {
@@ -77,21 +79,21 @@ void apply_redraw_requests(AppData& app, const std::optional<std::vector<Surface
   };
   if (!list) {
     app.main_dirty = true;
-    app.overlays_dirty = true;
-    mark(app.main);
-    for (auto& [id, s] : app.overlays) mark(s);
-    for (auto& s : app.per_output) mark(s);
+    app.own_overlays.dirty = true;
+    mark(app.surfaces.main);
+    for (auto& [id, s] : app.surfaces.overlays) mark(s);
+    for (auto& s : app.surfaces.per_output) mark(s);
     return;
   }
   for (const auto& id : *list) {
     if (auto o = id.overlay_id()) {
-      app.overlays_dirty = true;
-      auto it = app.overlays.find(*o);
-      if (it != app.overlays.end()) mark(it->second);
+      app.own_overlays.dirty = true;
+      auto it = app.surfaces.overlays.find(*o);
+      if (it != app.surfaces.overlays.end()) mark(it->second);
     } else {
       app.main_dirty = true;
-      mark(app.main);
-      for (auto& s : app.per_output) mark(s);
+      mark(app.surfaces.main);
+      for (auto& s : app.surfaces.per_output) mark(s);
     }
   }
 }

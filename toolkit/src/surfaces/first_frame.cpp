@@ -22,28 +22,28 @@ const wl_callback_listener kSync = {sync_done};
 }  // namespace
 
 void after_first_frame(AppData& app, std::function<void()> work) {
-  if (app.first_frame.released) {
+  if (app.surfaces.first_frame.released) {
     work();
     return;
   }
-  app.first_frame.held.push_back(std::move(work));
+  app.surfaces.first_frame.held.push_back(std::move(work));
 }
 
 void watch_first_frame(AppData& app) {
-  FirstFrameGate& gate = app.first_frame;
-  if (gate.released || gate.acknowledged || gate.sync || app.frames_presented == 0) return;
-  if (!app.display) {
+  FirstFrameGate& gate = app.surfaces.first_frame;
+  if (gate.released || gate.acknowledged || gate.sync || app.surfaces.frames_presented == 0) return;
+  if (!app.globals.display) {
     gate.acknowledged = true;
     return;
   }
   // Requests are processed in order: the answer comes once the first frame's commit is in.
-  gate.sync = wl_display_sync(app.display);
+  gate.sync = wl_display_sync(app.globals.display);
   wl_callback_add_listener(gate.sync, &kSync, &gate);
-  wl_display_flush(app.display);
+  wl_display_flush(app.globals.display);
 }
 
 void release_after_first_frame(AppData& app) {
-  FirstFrameGate& gate = app.first_frame;
+  FirstFrameGate& gate = app.surfaces.first_frame;
   if (gate.released || !gate.acknowledged) return;
   gate.released = true;
   std::vector<std::function<void()>> held;

@@ -15,6 +15,20 @@ struct wl_display;
 struct wl_registry;
 struct wl_event_queue;
 struct wl_interface;
+struct wl_compositor;
+struct wl_subcompositor;
+struct wl_shm;
+struct wl_output;
+struct wl_data_device_manager;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
+struct zxdg_output_manager_v1;
+struct zwlr_layer_shell_v1;
+struct zwp_text_input_manager_v3;
+struct xdg_activation_v1;
+struct ext_foreign_toplevel_list_v1;
+struct ext_foreign_toplevel_handle_v1;
+struct wp_cursor_shape_manager_v1;
 
 namespace fenra {
 
@@ -63,6 +77,34 @@ class Registry {
   wl_registry* registry_ = nullptr;
   std::vector<AdvertisedGlobal> globals_;
   friend struct RegistryListener;
+};
+
+struct OutputState {
+  wl_output* output = nullptr;
+  std::uint32_t name = 0;
+  std::int32_t scale = 1;
+};
+
+// The connection of a run and the globals bound on it.
+struct Globals {
+  wl_display* display = nullptr;
+  wl_compositor* compositor = nullptr;
+  std::uint32_t compositor_version = 0;
+  wl_shm* shm = nullptr;
+  // The pixel formats wl_shm advertised, in the order they came.
+  std::vector<std::uint32_t> shm_formats;
+  wl_subcompositor* subcompositor = nullptr;
+  zwlr_layer_shell_v1* layer_shell = nullptr;
+  xdg_wm_base* wm_base = nullptr;
+  zxdg_decoration_manager_v1* decoration_manager = nullptr;
+  zwp_text_input_manager_v3* text_input_manager = nullptr;
+  wl_data_device_manager* data_device_manager = nullptr;
+  xdg_activation_v1* activation = nullptr;
+  ext_foreign_toplevel_list_v1* foreign_toplevel_list = nullptr;
+  std::vector<ext_foreign_toplevel_handle_v1*> foreign_toplevels;
+  zxdg_output_manager_v1* output_manager = nullptr;
+  wp_cursor_shape_manager_v1* cursor_shape_manager = nullptr;
+  std::vector<OutputState> outputs;
 };
 
 }  // namespace fenra

@@ -21,9 +21,9 @@ namespace fenra {
 namespace {
 
 std::vector<SurfaceState*> all_surfaces(AppData& app) {
-  std::vector<SurfaceState*> out{&app.main};
-  for (auto& [id, s] : app.overlays) out.push_back(&s);
-  for (auto& s : app.per_output) out.push_back(&s);
+  std::vector<SurfaceState*> out{&app.surfaces.main};
+  for (auto& [id, s] : app.surfaces.overlays) out.push_back(&s);
+  for (auto& s : app.surfaces.per_output) out.push_back(&s);
   return out;
 }
 
@@ -37,17 +37,17 @@ const xdg_wm_base_listener kWmBase = {wm_ping};
 void xdg_surface_configure(void* data, xdg_surface* xs, std::uint32_t serial) {
   auto& app = *static_cast<AppData*>(data);
   xdg_surface_ack_configure(xs, serial);
-  if (app.main.role.xdg == xs) {
-    on_window_configure(app, app.main, true);
+  if (app.surfaces.main.role.xdg == xs) {
+    on_window_configure(app, app.surfaces.main, true);
     return;
   }
-  for (auto& [id, s] : app.overlays) {
+  for (auto& [id, s] : app.surfaces.overlays) {
     if (s.role.xdg != xs) continue;
     if (s.role.kind == SurfaceRole::Kind::Window) {
       on_window_configure(app, s, false);
     } else if (s.role.kind == SurfaceRole::Kind::Popup) {
       // No window geometry for popups.
-      on_configure(s, app.globals.shm, app.egl.get(),
+      on_configure(s, app.globals.shm, app.surfaces.egl.get(),
                    static_cast<std::uint32_t>(std::max(s.role.pending_width, 1)),
                    static_cast<std::uint32_t>(std::max(s.role.pending_height, 1)));
     }
@@ -59,8 +59,8 @@ const xdg_surface_listener kXdgSurface = {xdg_surface_configure};
 void toplevel_configure(void* data, xdg_toplevel* tl, std::int32_t w, std::int32_t h, wl_array*) {
   auto& app = *static_cast<AppData*>(data);
   SurfaceRole* role = nullptr;
-  if (app.main.role.toplevel == tl) role = &app.main.role;
-  for (auto& [id, s] : app.overlays)
+  if (app.surfaces.main.role.toplevel == tl) role = &app.surfaces.main.role;
+  for (auto& [id, s] : app.surfaces.overlays)
     if (s.role.toplevel == tl) role = &s.role;
   if (!role) return;
   role->pending_width = w;
@@ -68,7 +68,7 @@ void toplevel_configure(void* data, xdg_toplevel* tl, std::int32_t w, std::int32
 }
 void toplevel_close(void* data, xdg_toplevel* tl) {
   auto& app = *static_cast<AppData*>(data);
-  for (auto& [id, s] : app.overlays)
+  for (auto& [id, s] : app.surfaces.overlays)
     if (s.role.toplevel == tl) return;  // a window overlay ignores close requests
   app.exit = true;
 }
@@ -79,8 +79,9 @@ const xdg_toplevel_listener kToplevel = {toplevel_configure, toplevel_close, top
 
 void decoration_configure(void* data, zxdg_toplevel_decoration_v1* d, std::uint32_t mode) {
   auto& app = *static_cast<AppData*>(data);
-  if (app.main.role.decoration == d)
-    app.main.role.server_side_decoration = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+  if (app.surfaces.main.role.decoration == d)
+    app.surfaces.main.role.server_side_decoration =
+        mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
 }
 const zxdg_toplevel_decoration_v1_listener kDecoration = {decoration_configure};
 
@@ -89,7 +90,7 @@ const zxdg_toplevel_decoration_v1_listener kDecoration = {decoration_configure};
 void popup_configure(void* data, xdg_popup* p, std::int32_t, std::int32_t, std::int32_t w,
                      std::int32_t h) {
   auto& app = *static_cast<AppData*>(data);
-  for (auto& [id, s] : app.overlays) {
+  for (auto& [id, s] : app.surfaces.overlays) {
     if (s.role.popup != p) continue;
     s.role.pending_width = w;
     s.role.pending_height = h;
@@ -97,7 +98,7 @@ void popup_configure(void* data, xdg_popup* p, std::int32_t, std::int32_t, std::
 }
 void popup_done(void* data, xdg_popup* p) {
   auto& app = *static_cast<AppData*>(data);
-  for (auto& [id, s] : app.overlays) {
+  for (auto& [id, s] : app.surfaces.overlays) {
     if (s.role.popup == p) {
       remove_overlay(app, id);
       return;
@@ -117,25 +118,27 @@ void layer_configure(void* data, zwlr_layer_surface_v1* ls, std::uint32_t serial
   wl_surface* wl = nullptr;
   for (auto* st : all_surfaces(app))
     if (st->role.layer == ls) wl = st->role.surface;
-  for (auto& st : app.per_output) {
+  for (auto& st : app.surfaces.per_output) {
     if (st.role.created() && st.role.surface == wl) {
-      on_configure(st, app.globals.shm, app.egl.get(), w, h);
+      on_configure(st, app.globals.shm, app.surfaces.egl.get(), w, h);
       return;
     }
   }
   auto id = surface_id_for(app, wl);
   if (id && !id->is_main()) {
-    if (auto* st = surface_state(app, *id)) on_configure(*st, app.globals.shm, app.egl.get(), w, h);
+    if (auto* st = surface_state(app, *id))
+      on_configure(*st, app.globals.shm, app.surfaces.egl.get(), w, h);
     return;
   }
   configure_main_surface(app, w, h);
 }
 void layer_closed(void* data, zwlr_layer_surface_v1* ls) {
   auto& app = *static_cast<AppData*>(data);
-  auto before = app.per_output.size();
-  std::erase_if(app.per_output, [&](const SurfaceState& st) { return st.role.layer == ls; });
-  if (app.per_output.size() != before) return;
-  for (auto& [id, st] : app.overlays) {
+  auto before = app.surfaces.per_output.size();
+  std::erase_if(app.surfaces.per_output,
+                [&](const SurfaceState& st) { return st.role.layer == ls; });
+  if (app.surfaces.per_output.size() != before) return;
+  for (auto& [id, st] : app.surfaces.overlays) {
     if (st.role.layer == ls) {
       remove_overlay(app, id);
       return;
@@ -150,13 +153,13 @@ void lock_configure(void* data, ext_session_lock_surface_v1* lk, std::uint32_t s
   auto& app = *static_cast<AppData*>(data);
   ext_session_lock_surface_v1_ack_configure(lk, serial);
   std::uint32_t w = std::max(width, 1u), h = std::max(height, 1u);
-  if (app.main.role.lock == lk) {
+  if (app.surfaces.main.role.lock == lk) {
     configure_main_surface(app, w, h);
     return;
   }
-  for (auto& st : app.per_output) {
+  for (auto& st : app.surfaces.per_output) {
     if (st.role.lock == lk) {
-      on_configure(st, app.globals.shm, app.egl.get(), w, h);
+      on_configure(st, app.globals.shm, app.surfaces.egl.get(), w, h);
       return;
     }
   }
@@ -174,7 +177,7 @@ struct SurfaceOutputs {
 std::int32_t scale_of_outputs(const AppData& app, const std::vector<wl_output*>& entered) {
   std::int32_t s = 1;
   for (auto* o : entered)
-    for (const auto& out : app.outputs)
+    for (const auto& out : app.globals.outputs)
       if (out.output == o) s = std::max(s, out.scale);
   return s;
 }
@@ -209,8 +212,9 @@ void rescale_surfaces_on(AppData& app, wl_output* o) {
     if (std::find(so->entered.begin(), so->entered.end(), o) == so->entered.end()) return;
     handle_scale_change(app, surface, scale_of_outputs(app, so->entered));
   };
-  if (app.main.role.created()) refresh(app.main.role.surface, app.main_surface_outputs.get());
-  for (auto& [id, s] : app.overlays)
+  if (app.surfaces.main.role.created())
+    refresh(app.surfaces.main.role.surface, app.surfaces.main_surface_outputs.get());
+  for (auto& [id, s] : app.surfaces.overlays)
     if (s.role.created()) refresh(s.role.surface, s.scale_tracker.get());
 }
 
@@ -222,7 +226,7 @@ void output_done(void* data, wl_output* o) {
 }
 void output_scale(void* data, wl_output* o, std::int32_t factor) {
   auto& app = *static_cast<AppData*>(data);
-  for (auto& out : app.outputs)
+  for (auto& out : app.globals.outputs)
     if (out.output == o) out.scale = factor;
   // Before version 2 there is no done event to wait for.
   if (wl_output_get_version(o) < 2) rescale_surfaces_on(app, o);
@@ -246,36 +250,37 @@ void frame_done(void* data, wl_callback* cb, std::uint32_t) {
     return true;
   };
   const bool animating = app.app && app.app->is_animating();
-  if (finish(app.main)) {
+  if (finish(app.surfaces.main)) {
     // A surface drawn on the CPU is paced like the software renderer.
-    const bool software = software_rendering() ||
-                          (app.main.canvas && app.main.canvas->kind() == CanvasKind::Software);
-    switch (main_frame_done(app.frame_clock, animating, software, MonoClock::now(),
+    const bool software =
+        software_rendering() ||
+        (app.surfaces.main.canvas && app.surfaces.main.canvas->kind() == CanvasKind::Software);
+    switch (main_frame_done(app.surfaces.frame_clock, animating, software, MonoClock::now(),
                             perf_warn_enabled(), write_log_line)) {
       case FrameDoneAction::Draw:
         app.main_dirty = true;
-        app.main.needs_redraw = true;
-        app.main.full_damage = true;
+        app.surfaces.main.needs_redraw = true;
+        app.surfaces.main.full_damage = true;
         break;
       case FrameDoneAction::WaitAgain:
-        request_frame(app, app.main);
-        wl_surface_commit(app.main.role.surface);
+        request_frame(app, app.surfaces.main);
+        wl_surface_commit(app.surfaces.main.role.surface);
         break;
       case FrameDoneAction::Idle:
         break;
     }
     return;
   }
-  for (auto& [id, s] : app.overlays) {
+  for (auto& [id, s] : app.surfaces.overlays) {
     if (!finish(s)) continue;
     if (animating) {
-      app.overlays_dirty = true;
+      app.own_overlays.dirty = true;
       s.needs_redraw = true;
       s.full_damage = true;
     }
     return;
   }
-  for (auto& s : app.per_output)
+  for (auto& s : app.surfaces.per_output)
     if (finish(s)) return;
 }
 
@@ -310,8 +315,8 @@ wl_surface* create_tracked_surface(AppData& app, std::shared_ptr<void>& tracker)
 }
 
 void create_main_window(AppData& app, const std::string& title) {
-  auto& role = app.main.role;
-  role.surface = create_tracked_surface(app, app.main_surface_outputs);
+  auto& role = app.surfaces.main.role;
+  role.surface = create_tracked_surface(app, app.surfaces.main_surface_outputs);
   role.xdg = xdg_wm_base_get_xdg_surface(app.globals.wm_base, role.surface);
   xdg_surface_add_listener(role.xdg, &kXdgSurface, &app);
   role.toplevel = xdg_surface_get_toplevel(role.xdg);

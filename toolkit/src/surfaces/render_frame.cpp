@@ -132,7 +132,7 @@ class ShmPresenter final : public FramePresenter {
     set_surface_region(wl, app_.globals.compositor, s_.input_region, s_.scale());
     if (wants_callback_) request_frame(app_, s_);
     wl_surface_commit(wl);
-    ++app_.frames_presented;
+    ++app_.surfaces.frames_presented;
   }
 
   const std::string& error() const { return error_; }
@@ -160,7 +160,7 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
   GlesFrameSink* gles() override { return this; }
 
   bool begin(std::uint32_t, std::uint32_t) override {
-    auto r = app_.egl->make_current(*s_.egl_surface);
+    auto r = app_.surfaces.egl->make_current(*s_.egl_surface);
     if (!r.ok()) {
       error_ = r.error();
       return false;
@@ -171,13 +171,13 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
   std::shared_ptr<Canvas> new_canvas(std::uint32_t w, std::uint32_t h) override {
     static std::shared_ptr<const GlesFunctions> functions;
     if (!functions) {
-      auto f = load_gles_functions(app_.egl->gl().lookup);
+      auto f = load_gles_functions(app_.surfaces.egl->gl().lookup);
       if (!f.ok()) {
         log_line_and_abort("[fenra] GlesCanvas: " + f.error());
       }
       functions = std::make_shared<const GlesFunctions>(f.value());
     }
-    const bool gles3 = app_.egl->gl().version.find("OpenGL ES 3") != std::string::npos;
+    const bool gles3 = app_.surfaces.egl->gl().version.find("OpenGL ES 3") != std::string::npos;
     return std::make_shared<GlesCanvas>(functions, gles3, w, h);
   }
 
@@ -196,13 +196,14 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
       rects.push_back({x, static_cast<std::int32_t>(h) - (y + rh), rw, rh});
     }
     (void)w;
-    auto swapped = rects.empty() ? app_.egl->swap_buffers(*s_.egl_surface)
-                                 : app_.egl->swap_buffers_with_damage(*s_.egl_surface, rects);
+    auto swapped = rects.empty()
+                       ? app_.surfaces.egl->swap_buffers(*s_.egl_surface)
+                       : app_.surfaces.egl->swap_buffers_with_damage(*s_.egl_surface, rects);
     if (!swapped.ok()) {
       swap_error_ = swapped.error();
       return;
     }
-    ++app_.frames_presented;
+    ++app_.surfaces.frames_presented;
   }
 
   const std::string& error() const { return error_; }
@@ -238,12 +239,12 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
   in.title = s.name;
   in.force_full = s.full_damage;
   in.clear = clear;
-  in.debug = app.debug_layout;
+  in.debug = app.surfaces.debug_layout;
   in.swap_red_blue = swap;
   in.context_menu = s.context_menu;
   ShmPresenter shm(app, s, wants_callback, format);
   EglPresenter egl(app, s, wants_callback);
-  const bool use_gles = kGlesFrames && app.egl && s.egl_surface;
+  const bool use_gles = kGlesFrames && app.surfaces.egl && s.egl_surface;
   FramePresenter& presenter = use_gles ? static_cast<FramePresenter&>(egl) : shm;
   auto result = draw_surface(in, s.canvas, s.frame, element, presenter);
   switch (result.outcome) {
@@ -264,7 +265,8 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
   }
   publish_regions(s);
   if (use_gles && egl.swap_error()) {
-    keep_unshown_frame_due(s, app.swap_failure_reported, *egl.swap_error(), write_log_line);
+    keep_unshown_frame_due(s, app.surfaces.swap_failure_reported, *egl.swap_error(),
+                           write_log_line);
     return;
   }
   s.full_damage = false;
@@ -312,8 +314,8 @@ void publish_regions(SurfaceState& s) {
 
 void render_frame(AppData& app) {
   // Presses on text fields place the caret with the same geometry the fields are drawn with.
-  if (!app.field_hit_test)
-    app.field_hit_test = [](const FieldHitQuery& q) -> std::uint64_t {
+  if (!app.input.field_hit_test)
+    app.input.field_hit_test = [](const FieldHitQuery& q) -> std::uint64_t {
       if (!q.canvas) return q.text.size();
       return text_edit_hit_test(*q.canvas, q.rect, q.text, q.multiline, q.masked, q.caret, q.align,
                                 q.text_size, q.x, q.y, q.reveal_toggle);
@@ -325,12 +327,12 @@ void render_frame(AppData& app) {
   const auto [format, swap] = choose_shm_format(app.globals.shm_formats);
   // The loop builds both before it asks for a frame.
   if (!app.root) log_line_and_abort("view cache populated");
-  if (!app.toolkit_overlays) log_line_and_abort("overlays cache populated");
-  if (app.main.ready()) {
-    draw_one(app, app.main, *app.root, bg, true, format, swap, true);
+  if (!app.own_overlays.wanted) log_line_and_abort("overlays cache populated");
+  if (app.surfaces.main.ready()) {
+    draw_one(app, app.surfaces.main, *app.root, bg, true, format, swap, true);
     keep_focus_on_its_widget(app, SurfaceId::main());
   }
-  for (auto& s : app.per_output) {
+  for (auto& s : app.surfaces.per_output) {
     if (!s.ready()) continue;
     Element::Spacer fill;
     fill.flex = 1;
@@ -339,9 +341,9 @@ void render_frame(AppData& app) {
   }
   // Each overlay shows the content of its wanted description, over a transparent clear, in
   // the order the application wants them; an overlay surface no longer wanted is not drawn.
-  for (const Overlay& wanted : *app.toolkit_overlays) {
-    auto it = app.overlays.find(wanted.id);
-    if (it == app.overlays.end() || !it->second.ready()) continue;
+  for (const Overlay& wanted : *app.own_overlays.wanted) {
+    auto it = app.surfaces.overlays.find(wanted.id);
+    if (it == app.surfaces.overlays.end() || !it->second.ready()) continue;
     SurfaceState& s = it->second;
     s.input_region = wanted.input_region;
     draw_one(app, s, wanted.content, transparent, true, format, swap, false);

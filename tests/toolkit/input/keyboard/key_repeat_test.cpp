@@ -56,11 +56,11 @@ class FakeTimers : public TimerHost {
 struct RepeatRig : KeyRig {
   FakeTimers timers;
   RepeatRig() {
-    app.keyboard.timers = &timers;
+    app.input.keyboard.timers = &timers;
     add_field(1, {""});
     focus(1);
   }
-  std::size_t typed() { return current_text(app.main, 1).size(); }
+  std::size_t typed() { return current_text(app.surfaces.main, 1).size(); }
 };
 
 TEST(KeyRepeat, IntervalAndDelayFromTheCompositorsRate) {
@@ -113,7 +113,7 @@ TEST(KeyRepeat, TabEscapeAndIsoLeftTabNeverRepeat) {
     RepeatRig rig;
     press_key(rig.app, test::key('x', "x"));
     press_key(rig.app, test::key(sym));  // also ends the running repeat
-    EXPECT_FALSE(rig.app.keyboard.key_repeat);
+    EXPECT_FALSE(rig.app.input.keyboard.key_repeat);
     EXPECT_TRUE(rig.timers.timers.empty());
   }
 }
@@ -123,10 +123,10 @@ TEST(KeyRepeat, CompositorRepeatedTabAndEscapeActOnce) {
   RepeatRig rig;
   rig.add_field(2, {"b"});
   press_key(rig.app, test::key(0xFF09));
-  EXPECT_EQ(rig.app.main.text_edit.focused, 2u);
+  EXPECT_EQ(rig.app.surfaces.main.text_edit.focused, 2u);
   press_key_repeated(rig.app, test::key(0xFF09));
   press_key_repeated(rig.app, test::key(0xFF09));
-  EXPECT_EQ(rig.app.main.text_edit.focused, 2u);
+  EXPECT_EQ(rig.app.surfaces.main.text_edit.focused, 2u);
 
   rig.keys->escape.end_run = false;
   press_key(rig.app, test::key(0xFF1B));
@@ -140,7 +140,7 @@ TEST(KeyRepeat, CompositorRepeatedEditingKeysActEachTimeWithoutTyping) {
   rig.focus(2);
   press_key_repeated(rig.app, test::key(0xFF08));
   press_key_repeated(rig.app, test::key(0xFF08));
-  EXPECT_EQ(current_text(rig.app.main, 2), "a");
+  EXPECT_EQ(current_text(rig.app.surfaces.main, 2), "a");
   EXPECT_TRUE(rig.timers.timers.empty());
 }
 
@@ -150,7 +150,7 @@ TEST(KeyRepeat, ASecondKeyTakesOverAndReleasingTheFirstKeepsIt) {
   press_key(rig.app, test::key('b', "b"));
   release_key(rig.app, test::key('a'));
   rig.timers.advance(500ms + 33ms);
-  EXPECT_EQ(current_text(rig.app.main, 1), "abbb");
+  EXPECT_EQ(current_text(rig.app.surfaces.main, 1), "abbb");
 }
 
 TEST(KeyRepeat, LeaveAndRateZeroStopTheRepeat) {
@@ -160,7 +160,7 @@ TEST(KeyRepeat, LeaveAndRateZeroStopTheRepeat) {
     keyboard_leave(rig.app);
     rig.timers.advance(2s);
     EXPECT_EQ(rig.typed(), 1u);
-    EXPECT_EQ(rig.app.keyboard_focus, SurfaceId::main());
+    EXPECT_EQ(rig.app.input.keyboard_focus, SurfaceId::main());
   }
   {
     RepeatRig rig;
@@ -169,8 +169,8 @@ TEST(KeyRepeat, LeaveAndRateZeroStopTheRepeat) {
     keyboard_repeat_info(rig.app, 0, 200);
     rig.timers.advance(2s);
     EXPECT_EQ(rig.typed(), 1u);
-    EXPECT_EQ(rig.app.keyboard.repeat_rate, 0u);
-    EXPECT_EQ(rig.app.keyboard.repeat_delay, 0u);
+    EXPECT_EQ(rig.app.input.keyboard.repeat_rate, 0u);
+    EXPECT_EQ(rig.app.input.keyboard.repeat_delay, 0u);
   }
 }
 
@@ -203,7 +203,7 @@ TEST(KeyRepeat, ReleasingTheRepeatingKeyStopsItWhateverTheModifiersDid) {
       EXPECT_EQ(rig.typed(), 1u) << c.name;
     else
       EXPECT_GT(rig.typed(), 1u) << c.name;
-    EXPECT_EQ(rig.app.keyboard.key_repeat.has_value(), !c.stops) << c.name;
+    EXPECT_EQ(rig.app.input.keyboard.key_repeat.has_value(), !c.stops) << c.name;
   }
 }
 
@@ -212,9 +212,9 @@ TEST(KeyRepeat, RepetitionsUseTheModifiersHeldAtEachTick) {
   rig.add_field(2, {"abcdef"});
   rig.focus(2, 6, 6);
   press_key(rig.app, test::key(0xFF51));  // Left
-  rig.app.keyboard.shift = true;          // Shift pressed while Left is held
+  rig.app.input.keyboard.shift = true;    // Shift pressed while Left is held
   rig.timers.advance(500ms + 33ms);
-  const auto& te = rig.app.main.text_edit;
+  const auto& te = rig.app.surfaces.main.text_edit;
   EXPECT_EQ(caret_of(te, 2, "abcdef"), 3u);
   EXPECT_EQ(anchor_of(te, 2, "abcdef"), 5u);
 }
@@ -223,7 +223,7 @@ TEST(KeyRepeat, ATimerThatCannotBeMadeMeansNoRepeat) {
   RepeatRig rig;
   rig.timers.refuse = true;
   press_key(rig.app, test::key('a', "a"));
-  EXPECT_FALSE(rig.app.keyboard.key_repeat);
+  EXPECT_FALSE(rig.app.input.keyboard.key_repeat);
   EXPECT_EQ(rig.typed(), 1u);
 }
 

@@ -56,7 +56,7 @@ struct KeyRig {
     app.app = std::move(a);
   }
 
-  SurfaceState& main() { return app.main; }
+  SurfaceState& main() { return app.surfaces.main; }
 
   void add_field(std::uint64_t key, const FieldSpec& f, std::optional<std::string> id = {}) {
     Interaction::TextEdit te;
@@ -73,7 +73,7 @@ struct KeyRig {
     r.focusable = true;
     r.id = std::move(id);
     r.rect = Rect{0, static_cast<float>(key) * 50, 300, 40};
-    app.main.hit_regions.push_back(std::move(r));
+    app.surfaces.main.hit_regions.push_back(std::move(r));
   }
 
   void add_button(std::uint64_t key, const std::string& msg, bool focusable = true,
@@ -85,13 +85,13 @@ struct KeyRig {
     r.interaction.kind = p;
     r.widget_index = key;
     r.focusable = focusable;
-    app.main.hit_regions.push_back(std::move(r));
+    app.surfaces.main.hit_regions.push_back(std::move(r));
   }
 
   // Focuses `key` with the given caret and anchor (none = absent entries).
   void focus(std::uint64_t key, std::optional<std::uint64_t> caret = {},
              std::optional<std::uint64_t> anchor = {}) {
-    auto& te = app.main.text_edit;
+    auto& te = app.surfaces.main.text_edit;
     te.focused = key;
     te.carets.erase(key);
     te.anchors.erase(key);

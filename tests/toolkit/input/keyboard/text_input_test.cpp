@@ -121,7 +121,7 @@ TEST(TextInput, FocusMovesBetweenFieldsAndWidgetsWithoutACompositor) {
   EXPECT_EQ(rig.main().text_edit.focused, 2u);
   EXPECT_EQ(anchor_of(rig.main().text_edit, 2, "two"), 0u);  // whole text selected
   EXPECT_TRUE(rig.app.main_dirty);
-  EXPECT_EQ(rig.app.keyboard.text_input, nullptr);
+  EXPECT_EQ(rig.app.input.keyboard.text_input, nullptr);
   // Every activation without a text-input manager says so once.
   const std::string line =
       "fenra: activate_text_input: no text_input_manager (compositor did not advertise "
@@ -142,7 +142,7 @@ TEST(FocusRequest, AWidgetOnScreenGetsFocusAtOnce) {
   serve_focus_request(rig.app);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(rig.main().text_edit.focused, 4u);
-  EXPECT_FALSE(rig.app.deferred_focus);
+  EXPECT_FALSE(rig.app.input.deferred_focus);
   EXPECT_TRUE(rig.app.pending.empty());
 }
 
@@ -150,7 +150,7 @@ TEST(FocusRequest, AMissingWidgetIsRetriedOnTheNextDrawnFramesThenDropped) {
   KeyRig rig;
   rig.keys->focus_request = "wifi/password";
   serve_focus_request(rig.app);
-  EXPECT_EQ(rig.app.deferred_focus, "wifi/password");
+  EXPECT_EQ(rig.app.input.deferred_focus, "wifi/password");
   EXPECT_TRUE(rig.app.main_dirty);  // one new frame is asked for
 
   // Turns without a drawn frame neither retry nor ask for more redraws.
@@ -159,14 +159,14 @@ TEST(FocusRequest, AMissingWidgetIsRetriedOnTheNextDrawnFramesThenDropped) {
   serve_focus_request(rig.app);
   EXPECT_FALSE(rig.app.main_dirty);
   EXPECT_FALSE(rig.main().needs_redraw);
-  EXPECT_EQ(rig.app.deferred_focus, "wifi/password");
+  EXPECT_EQ(rig.app.input.deferred_focus, "wifi/password");
 
   for (int frame = 0; frame < 2; ++frame) {
-    ++rig.app.frames_presented;
+    ++rig.app.surfaces.frames_presented;
     rig.app.main_dirty = false;
     serve_focus_request(rig.app);
   }
-  EXPECT_FALSE(rig.app.deferred_focus);
+  EXPECT_FALSE(rig.app.input.deferred_focus);
   EXPECT_FALSE(rig.app.main_dirty);  // dropped: the window stops redrawing for it
 }
 
@@ -175,12 +175,12 @@ TEST(FocusRequest, AWidgetThatAppearsInTheNextFrameGetsFocus) {
   rig.keys->focus_request = "wifi/password";
   serve_focus_request(rig.app);
   rig.add_field(4, {""}, "wifi/password");
-  ++rig.app.frames_presented;
+  ++rig.app.surfaces.frames_presented;
   testing::internal::CaptureStderr();
   serve_focus_request(rig.app);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(rig.main().text_edit.focused, 4u);
-  EXPECT_FALSE(rig.app.deferred_focus);
+  EXPECT_FALSE(rig.app.input.deferred_focus);
 }
 
 }  // namespace

@@ -546,9 +546,9 @@ TEST(TextFieldKeys, EachKeyActsOnTheFocusedFieldAsItsRowSays) {
     KeyRig rig;
     rig.add_field(1, c.field);
     rig.focus(1, c.caret, c.anchor);
-    rig.app.clipboard_text = c.clipboard_before;
-    rig.app.keyboard.shift = c.shift;
-    rig.app.keyboard.ctrl = c.ctrl;
+    rig.app.clipboard.text = c.clipboard_before;
+    rig.app.input.keyboard.shift = c.shift;
+    rig.app.input.keyboard.ctrl = c.ctrl;
     rig.main().needs_redraw = false;
     handle_text_key(rig.app, SurfaceId::main(), test::key(c.keysym, c.text));
     const auto& te = rig.main().text_edit;
@@ -557,7 +557,7 @@ TEST(TextFieldKeys, EachKeyActsOnTheFocusedFieldAsItsRowSays) {
     EXPECT_EQ(caret_of(te, 1, text), c.want_caret) << c.name;
     EXPECT_EQ(anchor_of(te, 1, text), c.want_anchor) << c.name;
     EXPECT_EQ(rig.take_messages(), c.want_messages) << c.name;
-    EXPECT_EQ(rig.app.clipboard_text, c.want_clipboard) << c.name;
+    EXPECT_EQ(rig.app.clipboard.text, c.want_clipboard) << c.name;
     EXPECT_TRUE(rig.main().needs_redraw) << c.name;
   }
 }
@@ -605,12 +605,12 @@ TEST(TextFieldKeys, TabWalksTheFocusableWidgetsAndWraps) {
     rig.add_button(3, "three");
     rig.add_field(4, {"four", false, false, true});
     if (c.focused) rig.focus(*c.focused);
-    rig.app.keyboard.shift = c.shift;
+    rig.app.input.keyboard.shift = c.shift;
     handle_text_key(rig.app, SurfaceId::main(), test::key(c.keysym));
     EXPECT_EQ(rig.main().text_edit.focused, c.want) << c.name;
     if (c.want == 4u) {
       // A field that keeps its caret at the end gets its whole text selected.
-      EXPECT_EQ(selected_text(rig.app, SurfaceId::main()), std::optional<std::string>("four"));
+      EXPECT_EQ(selected_text(rig.app.surfaces.main), std::optional<std::string>("four"));
     }
   }
 }
@@ -655,7 +655,7 @@ TEST(TextFieldKeys, TabReachesEveryControlOfAPageTallerThanTheWindowAndShowsIt) 
     EXPECT_EQ(rig.take_messages(), Msgs{"button " + std::to_string(want)});
   }
   // Backward from the first goes round to the last, far below.
-  rig.app.keyboard.shift = true;
+  rig.app.input.keyboard.shift = true;
   handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF09));
   test::draw_frame(rig.main(), view, kW, kH);
   handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
@@ -704,9 +704,9 @@ TEST(TextFieldKeys, EscapeClosesThenCollapsesThenDismissesThenLeaves) {
 
   esc();  // closes the menu only
   EXPECT_FALSE(rig.main().context_menu);
-  EXPECT_EQ(selected_text(rig.app, SurfaceId::main()), std::optional<std::string>("ell"));
+  EXPECT_EQ(selected_text(rig.app.surfaces.main), std::optional<std::string>("ell"));
   esc();  // collapses the selection, the caret stays
-  EXPECT_EQ(selected_text(rig.app, SurfaceId::main()), std::nullopt);
+  EXPECT_EQ(selected_text(rig.app.surfaces.main), std::nullopt);
   EXPECT_EQ(caret_of(rig.main().text_edit, 1, "hello"), 4u);
   EXPECT_EQ(rig.keys->escapes, 0);
   esc();  // clears the focus and asks the application
@@ -800,7 +800,7 @@ TEST(TextFieldKeys, MultiLineFieldsMoveOverTheirWrappedLines) {
     rig.main().scroll_regions = drawn.scroll_regions;
     rig.main().scroll_items = drawn.scroll_items;
     rig.focus(1, c.caret, c.caret);
-    rig.app.keyboard.shift = c.shift;
+    rig.app.input.keyboard.shift = c.shift;
     handle_text_key(rig.app, SurfaceId::main(), test::key(c.keysym));
     const auto& te = rig.main().text_edit;
     EXPECT_EQ(caret_of(te, 1, "abcdefghij\nxy"), c.want_caret) << c.name;

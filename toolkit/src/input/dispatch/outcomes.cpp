@@ -18,7 +18,7 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 void mark_overlays(AppData& app, bool clear_frame_pending = false) {
-  for (auto& [id, s] : app.overlays) {
+  for (auto& [id, s] : app.surfaces.overlays) {
     mark(s);
     if (clear_frame_pending) s.frame_pending = false;
   }
@@ -26,9 +26,9 @@ void mark_overlays(AppData& app, bool clear_frame_pending = false) {
 
 void main_refresh(AppData& app) {
   app.main_dirty = true;
-  app.overlays_dirty = true;
-  mark(app.main);
-  app.main.frame_pending = false;
+  app.own_overlays.dirty = true;
+  mark(app.surfaces.main);
+  app.surfaces.main.frame_pending = false;
 }
 
 void end_drag(PressState& p) {
@@ -62,14 +62,14 @@ const HitRegion* region_with_key(const std::vector<HitRegion>& regions, std::uin
 }
 
 bool any_drag(const AppData& app) {
-  if (app.main.press.drag_active) return true;
-  for (const auto& [id, s] : app.overlays)
+  if (app.surfaces.main.press.drag_active) return true;
+  for (const auto& [id, s] : app.surfaces.overlays)
     if (s.press.drag_active) return true;
   return false;
 }
 
 GestureParams gesture_params(AppData& app, SurfaceId surface) {
-  auto& s = surface_mut(app, surface);
+  auto& s = surface_mut(app.surfaces, surface);
   GestureParams p;
   auto scale = static_cast<std::uint32_t>(s.scale());
   p.width = s.width * scale;
@@ -78,14 +78,14 @@ GestureParams gesture_params(AppData& app, SurfaceId surface) {
 }
 
 void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome) {
-  auto& target = surface_mut(app, surface);
+  auto& target = surface_mut(app.surfaces, surface);
   std::visit(Overloaded{
                  [](MotionOutcome::Nothing&) {},
                  [&](MotionOutcome::DragMoved&) {
                    app.main_dirty = true;
-                   app.overlays_dirty = true;
+                   app.own_overlays.dirty = true;
                    mark(target);
-                   mark(app.main);
+                   mark(app.surfaces.main);
                    mark_overlays(app);
                  },
                  [&](MotionOutcome::MessageOut& m) {
@@ -94,15 +94,15 @@ void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome
                  },
                  [&](MotionOutcome::Scrolled&) { mark(target); },
                  [&](MotionOutcome::Pull&) {
-                   app.overlays_dirty = true;
+                   app.own_overlays.dirty = true;
                    mark_overlays(app);
                  },
                  [&](MotionOutcome::EdgeSwipe& e) {
                    if (e.horizontal_active) {
                      app.main_dirty = true;
-                     if (surface.is_main()) mark(app.main);
+                     if (surface.is_main()) mark(app.surfaces.main);
                    }
-                   app.overlays_dirty = true;
+                   app.own_overlays.dirty = true;
                    mark_overlays(app);
                  },
              },
@@ -113,8 +113,8 @@ void apply_release_effects(AppData& app, SurfaceId, std::vector<ReleaseEffect> e
   for (auto& e : effects) {
     std::visit(Overloaded{
                    [&](ReleaseEffect::DragEnded&) {
-                     end_drag(app.main.press);
-                     for (auto& [id, s] : app.overlays) end_drag(s.press);
+                     end_drag(app.surfaces.main.press);
+                     for (auto& [id, s] : app.surfaces.overlays) end_drag(s.press);
                      main_refresh(app);
                      mark_overlays(app);
                    },
@@ -135,7 +135,7 @@ void apply_release_effects(AppData& app, SurfaceId, std::vector<ReleaseEffect> e
                    },
                    [&](ReleaseEffect::VerticalSwipeCancelled&) {
                      app.main_dirty = true;
-                     app.overlays_dirty = true;
+                     app.own_overlays.dirty = true;
                    },
                    [&](ReleaseEffect::MessageOut& m) {
                      if (m.message) app.pending.push_back(std::move(m.message));

@@ -8,7 +8,7 @@
 namespace fenra {
 
 bool password_toggle_hit(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
-  auto& s = surface_mut(app, surface);
+  auto& s = surface_mut(app.surfaces, surface);
   const HitRegion* r = region_with_key(s.hit_regions, key);
   if (!r) return false;
   auto* te = std::get_if<Interaction::TextEdit>(&r->interaction.kind);

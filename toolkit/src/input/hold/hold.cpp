@@ -47,7 +47,7 @@ bool is_caret_to_end(const SurfaceState& s, std::uint64_t key) {
 // guiding the hit test; the text's end when no hit test is installed.
 std::uint64_t field_offset_at(AppData& app, SurfaceState& s, std::uint64_t key,
                               const TextFieldInfo& field, float x, float y) {
-  if (!app.field_hit_test) return field.text.size();
+  if (!app.input.field_hit_test) return field.text.size();
   auto it = s.text_edit.carets.find(key);
   std::uint64_t caret = clamp_offset(field.text, it == s.text_edit.carets.end() ? 0 : it->second);
   FieldHitQuery q{s.canvas.get(),
@@ -61,14 +61,14 @@ std::uint64_t field_offset_at(AppData& app, SurfaceState& s, std::uint64_t key,
                   field.text_size,
                   x,
                   y};
-  return clamp_offset(field.text, app.field_hit_test(q));
+  return clamp_offset(field.text, app.input.field_hit_test(q));
 }
 
 std::optional<std::uint64_t> press_offset(AppData& app, SurfaceId surface, std::uint64_t key,
                                           float x, float y) {
-  auto& s = surface_mut(app, surface);
+  auto& s = surface_mut(app.surfaces, surface);
   if (is_caret_to_end(s, key)) return std::nullopt;
-  auto info = text_field_info(app, surface, key);
+  auto info = text_field_info(surface_mut(app.surfaces, surface), key);
   if (!info || !s.canvas) return std::nullopt;
   return field_offset_at(app, s, key, *info, x, y);
 }
@@ -77,15 +77,15 @@ std::optional<std::uint64_t> press_offset(AppData& app, SurfaceId surface, std::
 
 std::vector<HoldPromotion> collect_held_overlay_presses(AppData& app, Instant now) {
   std::vector<HoldPromotion> out;
-  for (auto& [id, s] : app.overlays)
+  for (auto& [id, s] : app.surfaces.overlays)
     if (auto h = take_due(s, SurfaceId::overlay(id), now)) out.push_back(std::move(*h));
   return out;
 }
 
 void drag_promote_on_hold(AppData& app) {
-  Instant now = app.now();
+  Instant now = app.timers.now();
   std::vector<HoldPromotion> all;
-  if (auto h = take_due(app.main, SurfaceId::main(), now)) all.push_back(std::move(*h));
+  if (auto h = take_due(app.surfaces.main, SurfaceId::main(), now)) all.push_back(std::move(*h));
   for (auto& h : collect_held_overlay_presses(app, now)) all.push_back(std::move(h));
   bool appended = false;
   for (auto& h : all) {
@@ -96,8 +96,8 @@ void drag_promote_on_hold(AppData& app) {
     if (h.drag) {
       app.pending.push_back(std::move(h.drag));
       appended = true;
-      auto [ox, oy] = overlay_offset(app, h.surface);
-      app.drag_points.emplace_back(h.tap_origin.first + ox, h.tap_origin.second + oy);
+      auto [ox, oy] = overlay_offset(app.surfaces, h.surface);
+      app.input.drag_points.emplace_back(h.tap_origin.first + ox, h.tap_origin.second + oy);
       stop_button_repeat(app);
     }
     if (h.text_field)
@@ -105,13 +105,13 @@ void drag_promote_on_hold(AppData& app) {
   }
   if (appended) {
     app.main_dirty = true;
-    app.overlays_dirty = true;
+    app.own_overlays.dirty = true;
   }
 }
 
 bool register_click(AppData& app, float x, float y) {
-  Instant now = app.now();
-  auto& lc = app.last_click;
+  Instant now = app.timers.now();
+  auto& lc = app.input.last_click;
   if (lc.armed && lc.at) {
     auto elapsed = now < *lc.at ? Instant::duration::zero() : now - *lc.at;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
@@ -127,7 +127,7 @@ bool register_click(AppData& app, float x, float y) {
 void place_caret(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
   auto off = press_offset(app, surface, key, x, y);
   if (!off) return;
-  auto& s = surface_mut(app, surface);
+  auto& s = surface_mut(app.surfaces, surface);
   s.text_edit.carets[key] = *off;
   s.text_edit.anchors[key] = *off;
   mark(s);
@@ -136,7 +136,7 @@ void place_caret(AppData& app, SurfaceId surface, std::uint64_t key, float x, fl
 void select_word_at(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
   auto off = press_offset(app, surface, key, x, y);
   if (!off) return;
-  auto& s = surface_mut(app, surface);
+  auto& s = surface_mut(app.surfaces, surface);
   auto [start, end] = word_bounds_at(current_text(s, key), *off);
   s.text_edit.anchors[key] = start;
   s.text_edit.carets[key] = end;
@@ -146,17 +146,17 @@ void select_word_at(AppData& app, SurfaceId surface, std::uint64_t key, float x,
 void extend_selection(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
   auto off = press_offset(app, surface, key, x, y);
   if (!off) return;
-  auto& s = surface_mut(app, surface);
+  auto& s = surface_mut(app.surfaces, surface);
   s.text_edit.carets[key] = *off;
   mark(s);
 }
 
 void open_context_menu(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
   ContextMenu menu;
-  menu.has_selection = selected_text(app, surface).has_value();
-  menu.can_paste = !app.clipboard_text.empty();
-  auto& s = surface_mut(app, surface);
-  auto info = text_field_info(app, surface, key);
+  menu.has_selection = selected_text(surface_mut(app.surfaces, surface)).has_value();
+  menu.can_paste = !app.clipboard.text.empty();
+  auto& s = surface_mut(app.surfaces, surface);
+  auto info = text_field_info(surface_mut(app.surfaces, surface), key);
   if (info && s.canvas) menu.caret = field_offset_at(app, s, key, *info, x, y);
   menu.secret = info && info->password;
   // Positions are buffer pixels: the menu grows with the buffer scale, as its labels do.

@@ -18,35 +18,36 @@ std::optional<std::uint64_t> find_key(const SurfaceState& s, const std::string& 
 }
 
 std::optional<Target> find_target(AppData& app, const std::string& id) {
-  if (auto k = find_key(app.main, id)) return Target{SurfaceId::main(), *k};
-  for (auto& [oid, s] : app.overlays)
+  if (auto k = find_key(app.surfaces.main, id)) return Target{SurfaceId::main(), *k};
+  for (auto& [oid, s] : app.surfaces.overlays)
     if (auto k = find_key(s, id)) return Target{SurfaceId::overlay(oid), *k};
   return std::nullopt;
 }
 
 void ask_for_frame(AppData& app) {
   app.main_dirty = true;
-  app.main.needs_redraw = true;
-  app.main.full_damage = true;
+  app.surfaces.main.needs_redraw = true;
+  app.surfaces.main.full_damage = true;
 }
 
 }  // namespace
 
 void serve_focus_request(AppData& app) {
-  auto& kb = app.keyboard;
+  auto& kb = app.input.keyboard;
   std::optional<std::string> id = app.app ? app.app->take_focus_request() : std::nullopt;
   const bool fresh = id.has_value();
   if (!fresh) {
-    if (!app.deferred_focus) return;
+    if (!app.input.deferred_focus) return;
     // Only a newly drawn frame can have brought the widget.
-    if (app.frames_presented == kb.focus_request_mark) return;
-    id = std::move(app.deferred_focus);
-    app.deferred_focus.reset();
+    if (app.surfaces.frames_presented == kb.focus_request_mark) return;
+    id = std::move(app.input.deferred_focus);
+    app.input.deferred_focus.reset();
   }
   if (auto t = find_target(app, *id)) {
-    app.deferred_focus.reset();
+    app.input.deferred_focus.reset();
     focus_field_again(app, t->surface, t->key);
-    if (auto* s = t->surface.is_main() ? &app.main : &app.overlays.at(*t->surface.overlay_id())) {
+    if (auto* s = t->surface.is_main() ? &app.surfaces.main
+                                       : &app.surfaces.overlays.at(*t->surface.overlay_id())) {
       s->needs_redraw = true;
       s->full_damage = true;
     }
@@ -57,8 +58,8 @@ void serve_focus_request(AppData& app) {
   } else if (++kb.focus_request_frames >= kFocusRequestFrames) {
     return;  // the widget did not come: drop the request
   }
-  app.deferred_focus = std::move(id);
-  kb.focus_request_mark = app.frames_presented;
+  app.input.deferred_focus = std::move(id);
+  kb.focus_request_mark = app.surfaces.frames_presented;
   ask_for_frame(app);
 }
 

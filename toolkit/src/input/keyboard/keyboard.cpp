@@ -12,10 +12,10 @@ namespace fenra {
 namespace {
 
 TimerHost* timer_host(AppData& app) {
-  auto& kb = app.keyboard;
+  auto& kb = app.input.keyboard;
   if (kb.timers) return kb.timers;
-  if (!app.loop) return nullptr;
-  if (!kb.loop_timers) kb.loop_timers = std::make_unique<LoopTimerHost>(*app.loop);
+  if (!app.timers.loop) return nullptr;
+  if (!kb.loop_timers) kb.loop_timers = std::make_unique<LoopTimerHost>(*app.timers.loop);
   return kb.loop_timers.get();
 }
 
@@ -26,18 +26,18 @@ std::string locale_for_compose() {
 }  // namespace
 
 SurfaceId keyboard_surface(const AppData& app) {
-  return app.keyboard_focus.value_or(SurfaceId::main());
+  return app.input.keyboard_focus.value_or(SurfaceId::main());
 }
 
 void cancel_key_repeat(AppData& app) {
-  auto& kb = app.keyboard;
+  auto& kb = app.input.keyboard;
   if (!kb.key_repeat) return;
   if (auto* host = timer_host(app)) host->remove(kb.key_repeat->token);
   kb.key_repeat.reset();
 }
 
 void keyboard_created(AppData& app, std::uint32_t keyboard_version) {
-  auto& kb = app.keyboard;
+  auto& kb = app.input.keyboard;
   cancel_key_repeat(app);
   kb.xkb = XkbKeyboard::create(locale_for_compose());
   kb.shift = kb.ctrl = false;
@@ -49,7 +49,7 @@ void keyboard_created(AppData& app, std::uint32_t keyboard_version) {
 }
 
 void keyboard_keymap(AppData& app, std::uint32_t format, int fd, std::uint32_t size) {
-  auto& kb = app.keyboard;
+  auto& kb = app.input.keyboard;
   if (!kb.xkb) kb.xkb = XkbKeyboard::create(locale_for_compose());
   auto r = kb.xkb->load_keymap_fd(format, fd, size);
   if (!r) log_note("input", "keymap not used: {}", r.error());
@@ -57,7 +57,7 @@ void keyboard_keymap(AppData& app, std::uint32_t format, int fd, std::uint32_t s
 
 void keyboard_enter(AppData& app, wl_surface* surface) {
   SurfaceId id = surface_id_for(app, surface).value_or(SurfaceId::main());
-  app.keyboard_focus = id;
+  app.input.keyboard_focus = id;
   if (auto* st = surface_state(app, id)) {
     st->needs_redraw = true;
     st->full_damage = true;
@@ -67,12 +67,12 @@ void keyboard_enter(AppData& app, wl_surface* surface) {
 
 void keyboard_leave(AppData& app) {
   cancel_key_repeat(app);
-  app.keyboard_focus = SurfaceId::main();
+  app.input.keyboard_focus = SurfaceId::main();
   accessibility_window_focus(app, false);
 }
 
 void keyboard_key(AppData& app, std::uint32_t time, std::uint32_t code, std::uint32_t state) {
-  auto& kb = app.keyboard;
+  auto& kb = app.input.keyboard;
   if (!kb.xkb) return;
   KeyEvent e = kb.xkb->decode(time, code, state == 1);
   if (state == 1)
@@ -85,7 +85,7 @@ void keyboard_key(AppData& app, std::uint32_t time, std::uint32_t code, std::uin
 
 void keyboard_modifiers(AppData& app, std::uint32_t depressed, std::uint32_t latched,
                         std::uint32_t locked, std::uint32_t group) {
-  auto& kb = app.keyboard;
+  auto& kb = app.input.keyboard;
   if (!kb.xkb) return;
   auto m = kb.xkb->update_modifiers(depressed, latched, locked, group);
   kb.shift = m.shift;
@@ -93,7 +93,7 @@ void keyboard_modifiers(AppData& app, std::uint32_t depressed, std::uint32_t lat
 }
 
 void keyboard_repeat_info(AppData& app, std::int32_t rate, std::int32_t delay) {
-  auto& kb = app.keyboard;
+  auto& kb = app.input.keyboard;
   if (rate <= 0) {
     cancel_key_repeat(app);
     kb.repeat_rate = 0;
@@ -111,31 +111,31 @@ void press_key(AppData& app, const KeyEvent& e) {
   if (!key_repeats(e.keysym)) return;
   TimerHost* host = timer_host(app);
   if (!host) return;
-  const auto interval = repeat_interval(app.keyboard.repeat_rate);
-  const auto first = host->now() + repeat_delay(app.keyboard.repeat_delay);
+  const auto interval = repeat_interval(app.input.keyboard.repeat_rate);
+  const auto first = host->now() + repeat_delay(app.input.keyboard.repeat_delay);
   // The repeat keeps the surface of the press, even if the focus moves before the release.
   auto tick = [&app, host, surface, event = e,
                interval]() -> std::optional<RepeatClock::time_point> {
     if (!surface_state(app, surface)) {
-      app.keyboard.key_repeat.reset();
+      app.input.keyboard.key_repeat.reset();
       return std::nullopt;
     }
     handle_text_key(app, surface, event);
     auto now = host->now();
     if (now > RepeatClock::time_point::max() - interval) {
-      app.keyboard.key_repeat.reset();
+      app.input.keyboard.key_repeat.reset();
       return std::nullopt;
     }
     return now + interval;
   };
   auto token = host->add(first, std::move(tick));
-  if (token) app.keyboard.key_repeat = ActiveKeyRepeat{e, *token};
+  if (token) app.input.keyboard.key_repeat = ActiveKeyRepeat{e, *token};
 }
 
 void release_key(AppData& app, const KeyEvent& e) {
   // The physical key decides: Shift released before the letter turns the letter's keysym from
   // "A" into "a", and comparing keysyms would leave the capital repeating for ever.
-  if (app.keyboard.key_repeat && releases_repeat(app.keyboard.key_repeat->event, e))
+  if (app.input.keyboard.key_repeat && releases_repeat(app.input.keyboard.key_repeat->event, e))
     cancel_key_repeat(app);
 }
 

@@ -5,6 +5,7 @@
 #include "input/text_editing/insert_delete.h"
 #include "input/text_editing/selection.h"
 #include "input/keyboard/text_keys.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 
@@ -20,13 +21,13 @@ bool focused_is_password(AppData& app, SurfaceId surface) {
 }  // namespace
 
 void offer_clipboard(AppData& app, const std::string& text) {
-  app.clipboard_text = text;
+  app.clipboard.text = text;
   offer_clipboard(app);
 }
 
 void select_all(AppData& app, SurfaceId surface) {
   SurfaceState* s = surface_state(app, surface);
-  auto ft = focused_text(app, surface);
+  auto ft = focused_text(surface_mut(app.surfaces, surface));
   if (!s || !ft) return;
   s->text_edit.carets[ft->first] = ft->second.size();
   s->text_edit.anchors[ft->first] = 0;
@@ -36,23 +37,24 @@ void select_all(AppData& app, SurfaceId surface) {
 
 void copy_selection(AppData& app, SurfaceId surface) {
   if (focused_is_password(app, surface)) return;
-  if (auto t = selected_text(app, surface)) offer_clipboard(app, *t);
+  if (auto t = selected_text(surface_mut(app.surfaces, surface))) offer_clipboard(app, *t);
 }
 
 void cut_selection(AppData& app, SurfaceId surface) {
   if (focused_is_password(app, surface)) return;
-  auto t = selected_text(app, surface);
+  auto t = selected_text(surface_mut(app.surfaces, surface));
   if (!t) return;
   offer_clipboard(app, *t);
   SurfaceState* s = surface_state(app, surface);
-  if (auto rest = delete_selection(app, surface); rest && s && s->text_edit.focused)
+  if (auto rest = delete_selection(surface_mut(app.surfaces, surface));
+      rest && s && s->text_edit.focused)
     announce_text(app, *s, *s->text_edit.focused, *rest);
 }
 
 void paste_clipboard(AppData& app, SurfaceId surface) {
-  if (app.clipboard_text.empty()) return;
-  std::string copy = app.clipboard_text;
-  insert_text(app, surface, copy);
+  if (app.clipboard.text.empty()) return;
+  std::string copy = app.clipboard.text;
+  insert_text(surface_mut(app.surfaces, surface), copy, app.pending);
 }
 
 }  // namespace fenra

@@ -24,7 +24,7 @@ bool is_slider_or_gone(const SurfaceState& s, std::optional<std::uint64_t> key) 
 }  // namespace
 
 void pointer_hover(AppData& app, SurfaceId id, float x, float y) {
-  auto& s = surface_mut(app, id);
+  auto& s = surface_mut(app.surfaces, id);
   const HitRegion* top = topmost_region(s.hit_regions, x, y);
   std::optional<std::uint64_t> now_key;
   if (top) now_key = top->widget_index;
@@ -33,30 +33,31 @@ void pointer_hover(AppData& app, SurfaceId id, float x, float y) {
   s.hovered_key = now_key;
   if (!sliders) s.needs_redraw = true;
   if (!top) {
-    app.pending_tooltip.reset();
-    if (app.current_tooltip) {
-      app.current_tooltip.reset();
-      app.overlays_dirty = true;
+    app.own_overlays.pending_tooltip.reset();
+    if (app.own_overlays.current_tooltip) {
+      app.own_overlays.current_tooltip.reset();
+      app.own_overlays.dirty = true;
     }
     return;
   }
   if (top->tooltip) {
-    bool same = app.pending_tooltip && app.pending_tooltip->anchor == id &&
-                app.pending_tooltip->key == now_key;
+    bool same = app.own_overlays.pending_tooltip &&
+                app.own_overlays.pending_tooltip->anchor == id &&
+                app.own_overlays.pending_tooltip->key == now_key;
     if (!same)
-      app.pending_tooltip =
-          Tooltip{*top->tooltip, id, app.now() + kTooltipDelay, now_key, top->rect};
-    if (app.current_tooltip) {
-      app.current_tooltip.reset();
-      app.overlays_dirty = true;
+      app.own_overlays.pending_tooltip =
+          Tooltip{*top->tooltip, id, app.timers.now() + kTooltipDelay, now_key, top->rect};
+    if (app.own_overlays.current_tooltip) {
+      app.own_overlays.current_tooltip.reset();
+      app.own_overlays.dirty = true;
     }
   } else {
-    app.pending_tooltip.reset();
+    app.own_overlays.pending_tooltip.reset();
   }
 }
 
 void scroll_by_axis(AppData& app, SurfaceId id, const PointerEvent::Axis& axis, float x, float y) {
-  auto& s = surface_mut(app, id);
+  auto& s = surface_mut(app.surfaces, id);
   float factor = axis.source && *axis.source == kAxisSourceWheel ? 10.0f : 1.0f;
   float dx = static_cast<float>(axis.horizontal) * factor;
   float dy = static_cast<float>(axis.vertical) * factor;
@@ -82,18 +83,18 @@ void scroll_by_axis(AppData& app, SurfaceId id, const PointerEvent::Axis& axis, 
     }
   } else {
     app.main_dirty = true;
-    app.overlays_dirty = true;
+    app.own_overlays.dirty = true;
   }
   mark(s);
 }
 
 void move_press(AppData& app, SurfaceId id, float x, float y) {
   bool drag = any_drag(app);
-  auto& st = surface_mut(app, id);
+  auto& st = surface_mut(app.surfaces, id);
   auto outcome = classify_motion(st.press, st.hit_regions, st.scroll_offsets,
                                  gesture_params(app, id), drag, x, y);
   apply_motion_outcome(app, id, std::move(outcome));
-  auto& after = surface_mut(app, id);
+  auto& after = surface_mut(app.surfaces, id);
   if (after.press.pressed) {
     const HitRegion* r = region_with_key(after.hit_regions, *after.press.pressed);
     if (r && std::holds_alternative<Interaction::TextEdit>(r->interaction.kind))
@@ -102,10 +103,10 @@ void move_press(AppData& app, SurfaceId id, float x, float y) {
 }
 
 void pointer_motion_at(AppData& app, SurfaceId id, float x, float y) {
-  app.pointer_x = x;
-  app.pointer_y = y;
+  app.input.pointer_x = x;
+  app.input.pointer_y = y;
   pointer_hover(app, id, x, y);
-  auto& s = surface_mut(app, id);
+  auto& s = surface_mut(app.surfaces, id);
   auto& p = s.press;
   if (p.tap_origin && p.drag_msg &&
       std::hypot(x - p.tap_origin->first, y - p.tap_origin->second) > kDragStartDistance) {
@@ -120,7 +121,7 @@ void pointer_motion_at(AppData& app, SurfaceId id, float x, float y) {
     if (app.app) app.app->update(std::move(drag));
     stop_button_repeat(app);
     app.main_dirty = true;
-    app.overlays_dirty = true;
+    app.own_overlays.dirty = true;
   }
   move_press(app, id, x, y);
   update_cursor_shape(app, id);

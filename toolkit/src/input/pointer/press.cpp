@@ -24,17 +24,17 @@ namespace {
 constexpr float kResizeBorder = 6.0f;
 
 void clear_tooltips(AppData& app) {
-  app.pending_tooltip.reset();
-  if (app.current_tooltip) {
-    app.current_tooltip.reset();
-    app.overlays_dirty = true;
+  app.own_overlays.pending_tooltip.reset();
+  if (app.own_overlays.current_tooltip) {
+    app.own_overlays.current_tooltip.reset();
+    app.own_overlays.dirty = true;
   }
 }
 
 void note_press_serial(AppData& app, std::uint32_t serial) {
-  app.press_serials.pointer_press = serial;
-  app.press_serials.grab_press = serial;
-  record_serial(app, SerialKind::PointerButton, serial);
+  app.input.press_serials.pointer_press = serial;
+  app.input.press_serials.grab_press = serial;
+  record_serial(app.input, SerialKind::PointerButton, serial);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void press_widget(AppData& app, SurfaceId id, const PressBegin& begun, float x, 
     register_click(app, x, y);
     return;
   }
-  auto& s = surface_mut(app, id);
+  auto& s = surface_mut(app.surfaces, id);
   const HitRegion* r = region_with_key(s.hit_regions, *begun.pressed);
   if (!r) {
     register_click(app, x, y);
@@ -103,28 +103,28 @@ FrameAction window_frame_action(const SurfaceState& s, bool is_main_toplevel, fl
 void left_press(AppData& app, SurfaceId id, const PointerEvent::Button& b, float x, float y) {
   clear_tooltips(app);
   note_press_serial(app, b.serial);
-  app.pointer_x = x;
-  app.pointer_y = y;
+  app.input.pointer_x = x;
+  app.input.pointer_y = y;
   if (run_context_menu_action(app, id, x, y)) return;
-  bool main_toplevel = id.is_main() && app.main.role.kind == SurfaceRole::Kind::Window &&
-                       app.main.role.toplevel != nullptr;
-  auto action = window_frame_action(surface_mut(app, id), main_toplevel, x, y);
-  wl_seat* seat = app.seats.empty() ? nullptr : app.seats.front().seat;
+  bool main_toplevel = id.is_main() && app.surfaces.main.role.kind == SurfaceRole::Kind::Window &&
+                       app.surfaces.main.role.toplevel != nullptr;
+  auto action = window_frame_action(surface_mut(app.surfaces, id), main_toplevel, x, y);
+  wl_seat* seat = app.input.seats.empty() ? nullptr : app.input.seats.front().seat;
   if (std::holds_alternative<FrameAction::Close>(action.v)) {
     app.exit = true;
     return;
   }
   if (std::holds_alternative<FrameAction::Consumed>(action.v)) return;
   if (std::holds_alternative<FrameAction::Move>(action.v)) {
-    if (seat) xdg_toplevel_move(app.main.role.toplevel, seat, b.serial);
+    if (seat) xdg_toplevel_move(app.surfaces.main.role.toplevel, seat, b.serial);
     return;
   }
   if (auto* r = std::get_if<FrameAction::Resize>(&action.v)) {
-    if (seat) xdg_toplevel_resize(app.main.role.toplevel, seat, b.serial, r->edge);
+    if (seat) xdg_toplevel_resize(app.surfaces.main.role.toplevel, seat, b.serial, r->edge);
     return;
   }
-  auto& s = surface_mut(app, id);
-  auto begun = begin_press(s.press, s.hit_regions, s.scroll_regions, x, y, app.now());
+  auto& s = surface_mut(app.surfaces, id);
+  auto begun = begin_press(s.press, s.hit_regions, s.scroll_regions, x, y, app.timers.now());
   s.press.from_pointer = true;
   s.needs_redraw = true;
   press_widget(app, id, begun, x, y);
@@ -132,11 +132,11 @@ void left_press(AppData& app, SurfaceId id, const PointerEvent::Button& b, float
 }
 
 void left_release(AppData& app, SurfaceId id, float x, float y) {
-  app.pointer_x = x;
-  app.pointer_y = y;
+  app.input.pointer_x = x;
+  app.input.pointer_y = y;
   bool drag = any_drag(app);
   auto params = gesture_params(app, id);
-  auto& s = surface_mut(app, id);
+  auto& s = surface_mut(app.surfaces, id);
   s.needs_redraw = true;
   auto effects = classify_release(s.press, s.hit_regions, params, drag, x, y);
   apply_release_effects(app, id, std::move(effects));
@@ -145,9 +145,9 @@ void left_release(AppData& app, SurfaceId id, float x, float y) {
 }
 
 void right_press(AppData& app, SurfaceId id, float x, float y) {
-  app.pointer_x = x;
-  app.pointer_y = y;
-  auto& s = surface_mut(app, id);
+  app.input.pointer_x = x;
+  app.input.pointer_y = y;
+  auto& s = surface_mut(app.surfaces, id);
   const HitRegion* top = topmost_region(s.hit_regions, x, y);
   if (top) {
     if (auto* tap = std::get_if<Interaction::Press>(&top->interaction.kind);
@@ -173,24 +173,24 @@ void pointer_frame(AppData& app, std::vector<PointerEvent> events) {
   for (auto& ev : events) {
     // An overlay closed while this frame was collected: its events go to the main window.
     SurfaceId id = surface_state(app, ev.surface) ? ev.surface : SurfaceId::main();
-    app.pointer_focus = id;
-    float scale = static_cast<float>(surface_mut(app, id).scale());
+    app.input.pointer_focus = id;
+    float scale = static_cast<float>(surface_mut(app.surfaces, id).scale());
     auto pos = [&](double x, double y) {
       return std::pair{static_cast<float>(x) * scale, static_cast<float>(y) * scale};
     };
     if (auto* e = std::get_if<PointerEvent::Enter>(&ev.v)) {
-      app.enter_serial = e->serial;
+      app.input.enter_serial = e->serial;
       auto [x, y] = pos(e->x, e->y);
-      app.pointer_x = x;
-      app.pointer_y = y;
-      app.cursor_shape = kNoCursorShape;
+      app.input.pointer_x = x;
+      app.input.pointer_y = y;
+      app.surfaces.cursor_shape = kNoCursorShape;
       update_cursor_shape(app, id);
     } else if (std::holds_alternative<PointerEvent::Leave>(ev.v)) {
     } else if (auto* m = std::get_if<PointerEvent::Motion>(&ev.v)) {
       auto [x, y] = pos(m->x, m->y);
       pointer_motion_at(app, id, x, y);
     } else if (auto* b = std::get_if<PointerEvent::Button>(&ev.v)) {
-      float x = app.pointer_x, y = app.pointer_y;
+      float x = app.input.pointer_x, y = app.input.pointer_y;
       if (b->button == kButtonLeft && b->pressed)
         left_press(app, id, *b, x, y);
       else if (b->button == kButtonLeft)
@@ -198,7 +198,7 @@ void pointer_frame(AppData& app, std::vector<PointerEvent> events) {
       else if (b->button == kButtonRight && b->pressed)
         right_press(app, id, x, y);
     } else if (auto* a = std::get_if<PointerEvent::Axis>(&ev.v)) {
-      scroll_by_axis(app, id, *a, app.pointer_x, app.pointer_y);
+      scroll_by_axis(app, id, *a, app.input.pointer_x, app.input.pointer_y);
     }
   }
 }

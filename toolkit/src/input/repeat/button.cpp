@@ -7,38 +7,38 @@
 namespace fenra {
 
 void stop_button_repeat(AppData& app) {
-  if (!app.repeat_timer) return;
-  if (app.loop) app.loop->remove(*app.repeat_timer);
-  app.repeat_timer.reset();
+  if (!app.timers.button_repeat) return;
+  if (app.timers.loop) app.timers.loop->remove(*app.timers.button_repeat);
+  app.timers.button_repeat.reset();
 }
 
 void start_button_repeat(AppData& app, SurfaceId surface, std::uint64_t key) {
   stop_button_repeat(app);
-  if (!app.loop) return;
-  auto delay = std::chrono::milliseconds(app.repeat_delay ? app.repeat_delay : 500);
+  if (!app.timers.loop) return;
+  auto delay = std::chrono::milliseconds(app.input.repeat_delay ? app.input.repeat_delay : 500);
   ButtonRepeat repeat{surface, key, kButtonRepeatInterval};
   AppData* data = &app;
-  auto token = app.loop->add_timer(app.now() + delay, [data, repeat]() {
+  auto token = app.timers.loop->add_timer(app.timers.now() + delay, [data, repeat]() {
     auto next = button_repeat_tick(*data, repeat);
     // The loop drops the source itself when the tick ends the repeat.
-    if (!next) data->repeat_timer.reset();
+    if (!next) data->timers.button_repeat.reset();
     return next;
   });
-  if (token) app.repeat_timer = *token;
+  if (token) app.timers.button_repeat = *token;
 }
 
 std::optional<Instant> button_repeat_tick(AppData& app, const ButtonRepeat& repeat) {
   // The repeated message may have closed the overlay that holds the button: the id is then
   // stale and the repeat ends instead of looking up a record that is gone.
-  SurfaceState* s = find_surface(app, repeat.surface);
+  SurfaceState* s = find_surface(app.surfaces, repeat.surface);
   const HitRegion* r = s ? region_with_key(s->hit_regions, repeat.key) : nullptr;
   Message m = r ? outcome_message(r->interaction) : Message();
   if (!m) {
-    app.repeat_timer.reset();
+    app.timers.button_repeat.reset();
     return std::nullopt;
   }
   app.pending.push_back(std::move(m));
-  return app.now() + repeat.interval;
+  return app.timers.now() + repeat.interval;
 }
 
 }  // namespace fenra

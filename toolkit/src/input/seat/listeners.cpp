@@ -32,17 +32,17 @@ struct Frames {
 };
 
 Frames& frames(AppData& app) {
-  if (!app.input_frames) app.input_frames = std::make_shared<Frames>();
-  auto& f = *static_cast<Frames*>(app.input_frames.get());
+  if (!app.input.input_frames) app.input.input_frames = std::make_shared<Frames>();
+  auto& f = *static_cast<Frames*>(app.input.input_frames.get());
   // The pointer may still be over an overlay that has just gone; its events belong to the
   // main window from then on, never to a record that no longer exists.
-  if (auto id = f.pointer_surface.overlay_id(); id && !app.overlays.count(*id))
+  if (auto id = f.pointer_surface.overlay_id(); id && !app.surfaces.overlays.count(*id))
     f.pointer_surface = SurfaceId::main();
   return f;
 }
 
 bool is_per_output(const AppData& app, wl_surface* s) {
-  for (const auto& st : app.per_output)
+  for (const auto& st : app.surfaces.per_output)
     if (st.role.created() && st.role.surface == s) return true;
   return false;
 }
@@ -173,7 +173,7 @@ void k_leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
 void k_key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t time, std::uint32_t key,
            std::uint32_t state) {
   auto& app = *static_cast<AppData*>(data);
-  record_serial(app, SerialKind::Key, serial);
+  record_serial(app.input, SerialKind::Key, serial);
   keyboard_key(app, time, key, state);
 }
 void k_modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
@@ -184,7 +184,7 @@ void k_repeat_info(void* data, wl_keyboard*, std::int32_t rate, std::int32_t del
   auto& app = *static_cast<AppData*>(data);
   keyboard_repeat_info(app, rate, delay);
   // Held buttons repeat after the keyboard's delay too.
-  app.repeat_delay = app.keyboard.repeat_delay;
+  app.input.repeat_delay = app.input.keyboard.repeat_delay;
 }
 const wl_keyboard_listener kKeyboard = {k_keymap, k_enter,     k_leave,
                                         k_key,    k_modifiers, k_repeat_info};
@@ -192,9 +192,9 @@ const wl_keyboard_listener kKeyboard = {k_keymap, k_enter,     k_leave,
 // --- seats --------------------------------------------------------------------------------
 
 std::size_t seat_index(const AppData& app, wl_seat* seat) {
-  for (std::size_t i = 0; i < app.seats.size(); ++i)
-    if (app.seats[i].seat == seat) return i;
-  return app.seats.size();
+  for (std::size_t i = 0; i < app.input.seats.size(); ++i)
+    if (app.input.seats[i].seat == seat) return i;
+  return app.input.seats.size();
 }
 
 void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
@@ -252,12 +252,12 @@ void attach_seat_listener(AppData& app, wl_seat* seat) {
 }
 
 void attach_seat_listeners(AppData& app) {
-  for (auto& s : app.seats) attach_seat_listener(app, s.seat);
+  for (auto& s : app.input.seats) attach_seat_listener(app, s.seat);
 }
 
 void attach_seats_and_outputs(AppData& app) {
   attach_seat_listeners(app);
-  for (auto& out : app.outputs) attach_output_listener(app, out.output);
+  for (auto& out : app.globals.outputs) attach_output_listener(app, out.output);
 }
 
 }  // namespace fenra

@@ -21,13 +21,13 @@ std::string compose_locale(const std::function<const char*(const char*)>& getenv
 
 void on_seat_capabilities(AppData& app, std::size_t index, std::uint32_t caps,
                           const DeviceRequests& rq) {
-  if (index >= app.seats.size()) return;
-  auto& d = app.devices;
-  wl_seat* seat = app.seats[index].seat;
+  if (index >= app.input.seats.size()) return;
+  auto& d = app.input.devices;
+  wl_seat* seat = app.input.seats[index].seat;
 
   bool keyboard = caps & kCapKeyboard;
-  if (keyboard != app.seats[index].has_keyboard) {
-    app.seats[index].has_keyboard = keyboard;
+  if (keyboard != app.input.seats[index].has_keyboard) {
+    app.input.seats[index].has_keyboard = keyboard;
     if (keyboard && !d.keyboard) {
       d.keyboard = rq.get_keyboard(seat);
     } else if (!keyboard && d.keyboard) {
@@ -37,8 +37,8 @@ void on_seat_capabilities(AppData& app, std::size_t index, std::uint32_t caps,
   }
 
   bool pointer = caps & kCapPointer;
-  if (pointer != app.seats[index].has_pointer) {
-    app.seats[index].has_pointer = pointer;
+  if (pointer != app.input.seats[index].has_pointer) {
+    app.input.seats[index].has_pointer = pointer;
     if (pointer && !d.pointer) {
       wl_pointer* p = rq.get_pointer(seat);
       if (auto* device = rq.get_cursor_shape_device ? rq.get_cursor_shape_device(p) : nullptr) {
@@ -53,8 +53,8 @@ void on_seat_capabilities(AppData& app, std::size_t index, std::uint32_t caps,
   }
 
   bool touch = caps & kCapTouch;
-  if (touch != app.seats[index].has_touch) {
-    app.seats[index].has_touch = touch;
+  if (touch != app.input.seats[index].has_touch) {
+    app.input.seats[index].has_touch = touch;
     if (touch && !d.touch) {
       if (reset_touch_state(app))
         log_line("[fenra] touch capability re-added — cleared touch state stranded across the gap");
@@ -69,14 +69,14 @@ void on_seat_capabilities(AppData& app, std::size_t index, std::uint32_t caps,
 }
 
 void on_seat_name(AppData& app, std::size_t index, std::string name) {
-  if (index < app.seats.size()) app.seats[index].name = std::move(name);
+  if (index < app.input.seats.size()) app.input.seats[index].name = std::move(name);
 }
 
 void on_new_seat(AppData& app, wl_seat* seat, std::uint32_t registry_name,
                  const DeviceRequests& rq) {
-  app.seats.push_back(SeatState{seat, registry_name, false, false, false, {}});
-  if (!app.devices.data_device && app.globals.data_device_manager && rq.get_data_device)
-    app.devices.data_device = rq.get_data_device(seat);
+  app.input.seats.push_back(SeatState{seat, registry_name, false, false, false, {}});
+  if (!app.input.devices.data_device && app.globals.data_device_manager && rq.get_data_device)
+    app.input.devices.data_device = rq.get_data_device(seat);
 }
 
 std::uint32_t seat_version_limit() {
@@ -92,16 +92,17 @@ void bind_announced_seat(AppData& app, wl_registry* registry, std::uint32_t regi
 }
 
 void on_seat_removed(AppData& app, std::uint32_t registry_name) {
-  std::erase_if(app.seats, [&](const SeatState& s) { return s.registry_name == registry_name; });
+  std::erase_if(app.input.seats,
+                [&](const SeatState& s) { return s.registry_name == registry_name; });
 }
 
 void on_output_removed(AppData& app, std::uint32_t registry_name) {
   wl_output* gone = nullptr;
-  for (const auto& o : app.outputs)
+  for (const auto& o : app.globals.outputs)
     if (o.name == registry_name) gone = o.output;
   if (!gone) return;
-  std::erase_if(app.per_output, [&](const SurfaceState& s) { return s.output == gone; });
-  std::erase_if(app.outputs, [&](const OutputState& o) { return o.name == registry_name; });
+  std::erase_if(app.surfaces.per_output, [&](const SurfaceState& s) { return s.output == gone; });
+  std::erase_if(app.globals.outputs, [&](const OutputState& o) { return o.name == registry_name; });
 }
 
 }  // namespace fenra

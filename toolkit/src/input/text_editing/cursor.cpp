@@ -27,8 +27,7 @@ std::uint64_t anchor_of(const TextEditState& st, std::uint64_t key, std::string_
   return clamp_offset(text, it->second);
 }
 
-void focus_text_field(AppData& app, SurfaceId surface, std::optional<std::uint64_t> key) {
-  auto& s = surface_mut(app, surface);
+void focus_text_field(SurfaceState& s, std::optional<std::uint64_t> key) {
   auto& st = s.text_edit;
   if (st.focused != key && st.focused) st.edited_text.erase(*st.focused);
   bool changed = st.focused != key;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app_state/app_data.h"
+#include "surfaces/surface_state.h"
 
 namespace fenra {
 
@@ -19,6 +19,6 @@ std::uint64_t anchor_of(const TextEditState& st, std::uint64_t key, std::string_
 // Gives keyboard focus on the surface to `key` (or clears it): a text field gets its caret at
 // the end and its anchor at 0 (whole text selected) when it keeps its caret at the end, else at
 // the end; a key that loses focus drops its edited text. Input-method enabling is not done here.
-void focus_text_field(AppData& app, SurfaceId surface, std::optional<std::uint64_t> key);
+void focus_text_field(SurfaceState& s, std::optional<std::uint64_t> key);
 
 }  // namespace fenra

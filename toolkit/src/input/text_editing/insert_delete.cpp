@@ -6,7 +6,6 @@
 #include "input/text_editing/field_limit.h"
 #include "input/text_editing/selection.h"
 #include "input/dispatch/outcomes.h"
-#include "surfaces/surface_access.h"
 
 namespace fenra {
 
@@ -21,11 +20,10 @@ bool caret_to_end(const SurfaceState& s, std::uint64_t key) {
 
 }  // namespace
 
-std::optional<std::string> delete_selection(AppData& app, SurfaceId surface) {
-  auto ft = focused_text(app, surface);
+std::optional<std::string> delete_selection(SurfaceState& s) {
+  auto ft = focused_text(s);
   if (!ft) return std::nullopt;
   auto& [key, text] = *ft;
-  auto& s = surface_mut(app, surface);
   auto& st = s.text_edit;
   auto c = caret_of(st, key, text);
   auto a = anchor_of(st, key, text);
@@ -40,10 +38,9 @@ std::optional<std::string> delete_selection(AppData& app, SurfaceId surface) {
   return text;
 }
 
-void insert_text(AppData& app, SurfaceId surface, std::string_view ins) {
-  auto& s = surface_mut(app, surface);
+void insert_text(SurfaceState& s, std::string_view ins, std::vector<Message>& outbox) {
   if (!s.text_edit.focused) return;
-  const bool replaced = delete_selection(app, surface).has_value();
+  const bool replaced = delete_selection(s).has_value();
   auto key = *s.text_edit.focused;
   auto& st = s.text_edit;
   std::string t = current_text(s, key);
@@ -52,7 +49,7 @@ void insert_text(AppData& app, SurfaceId surface, std::string_view ins) {
   if (ins.empty()) {
     if (!replaced) return;
     if (const HitRegion* r = region_with_key(s.hit_regions, key))
-      if (auto m = text_changed_message(r->interaction, t)) app.pending.push_back(std::move(m));
+      if (auto m = text_changed_message(r->interaction, t)) outbox.push_back(std::move(m));
     return;
   }
   auto c = caret_of(st, key, t);
@@ -63,7 +60,7 @@ void insert_text(AppData& app, SurfaceId surface, std::string_view ins) {
   st.edited_text[key] = t;
   mark(s);
   if (const HitRegion* r = region_with_key(s.hit_regions, key))
-    if (auto m = text_changed_message(r->interaction, t)) app.pending.push_back(std::move(m));
+    if (auto m = text_changed_message(r->interaction, t)) outbox.push_back(std::move(m));
 }
 
 }  // namespace fenra

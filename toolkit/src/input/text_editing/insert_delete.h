@@ -5,14 +5,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "app_state/app_data.h"
+#include "fenra/message.h"
+#include "surfaces/surface_state.h"
 
 namespace fenra {
 
 // Removes the selection; the field's whole new text, or none when nothing is selected.
-std::optional<std::string> delete_selection(AppData& app, SurfaceId surface);
+std::optional<std::string> delete_selection(SurfaceState& s);
 // Replaces the selection (or inserts at the caret) and queues the field's change message.
-void insert_text(AppData& app, SurfaceId surface, std::string_view s);
+void insert_text(SurfaceState& s, std::string_view text, std::vector<Message>& outbox);
 
 }  // namespace fenra

@@ -4,7 +4,6 @@
 
 #include "input/text_editing/cursor.h"
 #include "input/dispatch/outcomes.h"
-#include "surfaces/surface_access.h"
 
 namespace fenra {
 
@@ -16,8 +15,7 @@ std::string current_text(const SurfaceState& s, std::uint64_t key) {
   return {};
 }
 
-std::optional<std::pair<std::uint64_t, std::string>> focused_text(AppData& app, SurfaceId surface) {
-  auto& s = surface_mut(app, surface);
+std::optional<std::pair<std::uint64_t, std::string>> focused_text(const SurfaceState& s) {
   if (!s.text_edit.focused) return std::nullopt;
   auto key = *s.text_edit.focused;
   if (!s.text_edit.edited_text.count(key) && !region_with_key(s.hit_regions, key))
@@ -25,8 +23,7 @@ std::optional<std::pair<std::uint64_t, std::string>> focused_text(AppData& app, 
   return std::make_pair(key, current_text(s, key));
 }
 
-std::optional<TextFieldInfo> text_field_info(AppData& app, SurfaceId surface, std::uint64_t key) {
-  auto& s = surface_mut(app, surface);
+std::optional<TextFieldInfo> text_field_info(const SurfaceState& s, std::uint64_t key) {
   const HitRegion* r = region_with_key(s.hit_regions, key);
   if (!r) return std::nullopt;
   auto* te = std::get_if<Interaction::TextEdit>(&r->interaction.kind);
@@ -43,10 +40,10 @@ std::optional<TextFieldInfo> text_field_info(AppData& app, SurfaceId surface, st
   return info;
 }
 
-std::optional<std::string> selected_text(AppData& app, SurfaceId surface) {
-  auto ft = focused_text(app, surface);
+std::optional<std::string> selected_text(const SurfaceState& s) {
+  auto ft = focused_text(s);
   if (!ft) return std::nullopt;
-  auto& st = surface_mut(app, surface).text_edit;
+  const auto& st = s.text_edit;
   auto c = caret_of(st, ft->first, ft->second);
   auto a = anchor_of(st, ft->first, ft->second);
   if (c == a) return std::nullopt;

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "app_state/app_data.h"
+#include "surfaces/surface_state.h"
 
 namespace fenra {
 
@@ -25,8 +25,8 @@ struct TextFieldInfo {
 // The current text of a key: its edited text, else its text field's text, else empty.
 std::string current_text(const SurfaceState& s, std::uint64_t key);
 
-std::optional<std::pair<std::uint64_t, std::string>> focused_text(AppData& app, SurfaceId surface);
-std::optional<TextFieldInfo> text_field_info(AppData& app, SurfaceId surface, std::uint64_t key);
-std::optional<std::string> selected_text(AppData& app, SurfaceId surface);
+std::optional<std::pair<std::uint64_t, std::string>> focused_text(const SurfaceState& s);
+std::optional<TextFieldInfo> text_field_info(const SurfaceState& s, std::uint64_t key);
+std::optional<std::string> selected_text(const SurfaceState& s);
 
 }  // namespace fenra

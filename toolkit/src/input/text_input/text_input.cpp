@@ -9,6 +9,7 @@
 #include "draw/interaction_records.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "util/log.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 
@@ -42,7 +43,7 @@ bool is_text_field(const SurfaceState& s, std::optional<std::uint64_t> key) {
 }
 
 void tear_down_text_input(AppData& app) {
-  auto* ti = std::exchange(app.keyboard.text_input, nullptr);
+  auto* ti = std::exchange(app.input.keyboard.text_input, nullptr);
   if (!ti) return;
   zwp_text_input_v3_disable(ti);
   zwp_text_input_v3_commit(ti);
@@ -66,22 +67,22 @@ void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uin
   bool password = false;
   if (new_field) password = text_field_of(first_region(*s, *key))->secret;
   const bool old_field = is_text_field(*s, s->text_edit.focused);
-  focus_text_field(app, surface, key);
+  focus_text_field(surface_mut(app.surfaces, surface), key);
   if (new_field) {
     activate_text_input(app, password);
-    if (!old_field) app.main_dirty = app.overlays_dirty = true;
+    if (!old_field) app.main_dirty = app.own_overlays.dirty = true;
   } else if (old_field) {
     tear_down_text_input(app);
-    app.main_dirty = app.overlays_dirty = true;
+    app.main_dirty = app.own_overlays.dirty = true;
   }
 }
 
 void drop_keyboard_focus(AppData& app, SurfaceId surface, bool text_field) {
   if (!surface_state(app, surface)) return;
-  focus_text_field(app, surface, std::nullopt);
+  focus_text_field(surface_mut(app.surfaces, surface), std::nullopt);
   if (!text_field) return;
   tear_down_text_input(app);
-  app.main_dirty = app.overlays_dirty = true;
+  app.main_dirty = app.own_overlays.dirty = true;
 }
 
 void focus_field_again(AppData& app, SurfaceId surface, std::uint64_t key) {
@@ -98,7 +99,7 @@ void focus_field_again(AppData& app, SurfaceId surface, std::uint64_t key) {
 }
 
 void activate_text_input(AppData& app, bool password) {
-  auto& kb = app.keyboard;
+  auto& kb = app.input.keyboard;
   kb.text_input_password = password;
   if (!app.globals.text_input_manager) {
     log_line(
@@ -111,12 +112,12 @@ void activate_text_input(AppData& app, bool password) {
     zwp_text_input_v3_commit(kb.text_input);
     return;
   }
-  if (app.seats.empty() || !app.seats.front().seat) {
+  if (app.input.seats.empty() || !app.input.seats.front().seat) {
     log_line("fenra: activate_text_input: no seat available");
     return;
   }
   auto* ti = zwp_text_input_manager_v3_get_text_input(app.globals.text_input_manager,
-                                                      app.seats.front().seat);
+                                                      app.input.seats.front().seat);
   zwp_text_input_v3_add_listener(ti, &kTextInput, &app);
   zwp_text_input_v3_enable(ti);
   send_content_type(ti, password);
@@ -125,16 +126,16 @@ void activate_text_input(AppData& app, bool password) {
 }
 
 void text_input_enter(AppData& app) {
-  auto* ti = app.keyboard.text_input;
+  auto* ti = app.input.keyboard.text_input;
   if (!ti) return;
   zwp_text_input_v3_enable(ti);
-  send_content_type(ti, app.keyboard.text_input_password);
+  send_content_type(ti, app.input.keyboard.text_input_password);
   zwp_text_input_v3_commit(ti);
 }
 
 void text_input_commit(AppData& app, const char* text) {
   if (!text || !*text) return;
-  insert_text(app, keyboard_surface(app), text);
+  insert_text(surface_mut(app.surfaces, keyboard_surface(app)), text, app.pending);
 }
 
 void text_input_delete_surrounding(AppData& app, std::uint32_t before, std::uint32_t after) {
@@ -142,7 +143,7 @@ void text_input_delete_surrounding(AppData& app, std::uint32_t before, std::uint
   SurfaceState* s = surface_state(app, id);
   if (!s || !s->text_edit.focused) return;
   const std::uint64_t key = *s->text_edit.focused;
-  auto removed_selection = delete_selection(app, id);
+  auto removed_selection = delete_selection(surface_mut(app.surfaces, id));
   std::string t = current_text(*s, key);
   std::uint64_t c = caret_of(s->text_edit, key, t);
   std::uint64_t start = c, end = c;

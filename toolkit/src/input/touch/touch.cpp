@@ -24,20 +24,20 @@ Point to_buffer(SurfaceState& s, double x, double y) {
 }
 
 SurfaceId surface_of(const AppData& app, std::int32_t touch) {
-  auto it = app.touch_points.find(touch);
-  return it == app.touch_points.end() ? SurfaceId::main() : it->second;
+  auto it = app.input.touch_points.find(touch);
+  return it == app.input.touch_points.end() ? SurfaceId::main() : it->second;
 }
 
 void down(AppData& app, const TouchEvent::Down& d) {
-  app.press_serials.grab_press = d.serial;
-  record_serial(app, SerialKind::Touch, d.serial);
+  app.input.press_serials.grab_press = d.serial;
+  record_serial(app.input, SerialKind::Touch, d.serial);
   if (!d.surface) return;
   SurfaceId id = *d.surface;
-  app.touch_points[d.id] = id;
-  auto& s = surface_mut(app, id);
+  app.input.touch_points[d.id] = id;
+  auto& s = surface_mut(app.surfaces, id);
   auto [x, y] = to_buffer(s, d.x, d.y);
-  app.pointer_x = x;
-  app.pointer_y = y;
+  app.input.pointer_x = x;
+  app.input.pointer_y = y;
   if (s.primary_touch == d.id) return;
   if (s.primary_touch) {
     s.touch_points[d.id] = Point{x, y};
@@ -45,29 +45,29 @@ void down(AppData& app, const TouchEvent::Down& d) {
   }
   s.primary_touch = d.id;
   if (run_context_menu_action(app, id, x, y)) return;
-  auto& st = surface_mut(app, id);
-  auto begun = begin_press(st.press, st.hit_regions, st.scroll_regions, x, y, app.now());
+  auto& st = surface_mut(app.surfaces, id);
+  auto begun = begin_press(st.press, st.hit_regions, st.scroll_regions, x, y, app.timers.now());
   st.needs_redraw = true;
   press_widget(app, id, begun, x, y);
 }
 
 void motion(AppData& app, const TouchEvent::Motion& m) {
   SurfaceId id = surface_of(app, m.id);
-  auto& s = surface_mut(app, id);
+  auto& s = surface_mut(app.surfaces, id);
   auto [x, y] = to_buffer(s, m.x, m.y);
   if (s.primary_touch != m.id) {
     s.touch_points[m.id] = Point{x, y};
     return;
   }
-  app.pointer_x = x;
-  app.pointer_y = y;
+  app.input.pointer_x = x;
+  app.input.pointer_y = y;
   move_press(app, id, x, y);
 }
 
 void up(AppData& app, const TouchEvent::Up& u) {
   SurfaceId id = surface_of(app, u.id);
-  app.touch_points.erase(u.id);
-  auto& s = surface_mut(app, id);
+  app.input.touch_points.erase(u.id);
+  auto& s = surface_mut(app.surfaces, id);
   if (s.primary_touch != u.id) {
     s.touch_points.erase(u.id);
     return;
@@ -76,8 +76,8 @@ void up(AppData& app, const TouchEvent::Up& u) {
   auto params = gesture_params(app, id);
   s.needs_redraw = true;
   s.primary_touch.reset();
-  auto effects =
-      classify_release(s.press, s.hit_regions, params, drag, app.pointer_x, app.pointer_y);
+  auto effects = classify_release(s.press, s.hit_regions, params, drag, app.input.pointer_x,
+                                  app.input.pointer_y);
   apply_release_effects(app, id, std::move(effects));
   stop_button_repeat(app);
 }
@@ -85,11 +85,11 @@ void up(AppData& app, const TouchEvent::Up& u) {
 }  // namespace
 
 bool reset_touch_state(AppData& app) {
-  bool stale = has_touch_state(app.main) || !app.touch_points.empty();
-  for (const auto& [id, s] : app.overlays) stale = stale || has_touch_state(s);
-  reset_press_state(app.main);
-  for (auto& [id, s] : app.overlays) reset_press_state(s);
-  app.touch_points.clear();
+  bool stale = has_touch_state(app.surfaces.main) || !app.input.touch_points.empty();
+  for (const auto& [id, s] : app.surfaces.overlays) stale = stale || has_touch_state(s);
+  reset_press_state(app.surfaces.main);
+  for (auto& [id, s] : app.surfaces.overlays) reset_press_state(s);
+  app.input.touch_points.clear();
   stop_button_repeat(app);
   return stale;
 }
