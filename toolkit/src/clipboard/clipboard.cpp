@@ -81,8 +81,8 @@ void device_data_offer(void*, wl_data_device*, wl_data_offer* offer) {
   wl_data_offer_add_listener(offer, &kOffer, new OfferMimes);
 }
 
-void device_enter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t,
-                  wl_data_offer* offer) {
+void device_enter(void* data, wl_data_device*, std::uint32_t serial, wl_surface*, wl_fixed_t,
+                  wl_fixed_t, wl_data_offer* offer) {
   auto& app = *static_cast<AppData*>(data);
   auto& dd = app.clipboard.data_device;
   if (dd.drag_offer && dd.drag_offer != offer && dd.drag_offer != dd.selection_offer)
@@ -93,7 +93,8 @@ void device_enter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fi
     return;
   }
   auto mime = preferred_drop_mime(types_of(offer));
-  wl_data_offer_accept(offer, app.input.press_serials.grab_press, mime ? mime->c_str() : nullptr);
+  // The accept answers this enter: it carries the enter event's serial, not an input event's.
+  wl_data_offer_accept(offer, serial, mime ? mime->c_str() : nullptr);
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(offer)) >= 3)
     wl_data_offer_set_actions(offer, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY,
                               WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
