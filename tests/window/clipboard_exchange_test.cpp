@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "clipboard/clipboard.h"
+#include "input/serials.h"
 #include "surfaces/render_frame.h"
 #include "window_fixture.h"
 
@@ -48,7 +49,7 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
       *rig, {.app_id = "fenra-clipboard-test", .title = "clipboard test", .clipboard = true}));
   AppData& app = window.app();
   wl_display* display = window.display();
-  ASSERT_TRUE(app.input.devices.data_device);
+  ASSERT_TRUE(app.clipboard.device);
 
   // Drawn once, the window is shown and can take the pointer.
   app.root = Element(Element::Column{});
@@ -65,7 +66,7 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
 
   const std::string ours = "copied in fenra: grüße ✓";
   app.clipboard.text = ours;
-  offer_clipboard(app);
+  offer_clipboard(app.clipboard, selection_serial(app.input));
   // The compositor announces our own selection back; its text returns through the reader.
   EXPECT_EQ(next_selection_text(app), ours);
 

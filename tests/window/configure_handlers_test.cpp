@@ -19,6 +19,7 @@
 #include "overlays/overlays_reconcile.h"
 #include "surfaces/release_objects.h"
 #include "clipboard/clipboard.h"
+#include "input/seat/listeners.h"
 #include "surfaces/render_frame.h"
 #include "input/seat/seats.h"
 #include "input/text_input/text_input.h"

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "clipboard/clipboard.h"
+#include "input/seat/listeners.h"
 #include "surfaces/handlers.h"
 #include "input/seat/listeners.h"
 #include "surfaces/layer_shell_protocol.h"

@@ -9,6 +9,8 @@
 
 #include "clipboard/clipboard.h"
 #include "clipboard/clipboard_transfer.h"
+#include "app_state/app_data.h"
+#include "input/serials.h"
 #include "event_loop/loop.h"
 
 namespace {
@@ -87,11 +89,11 @@ TEST(SelectionReading, AReadFinishingAfterALaterCopyDoesNotReplaceIt) {
   app.clipboard.text = "before";
   const std::uint64_t theirs = ++app.clipboard.data_device.selection_epoch;
   app.clipboard.text = "ours";
-  fenra::offer_clipboard(app);  // no compositor here: only the clipboard and its epoch change
-  fenra::take_selection_text(app, {theirs, "theirs"});
+  fenra::offer_clipboard(app.clipboard, fenra::selection_serial(app.input));  // no compositor here: only the clipboard and its epoch change
+  fenra::take_selection_text(app.clipboard, {theirs, "theirs"});
   EXPECT_EQ(app.clipboard.text, "ours");
   // A read for the selection as it stands is taken.
-  fenra::take_selection_text(app, {app.clipboard.data_device.selection_epoch, "current"});
+  fenra::take_selection_text(app.clipboard, {app.clipboard.data_device.selection_epoch, "current"});
   EXPECT_EQ(app.clipboard.text, "current");
 }
 

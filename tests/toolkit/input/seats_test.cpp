@@ -116,7 +116,7 @@ TEST(Seats, OnlyTheFirstSeatAnnouncedWhileRunningGetsTheDataDevice) {
   EXPECT_EQ(f.app.input.seats.size(), 4u);
   on_seat_removed(f.app, 13);
   EXPECT_EQ(f.app.input.seats.size(), 3u);
-  EXPECT_TRUE(f.app.input.devices.data_device);  // stays with the run
+  EXPECT_TRUE(f.app.clipboard.device);  // stays with the run
   on_seat_name(f.app, 0, "seat0");
   EXPECT_EQ(f.app.input.seats[0].name, "seat0");
 }

@@ -11,6 +11,7 @@
 #include "clipboard/clipboard.h"
 #include "surfaces/configure.h"
 #include "event_loop/loop.h"
+#include "input/serials.h"
 #include "surfaces/surface_access.h"
 #include "input/keyboard/nav.h"
 #include "input/text_input/text_input.h"
@@ -157,7 +158,7 @@ void edit_text(AppData& app, SurfaceState& surface, const HitRegion& region,
   A11yTextOutcome outcome = a11y_text_outcome(current, edit->secret, request, app.clipboard.text);
   if (outcome.copied) {
     app.clipboard.text = std::move(*outcome.copied);
-    offer_clipboard(app);
+    offer_clipboard(app.clipboard, selection_serial(app.input));
   }
   if (outcome.text)
     if (Message m = text_changed_message(region.interaction, *outcome.text))

@@ -10,7 +10,6 @@
 #include "clipboard/clipboard_mime.h"
 #include "clipboard/clipboard_transfer.h"
 #include "fenra/utf8.h"
-#include "input/serials.h"
 
 namespace fenra {
 
@@ -56,19 +55,19 @@ std::optional<int> receive_into_pipe(wl_data_offer* offer, const std::string& mi
 
 void source_target(void*, wl_data_source*, const char*) {}
 void source_send(void* data, wl_data_source* source, const char*, std::int32_t fd) {
-  auto& app = *static_cast<AppData*>(data);
-  if (source != app.clipboard.data_device.source) {
+  auto& clip = *static_cast<ClipboardRecord*>(data);
+  if (source != clip.data_device.source) {
     ::close(fd);
     return;
   }
   // Through the loop: a peer that asks and never reads must not hold the program.
-  start_transfer(app.timers.loop, fd, std::make_shared<const std::string>(app.clipboard.text));
+  start_transfer(clip.links.loop, fd, std::make_shared<const std::string>(clip.text));
 }
 void source_cancelled(void* data, wl_data_source* source) {
-  auto& app = *static_cast<AppData*>(data);
-  if (source != app.clipboard.data_device.source) return;
+  auto& clip = *static_cast<ClipboardRecord*>(data);
+  if (source != clip.data_device.source) return;
   wl_data_source_destroy(source);
-  app.clipboard.data_device.source = nullptr;
+  clip.data_device.source = nullptr;
 }
 void source_dnd_drop_performed(void*, wl_data_source*) {}
 void source_dnd_finished(void*, wl_data_source*) {}
@@ -83,8 +82,8 @@ void device_data_offer(void*, wl_data_device*, wl_data_offer* offer) {
 
 void device_enter(void* data, wl_data_device*, std::uint32_t serial, wl_surface*, wl_fixed_t,
                   wl_fixed_t, wl_data_offer* offer) {
-  auto& app = *static_cast<AppData*>(data);
-  auto& dd = app.clipboard.data_device;
+  auto& clip = *static_cast<ClipboardRecord*>(data);
+  auto& dd = clip.data_device;
   if (dd.drag_offer && dd.drag_offer != offer && dd.drag_offer != dd.selection_offer)
     destroy_offer(dd.drag_offer);
   dd.drag_offer = offer;
@@ -102,7 +101,7 @@ void device_enter(void* data, wl_data_device*, std::uint32_t serial, wl_surface*
 }
 
 void device_leave(void* data, wl_data_device*) {
-  auto& dd = static_cast<AppData*>(data)->clipboard.data_device;
+  auto& dd = static_cast<ClipboardRecord*>(data)->data_device;
   if (dd.drag_offer && dd.drag_offer != dd.selection_offer) destroy_offer(dd.drag_offer);
   dd.drag_offer = nullptr;
   dd.drag_mime.reset();
@@ -111,15 +110,15 @@ void device_leave(void* data, wl_data_device*) {
 void device_motion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
 
 void device_drop(void* data, wl_data_device*) {
-  auto& app = *static_cast<AppData*>(data);
-  auto& dd = app.clipboard.data_device;
+  auto& clip = *static_cast<ClipboardRecord*>(data);
+  auto& dd = clip.data_device;
   if (!dd.drag_offer || !dd.drag_mime) return;
   const bool v3 = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(dd.drag_offer)) >= 3;
   auto fd = receive_into_pipe(dd.drag_offer, *dd.drag_mime);
   if (v3) wl_data_offer_finish(dd.drag_offer);
   if (fd) {
     // Dropped content has no consumer yet: it is read and the loop discards it.
-    std::thread([fd = *fd, tx = app.clipboard.offer_tx]() {
+    std::thread([fd = *fd, tx = clip.offer_tx]() {
       std::string text = read_transfer(fd);
       tx.send(std::vector<std::uint8_t>(text.begin(), text.end()));
     }).detach();
@@ -128,8 +127,8 @@ void device_drop(void* data, wl_data_device*) {
 }
 
 void device_selection(void* data, wl_data_device*, wl_data_offer* offer) {
-  auto& app = *static_cast<AppData*>(data);
-  auto& dd = app.clipboard.data_device;
+  auto& clip = *static_cast<ClipboardRecord*>(data);
+  auto& dd = clip.data_device;
   if (dd.selection_offer && dd.selection_offer != offer && dd.selection_offer != dd.drag_offer)
     destroy_offer(dd.selection_offer);
   dd.selection_offer = offer;
@@ -140,8 +139,8 @@ void device_selection(void* data, wl_data_device*, wl_data_offer* offer) {
   if (!mime) return;
   auto fd = receive_into_pipe(offer, *mime);
   if (!fd) return;
-  wl_display_flush(app.globals.display);
-  std::thread(data_offer_reader, *fd, dd.selection_epoch, app.clipboard.selection_tx).detach();
+  wl_display_flush(clip.links.display);
+  std::thread(data_offer_reader, *fd, dd.selection_epoch, clip.selection_tx).detach();
 }
 
 const wl_data_device_listener kDevice = {device_data_offer, device_enter, device_leave,
@@ -174,41 +173,36 @@ void data_offer_reader(int fd, std::uint64_t epoch, Sender<SelectionText> tx) {
   tx.send(SelectionText{epoch, read_transfer(fd)});
 }
 
-void take_selection_text(AppData& app, SelectionText read) {
-  if (read.epoch == app.clipboard.data_device.selection_epoch)
-    app.clipboard.text = std::move(read.text);
+void take_selection_text(ClipboardRecord& clip, SelectionText read) {
+  if (read.epoch == clip.data_device.selection_epoch)
+    clip.text = std::move(read.text);
 }
 
-void offer_clipboard(AppData& app) {
-  auto* manager = app.globals.data_device_manager;
-  auto* device = app.input.devices.data_device;
+void offer_clipboard(ClipboardRecord& clip, std::uint32_t serial) {
+  auto* manager = clip.links.manager;
+  auto* device = clip.device;
   // Reads still under way are older than this copy.
-  ++app.clipboard.data_device.selection_epoch;
+  ++clip.data_device.selection_epoch;
   if (!manager || !device) return;
   auto* source = wl_data_device_manager_create_data_source(manager);
-  wl_data_source_add_listener(source, &kSource, &app);
+  wl_data_source_add_listener(source, &kSource, &clip);
   for (const char* t : kTextMimes) wl_data_source_offer(source, t);
   // The compositor grants the selection only in answer to input; a copy made with the keyboard
   // carries the key's serial, so it reaches other applications without a click first.
-  wl_data_device_set_selection(device, source, selection_serial(app.input));
-  if (app.clipboard.data_device.source) wl_data_source_destroy(app.clipboard.data_device.source);
-  app.clipboard.data_device.source = source;
+  wl_data_device_set_selection(device, source, serial);
+  if (clip.data_device.source) wl_data_source_destroy(clip.data_device.source);
+  clip.data_device.source = source;
 }
 
-void attach_data_device(AppData& app, wl_data_device* device) {
-  if (device) wl_data_device_add_listener(device, &kDevice, &app);
+void attach_data_device(ClipboardRecord& clip, wl_data_device* device, ClipboardLinks links) {
+  if (!device) return;
+  clip.device = device;
+  clip.links = links;
+  wl_data_device_add_listener(device, &kDevice, &clip);
 }
 
-void create_data_device(AppData& app) {
-  if (app.input.devices.data_device || !app.globals.data_device_manager || app.input.seats.empty())
-    return;
-  app.input.devices.data_device = wl_data_device_manager_get_data_device(
-      app.globals.data_device_manager, app.input.seats[0].seat);
-  attach_data_device(app, app.input.devices.data_device);
-}
-
-void release_data_offers(AppData& app) {
-  auto& dd = app.clipboard.data_device;
+void release_data_offers(ClipboardRecord& clip) {
+  auto& dd = clip.data_device;
   if (dd.drag_offer != dd.selection_offer) destroy_offer(dd.drag_offer);
   destroy_offer(dd.selection_offer);
   dd.drag_offer = nullptr;

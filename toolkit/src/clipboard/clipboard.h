@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app_state/app_data.h"
+#include "clipboard/clipboard_record.h"
 
 struct wl_data_device;
 
@@ -17,8 +17,9 @@ namespace fenra {
 // Transfers stop here so that a huge offer cannot exhaust memory.
 inline constexpr std::size_t kMaxTransferBytes = 16777216;
 
-// Puts `clipboard_text` on the compositor's selection (nothing without a data device).
-void offer_clipboard(AppData& app);
+// Puts the clipboard's text on the compositor's selection, with the serial of the input that
+// asked for it (nothing without a data device).
+void offer_clipboard(ClipboardRecord& clip, std::uint32_t serial);
 
 // "text/uri-list", else the text types in their order of preference; none otherwise.
 std::optional<std::string> preferred_drop_mime(const std::vector<std::string>& offered);
@@ -31,13 +32,11 @@ std::string read_transfer(int fd);
 void data_offer_reader(int fd, std::uint64_t epoch, Sender<SelectionText> tx);
 // The run loop's side: a text read for the current selection becomes the clipboard; one read
 // for a selection replaced since is dropped.
-void take_selection_text(AppData& app, SelectionText read);
+void take_selection_text(ClipboardRecord& clip, SelectionText read);
 
 // Listens on the seat's data device: offers, selection and drag-and-drop.
-void attach_data_device(AppData& app, wl_data_device* device);
-// At start-up: the data device of the first seat, when the compositor offers the manager.
-void create_data_device(AppData& app);
+void attach_data_device(ClipboardRecord& clip, wl_data_device* device, ClipboardLinks links);
 // At the end of the run: the selection and drag offers still held go, with the types each kept.
-void release_data_offers(AppData& app);
+void release_data_offers(ClipboardRecord& clip);
 
 }  // namespace fenra

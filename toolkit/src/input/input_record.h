@@ -19,7 +19,6 @@ struct wl_seat;
 struct wl_pointer;
 struct wl_keyboard;
 struct wl_touch;
-struct wl_data_device;
 struct wp_cursor_shape_device_v1;
 struct xkb_context;
 struct xkb_compose_state;
@@ -44,7 +43,6 @@ struct InputDevices {
   wl_pointer* pointer = nullptr;
   wl_touch* touch = nullptr;
   wp_cursor_shape_device_v1* cursor_shape_device = nullptr;
-  wl_data_device* data_device = nullptr;
 };
 
 // The serial of the latest input event of each kind; requests that need one (selection,

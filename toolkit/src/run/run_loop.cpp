@@ -19,6 +19,7 @@
 #include "surfaces/render_frame.h"
 #include "overlays/tooltips.h"
 #include "input/hold/hold.h"
+#include "input/keyboard/focus_follow.h"
 #include "input/keyboard/focus_request.h"
 #include "util/log.h"
 
@@ -137,7 +138,7 @@ void after_dispatch(AppData& app) {
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
 
-  while (auto t = app.clipboard.selection_rx.try_recv()) take_selection_text(app, std::move(*t));
+  while (auto t = app.clipboard.selection_rx.try_recv()) take_selection_text(app.clipboard, std::move(*t));
   while (auto item = app.clipboard.offer_rx.try_recv()) {
   }
 
@@ -183,7 +184,7 @@ void after_dispatch(AppData& app) {
       app.own_overlays.wanted = wanted_overlays(app.own_overlays, app.surfaces);
       app.own_overlays.dirty = false;
     }
-    render_frame(app);
+    for (SurfaceId drawn : render_frame(app)) keep_focus_on_its_widget(app, drawn);
     schedule_buffer_trim(app);
     watch_first_frame(app);
     update_accessibility(app);

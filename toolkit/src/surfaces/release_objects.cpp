@@ -14,7 +14,7 @@ void release_wayland_objects(AppData& app) {
   };
   if (app.clipboard.data_device.source) wl_data_source_destroy(app.clipboard.data_device.source);
   app.clipboard.data_device.source = nullptr;
-  release_data_offers(app);
+  release_data_offers(app.clipboard);
   drop(app.session.toplevel_session);
   drop(app.session.session);
   drop(app.input.keyboard.text_input);
@@ -22,7 +22,7 @@ void release_wayland_objects(AppData& app) {
   drop(app.input.devices.pointer);
   drop(app.input.devices.touch);
   drop(app.input.devices.cursor_shape_device);
-  drop(app.input.devices.data_device);
+  drop(app.clipboard.device);
   for (auto* handle : app.globals.foreign_toplevels) drop(handle);
   app.globals.foreign_toplevels.clear();
   for (auto& seat : app.input.seats) drop(seat.seat);

@@ -15,7 +15,6 @@
 #include "surfaces/input_region.h"
 #include "fenra/theme.h"
 #include "gles_render/gles_canvas.h"
-#include "input/keyboard/focus_follow.h"
 #include "util/log.h"
 #include "util/saturate.h"
 #include "widget/text_edit/model.h"
@@ -312,7 +311,7 @@ void publish_regions(SurfaceState& s) {
   }
 }
 
-void render_frame(AppData& app) {
+std::vector<SurfaceId> render_frame(AppData& app) {
   // Presses on text fields place the caret with the same geometry the fields are drawn with.
   if (!app.input.field_hit_test)
     app.input.field_hit_test = [](const FieldHitQuery& q) -> std::uint64_t {
@@ -328,9 +327,10 @@ void render_frame(AppData& app) {
   // The loop builds both before it asks for a frame.
   if (!app.root) log_line_and_abort("view cache populated");
   if (!app.own_overlays.wanted) log_line_and_abort("overlays cache populated");
+  std::vector<SurfaceId> drawn;
   if (app.surfaces.main.ready()) {
     draw_one(app, app.surfaces.main, *app.root, bg, true, format, swap, true);
-    keep_focus_on_its_widget(app, SurfaceId::main());
+    drawn.push_back(SurfaceId::main());
   }
   for (auto& s : app.surfaces.per_output) {
     if (!s.ready()) continue;
@@ -347,8 +347,9 @@ void render_frame(AppData& app) {
     SurfaceState& s = it->second;
     s.input_region = wanted.input_region;
     draw_one(app, s, wanted.content, transparent, true, format, swap, false);
-    keep_focus_on_its_widget(app, SurfaceId::overlay(wanted.id));
+    drawn.push_back(SurfaceId::overlay(wanted.id));
   }
+  return drawn;
 }
 
 }  // namespace fenra

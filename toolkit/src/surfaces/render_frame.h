@@ -15,7 +15,9 @@
 
 namespace fenra {
 
-void render_frame(AppData& app);
+// Draws every surface that is ready; the main window and the overlays drawn, whose keyboard
+// focus is to follow its widget into the new frame.
+std::vector<SurfaceId> render_frame(AppData& app);
 
 // Lends the surface's interaction state (hover, press, focus, carets, scroll offsets) to the
 // next frame.

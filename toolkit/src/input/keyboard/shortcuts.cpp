@@ -5,6 +5,7 @@
 #include "input/text_editing/insert_delete.h"
 #include "input/text_editing/selection.h"
 #include "input/keyboard/text_keys.h"
+#include "input/serials.h"
 #include "surfaces/surface_access.h"
 
 namespace fenra {
@@ -22,7 +23,7 @@ bool focused_is_password(AppData& app, SurfaceId surface) {
 
 void offer_clipboard(AppData& app, const std::string& text) {
   app.clipboard.text = text;
-  offer_clipboard(app);
+  offer_clipboard(app.clipboard, selection_serial(app.input));
 }
 
 void select_all(AppData& app, SurfaceId surface) {

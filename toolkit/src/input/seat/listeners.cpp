@@ -237,7 +237,7 @@ DeviceRequests wayland_device_requests(AppData& app) {
     rq.get_data_device = [data](wl_seat* seat) {
       auto* device =
           wl_data_device_manager_get_data_device(data->globals.data_device_manager, seat);
-      attach_data_device(*data, device);
+      attach_data_device(data->clipboard, device, clipboard_links(*data));
       return device;
     };
   }
@@ -258,6 +258,18 @@ void attach_seat_listeners(AppData& app) {
 void attach_seats_and_outputs(AppData& app) {
   attach_seat_listeners(app);
   for (auto& out : app.globals.outputs) attach_output_listener(app, out.output);
+}
+
+ClipboardLinks clipboard_links(const AppData& app) {
+  return {app.globals.display, app.globals.data_device_manager, app.timers.loop};
+}
+
+void create_data_device(AppData& app) {
+  if (app.clipboard.device || !app.globals.data_device_manager || app.input.seats.empty()) return;
+  attach_data_device(app.clipboard,
+                     wl_data_device_manager_get_data_device(app.globals.data_device_manager,
+                                                            app.input.seats[0].seat),
+                     clipboard_links(app));
 }
 
 }  // namespace fenra

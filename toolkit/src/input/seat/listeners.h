@@ -13,4 +13,9 @@ void attach_seat_listener(AppData& app, wl_seat* seat);
 // Binds the seats' pointers and the outputs' scale events.
 void attach_seats_and_outputs(AppData& app);
 
+// What the clipboard works with in this run.
+ClipboardLinks clipboard_links(const AppData& app);
+// At start-up: the data device of the first seat, when the compositor offers the manager.
+void create_data_device(AppData& app);
+
 }  // namespace fenra

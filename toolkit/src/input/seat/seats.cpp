@@ -75,8 +75,8 @@ void on_seat_name(AppData& app, std::size_t index, std::string name) {
 void on_new_seat(AppData& app, wl_seat* seat, std::uint32_t registry_name,
                  const DeviceRequests& rq) {
   app.input.seats.push_back(SeatState{seat, registry_name, false, false, false, {}});
-  if (!app.input.devices.data_device && app.globals.data_device_manager && rq.get_data_device)
-    app.input.devices.data_device = rq.get_data_device(seat);
+  if (!app.clipboard.device && app.globals.data_device_manager && rq.get_data_device)
+    app.clipboard.device = rq.get_data_device(seat);
 }
 
 std::uint32_t seat_version_limit() {
