@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../input/keyboard/key_rig.h"
-#include "overlays/context_menu.h"
+#include "input/text_editing/context_menu_action.h"
 #include "input/text_editing/cursor.h"
 #include "input/text_editing/selection.h"
 #include "fenra/theme.h"

@@ -2,66 +2,18 @@
 
 #include <cmath>
 
-#include "draw/context_menu_drawing.h"
-#include "input/text_editing/insert_delete.h"
-#include "input/text_editing/selection.h"
-#include "input/dispatch/outcomes.h"
-#include "surfaces/surface_access.h"
-#include "input/keyboard/shortcuts.h"
 
 namespace fenra {
 
-namespace {
-
-// The field's change message for its new text, queued for the application.
-void announce(AppData& app, SurfaceId surface, std::uint64_t field, const std::string& text) {
-  auto& s = surface_mut(app.surfaces, surface);
-  if (const HitRegion* r = region_with_key(s.hit_regions, field))
-    if (auto m = text_changed_message(r->interaction, text)) app.pending.push_back(std::move(m));
-}
-
-}  // namespace
-
-bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y) {
-  auto& s = surface_mut(app.surfaces, surface);
-  if (!s.context_menu) return false;
-  ContextMenu menu = *s.context_menu;
+ContextMenuHit context_menu_hit(const ContextMenu& menu, float x, float y) {
   auto [left, top] = menu.position;
   auto [width, height] = menu.size;
   bool inside = left <= x && x <= left + width && top <= y && y <= top + height;
   int entry =
       inside ? static_cast<int>(std::floor((y - top) / (height * 0.25f))) : kContextMenuRowCount;
-  if (entry >= 0 && entry < kContextMenuRowCount) {
-    if (!context_menu_entries_enabled(menu)[static_cast<std::size_t>(entry)]) return true;
-    switch (static_cast<ContextMenuRow>(entry)) {
-      case ContextMenuRow::Copy:
-        // The same copy and cut as the keys: a password field's text never leaves it.
-        copy_selection(app, surface);
-        break;
-      case ContextMenuRow::Cut:
-        cut_selection(app, surface);
-        break;
-      case ContextMenuRow::Paste: {
-        auto& st = surface_mut(app.surfaces, surface).text_edit;
-        if (menu.caret) {
-          st.carets[menu.field] = *menu.caret;
-          st.anchors[menu.field] = *menu.caret;
-        }
-        if (!app.clipboard.text.empty())
-          insert_text(surface_mut(app.surfaces, surface), std::string(app.clipboard.text),
-                      app.pending);
-        break;
-      }
-      case ContextMenuRow::Delete:
-        if (auto t = delete_selection(surface_mut(app.surfaces, surface)))
-          announce(app, surface, menu.field, *t);
-        break;
-    }
-  }
-  auto& after = surface_mut(app.surfaces, surface);
-  after.context_menu.reset();
-  mark(after);
-  return true;
+  if (entry < 0 || entry >= kContextMenuRowCount) return {};
+  return {static_cast<ContextMenuRow>(entry),
+          context_menu_entries_enabled(menu)[static_cast<std::size_t>(entry)]};
 }
 
 }  // namespace fenra

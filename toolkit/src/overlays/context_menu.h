@@ -1,12 +1,19 @@
 #pragma once
-// A press while a text field's context menu is open: it runs the entry under it (copy, cut,
-// paste, delete) or closes the menu.
+// Where a press lands on a text field's open context menu: on one of its rows (copy, cut, paste,
+// delete), enabled or not, or outside it, which closes the menu.
 
-#include "app_state/app_data.h"
+#include <optional>
+
+#include "draw/context_menu_drawing.h"
+#include "draw/interaction_records.h"
 
 namespace fenra {
 
-// True when the surface's menu was open, so the press is consumed.
-bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y);
+struct ContextMenuHit {
+  std::optional<ContextMenuRow> row;  // none: outside the menu
+  bool enabled = false;               // the row can act now
+};
+
+ContextMenuHit context_menu_hit(const ContextMenu& menu, float x, float y);
 
 }  // namespace fenra

@@ -1,7 +1,7 @@
 #include <wayland-client.h>
 
 #include "surfaces/configure.h"
-#include "overlays/context_menu.h"
+#include "input/text_editing/context_menu_action.h"
 #include "surfaces/cursor_shape.h"
 #include "input/text_editing/cursor.h"
 #include "input/dispatch/outcomes.h"

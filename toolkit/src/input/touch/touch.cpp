@@ -1,6 +1,6 @@
 #include "input/touch/touch.h"
 
-#include "overlays/context_menu.h"
+#include "input/text_editing/context_menu_action.h"
 #include "input/text_editing/cursor.h"
 #include "input/dispatch/outcomes.h"
 #include "surfaces/surface_access.h"
