@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "a11y/runtime.h"
+#include "run/accessibility_loop.h"
 #include "input/text_editing/field_limit.h"
 #include "app_state/app_data.h"
 

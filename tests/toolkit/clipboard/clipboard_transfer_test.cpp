@@ -89,7 +89,10 @@ TEST(SelectionReading, AReadFinishingAfterALaterCopyDoesNotReplaceIt) {
   app.clipboard.text = "before";
   const std::uint64_t theirs = ++app.clipboard.data_device.selection_epoch;
   app.clipboard.text = "ours";
-  fenra::offer_clipboard(app.clipboard, fenra::selection_serial(app.input));  // no compositor here: only the clipboard and its epoch change
+  fenra::offer_clipboard(
+      app.clipboard,
+      fenra::selection_serial(
+          app.input));  // no compositor here: only the clipboard and its epoch change
   fenra::take_selection_text(app.clipboard, {theirs, "theirs"});
   EXPECT_EQ(app.clipboard.text, "ours");
   // A read for the selection as it stands is taken.

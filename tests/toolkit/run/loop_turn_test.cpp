@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "a11y/runtime.h"
+#include "run/accessibility_loop.h"
 #include "app_state/app_data.h"
 #include "run/run_loop.h"
 #include "surfaces/render_frame.h"

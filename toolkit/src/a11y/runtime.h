@@ -1,7 +1,6 @@
 #pragma once
-// The loop's side of accessibility: the action channel, the bridge adapter (when an
-// accessibility bus is there), publishing the tree after a drawn frame and carrying out the
-// requests that came in.
+// What a run keeps of accessibility: the action channel, the bridge adapter (when an
+// accessibility bus is there) and the window's focus as the bridge is told it.
 
 #include <functional>
 #include <memory>
@@ -16,8 +15,6 @@
 #include "surfaces/surface_id.h"
 
 namespace fenra {
-
-struct AppData;
 
 // What the loop needs of a running bridge.
 class A11yAdapter {
@@ -41,34 +38,7 @@ struct A11yRuntime {
 // Makes the action channel; the bridge starts only after the first frame.
 A11yRuntime start_accessibility();
 
-// Lets a request wake the loop and carries it out in that wake's dispatch, as a message sent
-// from another thread is queued there: the turn that follows applies what it queued and draws
-// what it changed, rather than leaving it for whatever wakes the loop next.
-Result<SourceToken, std::string> watch_accessibility_actions(AppData& app, EventLoop& loop);
-
-// Starts the AT-SPI bridge on its own thread (unless NO_AT_BRIDGE=1) and lets it ask the loop
-// for a tree. Start-up hands it to the first-frame gate, so nothing of it runs before the
-// window is on screen.
-void start_accessibility_bridge(AppData& app);
-
 // Keyboard enter and leave: the window's focus as the bridge reports it.
-void accessibility_window_focus(AppData& app, bool focused);
-
-// The surfaces as the tree lists them (main window, then the visible overlays in map order),
-// with the surface each entry came from.
-std::vector<std::pair<SurfaceId, A11ySurface>> a11y_surfaces(AppData& app);
-
-// The surface index of the overlay holding keyboard focus when it is listed, else 0.
-std::uint8_t a11y_focused_surface_index(
-    const AppData& app, const std::vector<std::pair<SurfaceId, A11ySurface>>& surfaces);
-
-// After a drawn frame: hands the tree to the adapter, which builds it only when it is active.
-void update_accessibility(AppData& app);
-
-// Takes every waiting action request and carries it out.
-void carry_out_accessibility_actions(AppData& app);
-
-// Applies one request; requests for unknown nodes or regions do nothing.
-void carry_out_accessibility_action(AppData& app, const A11yActionRequest& request);
+void accessibility_window_focus(A11yRuntime& a11y, bool focused);
 
 }  // namespace fenra

@@ -174,8 +174,7 @@ void data_offer_reader(int fd, std::uint64_t epoch, Sender<SelectionText> tx) {
 }
 
 void take_selection_text(ClipboardRecord& clip, SelectionText read) {
-  if (read.epoch == clip.data_device.selection_epoch)
-    clip.text = std::move(read.text);
+  if (read.epoch == clip.data_device.selection_epoch) clip.text = std::move(read.text);
 }
 
 void offer_clipboard(ClipboardRecord& clip, std::uint32_t serial) {

@@ -72,7 +72,7 @@ struct LastClick {
 struct InputRecord {
   std::vector<SeatState> seats;
   InputDevices devices;
-  KeyboardData keyboard;  // key state, repeat, modifiers and the input method
+  KeyboardData keyboard;           // key state, repeat, modifiers and the input method
   std::uint32_t repeat_delay = 0;  // ms from the keyboard; 0 = 500 ms
   std::uint32_t enter_serial = 0;
   PressSerials press_serials;

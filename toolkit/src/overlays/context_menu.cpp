@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 namespace fenra {
 
 ContextMenuHit context_menu_hit(const ContextMenu& menu, float x, float y) {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "a11y/runtime.h"
+#include "run/accessibility_loop.h"
 #include "clipboard/clipboard.h"
 #include "surfaces/cursor_shape.h"
 #include "surfaces/first_frame.h"
@@ -138,7 +138,8 @@ void after_dispatch(AppData& app) {
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
 
-  while (auto t = app.clipboard.selection_rx.try_recv()) take_selection_text(app.clipboard, std::move(*t));
+  while (auto t = app.clipboard.selection_rx.try_recv())
+    take_selection_text(app.clipboard, std::move(*t));
   while (auto item = app.clipboard.offer_rx.try_recv()) {
   }
 

@@ -1,5 +1,7 @@
 #include "run/startup_phases.h"
 
+#include "run/accessibility_loop.h"
+
 #include <unistd.h>
 
 #include <algorithm>

@@ -62,13 +62,13 @@ void keyboard_enter(AppData& app, wl_surface* surface) {
     st->needs_redraw = true;
     st->full_damage = true;
   }
-  accessibility_window_focus(app, true);
+  accessibility_window_focus(app.a11y, true);
 }
 
 void keyboard_leave(AppData& app) {
   cancel_key_repeat(app);
   app.input.keyboard_focus = SurfaceId::main();
-  accessibility_window_focus(app, false);
+  accessibility_window_focus(app.a11y, false);
 }
 
 void keyboard_key(AppData& app, std::uint32_t time, std::uint32_t code, std::uint32_t state) {
