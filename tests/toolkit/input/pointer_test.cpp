@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "surfaces/cursor_shape.h"
+#include "input/pointer/cursor_shape.h"
 #include "input/serials.h"
 #include "input_fixture.h"
 
@@ -197,7 +197,7 @@ TEST(Pointer, TheCursorOfAnOverlayThatHasGoneIsTheMainWindows) {
   const SurfaceId gone = SurfaceId::overlay(OverlayId{4});
   f.app.surfaces.overlays.erase(OverlayId{4});
   f.app.input.pointer_focus = gone;
-  update_cursor_shape(f.app, gone);
+  update_cursor_shape(f.app.input, f.app.surfaces, gone);
   EXPECT_EQ(f.app.input.pointer_focus, SurfaceId::main());
 }
 

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "run/init_error.h"
+#include "run/run_loop.h"
 #include "clipboard/clipboard_mime.h"
-#include "surfaces/cursor_shape.h"
+#include "input/pointer/cursor_shape.h"
 #include "surfaces/globals.h"
 #include "surfaces/input_region.h"
 #include "surfaces/surface_id.h"

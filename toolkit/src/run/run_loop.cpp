@@ -12,7 +12,7 @@
 
 #include "run/accessibility_loop.h"
 #include "clipboard/clipboard.h"
-#include "surfaces/cursor_shape.h"
+#include "input/pointer/cursor_shape.h"
 #include "surfaces/first_frame.h"
 #include "surfaces/input_region.h"
 #include "overlays/overlays_reconcile.h"
@@ -129,7 +129,22 @@ void schedule_buffer_trim(AppData& app) {
   if (token) app.timers.buffer_trim = *token;
 }
 
+// The turn the first frame is known to be on screen: the held start-up work has run; the
+// application hears of it, and its start-up work changed its state without a message, so the
+// window is drawn again.
+void release_after_first_frame(AppData& app) {
+  if (!open_first_frame_gate(app.surfaces.first_frame)) return;
+  if (app.app) app.app->first_frame_presented();
+  apply_redraw_requests(app, std::nullopt);
+}
+
 }  // namespace
+
+void apply_redraw_requests(AppData& app, const RedrawRequest& request) {
+  const RedrawMarks marks = mark_for_redraw(app.surfaces, request);
+  if (marks.view) app.main_dirty = true;
+  if (marks.overlays) app.own_overlays.dirty = true;
+}
 
 void after_dispatch(AppData& app) {
   drag_promote_on_hold(app);
@@ -152,7 +167,8 @@ void after_dispatch(AppData& app) {
       app.app->update(std::move(m));
     }
     apply_redraw_requests(app, redraw);
-    update_cursor_shape(app, app.input.pointer_focus.value_or(SurfaceId::main()));
+    update_cursor_shape(app.input, app.surfaces,
+                        app.input.pointer_focus.value_or(SurfaceId::main()));
   }
 
   if (!app.input.drag_points.empty()) {
@@ -187,11 +203,10 @@ void after_dispatch(AppData& app) {
     }
     for (SurfaceId drawn : render_frame(app)) keep_focus_on_its_widget(app, drawn);
     schedule_buffer_trim(app);
-    watch_first_frame(app);
+    watch_first_frame(app.surfaces.first_frame, app.globals.display, app.surfaces.frames_presented);
     update_accessibility(app);
   }
 
-  flush_retired_subsurfaces(app);
   serve_focus_request(app);
 }
 

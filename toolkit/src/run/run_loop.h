@@ -6,6 +6,7 @@
 
 #include "app_state/app_data.h"
 #include "event_loop/loop.h"
+#include "surfaces/redraw_request.h"
 
 namespace fenra {
 
@@ -14,6 +15,10 @@ namespace fenra {
 // without limit.
 std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app,
                                                      std::chrono::steady_clock::time_point now);
+
+// Marks the surfaces a redraw request names (none: all) to be drawn whole, with the view or the
+// toolkit's overlay list built again as the request asks.
+void apply_redraw_requests(AppData& app, const RedrawRequest& request);
 
 // Everything a turn does after the dispatch (drag and tooltip promotion, poll, channels,
 // updates, view, drawing, requests).

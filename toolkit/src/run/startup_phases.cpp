@@ -168,7 +168,7 @@ void bind_overlay_shell(AppData& app, Registry& registry) {
 
 void restore_session(AppData& app, App& app_state, Registry& registry, bool restore_requested) {
   app.session = init_session_store(app_state, restore_requested);
-  after_first_frame(app, [&app] { record_run_in_progress(app.session); });
+  after_first_frame(app.surfaces.first_frame, [&app] { record_run_in_progress(app.session); });
   init_session_manager(app.session, registry);
 }
 
@@ -231,7 +231,7 @@ std::optional<InitError> connect_assistive_technologies(AppData& app, EventLoop&
   auto a11y_src = watch_accessibility_actions(app, loop);
   if (!a11y_src) return loop_setup_error("accessibility insert_source: " + a11y_src.error());
   // The bridge connects and registers on its own thread, once the window is on screen.
-  after_first_frame(app, [&app] { start_accessibility_bridge(app); });
+  after_first_frame(app.surfaces.first_frame, [&app] { start_accessibility_bridge(app); });
   return std::nullopt;
 }
 
@@ -313,7 +313,7 @@ std::optional<InitError> open_text_scale_channel(AppData& app, EventLoop& loop,
   });
   if (!ts_src) return loop_setup_error("text-scale insert_source: " + ts_src.error());
   // The watcher starts a child process; the first frame does not need its answer.
-  after_first_frame(app, [tx = std::move(tx)]() mutable {
+  after_first_frame(app.surfaces.first_frame, [tx = std::move(tx)]() mutable {
     spawn_text_scale_watcher([tx = std::move(tx)](float v) { return tx.send(v); });
   });
   return std::nullopt;

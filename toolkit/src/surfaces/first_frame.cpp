@@ -2,10 +2,6 @@
 
 #include <wayland-client.h>
 
-#include "app_state/app_data.h"
-#include "surfaces/cursor_shape.h"
-#include "fenra/app.h"
-
 namespace fenra {
 
 namespace {
@@ -21,37 +17,33 @@ const wl_callback_listener kSync = {sync_done};
 
 }  // namespace
 
-void after_first_frame(AppData& app, std::function<void()> work) {
-  if (app.surfaces.first_frame.released) {
+void after_first_frame(FirstFrameGate& gate, std::function<void()> work) {
+  if (gate.released) {
     work();
     return;
   }
-  app.surfaces.first_frame.held.push_back(std::move(work));
+  gate.held.push_back(std::move(work));
 }
 
-void watch_first_frame(AppData& app) {
-  FirstFrameGate& gate = app.surfaces.first_frame;
-  if (gate.released || gate.acknowledged || gate.sync || app.surfaces.frames_presented == 0) return;
-  if (!app.globals.display) {
+void watch_first_frame(FirstFrameGate& gate, wl_display* display, std::uint64_t frames_presented) {
+  if (gate.released || gate.acknowledged || gate.sync || frames_presented == 0) return;
+  if (!display) {
     gate.acknowledged = true;
     return;
   }
   // Requests are processed in order: the answer comes once the first frame's commit is in.
-  gate.sync = wl_display_sync(app.globals.display);
+  gate.sync = wl_display_sync(display);
   wl_callback_add_listener(gate.sync, &kSync, &gate);
-  wl_display_flush(app.globals.display);
+  wl_display_flush(display);
 }
 
-void release_after_first_frame(AppData& app) {
-  FirstFrameGate& gate = app.surfaces.first_frame;
-  if (gate.released || !gate.acknowledged) return;
+bool open_first_frame_gate(FirstFrameGate& gate) {
+  if (gate.released || !gate.acknowledged) return false;
   gate.released = true;
   std::vector<std::function<void()>> held;
   held.swap(gate.held);
   for (auto& work : held) work();
-  if (app.app) app.app->first_frame_presented();
-  // The application's start-up work changes its state without a message: draw it again.
-  apply_redraw_requests(app, std::nullopt);
+  return true;
 }
 
 }  // namespace fenra

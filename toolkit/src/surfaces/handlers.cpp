@@ -4,10 +4,8 @@
 
 #include <algorithm>
 
-#include "cursor-shape-v1-client-protocol.h"
 #include "canvas/canvas.h"
 #include "surfaces/configure.h"
-#include "surfaces/cursor_shape.h"
 #include "surfaces/layer_shell_protocol.h"
 #include "surfaces/render_frame.h"
 #include "surfaces/surface_v6.h"

@@ -29,6 +29,4 @@ void set_surface_region(wl_surface* surface, wl_compositor* compositor,
   wl_region_destroy(region);
 }
 
-void flush_retired_subsurfaces(AppData&) {}
-
 }  // namespace fenra

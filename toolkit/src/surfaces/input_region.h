@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app_state/app_data.h"
+#include "surfaces/surface_state.h"
 
 struct wl_surface;
 struct wl_compositor;
@@ -24,8 +24,5 @@ std::vector<RegionRect> region_rects(const std::vector<InputRect>& rects, std::i
 // No list: the whole surface takes input; a list (empty included): exactly those rectangles.
 void set_surface_region(wl_surface* surface, wl_compositor* compositor,
                         const std::optional<std::vector<InputRect>>& rects, std::int32_t scale);
-
-// Nothing in the toolkit creates sub-surfaces yet, so there is never anything to release.
-void flush_retired_subsurfaces(AppData& app);
 
 }  // namespace fenra

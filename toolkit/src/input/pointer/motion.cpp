@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "surfaces/cursor_shape.h"
+#include "input/pointer/cursor_shape.h"
 #include "input/dispatch/outcomes.h"
 #include "surfaces/surface_access.h"
 #include "input/gesture/gesture.h"
@@ -124,7 +124,7 @@ void pointer_motion_at(AppData& app, SurfaceId id, float x, float y) {
     app.own_overlays.dirty = true;
   }
   move_press(app, id, x, y);
-  update_cursor_shape(app, id);
+  update_cursor_shape(app.input, app.surfaces, id);
 }
 
 }  // namespace fenra

@@ -2,7 +2,7 @@
 
 #include "surfaces/configure.h"
 #include "input/text_editing/context_menu_action.h"
-#include "surfaces/cursor_shape.h"
+#include "input/pointer/cursor_shape.h"
 #include "input/text_editing/cursor.h"
 #include "input/dispatch/outcomes.h"
 #include "surfaces/surface_access.h"
@@ -128,7 +128,7 @@ void left_press(AppData& app, SurfaceId id, const PointerEvent::Button& b, float
   s.press.from_pointer = true;
   s.needs_redraw = true;
   press_widget(app, id, begun, x, y);
-  update_cursor_shape(app, id);
+  update_cursor_shape(app.input, app.surfaces, id);
 }
 
 void left_release(AppData& app, SurfaceId id, float x, float y) {
@@ -141,7 +141,7 @@ void left_release(AppData& app, SurfaceId id, float x, float y) {
   auto effects = classify_release(s.press, s.hit_regions, params, drag, x, y);
   apply_release_effects(app, id, std::move(effects));
   stop_button_repeat(app);
-  update_cursor_shape(app, id);
+  update_cursor_shape(app.input, app.surfaces, id);
 }
 
 void right_press(AppData& app, SurfaceId id, float x, float y) {
@@ -184,7 +184,7 @@ void pointer_frame(AppData& app, std::vector<PointerEvent> events) {
       app.input.pointer_x = x;
       app.input.pointer_y = y;
       app.surfaces.cursor_shape = kNoCursorShape;
-      update_cursor_shape(app, id);
+      update_cursor_shape(app.input, app.surfaces, id);
     } else if (std::holds_alternative<PointerEvent::Leave>(ev.v)) {
     } else if (auto* m = std::get_if<PointerEvent::Motion>(&ev.v)) {
       auto [x, y] = pos(m->x, m->y);

@@ -1,4 +1,4 @@
-#include "surfaces/cursor_shape.h"
+#include "input/pointer/cursor_shape.h"
 
 #include <wayland-client.h>
 
@@ -8,7 +8,7 @@
 
 #include "cursor-shape-v1-client-protocol.h"
 #include "layout/cursor_index.h"
-#include "surfaces/configure.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 
@@ -53,49 +53,22 @@ std::uint8_t choose_cursor(const SurfaceState& surface, bool edges_apply, float 
   return c;
 }
 
-void update_cursor_shape(AppData& app, SurfaceId id) {
-  SurfaceState* s = surface_state(app, id);
+void update_cursor_shape(InputRecord& input, SurfaceRecords& surfaces, SurfaceId id) {
+  SurfaceState* s = find_surface(surfaces, id);
   if (!s) {
     // The overlay under the pointer went away before its leave event arrived: the pointer is
     // over the main window again, as removing an overlay says.
     id = SurfaceId::main();
-    s = &app.surfaces.main;
-    app.input.pointer_focus = id;
+    s = &surfaces.main;
+    input.pointer_focus = id;
   }
-  bool edges = id.is_main() && app.surfaces.main.role.kind == SurfaceRole::Kind::Window;
-  std::uint8_t shape = choose_cursor(*s, edges, app.input.pointer_x, app.input.pointer_y);
-  wp_cursor_shape_device_v1* device = app.input.devices.cursor_shape_device;
-  if ((shape == app.surfaces.cursor_shape && app.surfaces.cursor_shape != kNoCursorShape) ||
-      !device)
+  bool edges = id.is_main() && surfaces.main.role.kind == SurfaceRole::Kind::Window;
+  std::uint8_t shape = choose_cursor(*s, edges, input.pointer_x, input.pointer_y);
+  wp_cursor_shape_device_v1* device = input.devices.cursor_shape_device;
+  if ((shape == surfaces.cursor_shape && surfaces.cursor_shape != kNoCursorShape) || !device)
     return;
-  wp_cursor_shape_device_v1_set_shape(device, app.input.enter_serial, cursor_shape_of(shape));
-  app.surfaces.cursor_shape = shape;
-}
-
-void apply_redraw_requests(AppData& app, const std::optional<std::vector<SurfaceId>>& list) {
-  auto mark = [](SurfaceState& s) {
-    s.needs_redraw = true;
-    s.full_damage = true;
-  };
-  if (!list) {
-    app.main_dirty = true;
-    app.own_overlays.dirty = true;
-    mark(app.surfaces.main);
-    for (auto& [id, s] : app.surfaces.overlays) mark(s);
-    for (auto& s : app.surfaces.per_output) mark(s);
-    return;
-  }
-  for (const auto& id : *list) {
-    if (auto o = id.overlay_id()) {
-      app.own_overlays.dirty = true;
-      auto it = app.surfaces.overlays.find(*o);
-      if (it != app.surfaces.overlays.end()) mark(it->second);
-    } else {
-      app.main_dirty = true;
-      mark(app.surfaces.main);
-      for (auto& s : app.surfaces.per_output) mark(s);
-    }
-  }
+  wp_cursor_shape_device_v1_set_shape(device, input.enter_serial, cursor_shape_of(shape));
+  surfaces.cursor_shape = shape;
 }
 
 }  // namespace fenra

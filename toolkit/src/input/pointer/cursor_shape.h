@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "surfaces/redraw_request.h"
-#include "app_state/app_data.h"
+#include "input/input_record.h"
+#include "surfaces/surface_records.h"
 
 namespace fenra {
 
@@ -18,9 +18,8 @@ std::optional<std::uint8_t> edge_cursor(float x, float y, std::uint32_t logical_
 // The shape index for a surface (pure form): hover index, drag override, edge bands.
 std::uint8_t choose_cursor(const SurfaceState& surface, bool edges_apply, float x, float y);
 
-void update_cursor_shape(AppData& app, SurfaceId surface);
-
-// Marks surfaces for redraw; none means everything.
-void apply_redraw_requests(AppData& app, const std::optional<std::vector<SurfaceId>>& list);
+// Sends the cursor for the pointer over `surface` when it changed; an overlay that went away
+// before its leave event hands the pointer back to the main window.
+void update_cursor_shape(InputRecord& input, SurfaceRecords& surfaces, SurfaceId surface);
 
 }  // namespace fenra
