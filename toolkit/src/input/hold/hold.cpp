@@ -68,7 +68,7 @@ std::optional<std::uint64_t> press_offset(AppData& app, SurfaceId surface, std::
                                           float x, float y) {
   auto& s = surface_mut(app.surfaces, surface);
   if (is_caret_to_end(s, key)) return std::nullopt;
-  auto info = text_field_info(surface_mut(app.surfaces, surface), key);
+  auto info = text_field_info(s, key);
   if (!info || !s.canvas) return std::nullopt;
   return field_offset_at(app, s, key, *info, x, y);
 }
@@ -152,11 +152,11 @@ void extend_selection(AppData& app, SurfaceId surface, std::uint64_t key, float 
 }
 
 void open_context_menu(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
-  ContextMenu menu;
-  menu.has_selection = selected_text(surface_mut(app.surfaces, surface)).has_value();
-  menu.can_paste = !app.clipboard.text.empty();
   auto& s = surface_mut(app.surfaces, surface);
-  auto info = text_field_info(surface_mut(app.surfaces, surface), key);
+  ContextMenu menu;
+  menu.has_selection = selected_text(s).has_value();
+  menu.can_paste = !app.clipboard.text.empty();
+  auto info = text_field_info(s, key);
   if (info && s.canvas) menu.caret = field_offset_at(app, s, key, *info, x, y);
   menu.secret = info && info->password;
   // Positions are buffer pixels: the menu grows with the buffer scale, as its labels do.

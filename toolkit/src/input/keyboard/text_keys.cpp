@@ -85,11 +85,11 @@ void store_edit(AppData& app, SurfaceState& s, std::uint64_t key, std::string t,
 }
 
 void delete_backward(AppData& app, SurfaceId id, SurfaceState& s) {
-  if (auto t = delete_selection(surface_mut(app.surfaces, id))) {
+  if (auto t = delete_selection(s)) {
     announce_text(app, s, *s.text_edit.focused, *t);
     return;
   }
-  auto ft = focused_text(surface_mut(app.surfaces, id));
+  auto ft = focused_text(s);
   if (!ft) return;
   auto [key, t] = *ft;
   auto stored = s.text_edit.carets.count(key) ? s.text_edit.carets[key] : t.size();
@@ -102,11 +102,11 @@ void delete_backward(AppData& app, SurfaceId id, SurfaceState& s) {
 }
 
 void delete_forward(AppData& app, SurfaceId id, SurfaceState& s) {
-  if (auto t = delete_selection(surface_mut(app.surfaces, id))) {
+  if (auto t = delete_selection(s)) {
     announce_text(app, s, *s.text_edit.focused, *t);
     return;
   }
-  auto ft = focused_text(surface_mut(app.surfaces, id));
+  auto ft = focused_text(s);
   if (!ft) return;
   auto [key, t] = *ft;
   auto it = s.text_edit.carets.find(key);
@@ -131,7 +131,7 @@ void enter(AppData& app, SurfaceId id, SurfaceState& s) {
   if (s.text_edit.focused) {
     const auto* te = text_field_of(first_region(s, *s.text_edit.focused));
     if (te && te->multiline) {
-      insert_text(surface_mut(app.surfaces, id), "\n", app.pending);
+      insert_text(s, "\n", app.pending);
       return;
     }
   }
@@ -186,11 +186,11 @@ bool visual_lines(const AppData&, const SurfaceState& s, const std::optional<Tex
 }
 
 void line_edge(AppData& app, SurfaceId id, SurfaceState& s, bool end, bool shift) {
-  auto ft = focused_text(surface_mut(app.surfaces, id));
+  auto ft = focused_text(s);
   if (!ft) return;
   const auto& [key, t] = *ft;
   std::uint64_t c = caret_of(s.text_edit, key, t);
-  auto info = text_field_info(surface_mut(app.surfaces, id), key);
+  auto info = text_field_info(s, key);
   std::uint64_t p;
   if (visual_lines(app, s, info)) {
     p = end ? line_end(*s.canvas, info->rect, t, c) : line_start(*s.canvas, info->rect, t, c);
@@ -207,7 +207,7 @@ void line_edge(AppData& app, SurfaceId id, SurfaceState& s, bool end, bool shift
 }
 
 void char_move(AppData& app, SurfaceId id, SurfaceState& s, bool right, bool shift) {
-  auto ft = focused_text(surface_mut(app.surfaces, id));
+  auto ft = focused_text(s);
   if (!ft) return;
   const auto& [key, t] = *ft;
   std::uint64_t c = caret_of(s.text_edit, key, t);
@@ -235,7 +235,7 @@ void char_move(AppData& app, SurfaceId id, SurfaceState& s, bool right, bool shi
 
 void line_or_list(AppData& app, SurfaceId id, SurfaceState& s, bool down, bool shift) {
   if (auto key = focused_field(s)) {
-    auto info = text_field_info(surface_mut(app.surfaces, id), *key);
+    auto info = text_field_info(s, *key);
     if (visual_lines(app, s, info)) {
       std::uint64_t c = caret_of(s.text_edit, *key, info->text);
       auto p = down ? cursor_down(*s.canvas, info->rect, info->text, c)
@@ -258,7 +258,7 @@ void space(AppData& app, SurfaceId id, SurfaceState& s) {
       return;
     }
   }
-  insert_text(surface_mut(app.surfaces, id), " ", app.pending);
+  insert_text(s, " ", app.pending);
 }
 
 void type(AppData& app, SurfaceId id, const KeyEvent& e, bool ctrl) {
