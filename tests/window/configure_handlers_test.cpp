@@ -603,6 +603,8 @@ TEST(WireRequests, ADragIsAcceptedAsCopyAndItsDropReceivedThenFinished) {
     const std::optional<std::string> accepted =
         c.accepted.empty() ? std::nullopt : std::optional<std::string>(c.accepted);
     EXPECT_EQ(accept[0].strings, std::vector<std::optional<std::string>>{accepted});
+    // The accept answers the enter event: it carries that event's serial.
+    EXPECT_EQ(accept[0].ints, std::vector<std::int64_t>{serial});
     EXPECT_EQ(r.c.requests("wl_data_offer", "set_actions").at(0).ints,
               (std::vector<std::int64_t>{WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY,
                                          WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY}));
