@@ -12,7 +12,6 @@
 #include "input/keyboard/nav.h"
 #include "input/serials.h"
 #include "input/text_input/text_input.h"
-#include "surfaces/configure.h"
 #include "surfaces/surface_access.h"
 
 namespace fenra {
@@ -173,7 +172,7 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
     return;
   for (const auto& [sid, e] : a11y_surfaces(app)) {
     if (e.index != decoded->surface_index) continue;
-    SurfaceState* surface = surface_state(app, sid);
+    SurfaceState* surface = find_surface(app.surfaces, sid);
     if (!surface) return;
     const HitRegion* region = nullptr;
     std::optional<Rect> rect;

@@ -32,12 +32,6 @@ std::optional<SurfaceId> surface_id_for(const AppData& app, const wl_surface* su
   return std::nullopt;
 }
 
-SurfaceState* surface_state(AppData& app, SurfaceId id) {
-  if (id.is_main()) return &app.surfaces.main;
-  auto it = app.surfaces.overlays.find(*id.overlay_id());
-  return it == app.surfaces.overlays.end() ? nullptr : &it->second;
-}
-
 void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint32_t w,
                   std::uint32_t h) {
   auto size = check_configure_size(w, h, surface.scale());

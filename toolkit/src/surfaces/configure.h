@@ -13,7 +13,6 @@ struct wl_shm;
 namespace fenra {
 
 std::optional<SurfaceId> surface_id_for(const AppData& app, const wl_surface* surface);
-SurfaceState* surface_state(AppData& app, SurfaceId id);
 
 // Applies a new logical size: buffers are made or resized for it, or the size is refused.
 void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint32_t w,

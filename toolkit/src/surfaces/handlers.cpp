@@ -13,6 +13,7 @@
 #include "util/log.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 
@@ -124,7 +125,7 @@ void layer_configure(void* data, zwlr_layer_surface_v1* ls, std::uint32_t serial
   }
   auto id = surface_id_for(app, wl);
   if (id && !id->is_main()) {
-    if (auto* st = surface_state(app, *id))
+    if (auto* st = find_surface(app.surfaces, *id))
       on_configure(*st, app.globals.shm, app.surfaces.egl.get(), w, h);
     return;
   }

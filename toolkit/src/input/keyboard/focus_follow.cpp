@@ -1,8 +1,8 @@
 #include "input/keyboard/focus_follow.h"
 
-#include "surfaces/configure.h"
 #include "input/keyboard/text_keys.h"
 #include "input/text_input/text_input.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 
@@ -47,7 +47,7 @@ FocusFollow follow_focus(const FocusedWidget& was, std::uint64_t focused,
 }
 
 void keep_focus_on_its_widget(AppData& app, SurfaceId id) {
-  SurfaceState* s = surface_state(app, id);
+  SurfaceState* s = find_surface(app.surfaces, id);
   if (!s || !s->text_edit.focused) return;
   auto& st = s->text_edit;
   const std::size_t widgets = s->hit_regions.size() + s->hidden_regions.size();

@@ -6,6 +6,7 @@
 #include "input/keyboard/text_keys.h"
 #include "input/seat/seats.h"
 #include "util/log.h"
+#include "surfaces/surface_access.h"
 
 namespace fenra {
 
@@ -58,7 +59,7 @@ void keyboard_keymap(AppData& app, std::uint32_t format, int fd, std::uint32_t s
 void keyboard_enter(AppData& app, wl_surface* surface) {
   SurfaceId id = surface_id_for(app, surface).value_or(SurfaceId::main());
   app.input.keyboard_focus = id;
-  if (auto* st = surface_state(app, id)) {
+  if (auto* st = find_surface(app.surfaces, id)) {
     st->needs_redraw = true;
     st->full_damage = true;
   }
@@ -116,7 +117,7 @@ void press_key(AppData& app, const KeyEvent& e) {
   // The repeat keeps the surface of the press, even if the focus moves before the release.
   auto tick = [&app, host, surface, event = e,
                interval]() -> std::optional<RepeatClock::time_point> {
-    if (!surface_state(app, surface)) {
+    if (!find_surface(app.surfaces, surface)) {
       app.input.keyboard.key_repeat.reset();
       return std::nullopt;
     }

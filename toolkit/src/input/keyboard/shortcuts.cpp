@@ -1,7 +1,6 @@
 #include "input/keyboard/shortcuts.h"
 
 #include "clipboard/clipboard.h"
-#include "surfaces/configure.h"
 #include "input/text_editing/insert_delete.h"
 #include "input/text_editing/selection.h"
 #include "input/keyboard/text_keys.h"
@@ -13,7 +12,7 @@ namespace fenra {
 namespace {
 
 bool focused_is_password(AppData& app, SurfaceId surface) {
-  SurfaceState* s = surface_state(app, surface);
+  SurfaceState* s = find_surface(app.surfaces, surface);
   if (!s || !s->text_edit.focused) return false;
   const auto* te = text_field_of(first_region(*s, *s->text_edit.focused));
   return te && te->secret;
@@ -27,7 +26,7 @@ void offer_clipboard(AppData& app, const std::string& text) {
 }
 
 void select_all(AppData& app, SurfaceId surface) {
-  SurfaceState* s = surface_state(app, surface);
+  SurfaceState* s = find_surface(app.surfaces, surface);
   auto ft = focused_text(surface_mut(app.surfaces, surface));
   if (!s || !ft) return;
   s->text_edit.carets[ft->first] = ft->second.size();
@@ -46,7 +45,7 @@ void cut_selection(AppData& app, SurfaceId surface) {
   auto t = selected_text(surface_mut(app.surfaces, surface));
   if (!t) return;
   offer_clipboard(app, *t);
-  SurfaceState* s = surface_state(app, surface);
+  SurfaceState* s = find_surface(app.surfaces, surface);
   if (auto rest = delete_selection(surface_mut(app.surfaces, surface));
       rest && s && s->text_edit.focused)
     announce_text(app, *s, *s->text_edit.focused, *rest);

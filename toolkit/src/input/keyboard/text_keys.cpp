@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "surfaces/configure.h"
 #include "input/text_editing/cursor.h"
 #include "input/text_editing/insert_delete.h"
 #include "input/text_editing/selection.h"
@@ -270,7 +269,7 @@ void type(AppData& app, SurfaceId id, const KeyEvent& e, bool ctrl) {
 }  // namespace
 
 void handle_text_key(AppData& app, SurfaceId id, const KeyEvent& e) {
-  SurfaceState* s = surface_state(app, id);
+  SurfaceState* s = find_surface(app.surfaces, id);
   if (!s) return;  // the overlay went away: drop the key
   const bool shift = app.input.keyboard.shift;
   const bool ctrl = app.input.keyboard.ctrl;
@@ -344,7 +343,7 @@ void handle_text_key(AppData& app, SurfaceId id, const KeyEvent& e) {
   }
   // Escape may have ended the run or callbacks may have changed overlays: look the surface up
   // again before marking it.
-  if (auto* after = surface_state(app, id)) mark(*after);
+  if (auto* after = find_surface(app.surfaces, id)) mark(*after);
 }
 
 }  // namespace fenra

@@ -1,6 +1,5 @@
 #include <wayland-client.h>
 
-#include "surfaces/configure.h"
 #include "input/text_editing/context_menu_action.h"
 #include "input/pointer/cursor_shape.h"
 #include "input/text_editing/cursor.h"
@@ -172,7 +171,7 @@ void right_press(AppData& app, SurfaceId id, float x, float y) {
 void pointer_frame(AppData& app, std::vector<PointerEvent> events) {
   for (auto& ev : events) {
     // An overlay closed while this frame was collected: its events go to the main window.
-    SurfaceId id = surface_state(app, ev.surface) ? ev.surface : SurfaceId::main();
+    SurfaceId id = find_surface(app.surfaces, ev.surface) ? ev.surface : SurfaceId::main();
     app.input.pointer_focus = id;
     float scale = static_cast<float>(surface_mut(app.surfaces, id).scale());
     auto pos = [&](double x, double y) {

@@ -1,6 +1,5 @@
 #include "input/text_input/text_input.h"
 
-#include "surfaces/configure.h"
 #include "input/text_editing/cursor.h"
 #include "input/text_editing/insert_delete.h"
 #include "input/text_editing/selection.h"
@@ -61,7 +60,7 @@ ContentType content_type_for(bool password) {
 }
 
 void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uint64_t> key) {
-  SurfaceState* s = surface_state(app, surface);
+  SurfaceState* s = find_surface(app.surfaces, surface);
   if (!s) return;
   const bool new_field = is_text_field(*s, key);
   bool password = false;
@@ -78,7 +77,7 @@ void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uin
 }
 
 void drop_keyboard_focus(AppData& app, SurfaceId surface, bool text_field) {
-  if (!surface_state(app, surface)) return;
+  if (!find_surface(app.surfaces, surface)) return;
   focus_text_field(surface_mut(app.surfaces, surface), std::nullopt);
   if (!text_field) return;
   tear_down_text_input(app);
@@ -86,7 +85,7 @@ void drop_keyboard_focus(AppData& app, SurfaceId surface, bool text_field) {
 }
 
 void focus_field_again(AppData& app, SurfaceId surface, std::uint64_t key) {
-  SurfaceState* s = surface_state(app, surface);
+  SurfaceState* s = find_surface(app.surfaces, surface);
   if (!s) return;
   const bool same = s->text_edit.focused == key;
   move_keyboard_focus(app, surface, key);
@@ -140,7 +139,7 @@ void text_input_commit(AppData& app, const char* text) {
 
 void text_input_delete_surrounding(AppData& app, std::uint32_t before, std::uint32_t after) {
   const SurfaceId id = keyboard_surface(app);
-  SurfaceState* s = surface_state(app, id);
+  SurfaceState* s = find_surface(app.surfaces, id);
   if (!s || !s->text_edit.focused) return;
   const std::uint64_t key = *s->text_edit.focused;
   auto removed_selection = delete_selection(surface_mut(app.surfaces, id));
@@ -172,7 +171,7 @@ void text_input_delete_surrounding(AppData& app, std::uint32_t before, std::uint
 }
 
 void text_input_done(AppData& app) {
-  if (SurfaceState* s = surface_state(app, keyboard_surface(app))) {
+  if (SurfaceState* s = find_surface(app.surfaces, keyboard_surface(app))) {
     s->needs_redraw = true;
     s->full_damage = true;
   }
