@@ -14,7 +14,6 @@
 #include "clipboard/clipboard.h"
 #include "input/pointer/cursor_shape.h"
 #include "surfaces/first_frame.h"
-#include "surfaces/input_region.h"
 #include "overlays/overlays_reconcile.h"
 #include "surfaces/render_frame.h"
 #include "overlays/tooltips.h"
