@@ -13,6 +13,7 @@
 
 #include "draw/interaction_records.h"
 #include "input/keyboard/keyboard_data.h"
+#include "layout/cursor_index.h"
 #include "surfaces/surface_id.h"
 
 struct wl_seat;
@@ -82,6 +83,8 @@ struct InputRecord {
   std::optional<SurfaceId> keyboard_focus;
   std::map<std::int32_t, SurfaceId> touch_points;
   float pointer_x = 0, pointer_y = 0;  // buffer pixels
+  // The pointer's cursor shape last sent, kNoCursorShape before the first.
+  std::uint8_t cursor_shape = kNoCursorShape;
   std::vector<std::pair<float, float>> drag_points;
   // A widget named for focus before it was drawn; taken by the next frame that shows it.
   std::optional<std::string> deferred_focus;

@@ -269,7 +269,7 @@ void finish_main_surface(AppData& app, const std::string& title,
   app.surfaces.frame_clock = FrameClock::create();
   app.main_dirty = true;
   app.own_overlays.dirty = true;
-  app.surfaces.cursor_shape = kNoCursorShape;
+  app.input.cursor_shape = kNoCursorShape;
 }
 
 std::optional<InitError> open_message_channel(AppData& app, EventLoop& loop,

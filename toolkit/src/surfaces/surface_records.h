@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "egl_context/egl_context.h"
-#include "layout/cursor_index.h"
 #include "surfaces/first_frame.h"
 #include "surfaces/frame.h"
 #include "surfaces/surface_id.h"
@@ -28,8 +27,6 @@ struct SurfaceRecords {
   bool debug_layout = false;
   // A failed EGL buffer swap has been reported; later ones are not repeated.
   bool swap_failure_reported = false;
-  // The pointer's cursor shape last sent, kNoCursorShape before the first.
-  std::uint8_t cursor_shape = kNoCursorShape;
   FrameClock frame_clock = FrameClock::create();
   // Counts presented frames, for tests and diagnostics.
   std::uint64_t frames_presented = 0;

@@ -65,10 +65,9 @@ void update_cursor_shape(InputRecord& input, SurfaceRecords& surfaces, SurfaceId
   bool edges = id.is_main() && surfaces.main.role.kind == SurfaceRole::Kind::Window;
   std::uint8_t shape = choose_cursor(*s, edges, input.pointer_x, input.pointer_y);
   wp_cursor_shape_device_v1* device = input.devices.cursor_shape_device;
-  if ((shape == surfaces.cursor_shape && surfaces.cursor_shape != kNoCursorShape) || !device)
-    return;
+  if ((shape == input.cursor_shape && input.cursor_shape != kNoCursorShape) || !device) return;
   wp_cursor_shape_device_v1_set_shape(device, input.enter_serial, cursor_shape_of(shape));
-  surfaces.cursor_shape = shape;
+  input.cursor_shape = shape;
 }
 
 }  // namespace fenra

@@ -182,7 +182,7 @@ void pointer_frame(AppData& app, std::vector<PointerEvent> events) {
       auto [x, y] = pos(e->x, e->y);
       app.input.pointer_x = x;
       app.input.pointer_y = y;
-      app.surfaces.cursor_shape = kNoCursorShape;
+      app.input.cursor_shape = kNoCursorShape;
       update_cursor_shape(app.input, app.surfaces, id);
     } else if (std::holds_alternative<PointerEvent::Leave>(ev.v)) {
     } else if (auto* m = std::get_if<PointerEvent::Motion>(&ev.v)) {
