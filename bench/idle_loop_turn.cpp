@@ -14,7 +14,7 @@ void BM_IdleLoopTurn(benchmark::State& state) {
   auto loop = fenra::EventLoop::create();
   fenra::AppData app;
   app.app = std::make_unique<test_support::QuietApp>("bench");
-  app.main_dirty = false;
+  app.surfaces.main_dirty = false;
   app.own_overlays.dirty = false;
   auto [tx, rx] = fenra::loop_channel<fenra::Message>();
   (void)(*loop)->add_fd(rx.fd(), [&rx = rx]() -> fenra::SourceResult {

@@ -54,7 +54,7 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
   // Drawn once, the window is shown and can take the pointer.
   app.root = Element(Element::Column{});
   app.surfaces.main.needs_redraw = true;
-  render_frame(app);
+  render_frame(app.surfaces, app.root, app.own_overlays.wanted);
   wl_display_roundtrip(display);
 
   // A press in the window gives the serial the selection is set with.

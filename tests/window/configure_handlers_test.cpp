@@ -17,7 +17,8 @@
 #include "input/seat/listeners.h"
 #include "surfaces/layer_shell_protocol.h"
 #include "overlays/overlays_reconcile.h"
-#include "surfaces/release_objects.h"
+#include "run/run_loop.h"
+#include "run/release_objects.h"
 #include "clipboard/clipboard.h"
 #include "input/seat/listeners.h"
 #include "surfaces/render_frame.h"
@@ -82,7 +83,7 @@ struct Rig {
         OutputState{static_cast<wl_output*>(c.bind(&wl_output_interface, 2)), 0, 1});
     app.input.seats.push_back(SeatState{
         static_cast<wl_seat*>(c.bind(&wl_seat_interface, 5)), 0, false, false, false, {}});
-    attach_wm_base(app);
+    attach_wm_base(app.globals);
     attach_seats_and_outputs(app);
   }
   ~Rig() {
@@ -94,7 +95,7 @@ struct Rig {
   // A main window whose title bar is 36 logical pixels high unless the compositor draws one.
   void main_window() {
     app.surfaces.main = SurfaceState(SurfaceRole{}, "configure test", 36.0f);
-    create_main_window(app, "configure test");
+    create_main_window(app.surfaces, "configure test", app.app_id);
     c.pump();
   }
   // A toplevel configure of w x h followed by the xdg_surface configure that applies it.
@@ -147,12 +148,12 @@ TEST(ConfigureHandlers, ServerSideDecorationsDropTheTitleBarAndClientSideBringsI
   EXPECT_EQ(r.app.surfaces.main.top_inset, 0.0f);
 
   r.app.surfaces.main.full_damage = false;
-  r.app.main_dirty = false;
+  r.app.surfaces.main_dirty = false;
   r.c.post(decoration, kConfigure, ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
   r.configure_main(640, 480);
   EXPECT_EQ(r.app.surfaces.main.top_inset, 36.0f);
   EXPECT_TRUE(r.app.surfaces.main.full_damage);
-  EXPECT_TRUE(r.app.main_dirty);
+  EXPECT_TRUE(r.app.surfaces.main_dirty);
 }
 
 // The main window drawn with two buttons side by side; the popup and layer cases anchor on the
@@ -178,7 +179,7 @@ void draw_main(Rig& r) {
   if (!r.app.own_overlays.wanted) r.app.own_overlays.wanted.emplace();
   r.app.surfaces.main.needs_redraw = true;
   r.app.surfaces.main.frame_pending = false;
-  render_frame(r.app);
+  render_frame(r.app.surfaces, r.app.root, r.app.own_overlays.wanted);
   r.c.pump();
 }
 
@@ -238,7 +239,7 @@ TEST(ConfigureHandlers, APopupOnAScaledWindowDrawsItsFirstFrameAtTheWindowScale)
   r.c.post(r.c.newest("xdg_popup"), kConfigure, 0, 40, 60, 20);
   r.c.post(r.c.newest("xdg_surface"), kConfigure, r.c.next_serial());
   r.c.pump();
-  render_frame(r.app);
+  render_frame(r.app.surfaces, r.app.root, r.app.own_overlays.wanted);
   r.c.pump();
   const SurfaceState& popup = r.app.surfaces.overlays.at(OverlayId{4});
   EXPECT_EQ(popup.scale(), 2);
@@ -277,7 +278,7 @@ TEST(FramePass, OverlaysAreDrawnInTheWantedOrderAndOnlyWithAnEntry) {
   r.c.clear_requests();
 
   r.app.own_overlays.wanted = std::vector<Overlay>{all[0], all[1]};
-  render_frame(r.app);
+  render_frame(r.app.surfaces, r.app.root, r.app.own_overlays.wanted);
   r.c.pump();
   std::vector<std::int64_t> widths;
   for (const auto& made : r.c.requests("wl_shm_pool", "create_buffer"))
@@ -298,7 +299,7 @@ TEST(ConfigureHandlers, CloseOnAWindowOverlayKeepsTheProgramAndTheOverlay) {
   wl_resource* window = r.c.newest("xdg_toplevel");
   r.c.post(window, kToplevelClose);
   r.c.pump();
-  EXPECT_FALSE(r.app.exit);
+  EXPECT_FALSE(r.app.surfaces.closed);
   EXPECT_EQ(r.app.surfaces.overlays.count(OverlayId{7}), 1u);
 
   // Close on the main window ends the program.
@@ -308,7 +309,7 @@ TEST(ConfigureHandlers, CloseOnAWindowOverlayKeepsTheProgramAndTheOverlay) {
   ASSERT_TRUE(main_toplevel);
   r.c.post(main_toplevel, kToplevelClose);
   r.c.pump();
-  EXPECT_TRUE(r.app.exit);
+  EXPECT_TRUE(r.app.surfaces.closed);
 }
 
 TEST(ConfigureHandlers, ClosedLayerSurfaceRemovesItsOverlayOrEndsTheProgramForTheMainSurface) {
@@ -320,7 +321,7 @@ TEST(ConfigureHandlers, ClosedLayerSurfaceRemovesItsOverlayOrEndsTheProgramForTh
                                                      nullptr, 2, "panel");
   role.kind = SurfaceRole::Kind::Layer;
   r.app.surfaces.main = SurfaceState(std::move(role), "panel", 0.0f);
-  attach_role_listeners(r.app, r.app.surfaces.main.role);
+  attach_role_listeners(r.app.surfaces, r.app.surfaces.main.role);
   wl_surface_commit(r.app.surfaces.main.role.surface);
   r.c.pump();
   wl_resource* main_layer = r.c.newest("zwlr_layer_surface_v1");
@@ -335,11 +336,11 @@ TEST(ConfigureHandlers, ClosedLayerSurfaceRemovesItsOverlayOrEndsTheProgramForTh
   r.c.post(r.c.newest("zwlr_layer_surface_v1"), kLayerClosed);
   r.c.pump();
   EXPECT_EQ(r.app.surfaces.overlays.count(OverlayId{3}), 0u);
-  EXPECT_FALSE(r.app.exit);
+  EXPECT_FALSE(r.app.surfaces.closed);
 
   r.c.post(main_layer, kLayerClosed);
   r.c.pump();
-  EXPECT_TRUE(r.app.exit);
+  EXPECT_TRUE(r.app.surfaces.closed);
 }
 
 TEST(ConfigureHandlers, ScaleFactorsOfZeroOrBelowAreIgnored) {
@@ -485,7 +486,7 @@ TEST(WireRequests, ALayerSurfaceIsMadeOnTheOutputItIsGivenAndDescribedBeforeItsC
   record.requested_width = 120;
   record.requested_height = 40;
   r.c.clear_requests();
-  ASSERT_TRUE(ensure_layer_surface(r.app, record, o, 1, second));
+  ASSERT_TRUE(ensure_layer_surface(r.app.surfaces, record, o, 1, second));
   r.c.pump();
   EXPECT_EQ(sequence(r.c, {"wl_compositor", "zwlr_layer_shell_v1", "zwlr_layer_surface_v1",
                            "wl_surface"}),

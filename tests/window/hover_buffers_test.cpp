@@ -89,7 +89,7 @@ TEST(HoverBuffers, AfterHoveringThreeRowsTheBufferTheCompositorHoldsIsAFreshFram
   ASSERT_FALSE(choose_shm_format(app.globals.shm_formats).second);
   app.root = settings_list();
   s.needs_redraw = true;
-  render_frame(app);
+  render_frame(app.surfaces, app.root, app.own_overlays.wanted);
   wl_display_roundtrip(display);
   ASSERT_TRUE(s.pool);
 
@@ -137,7 +137,7 @@ TEST(HoverBuffers, AfterHoveringThreeRowsTheBufferTheCompositorHoldsIsAFreshFram
     // The last frame's callback first: a window draws at most once per compositor frame.
     ASSERT_TRUE(serve_until(display, [&] { return s.ready(); })) << "row " << i << " never due";
     const auto frames = s.frame.frame_number;
-    render_frame(app);
+    render_frame(app.surfaces, app.root, app.own_overlays.wanted);
     ASSERT_EQ(s.frame.frame_number, frames + 1) << "hovering row " << i << " drew no frame";
     // The compositor lets go of the buffer it showed before once it holds the new one; the
     // next frame goes into that one.

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "run/run_loop.h"
 #include "overlays/overlays_reconcile.h"
 #include "surfaces/render_frame.h"
 #include "canvas/canvas.h"
@@ -40,7 +41,7 @@ TEST(OverlayScale, AnOverlayOnTheOutputTakesItsNewScaleWithTheMainWindow) {
   wl_display* display = window.display();
   app.root = Element(Element::Column{});
   app.surfaces.main.needs_redraw = true;
-  render_frame(app);
+  render_frame(app.surfaces, app.root, app.own_overlays.wanted);
 
   // A layer-shell overlay over the whole output, taking no input.
   Overlay banner;
@@ -53,7 +54,7 @@ TEST(OverlayScale, AnOverlayOnTheOutputTakesItsNewScaleWithTheMainWindow) {
   auto it = app.surfaces.overlays.find(banner.id);
   ASSERT_NE(it, app.surfaces.overlays.end());
   ASSERT_TRUE(turn_until(display, [&] { return it->second.configured; }));
-  render_frame(app);
+  render_frame(app.surfaces, app.root, app.own_overlays.wanted);
   wl_display_roundtrip(display);
   EXPECT_EQ(it->second.scale(), 1);
 
@@ -68,7 +69,7 @@ TEST(OverlayScale, AnOverlayOnTheOutputTakesItsNewScaleWithTheMainWindow) {
 // nothing waits for a frame (at most about five seconds).
 void settle(AppData& app, wl_display* display) {
   for (int i = 0; i < 100; ++i) {
-    render_frame(app);
+    render_frame(app.surfaces, app.root, app.own_overlays.wanted);
     wl_display_roundtrip(display);
     bool busy = app.surfaces.main.needs_redraw || app.surfaces.main.frame_pending;
     for (const auto& [id, s] : app.surfaces.overlays)
@@ -125,7 +126,7 @@ TEST_P(OverlayAtScaleTwo, ItsFirstFrameIsDrawnAtTheOutputScaleAndShownSharp) {
   app.root = Element(column);
   app.surfaces.main.needs_redraw = true;
   ASSERT_TRUE(turn_until(display, [&] {
-    render_frame(app);
+    render_frame(app.surfaces, app.root, app.own_overlays.wanted);
     return app.surfaces.main.scale() == 2;
   }));
   settle(app, display);
@@ -151,7 +152,7 @@ TEST_P(OverlayAtScaleTwo, ItsFirstFrameIsDrawnAtTheOutputScaleAndShownSharp) {
 
   // The first frame, drawn before the compositor has said which output the overlay is on
   // (sway tells a popup at once; other compositors need not).
-  render_frame(app);
+  render_frame(app.surfaces, app.root, app.own_overlays.wanted);
   wl_display_flush(display);
   EXPECT_EQ(s.scale(), 2) << "the overlay starts at scale 1";
   ASSERT_TRUE(s.canvas);

@@ -36,7 +36,7 @@ TEST(PointerClick, ClickingARowQueuesItsMessage) {
   }
   app.root = Element(page);
   app.surfaces.main.needs_redraw = true;
-  render_frame(app);
+  render_frame(app.surfaces, app.root, app.own_overlays.wanted);
   wl_display_roundtrip(display);
 
   float w = static_cast<float>(app.surfaces.main.width),

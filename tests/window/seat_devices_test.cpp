@@ -5,7 +5,7 @@
 
 #include "cursor-shape-v1-client-protocol.h"
 #include "app_state/app_data.h"
-#include "surfaces/release_objects.h"
+#include "run/release_objects.h"
 #include "input/seat/listeners.h"
 #include "window_fixture.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"

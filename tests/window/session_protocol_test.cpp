@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "surfaces/globals.h"
+#include "app_state/app_data.h"
 #include "surfaces/handlers.h"
-#include "surfaces/release_objects.h"
+#include "run/release_objects.h"
 #include "scripted_compositor.h"
 #include "session/session.h"
 #include "support/temp_env.h"
@@ -147,7 +148,9 @@ TEST(SessionProtocol, TheMainWindowIsRegisteredBeforeItsFirstCommitAndLetGoWhenR
     app.session.store = SessionStore::open_with("app", state.path().string(), std::nullopt);
     ASSERT_TRUE(app.session.store);
     init_session_manager(app.session, *registry.value());
-    create_main_window(app, "Talvio Settings");
+    create_main_window(app.surfaces, "Talvio Settings", app.app_id, [&app](xdg_toplevel* toplevel) {
+      register_main_window(app.session, toplevel);
+    });
     wl_display_roundtrip(display);
     wl_display_roundtrip(display);
 

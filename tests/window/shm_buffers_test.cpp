@@ -43,7 +43,7 @@ TEST(ShmBuffers, AdvertisedFormatsAreRecordedAndAbgrIsUsedWhenOffered) {
     comp.advertise(&wl_shm_interface, 1);
     AppData app;
     app.globals.shm = static_cast<wl_shm*>(comp.bind(&wl_shm_interface, 1));
-    attach_shm_listener(app);
+    attach_shm_listener(app.globals);
     comp.pump();
     for (auto f : c.advertised) comp.post(comp.newest("wl_shm"), kShmFormatEvent, f);
     comp.pump();

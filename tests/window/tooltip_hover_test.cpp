@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 
+#include "run/run_loop.h"
 #include "overlays/overlays_reconcile.h"
 #include "surfaces/render_frame.h"
 #include "overlays/tooltips.h"
@@ -32,7 +33,7 @@ TEST(TooltipHover, RestingOnAWidgetShowsItsBubbleOnTheOverlayLayer) {
   app.root = Element(page);
   app.surfaces.main.needs_redraw = true;
   app.own_overlays.wanted = wanted_overlays(app.own_overlays, app.surfaces);
-  render_frame(app);
+  render_frame(app.surfaces, app.root, app.own_overlays.wanted);
   wl_display_roundtrip(display);
 
   const HitRegion* target = nullptr;
@@ -63,7 +64,7 @@ TEST(TooltipHover, RestingOnAWidgetShowsItsBubbleOnTheOverlayLayer) {
   // Anchored to every edge with size 0 × 0: the compositor gives it the whole output.
   EXPECT_EQ(it->second.width, app.surfaces.main.width);
   EXPECT_EQ(it->second.height, app.surfaces.main.height);
-  render_frame(app);
+  render_frame(app.surfaces, app.root, app.own_overlays.wanted);
   wl_display_roundtrip(display);
   ASSERT_TRUE(it->second.input_region);
   EXPECT_TRUE(it->second.input_region->empty());

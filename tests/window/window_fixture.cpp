@@ -7,11 +7,12 @@
 #include <thread>
 
 #include "clipboard/clipboard.h"
+#include "input/field_geometry.h"
 #include "input/seat/listeners.h"
 #include "surfaces/handlers.h"
 #include "input/seat/listeners.h"
 #include "surfaces/layer_shell_protocol.h"
-#include "surfaces/release_objects.h"
+#include "run/release_objects.h"
 #include "support/quiet_app.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -79,6 +80,8 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   app.app = std::make_unique<test_support::QuietApp>(options.app_id);
   app.app_id = options.app_id;
   app.globals.display = display_;
+  // Presses on text fields place the caret with the drawing's geometry, as in a run.
+  app.input.field_hit_test = drawing_field_hit_test();
   if (options.clipboard)
     std::tie(app.clipboard.selection_tx, app.clipboard.selection_rx) =
         loop_channel<SelectionText>();
@@ -102,13 +105,13 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   if (app.globals.outputs.empty())
     return ::testing::AssertionFailure() << "the compositor has no output";
   // The formats the compositor offers pick the buffers' pixel format, as in a run.
-  attach_shm_listener(app);
-  attach_wm_base(app);
+  attach_shm_listener(app.globals);
+  attach_wm_base(app.globals);
   attach_seats_and_outputs(app);
   if (options.clipboard) create_data_device(app);
   // As before a run's first frame: no overlay is wanted yet.
   app.own_overlays.wanted.emplace();
-  create_main_window(app, options.title);
+  create_main_window(app.surfaces, options.title, app.app_id);
   for (int i = 0; i < 50 && !app.surfaces.main.configured; ++i) wl_display_roundtrip(display_);
   if (!app.surfaces.main.configured)
     return ::testing::AssertionFailure() << "the window was never configured";

@@ -403,7 +403,7 @@ TEST_F(SurfaceFrames, ADroppedFrameLeavesTheSurfaceDueAndNotWaiting) {
   app.root = Element();
   app.own_overlays.wanted.emplace();
   ::testing::internal::CaptureStderr();
-  render_frame(app);
+  render_frame(app.surfaces, app.root, app.own_overlays.wanted);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(app.surfaces.main.needs_redraw);
   EXPECT_FALSE(app.surfaces.main.frame_pending);
@@ -415,9 +415,11 @@ TEST_F(SurfaceFrames, ADroppedFrameLeavesTheSurfaceDueAndNotWaiting) {
 // without them is a broken loop, not an empty window.
 TEST(FramePassDeathTest, APassWithoutTheViewOrTheWantedOverlaysStops) {
   AppData app;
-  EXPECT_DEATH(render_frame(app), "view cache populated");
+  EXPECT_DEATH(render_frame(app.surfaces, app.root, app.own_overlays.wanted),
+               "view cache populated");
   app.root = Element();
-  EXPECT_DEATH(render_frame(app), "overlays cache populated");
+  EXPECT_DEATH(render_frame(app.surfaces, app.root, app.own_overlays.wanted),
+               "overlays cache populated");
 }
 
 TEST(ShmFormat, UsesAbgrWhenAdvertisedElseArgbWithRedAndBlueSwapped) {

@@ -17,7 +17,7 @@ struct Flags {
 };
 
 Flags flags_of(Fixture& f) {
-  return {f.app.main_dirty, f.app.own_overlays.dirty, f.app.surfaces.main.needs_redraw,
+  return {f.app.surfaces.main_dirty, f.app.own_overlays.dirty, f.app.surfaces.main.needs_redraw,
           f.app.surfaces.overlays.at(OverlayId{1}).needs_redraw, f.app.pending.size()};
 }
 

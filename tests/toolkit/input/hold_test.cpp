@@ -75,7 +75,7 @@ TEST(Hold, LongPressComesBeforeTheDragAndOneStartPointIsRecorded) {
   ASSERT_EQ(f.app.input.drag_points.size(), 1u);
   EXPECT_EQ(f.app.input.drag_points[0], (std::pair<float, float>{360, 320}));
   EXPECT_TRUE(ov.press.drag_active);
-  EXPECT_TRUE(f.app.main_dirty && f.app.own_overlays.dirty);
+  EXPECT_TRUE(f.app.surfaces.main_dirty && f.app.own_overlays.dirty);
   // The release ends the drag and sends no tap.
   pointer_frame(f.app,
                 {{SurfaceId::overlay(OverlayId{4}), PointerEvent::Button{2, kButtonLeft, false}}});

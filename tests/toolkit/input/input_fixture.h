@@ -87,7 +87,7 @@ struct Fixture {
     app.surfaces.main.height = h;
     app.surfaces.main.configured = true;
     app.timers.now = [this] { return clock; };
-    app.main_dirty = false;
+    app.surfaces.main_dirty = false;
     app.own_overlays.dirty = false;
   }
   void advance(int ms) { clock += std::chrono::milliseconds(ms); }

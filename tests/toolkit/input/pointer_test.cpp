@@ -80,11 +80,11 @@ TEST(Pointer, WheelAndTouchpadScrollTheAreaUnderThePointer) {
                   {at(100, 100), {SurfaceId::main(), PointerEvent::Axis{c.h, c.v, c.source}}});
     EXPECT_EQ(f.app.surfaces.main.scroll_offsets[8], c.expected);
     EXPECT_TRUE(f.app.surfaces.main.needs_redraw && f.app.surfaces.main.full_damage);
-    EXPECT_FALSE(f.app.main_dirty);
+    EXPECT_FALSE(f.app.surfaces.main_dirty);
   }
   Fixture f;  // outside every area the whole view is refreshed
   pointer_frame(f.app, {at(100, 100), {SurfaceId::main(), PointerEvent::Axis{0, 1, 0}}});
-  EXPECT_TRUE(f.app.main_dirty && f.app.own_overlays.dirty);
+  EXPECT_TRUE(f.app.surfaces.main_dirty && f.app.own_overlays.dirty);
 }
 
 TEST(Pointer, HoverRedrawsExceptBetweenSlidersAndDelaysTooltips) {

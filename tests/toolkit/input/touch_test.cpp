@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/software.h"
+#include "run/run_loop.h"
 #include "surfaces/configure.h"
 #include "input/hold/hold.h"
 #include "input_fixture.h"
@@ -102,11 +103,12 @@ TEST(Touch, ADragWhoseOverlayGoesContinuesInTheMainWindowWithItsFinger) {
   f.advance(500);
   drag_promote_on_hold(f.app);
   ASSERT_EQ(f.drain(), std::vector<std::string>{"drag"});
-  remove_overlay(f.app, OverlayId{2});
+  remove_overlay(f.app.surfaces, OverlayId{2});
+  apply_surface_effects(f.app);
   EXPECT_EQ(f.app.surfaces.main.press.tap_origin, (Point{10, 10}));
-  f.app.main_dirty = false;
+  f.app.surfaces.main_dirty = false;
   touch_frame(f.app, {move(5, 300, 300)});
-  EXPECT_TRUE(f.app.main_dirty);  // the drag moved
+  EXPECT_TRUE(f.app.surfaces.main_dirty);  // the drag moved
   EXPECT_FLOAT_EQ(f.app.input.pointer_x, 300);
   touch_frame(f.app, {up(5)});
   EXPECT_FALSE(f.app.surfaces.main.press.drag_active);  // the finger's release ended it

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "overlays/tooltips.h"
+#include "run/run_loop.h"
 #include "fenra/theme.h"
 
 namespace fenra {

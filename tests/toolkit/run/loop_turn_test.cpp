@@ -65,7 +65,7 @@ TEST(LoopTurn, PollThenQueuedUpdatesThenFocusWithoutViewWhileNothingIsReady) {
   EXPECT_TRUE(f.app.pending.empty());
   // Every applied message asks for everything to be redrawn.
   EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
-  EXPECT_TRUE(f.app.main_dirty);
+  EXPECT_TRUE(f.app.surfaces.main_dirty);
 }
 
 TEST(LoopTurn, AWakeWhosePollBringsNothingDrawsNoFrame) {
@@ -74,11 +74,11 @@ TEST(LoopTurn, AWakeWhosePollBringsNothingDrawsNoFrame) {
   Fixture f;
   f.app.surfaces.main.configured = true;
   f.app.surfaces.main.needs_redraw = false;
-  f.app.main_dirty = false;
+  f.app.surfaces.main_dirty = false;
   after_dispatch(f.app);
   EXPECT_EQ(f.log, (std::vector<std::string>{"poll", "focus"}));
   EXPECT_FALSE(f.app.surfaces.main.needs_redraw);
-  EXPECT_FALSE(f.app.main_dirty);
+  EXPECT_FALSE(f.app.surfaces.main_dirty);
   EXPECT_EQ(f.app.surfaces.main.frame.frame_number, 0u);
 }
 
@@ -101,13 +101,13 @@ TEST(LoopTurn, ViewIsBuiltOnceWhenTheMainSurfaceIsReadyAndDirty) {
     f.app.surfaces.main.configured = c.configured;
     f.app.surfaces.main.needs_redraw = c.needs_redraw;
     f.app.surfaces.main.frame_pending = c.frame_pending;
-    f.app.main_dirty = c.main_dirty;
+    f.app.surfaces.main_dirty = c.main_dirty;
     f.app.surfaces.main.press.target = c.press_target;
     after_dispatch(f.app);
     int views = 0;
     for (auto& l : f.log) views += l == "view";
     EXPECT_EQ(views, c.views) << c.configured << c.needs_redraw << c.frame_pending << c.main_dirty;
-    if (c.views) EXPECT_FALSE(f.app.main_dirty);
+    if (c.views) EXPECT_FALSE(f.app.surfaces.main_dirty);
   }
 }
 
@@ -180,18 +180,18 @@ TEST(LoopTurn, FocusRequestForAMissingWidgetIsDeferredWithOneFrameAskedFor) {
   std::vector<std::string> log;
   AppData app;
   app.app = std::make_unique<FocusApp>(&log);
-  app.main_dirty = false;
+  app.surfaces.main_dirty = false;
   app.surfaces.main.needs_redraw = false;
   after_dispatch(app);
   EXPECT_EQ(app.input.deferred_focus, "wifi/password");
-  EXPECT_TRUE(app.main_dirty);
+  EXPECT_TRUE(app.surfaces.main_dirty);
   EXPECT_TRUE(app.surfaces.main.needs_redraw);
 
-  app.main_dirty = false;
+  app.surfaces.main_dirty = false;
   app.surfaces.main.needs_redraw = false;
   after_dispatch(app);
   EXPECT_EQ(app.input.deferred_focus, "wifi/password");
-  EXPECT_FALSE(app.main_dirty) << "a turn without a new frame asked for another";
+  EXPECT_FALSE(app.surfaces.main_dirty) << "a turn without a new frame asked for another";
   EXPECT_FALSE(app.surfaces.main.needs_redraw);
 }
 

@@ -83,16 +83,16 @@ TEST(CursorShape, DragShowsGrabbingExceptInEdgeBands) {
 
 TEST(RedrawRequests, AListNamingOnlyAnOverlayLeavesTheMainSurfaceAlone) {
   AppData app;
-  app.main_dirty = false;
+  app.surfaces.main_dirty = false;
   app.own_overlays.dirty = false;
   app.surfaces.overlays.emplace(OverlayId{3}, SurfaceState{});
   apply_redraw_requests(app, std::vector<SurfaceId>{SurfaceId::overlay(OverlayId{3})});
-  EXPECT_FALSE(app.main_dirty);
+  EXPECT_FALSE(app.surfaces.main_dirty);
   EXPECT_FALSE(app.surfaces.main.needs_redraw);
   EXPECT_TRUE(app.own_overlays.dirty);
   EXPECT_TRUE(app.surfaces.overlays.at(OverlayId{3}).needs_redraw);
   apply_redraw_requests(app, std::nullopt);
-  EXPECT_TRUE(app.main_dirty);
+  EXPECT_TRUE(app.surfaces.main_dirty);
   EXPECT_TRUE(app.surfaces.main.needs_redraw);
 }
 

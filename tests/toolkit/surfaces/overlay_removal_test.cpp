@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "run/run_loop.h"
 #include "surfaces/configure.h"
 
 namespace fenra {
@@ -21,7 +22,8 @@ TEST(OverlayRemoval, FocusTouchesAndDragMoveToTheMainSurfaceAndTooltipsGo) {
   app.own_overlays.current_tooltip = Tooltip{"b", SurfaceId::overlay(id), std::nullopt};
   app.own_overlays.dirty = false;
 
-  remove_overlay(app, id);
+  remove_overlay(app.surfaces, id);
+  apply_surface_effects(app);
 
   EXPECT_EQ(app.surfaces.overlays.count(id), 0u);
   EXPECT_EQ(app.surfaces.overlays.size(), 1u);
@@ -43,7 +45,8 @@ TEST(OverlayRemoval, AMainWindowTouchKeepsItsOwnFingerWhenTakingTheDragOver) {
   overlay.primary_touch = 9;
   app.surfaces.overlays.emplace(OverlayId{5}, std::move(overlay));
   app.surfaces.main.primary_touch = 2;
-  remove_overlay(app, OverlayId{5});
+  remove_overlay(app.surfaces, OverlayId{5});
+  apply_surface_effects(app);
   EXPECT_TRUE(app.surfaces.main.press.drag_active);
   EXPECT_EQ(app.surfaces.main.primary_touch, 2);
 }
@@ -51,7 +54,8 @@ TEST(OverlayRemoval, AMainWindowTouchKeepsItsOwnFingerWhenTakingTheDragOver) {
 TEST(OverlayRemoval, UnknownIdChangesNothingButFocusOnIt) {
   AppData app;
   app.surfaces.overlays.emplace(OverlayId{1}, SurfaceState{});
-  remove_overlay(app, OverlayId{2});
+  remove_overlay(app.surfaces, OverlayId{2});
+  apply_surface_effects(app);
   EXPECT_EQ(app.surfaces.overlays.size(), 1u);
   EXPECT_FALSE(app.surfaces.main.press.drag_active);
 }

@@ -22,16 +22,22 @@
 namespace fenra {
 
 struct AppData {
+  // The surface listeners reach the globals and ask the application whether it animates
+  // through the surface records, which point into this record: it stays where it was made.
+  AppData() {
+    surfaces.links.globals = &globals;
+    surfaces.links.animating = [this] { return app && app->is_animating(); };
+  }
+  AppData(const AppData&) = delete;
+  AppData& operator=(const AppData&) = delete;
+
   std::unique_ptr<App> app;
   SurfaceRecords surfaces;
   std::vector<Message> pending;
   std::optional<Element> root;
   bool exit = false;
-  // The application's view must be built again before the next frame.
-  bool main_dirty = true;
   ToolkitOverlays own_overlays;  // the overlays the toolkit itself shows (the tooltip)
   InputRecord input;
-  std::optional<std::string> activation_token;
   std::string app_id;
   Globals globals;
   SessionPersistence session;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "overlays/overlay.h"
+#include "surfaces/overlay.h"
 #include "surfaces/surface_id.h"
 
 namespace fenra {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "surfaces/configure.h"
+#include "surfaces/globals.h"
 #include "surfaces/handlers.h"
 #include "surfaces/layer_shell_protocol.h"
 #include "overlays/tooltips.h"
@@ -155,14 +156,14 @@ void report(const std::string& line) {
   write_log_line(line);
 }
 
-const HitRegion* find_anchor(const AppData& app, const WidgetId& widget) {
-  for (const auto& r : app.surfaces.main.hit_regions)
+const HitRegion* find_anchor(const SurfaceRecords& surfaces, const WidgetId& widget) {
+  for (const auto& r : surfaces.main.hit_regions)
     if (r.id && *r.id == widget) return &r;
   return nullptr;
 }
 
-xdg_positioner* make_positioner(AppData& app, const PopupPlacement& p) {
-  xdg_positioner* pos = xdg_wm_base_create_positioner(app.globals.wm_base);
+xdg_positioner* make_positioner(const Globals& globals, const PopupPlacement& p) {
+  xdg_positioner* pos = xdg_wm_base_create_positioner(globals.wm_base);
   if (!pos) return nullptr;
   xdg_positioner_set_size(pos, p.width, p.height);
   xdg_positioner_set_anchor_rect(pos, p.anchor_x, p.anchor_y, p.anchor_width, p.anchor_height);
@@ -179,13 +180,13 @@ bool same_logical(const Rect& a, const Rect& b, std::int32_t s) {
          pa.anchor_width == pb.anchor_width && pa.anchor_height == pb.anchor_height;
 }
 
-void update_record(AppData& app, SurfaceState& r, const Overlay& o, OverlaySize size,
+void update_record(SurfaceRecords& surfaces, SurfaceState& r, const Overlay& o, OverlaySize size,
                    std::int32_t s) {
   std::int32_t zone = layer_exclusive_zone(o.exclusive_zone, s);
   if (!r.role.created() && !o.anchor_widget && o.layer != OverlayLayer::Window) {
     // Made while no output was known: placed once an output is.
-    if (!app.globals.outputs.empty())
-      ensure_layer_surface(app, r, o, s, app.globals.outputs.front().output);
+    if (!surfaces.links.globals->outputs.empty())
+      ensure_layer_surface(surfaces, r, o, s, surfaces.links.globals->outputs.front().output);
     return;
   }
   if (r.role.kind == SurfaceRole::Kind::Layer && r.role.layer) {
@@ -207,14 +208,15 @@ void update_record(AppData& app, SurfaceState& r, const Overlay& o, OverlaySize 
     if (sent) wl_surface_commit(r.role.surface);
     return;
   }
-  if (r.role.kind == SurfaceRole::Kind::Popup && r.role.popup && app.globals.wm_base &&
-      o.anchor_widget && !app.surfaces.main.hit_regions.empty()) {
-    const HitRegion* a = find_anchor(app, *o.anchor_widget);
+  if (r.role.kind == SurfaceRole::Kind::Popup && r.role.popup && surfaces.links.globals->wm_base &&
+      o.anchor_widget && !surfaces.main.hit_regions.empty()) {
+    const HitRegion* a = find_anchor(surfaces, *o.anchor_widget);
     if (!a) return;
     if (r.popup_anchor && same_logical(*r.popup_anchor, a->rect, s)) return;
     // Older shells have no reposition request; sending it would end the connection.
     if (xdg_popup_get_version(r.role.popup) < XDG_POPUP_REPOSITION_SINCE_VERSION) return;
-    xdg_positioner* pos = make_positioner(app, popup_placement(a->rect, size, s));
+    xdg_positioner* pos =
+        make_positioner(*surfaces.links.globals, popup_placement(a->rect, size, s));
     if (!pos) return;
     ++r.reposition_token;
     xdg_popup_reposition(r.role.popup, pos, r.reposition_token);
@@ -223,48 +225,47 @@ void update_record(AppData& app, SurfaceState& r, const Overlay& o, OverlaySize 
   }
 }
 
-void create_popup(AppData& app, const Overlay& o, OverlaySize size, std::int32_t s) {
+void create_popup(SurfaceRecords& surfaces, const Overlay& o, OverlaySize size, std::int32_t s,
+                  const OverlayOwner& owner) {
   const auto id = debug_string(o.id);
-  if (!app.globals.wm_base) {
+  if (!surfaces.links.globals->wm_base) {
     report("fenra: ignoring popup overlay " + id + " — main surface is not an xdg-shell window");
     return;
   }
-  if (app.surfaces.main.role.kind != SurfaceRole::Kind::Window || !app.surfaces.main.role.xdg) {
+  if (surfaces.main.role.kind != SurfaceRole::Kind::Window || !surfaces.main.role.xdg) {
     report("fenra: ignoring popup overlay " + id + " — no xdg parent surface");
     return;
   }
-  const HitRegion* a = find_anchor(app, *o.anchor_widget);
+  const HitRegion* a = find_anchor(surfaces, *o.anchor_widget);
   if (!a) {
     report("fenra: popup overlay " + id + " could not find anchor widget id " +
            debug_string(*o.anchor_widget));
     return;
   }
   auto placement = popup_placement(a->rect, size, s);
-  xdg_positioner* pos = make_positioner(app, placement);
+  xdg_positioner* pos = make_positioner(*surfaces.links.globals, placement);
   if (!pos) {
     report("fenra: XdgPositioner::new failed for popup " + id + ": positioner not created");
     return;
   }
   SurfaceRole role;
   std::shared_ptr<void> tracker;
-  role.surface = create_tracked_surface(app, tracker);
+  role.surface = create_tracked_surface(surfaces, tracker);
   if (!role.surface) {
     report("fenra: Surface::new failed for popup overlay " + id + ": surface not created");
     xdg_positioner_destroy(pos);
     return;
   }
-  role.xdg = xdg_wm_base_get_xdg_surface(app.globals.wm_base, role.surface);
-  role.popup =
-      role.xdg ? xdg_surface_get_popup(role.xdg, app.surfaces.main.role.xdg, pos) : nullptr;
+  role.xdg = xdg_wm_base_get_xdg_surface(surfaces.links.globals->wm_base, role.surface);
+  role.popup = role.xdg ? xdg_surface_get_popup(role.xdg, surfaces.main.role.xdg, pos) : nullptr;
   if (!role.popup) {
     report("fenra: Popup::from_surface failed for overlay " + id + ": popup not created");
     xdg_positioner_destroy(pos);
     return;
   }
   role.kind = SurfaceRole::Kind::Popup;
-  attach_role_listeners(app, role);
-  if (!app.input.seats.empty() && app.input.seats.front().seat)
-    xdg_popup_grab(role.popup, app.input.seats.front().seat, app.input.serials.latest);
+  attach_role_listeners(surfaces, role);
+  if (owner.grab_seat) xdg_popup_grab(role.popup, owner.grab_seat, owner.grab_serial);
   wl_surface_commit(role.surface);
   SurfaceState rec(std::move(role), std::string(), 0.0f);
   rec.scale_tracker = std::move(tracker);
@@ -273,25 +274,26 @@ void create_popup(AppData& app, const Overlay& o, OverlaySize size, std::int32_t
   rec.requested_height = static_cast<std::uint32_t>(size.height);
   // Drawn at the main window's scale from its first frame, as sharp as the window it opens on.
   rec.buffer_scale = s;
-  app.surfaces.overlays.insert_or_assign(o.id, std::move(rec));
+  surfaces.overlays.insert_or_assign(o.id, std::move(rec));
   xdg_positioner_destroy(pos);
 }
 
-void create_window(AppData& app, const Overlay& o, OverlaySize size, std::int32_t s) {
-  if (!app.globals.wm_base) {
+void create_window(SurfaceRecords& surfaces, const Overlay& o, OverlaySize size, std::int32_t s,
+                   const OverlayOwner& owner) {
+  if (!surfaces.links.globals->wm_base) {
     report("fenra: ignoring window overlay " + debug_string(o.id) + " — xdg_wm_base not available");
     return;
   }
   auto ws = window_overlay_size(size, s);
   SurfaceRole role;
   std::shared_ptr<void> tracker;
-  role.surface = create_tracked_surface(app, tracker);
-  role.xdg = xdg_wm_base_get_xdg_surface(app.globals.wm_base, role.surface);
+  role.surface = create_tracked_surface(surfaces, tracker);
+  role.xdg = xdg_wm_base_get_xdg_surface(surfaces.links.globals->wm_base, role.surface);
   role.toplevel = xdg_surface_get_toplevel(role.xdg);
   role.kind = SurfaceRole::Kind::Window;
-  attach_role_listeners(app, role);
-  xdg_toplevel_set_title(role.toplevel, app.app_id.c_str());
-  xdg_toplevel_set_app_id(role.toplevel, app.app_id.c_str());
+  attach_role_listeners(surfaces, role);
+  xdg_toplevel_set_title(role.toplevel, owner.app_id.c_str());
+  xdg_toplevel_set_app_id(role.toplevel, owner.app_id.c_str());
   xdg_toplevel_set_min_size(role.toplevel, ws.width, ws.height);
   xdg_toplevel_set_max_size(role.toplevel, ws.width, ws.height);
   wl_surface_commit(role.surface);
@@ -300,11 +302,11 @@ void create_window(AppData& app, const Overlay& o, OverlaySize size, std::int32_
   rec.requested_width = static_cast<std::uint32_t>(size.width);
   rec.requested_height = static_cast<std::uint32_t>(size.height);
   rec.buffer_scale = s;
-  app.surfaces.overlays.insert_or_assign(o.id, std::move(rec));
+  surfaces.overlays.insert_or_assign(o.id, std::move(rec));
 }
 
-void create_layer(AppData& app, const Overlay& o, OverlaySize size, std::int32_t s) {
-  if (!app.globals.layer_shell) {
+void create_layer(SurfaceRecords& surfaces, const Overlay& o, OverlaySize size, std::int32_t s) {
+  if (!surfaces.links.globals->layer_shell) {
     report("fenra: ignoring layer-shell overlay " + debug_string(o.id) +
            " — wlr-layer-shell not available");
     return;
@@ -314,16 +316,17 @@ void create_layer(AppData& app, const Overlay& o, OverlaySize size, std::int32_t
   rec.requested_height = static_cast<std::uint32_t>(size.height);
   rec.exclusive_zone = layer_exclusive_zone(o.exclusive_zone, s);
   rec.buffer_scale = s;
-  if (!app.globals.outputs.empty())
-    ensure_layer_surface(app, rec, o, s, app.globals.outputs.front().output);
-  app.surfaces.overlays.insert_or_assign(o.id, std::move(rec));
+  if (!surfaces.links.globals->outputs.empty())
+    ensure_layer_surface(surfaces, rec, o, s, surfaces.links.globals->outputs.front().output);
+  surfaces.overlays.insert_or_assign(o.id, std::move(rec));
 }
 
 }  // namespace
 
-bool ensure_layer_surface(AppData& app, SurfaceState& rec, const Overlay& o, std::int32_t s,
-                          wl_output* output) {
-  if (rec.role.created() || !app.globals.layer_shell || !app.globals.compositor || !output)
+bool ensure_layer_surface(SurfaceRecords& surfaces, SurfaceState& rec, const Overlay& o,
+                          std::int32_t s, wl_output* output) {
+  if (rec.role.created() || !surfaces.links.globals->layer_shell ||
+      !surfaces.links.globals->compositor || !output)
     return false;
   auto layer = layer_shell_layer(o.layer);
   if (!layer) return false;
@@ -332,16 +335,16 @@ bool ensure_layer_surface(AppData& app, SurfaceState& rec, const Overlay& o, std
                                 s);
   SurfaceRole role;
   std::shared_ptr<void> tracker;
-  role.surface = create_tracked_surface(app, tracker);
-  role.layer = zwlr_layer_shell_v1_get_layer_surface(app.globals.layer_shell, role.surface, output,
-                                                     *layer, "fenra-overlay");
+  role.surface = create_tracked_surface(surfaces, tracker);
+  role.layer = zwlr_layer_shell_v1_get_layer_surface(surfaces.links.globals->layer_shell,
+                                                     role.surface, output, *layer, "fenra-overlay");
   zwlr_layer_surface_v1_set_exclusive_zone(role.layer, layer_exclusive_zone(o.exclusive_zone, s));
   zwlr_layer_surface_v1_set_anchor(role.layer, anchor_bits(o.anchor));
   zwlr_layer_surface_v1_set_keyboard_interactivity(role.layer, o.keyboard ? 1 : 2);
   zwlr_layer_surface_v1_set_size(role.layer, static_cast<std::uint32_t>(req.width),
                                  static_cast<std::uint32_t>(req.height));
   role.kind = SurfaceRole::Kind::Layer;
-  attach_role_listeners(app, role);
+  attach_role_listeners(surfaces, role);
   wl_surface_commit(role.surface);
   rec.role = std::move(role);
   rec.scale_tracker = std::move(tracker);
@@ -349,52 +352,46 @@ bool ensure_layer_surface(AppData& app, SurfaceState& rec, const Overlay& o, std
   return true;
 }
 
-void on_new_output(AppData& app, wl_output* output) {
-  if (!app.globals.layer_shell) return;
-  bool waiting = false;
-  for (const auto& [id, rec] : app.surfaces.overlays) waiting = waiting || !rec.role.created();
-  if (!waiting) return;
-  const std::vector<Overlay> wanted = wanted_overlays(app.own_overlays, app.surfaces);
-  for (auto& [id, rec] : app.surfaces.overlays) {
+void on_new_output(SurfaceRecords& surfaces, const std::vector<Overlay>& wanted,
+                   wl_output* output) {
+  if (!surfaces.links.globals->layer_shell) return;
+  for (auto& [id, rec] : surfaces.overlays) {
     if (rec.role.created()) continue;
     for (const auto& o : wanted)
       if (o.id == id && !o.anchor_widget && o.layer != OverlayLayer::Window)
-        ensure_layer_surface(app, rec, o, std::max(rec.buffer_scale, 1), output);
+        ensure_layer_surface(surfaces, rec, o, std::max(rec.buffer_scale, 1), output);
   }
 }
 
-void reconcile_overlays(AppData& app) {
-  reconcile_overlays(app, wanted_overlays(app.own_overlays, app.surfaces));
-}
-
-void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted) {
+void reconcile_overlay_surfaces(SurfaceRecords& surfaces, const std::vector<Overlay>& wanted,
+                                const OverlayOwner& owner) {
   std::vector<OverlayId> existing;
-  for (const auto& [id, s] : app.surfaces.overlays) existing.push_back(id);
-  const std::int32_t s = std::max(app.surfaces.main.buffer_scale, 1);
-  const float vw = static_cast<float>(app.surfaces.main.width) * s;
-  const float vh = static_cast<float>(app.surfaces.main.height) * s;
+  for (const auto& [id, s] : surfaces.overlays) existing.push_back(id);
+  const std::int32_t s = std::max(surfaces.main.buffer_scale, 1);
+  const float vw = static_cast<float>(surfaces.main.width) * s;
+  const float vh = static_cast<float>(surfaces.main.height) * s;
   for (const auto& act : plan_overlays(wanted, existing)) {
     if (act.kind == OverlayAction::Kind::Remove) {
-      // Hands a drag on it to the main window and points focus and touches there.
-      remove_overlay(app, act.id);
+      // Hands a drag on it to the main window; focus and touches follow with the effects.
+      remove_overlay(surfaces, act.id);
       continue;
     }
     const Overlay& o = wanted[act.wanted_index];
     const OverlaySize size = resolve_overlay_size(o, vw, vh);
     switch (act.kind) {
       case OverlayAction::Kind::Update: {
-        auto it = app.surfaces.overlays.find(o.id);
-        if (it != app.surfaces.overlays.end()) update_record(app, it->second, o, size, s);
+        auto it = surfaces.overlays.find(o.id);
+        if (it != surfaces.overlays.end()) update_record(surfaces, it->second, o, size, s);
         break;
       }
       case OverlayAction::Kind::CreatePopup:
-        create_popup(app, o, size, s);
+        create_popup(surfaces, o, size, s, owner);
         break;
       case OverlayAction::Kind::CreateWindow:
-        create_window(app, o, size, s);
+        create_window(surfaces, o, size, s, owner);
         break;
       case OverlayAction::Kind::CreateLayer:
-        create_layer(app, o, size, s);
+        create_layer(surfaces, o, size, s);
         break;
       case OverlayAction::Kind::Remove:
         break;

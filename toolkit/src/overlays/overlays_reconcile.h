@@ -9,10 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "app_state/app_data.h"
-#include "overlays/overlay.h"
+#include "overlays/overlay_record.h"
+#include "surfaces/overlay.h"
+#include "surfaces/surface_records.h"
+
+struct wl_output;
+struct wl_seat;
 
 namespace fenra {
+
+// The layer-shell protocol's layer for an overlay layer (`Window` has none).
+std::optional<std::uint32_t> layer_shell_layer(OverlayLayer layer);
+
+// The layer-shell anchor bits (top 1, bottom 2, left 4, right 8).
+std::uint32_t anchor_bits(const std::array<bool, 4>& edges);
 
 // Nearest integer, halves away from zero.
 std::int32_t round_half_away(float v);
@@ -56,11 +66,19 @@ PopupPlacement popup_placement(const Rect& anchor, OverlaySize buffer, std::int3
 // The debug forms the diagnostics use: WidgetId("wifi/password").
 std::string debug_string(const WidgetId& id);
 
-// Matches the overlay records to the wanted overlays (the tooltip, when one is shown). Failures
-// are printed on standard error and skip only the overlay concerned.
-void reconcile_overlays(AppData& app);
-// The same against a wanted list given by the caller.
-void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted);
+// What overlay windows and popups take from the application they belong to: its id, and the
+// seat and serial a popup grabs the pointer with.
+struct OverlayOwner {
+  std::string app_id;
+  wl_seat* grab_seat = nullptr;
+  std::uint32_t grab_serial = 0;
+};
+
+// Matches the overlay surfaces to the wanted overlays. Failures are printed on standard error
+// and skip only the overlay concerned; what removing one calls for beyond the surfaces is left in
+// the records' effects.
+void reconcile_overlay_surfaces(SurfaceRecords& surfaces, const std::vector<Overlay>& wanted,
+                                const OverlayOwner& owner);
 
 // The wanted list: the tooltip overlay when there is one.
 std::vector<Overlay> wanted_overlays(const ToolkitOverlays& own, const SurfaceRecords& surfaces);
@@ -68,10 +86,10 @@ std::vector<Overlay> wanted_overlays(const ToolkitOverlays& own, const SurfaceRe
 // Creates the layer surface of a layer-shell overlay's record on `output`; true when it did.
 // A record made while no output was known waits without a role; a record whose role exists is
 // never recreated (for another output either).
-bool ensure_layer_surface(AppData& app, SurfaceState& record, const Overlay& overlay,
+bool ensure_layer_surface(SurfaceRecords& surfaces, SurfaceState& record, const Overlay& overlay,
                           std::int32_t scale, wl_output* output);
 
-// A new output was announced: layer-shell overlays waiting for one are placed on it.
-void on_new_output(AppData& app, wl_output* output);
+// A new output was announced: layer-shell overlays of `wanted` waiting for one are placed on it.
+void on_new_output(SurfaceRecords& surfaces, const std::vector<Overlay>& wanted, wl_output* output);
 
 }  // namespace fenra

@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "overlays/overlay.h"
+#include "surfaces/overlay.h"
 #include "overlays/overlay_record.h"
 #include "surfaces/surface_records.h"
 

@@ -1,7 +1,7 @@
 // The toolkit's entry: start-up in a fixed order, then the loop, then shutdown.
 #include "app_state/app_data.h"
 #include "surfaces/frame.h"
-#include "surfaces/release_objects.h"
+#include "run/release_objects.h"
 #include "fenra/app.h"
 #include "fenra/child_process.h"
 #include "input/field_geometry.h"

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "run/accessibility_loop.h"
 #include "clipboard/clipboard.h"
 #include "input/pointer/cursor_shape.h"
 #include "surfaces/first_frame.h"
-#include "overlays/overlays_reconcile.h"
 #include "surfaces/render_frame.h"
 #include "overlays/tooltips.h"
 #include "input/hold/hold.h"
@@ -139,13 +139,51 @@ void release_after_first_frame(AppData& app) {
 
 }  // namespace
 
+void apply_surface_effects(AppData& app) {
+  SurfaceEffects effects = std::exchange(app.surfaces.effects, SurfaceEffects{});
+  ToolkitOverlays& own = app.own_overlays;
+  if (effects.rebuild_overlays) own.dirty = true;
+  if (effects.drop_tooltips) {
+    own.pending_tooltip.reset();
+    own.current_tooltip.reset();
+  }
+  for (const SurfaceId gone : effects.removed) {
+    InputRecord& input = app.input;
+    if (input.pointer_focus == gone) input.pointer_focus = SurfaceId::main();
+    if (input.keyboard_focus == gone) input.keyboard_focus = SurfaceId::main();
+    for (auto& [touch, sid] : input.touch_points)
+      if (sid == gone) sid = SurfaceId::main();
+    if (own.pending_tooltip && own.pending_tooltip->anchor == gone) own.pending_tooltip.reset();
+    if (own.current_tooltip && own.current_tooltip->anchor == gone) {
+      own.current_tooltip.reset();
+      own.dirty = true;
+    }
+  }
+}
+
+OverlayOwner overlay_owner(const AppData& app) {
+  OverlayOwner owner{app.app_id, nullptr, app.input.serials.latest};
+  if (!app.input.seats.empty()) owner.grab_seat = app.input.seats.front().seat;
+  return owner;
+}
+
+void reconcile_overlays(AppData& app) {
+  reconcile_overlays(app, wanted_overlays(app.own_overlays, app.surfaces));
+}
+
+void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted) {
+  reconcile_overlay_surfaces(app.surfaces, wanted, overlay_owner(app));
+  apply_surface_effects(app);
+}
+
 void apply_redraw_requests(AppData& app, const RedrawRequest& request) {
   const RedrawMarks marks = mark_for_redraw(app.surfaces, request);
-  if (marks.view) app.main_dirty = true;
+  if (marks.view) app.surfaces.main_dirty = true;
   if (marks.overlays) app.own_overlays.dirty = true;
 }
 
 void after_dispatch(AppData& app) {
+  apply_surface_effects(app);
   drag_promote_on_hold(app);
   promote_pending_tooltip(app.own_overlays, app.surfaces.main, app.timers.now());
   release_after_first_frame(app);
@@ -174,16 +212,16 @@ void after_dispatch(AppData& app) {
     app.input.drag_points.clear();
     app.surfaces.main.needs_redraw = true;
     app.surfaces.main.full_damage = true;
-    app.main_dirty = true;
+    app.surfaces.main_dirty = true;
     app.own_overlays.dirty = true;
   }
 
   reconcile_overlays(app);
 
   if (any_ready(app)) {
-    bool build = app.main_dirty;
+    bool build = app.surfaces.main_dirty;
     if (press_in_progress(app)) {
-      app.main_dirty = true;
+      app.surfaces.main_dirty = true;
       app.own_overlays.dirty = true;
       build = true;
     }
@@ -194,13 +232,14 @@ void after_dispatch(AppData& app) {
       for (auto& [id, s] : app.surfaces.overlays) s.text_edit.edited_text.clear();
       app.root.reset();
       app.root = app.app->view();
-      app.main_dirty = false;
+      app.surfaces.main_dirty = false;
     }
     if (app.own_overlays.dirty) {
       app.own_overlays.wanted = wanted_overlays(app.own_overlays, app.surfaces);
       app.own_overlays.dirty = false;
     }
-    for (SurfaceId drawn : render_frame(app)) keep_focus_on_its_widget(app, drawn);
+    for (SurfaceId drawn : render_frame(app.surfaces, app.root, app.own_overlays.wanted))
+      keep_focus_on_its_widget(app, drawn);
     schedule_buffer_trim(app);
     watch_first_frame(app.surfaces.first_frame, app.globals.display, app.surfaces.frames_presented);
     update_accessibility(app);
@@ -229,7 +268,7 @@ DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_er
 }
 
 bool run_turns(AppData& app, EventLoop& loop) {
-  while (!app.exit) {
+  while (!app.exit && !app.surfaces.closed) {
     auto timeout = turn_timeout(app, Clock::now());
     auto r = loop.dispatch(timeout);
     if (!r) {

@@ -6,6 +6,7 @@
 
 #include "app_state/app_data.h"
 #include "event_loop/loop.h"
+#include "overlays/overlays_reconcile.h"
 #include "surfaces/redraw_request.h"
 
 namespace fenra {
@@ -19,6 +20,19 @@ std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app,
 // Marks the surfaces a redraw request names (none: all) to be drawn whole, with the view or the
 // toolkit's overlay list built again as the request asks.
 void apply_redraw_requests(AppData& app, const RedrawRequest& request);
+
+// Carries out what surface events left for the rest of the run: a new overlay list, tooltips
+// placed at an old scale dropped, and for each overlay gone, pointer and keyboard focus and
+// touches on it back to the main window and a tooltip shown for it dropped.
+void apply_surface_effects(AppData& app);
+
+// The application's id and the seat and serial a popup grabs with.
+OverlayOwner overlay_owner(const AppData& app);
+
+// Makes the overlay surfaces match `wanted` (by default the toolkit's own list, worked out
+// afresh) and carries out what removing one calls for.
+void reconcile_overlays(AppData& app);
+void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted);
 
 // Everything a turn does after the dispatch (drag and tooltip promotion, poll, channels,
 // updates, view, drawing, requests).
@@ -34,8 +48,9 @@ DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_er
                                           std::optional<std::string> protocol_interface,
                                           std::uint32_t protocol_id, std::uint32_t protocol_code);
 
-// Runs turns until the exit flag is set. False when a fatal dispatch failure ended them (its
-// line already printed): the caller then shuts down without saving the session.
+// Runs turns until the exit flag is set or the compositor closed the window. False when a fatal
+// dispatch failure ended them (its line already printed): the caller then shuts down without saving
+// the session.
 bool run_turns(AppData& app, EventLoop& loop);
 
 }  // namespace fenra

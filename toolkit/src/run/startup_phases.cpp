@@ -16,7 +16,7 @@
 #include "surfaces/handlers.h"
 #include "surfaces/layer_shell_protocol.h"
 #include "overlays/overlays_reconcile.h"
-#include "surfaces/release_objects.h"
+#include "run/release_objects.h"
 #include "event_loop/signal_pipe.h"
 #include "canvas/text_scale.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
@@ -143,7 +143,7 @@ std::optional<InitError> bind_core_globals(AppData& app, Registry& registry) {
   auto shm = registry.bind(&wl_shm_interface, 1, 1);
   if (!shm) return protocol_error("wl_shm", shm.error());
   app.globals.shm = static_cast<wl_shm*>(shm.value());
-  attach_shm_listener(app);
+  attach_shm_listener(app.globals);
 
   app.globals.subcompositor =
       bind_optional<wl_subcompositor>(registry, &wl_subcompositor_interface, 1, 1);
@@ -193,11 +193,13 @@ Result<std::string, InitError> open_main_window(AppData& app, Registry& registry
   auto wm = registry.bind(&xdg_wm_base_interface, 1, 6);
   if (!wm) return make_err(protocol_error("xdg_wm_base", wm.error()));
   app.globals.wm_base = static_cast<xdg_wm_base*>(wm.value());
-  attach_wm_base(app);
+  attach_wm_base(app.globals);
   app.globals.decoration_manager = bind_optional<zxdg_decoration_manager_v1>(
       registry, &zxdg_decoration_manager_v1_interface, 1, 1);
   std::string title = config ? config->title : "fenra";
-  create_main_window(app, title);
+  create_main_window(app.surfaces, title, app.app_id, [&app](xdg_toplevel* toplevel) {
+    register_main_window(app.session, toplevel);
+  });
   return title;
 }
 
@@ -239,7 +241,8 @@ void bind_window_services(AppData& app, Registry& registry,
                           const std::optional<std::string>& activation_token) {
   app.globals.activation =
       bind_optional<xdg_activation_v1>(registry, &xdg_activation_v1_interface, 1, 1);
-  if (activation_token && !activation_token->empty()) app.activation_token = activation_token;
+  if (activation_token && !activation_token->empty())
+    app.surfaces.activation_token = activation_token;
   app.globals.foreign_toplevel_list = bind_optional<ext_foreign_toplevel_list_v1>(
       registry, &ext_foreign_toplevel_list_v1_interface, 1, 1);
 }
@@ -267,7 +270,7 @@ void finish_main_surface(AppData& app, const std::string& title,
   const float top_inset = config ? 36.0f : 0.0f;
   app.surfaces.main = SurfaceState(std::move(app.surfaces.main.role), title, top_inset);
   app.surfaces.frame_clock = FrameClock::create();
-  app.main_dirty = true;
+  app.surfaces.main_dirty = true;
   app.own_overlays.dirty = true;
   app.input.cursor_shape = kNoCursorShape;
 }
@@ -300,7 +303,7 @@ std::optional<InitError> open_text_scale_channel(AppData& app, EventLoop& loop,
       auto next = next_text_scale(text_scale(), *v);
       if (!next) continue;
       set_text_scale(*next);
-      app.main_dirty = true;
+      app.surfaces.main_dirty = true;
       app.own_overlays.dirty = true;
       app.surfaces.main.needs_redraw = true;
       app.surfaces.main.full_damage = true;
@@ -339,8 +342,8 @@ void follow_seats_and_outputs(AppData& app, Registry& registry) {
       auto* out = static_cast<wl_output*>(
           wl_registry_bind(reg->raw(), g.name, &wl_output_interface, std::min(g.version, 4u)));
       app.globals.outputs.push_back(OutputState{out, g.name, 1});
-      attach_output_listener(app, out);
-      on_new_output(app, out);
+      attach_output_listener(app.surfaces, out);
+      on_new_output(app.surfaces, wanted_overlays(app.own_overlays, app.surfaces), out);
     }
   };
   registry.on_global_removed = [&app](const AdvertisedGlobal& g) {

@@ -6,6 +6,7 @@
 
 #include "surfaces/canvas_hooks.h"
 #include "surfaces/configure_size.h"
+#include "surfaces/globals.h"
 #include "surfaces/layer_shell_protocol.h"
 #include "ext-session-lock-v1-client-protocol.h"
 #include "util/log.h"
@@ -23,11 +24,11 @@ void set_buffer_scale(wl_surface* s, std::int32_t scale) {
 
 }  // namespace
 
-std::optional<SurfaceId> surface_id_for(const AppData& app, const wl_surface* surface) {
+std::optional<SurfaceId> surface_id_for(const SurfaceRecords& surfaces, const wl_surface* surface) {
   if (!surface) return std::nullopt;
-  if (app.surfaces.main.role.created() && app.surfaces.main.role.surface == surface)
+  if (surfaces.main.role.created() && surfaces.main.role.surface == surface)
     return SurfaceId::main();
-  for (const auto& [id, s] : app.surfaces.overlays)
+  for (const auto& [id, s] : surfaces.overlays)
     if (s.role.created() && s.role.surface == surface) return SurfaceId::overlay(id);
   return std::nullopt;
 }
@@ -80,19 +81,19 @@ void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint
   surface.full_damage = true;
 }
 
-void configure_main_surface(AppData& app, std::uint32_t w, std::uint32_t h) {
-  on_configure(app.surfaces.main, app.globals.shm, app.surfaces.egl.get(), w, h);
+void configure_main_surface(SurfaceRecords& surfaces, std::uint32_t w, std::uint32_t h) {
+  const Globals& globals = *surfaces.links.globals;
+  on_configure(surfaces.main, globals.shm, surfaces.egl.get(), w, h);
   // No accessibility adapter runs yet, so there are no window bounds to report.
-  auto token = std::move(app.activation_token);
-  app.activation_token.reset();
-  if (token && app.globals.activation && app.surfaces.main.role.created())
-    xdg_activation_v1_activate(app.globals.activation, token->c_str(),
-                               app.surfaces.main.role.surface);
-  app.main_dirty = true;
-  app.own_overlays.dirty = true;
+  auto token = std::move(surfaces.activation_token);
+  surfaces.activation_token.reset();
+  if (token && globals.activation && surfaces.main.role.created())
+    xdg_activation_v1_activate(globals.activation, token->c_str(), surfaces.main.role.surface);
+  surfaces.main_dirty = true;
+  surfaces.effects.rebuild_overlays = true;
 }
 
-void on_window_configure(AppData& app, SurfaceState& surface, bool is_main) {
+void on_window_configure(SurfaceRecords& surfaces, SurfaceState& surface, bool is_main) {
   auto& role = surface.role;
   std::uint32_t w, h;
   if (is_main) {
@@ -100,7 +101,7 @@ void on_window_configure(AppData& app, SurfaceState& surface, bool is_main) {
     if (inset != surface.top_inset) {
       surface.top_inset = inset;
       surface.full_damage = true;
-      app.main_dirty = true;
+      surfaces.main_dirty = true;
     }
     w = role.pending_width > 0 ? static_cast<std::uint32_t>(role.pending_width) : 800;
     h = role.pending_height > 0 ? static_cast<std::uint32_t>(role.pending_height) : 600;
@@ -117,35 +118,25 @@ void on_window_configure(AppData& app, SurfaceState& surface, bool is_main) {
     xdg_surface_set_window_geometry(role.xdg, 0, 0, static_cast<std::int32_t>(w),
                                     static_cast<std::int32_t>(h));
   if (is_main)
-    configure_main_surface(app, w, h);
+    configure_main_surface(surfaces, w, h);
   else
-    on_configure(surface, app.globals.shm, app.surfaces.egl.get(), w, h);
+    on_configure(surface, surfaces.links.globals->shm, surfaces.egl.get(), w, h);
 }
 
-void remove_overlay(AppData& app, OverlayId id) {
-  auto it = app.surfaces.overlays.find(id);
-  if (it != app.surfaces.overlays.end()) {
+void remove_overlay(SurfaceRecords& surfaces, OverlayId id) {
+  auto it = surfaces.overlays.find(id);
+  if (it != surfaces.overlays.end()) {
     SurfaceState removed = std::move(it->second);
-    app.surfaces.overlays.erase(it);
+    surfaces.overlays.erase(it);
     // A drag that started on the overlay goes on in the main window, from the same tap origin
     // and driven by the same finger.
     if (removed.press.drag_active) {
-      app.surfaces.main.press.drag_active = true;
-      app.surfaces.main.press.tap_origin = removed.press.tap_origin;
-      if (!app.surfaces.main.primary_touch) app.surfaces.main.primary_touch = removed.primary_touch;
+      surfaces.main.press.drag_active = true;
+      surfaces.main.press.tap_origin = removed.press.tap_origin;
+      if (!surfaces.main.primary_touch) surfaces.main.primary_touch = removed.primary_touch;
     }
   }
-  SurfaceId gone = SurfaceId::overlay(id);
-  if (app.input.pointer_focus == gone) app.input.pointer_focus = SurfaceId::main();
-  if (app.input.keyboard_focus == gone) app.input.keyboard_focus = SurfaceId::main();
-  for (auto& [touch, sid] : app.input.touch_points)
-    if (sid == gone) sid = SurfaceId::main();
-  if (app.own_overlays.pending_tooltip && app.own_overlays.pending_tooltip->anchor == gone)
-    app.own_overlays.pending_tooltip.reset();
-  if (app.own_overlays.current_tooltip && app.own_overlays.current_tooltip->anchor == gone) {
-    app.own_overlays.current_tooltip.reset();
-    app.own_overlays.dirty = true;
-  }
+  surfaces.effects.removed.push_back(SurfaceId::overlay(id));
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> apply_buffer_scale(SurfaceState& surface,
@@ -196,28 +187,27 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> apply_buffer_scale(Surfac
   return std::make_pair(size->width, size->height);
 }
 
-void handle_scale_change(AppData& app, wl_surface* surface, std::int32_t factor) {
+void handle_scale_change(SurfaceRecords& surfaces, wl_surface* surface, std::int32_t factor) {
   if (factor <= 0) return;
-  auto id = surface_id_for(app, surface);
+  wl_shm* shm = surfaces.links.globals->shm;
+  auto id = surface_id_for(surfaces, surface);
   if (id && id->is_main()) {
-    if (apply_buffer_scale(app.surfaces.main, app.globals.shm, factor)) {
-      app.own_overlays.pending_tooltip.reset();
-      app.own_overlays.current_tooltip.reset();
-      app.main_dirty = true;
-      app.own_overlays.dirty = true;
+    if (apply_buffer_scale(surfaces.main, shm, factor)) {
+      surfaces.effects.drop_tooltips = true;
+      surfaces.main_dirty = true;
+      surfaces.effects.rebuild_overlays = true;
     }
   } else if (id) {
-    auto it = app.surfaces.overlays.find(*id->overlay_id());
-    if (it == app.surfaces.overlays.end()) return;
-    if (apply_buffer_scale(it->second, app.globals.shm, factor)) {
-      app.own_overlays.pending_tooltip.reset();
-      app.own_overlays.current_tooltip.reset();
-      app.own_overlays.dirty = true;
+    auto it = surfaces.overlays.find(*id->overlay_id());
+    if (it == surfaces.overlays.end()) return;
+    if (apply_buffer_scale(it->second, shm, factor)) {
+      surfaces.effects.drop_tooltips = true;
+      surfaces.effects.rebuild_overlays = true;
     }
   } else {
-    for (auto& s : app.surfaces.per_output) {
+    for (auto& s : surfaces.per_output) {
       if (s.role.created() && s.role.surface == surface) {
-        apply_buffer_scale(s, app.globals.shm, factor);
+        apply_buffer_scale(s, shm, factor);
         break;
       }
     }

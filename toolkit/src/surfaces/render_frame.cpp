@@ -11,13 +11,13 @@
 #include "draw/software.h"
 #include "draw/surface.h"
 #include "surfaces/canvas_hooks.h"
+#include "surfaces/globals.h"
 #include "surfaces/handlers.h"
 #include "surfaces/input_region.h"
 #include "fenra/theme.h"
 #include "gles_render/gles_canvas.h"
 #include "util/log.h"
 #include "util/saturate.h"
-#include "widget/text_edit/model.h"
 
 namespace fenra {
 
@@ -68,12 +68,13 @@ namespace {
 // drawn in software (there is no GLES canvas) gets a pool of its own on first use.
 class ShmPresenter final : public FramePresenter {
  public:
-  ShmPresenter(AppData& app, SurfaceState& s, bool wants_callback, std::uint32_t format)
-      : app_(app), s_(s), wants_callback_(wants_callback), format_(format) {}
+  ShmPresenter(SurfaceRecords& surfaces, SurfaceState& s, bool wants_callback, std::uint32_t format)
+      : surfaces_(surfaces), s_(s), wants_callback_(wants_callback), format_(format) {}
 
   std::optional<Buffer> acquire(std::uint32_t w, std::uint32_t h) override {
-    if (!s_.pool && s_.egl_surface && app_.globals.shm) {
-      auto pool = SlotPool::create(app_.globals.shm, static_cast<std::size_t>(w) * h * 4);
+    if (!s_.pool && s_.egl_surface && surfaces_.links.globals->shm) {
+      auto pool =
+          SlotPool::create(surfaces_.links.globals->shm, static_cast<std::size_t>(w) * h * 4);
       if (!pool) {
         error_ = "no shared-memory pool: " + pool.error();
         return std::nullopt;
@@ -128,16 +129,16 @@ class ShmPresenter final : public FramePresenter {
             wl, saturate_cast<std::int32_t>(r.x), saturate_cast<std::int32_t>(r.y),
             saturate_cast<std::int32_t>(r.width), saturate_cast<std::int32_t>(r.height));
     }
-    set_surface_region(wl, app_.globals.compositor, s_.input_region, s_.scale());
-    if (wants_callback_) request_frame(app_, s_);
+    set_surface_region(wl, surfaces_.links.globals->compositor, s_.input_region, s_.scale());
+    if (wants_callback_) request_frame(surfaces_, s_);
     wl_surface_commit(wl);
-    ++app_.surfaces.frames_presented;
+    ++surfaces_.frames_presented;
   }
 
   const std::string& error() const { return error_; }
 
  private:
-  AppData& app_;
+  SurfaceRecords& surfaces_;
   SurfaceState& s_;
   bool wants_callback_;
   std::uint32_t format_;
@@ -151,15 +152,15 @@ class ShmPresenter final : public FramePresenter {
 // window and the buffers are swapped with the damage (which EGL counts from the bottom).
 class EglPresenter final : public FramePresenter, public GlesFrameSink {
  public:
-  EglPresenter(AppData& app, SurfaceState& s, bool wants_callback)
-      : app_(app), s_(s), wants_callback_(wants_callback) {}
+  EglPresenter(SurfaceRecords& surfaces, SurfaceState& s, bool wants_callback)
+      : surfaces_(surfaces), s_(s), wants_callback_(wants_callback) {}
 
   std::optional<Buffer> acquire(std::uint32_t, std::uint32_t) override { return std::nullopt; }
   void present(const std::vector<Rect>&, std::uint32_t, std::uint32_t) override {}
   GlesFrameSink* gles() override { return this; }
 
   bool begin(std::uint32_t, std::uint32_t) override {
-    auto r = app_.surfaces.egl->make_current(*s_.egl_surface);
+    auto r = surfaces_.egl->make_current(*s_.egl_surface);
     if (!r.ok()) {
       error_ = r.error();
       return false;
@@ -170,13 +171,13 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
   std::shared_ptr<Canvas> new_canvas(std::uint32_t w, std::uint32_t h) override {
     static std::shared_ptr<const GlesFunctions> functions;
     if (!functions) {
-      auto f = load_gles_functions(app_.surfaces.egl->gl().lookup);
+      auto f = load_gles_functions(surfaces_.egl->gl().lookup);
       if (!f.ok()) {
         log_line_and_abort("[fenra] GlesCanvas: " + f.error());
       }
       functions = std::make_shared<const GlesFunctions>(f.value());
     }
-    const bool gles3 = app_.surfaces.egl->gl().version.find("OpenGL ES 3") != std::string::npos;
+    const bool gles3 = surfaces_.egl->gl().version.find("OpenGL ES 3") != std::string::npos;
     return std::make_shared<GlesCanvas>(functions, gles3, w, h);
   }
 
@@ -184,8 +185,8 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
               std::uint32_t h) override {
     static_cast<GlesCanvas&>(canvas).present();
     wl_surface* wl = s_.role.wl();
-    set_surface_region(wl, app_.globals.compositor, s_.input_region, s_.scale());
-    if (wants_callback_) request_frame(app_, s_);
+    set_surface_region(wl, surfaces_.links.globals->compositor, s_.input_region, s_.scale());
+    if (wants_callback_) request_frame(surfaces_, s_);
     std::vector<DamageRect> rects;
     for (const auto& r : damage) {
       const auto x = saturate_cast<std::int32_t>(std::floor(r.x));
@@ -195,14 +196,13 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
       rects.push_back({x, static_cast<std::int32_t>(h) - (y + rh), rw, rh});
     }
     (void)w;
-    auto swapped = rects.empty()
-                       ? app_.surfaces.egl->swap_buffers(*s_.egl_surface)
-                       : app_.surfaces.egl->swap_buffers_with_damage(*s_.egl_surface, rects);
+    auto swapped = rects.empty() ? surfaces_.egl->swap_buffers(*s_.egl_surface)
+                                 : surfaces_.egl->swap_buffers_with_damage(*s_.egl_surface, rects);
     if (!swapped.ok()) {
       swap_error_ = swapped.error();
       return;
     }
-    ++app_.surfaces.frames_presented;
+    ++surfaces_.frames_presented;
   }
 
   const std::string& error() const { return error_; }
@@ -210,7 +210,7 @@ class EglPresenter final : public FramePresenter, public GlesFrameSink {
   const std::optional<std::string>& swap_error() const { return swap_error_; }
 
  private:
-  AppData& app_;
+  SurfaceRecords& surfaces_;
   SurfaceState& s_;
   bool wants_callback_;
   std::string error_;
@@ -226,7 +226,7 @@ constexpr bool kGlesFrames =
     false;
 #endif
 
-void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear,
+void draw_one(SurfaceRecords& surfaces, SurfaceState& s, const Element& element, Color clear,
               bool wants_callback, std::uint32_t format, bool swap, bool is_main) {
   s.frame_unshown = false;  // until this frame's swap fails too
   sync_interaction(s);
@@ -238,12 +238,12 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
   in.title = s.name;
   in.force_full = s.full_damage;
   in.clear = clear;
-  in.debug = app.surfaces.debug_layout;
+  in.debug = surfaces.debug_layout;
   in.swap_red_blue = swap;
   in.context_menu = s.context_menu;
-  ShmPresenter shm(app, s, wants_callback, format);
-  EglPresenter egl(app, s, wants_callback);
-  const bool use_gles = kGlesFrames && app.surfaces.egl && s.egl_surface;
+  ShmPresenter shm(surfaces, s, wants_callback, format);
+  EglPresenter egl(surfaces, s, wants_callback);
+  const bool use_gles = kGlesFrames && surfaces.egl && s.egl_surface;
   FramePresenter& presenter = use_gles ? static_cast<FramePresenter&>(egl) : shm;
   auto result = draw_surface(in, s.canvas, s.frame, element, presenter);
   switch (result.outcome) {
@@ -264,8 +264,7 @@ void draw_one(AppData& app, SurfaceState& s, const Element& element, Color clear
   }
   publish_regions(s);
   if (use_gles && egl.swap_error()) {
-    keep_unshown_frame_due(s, app.surfaces.swap_failure_reported, *egl.swap_error(),
-                           write_log_line);
+    keep_unshown_frame_due(s, surfaces.swap_failure_reported, *egl.swap_error(), write_log_line);
     return;
   }
   s.full_damage = false;
@@ -311,42 +310,36 @@ void publish_regions(SurfaceState& s) {
   }
 }
 
-std::vector<SurfaceId> render_frame(AppData& app) {
-  // Presses on text fields place the caret with the same geometry the fields are drawn with.
-  if (!app.input.field_hit_test)
-    app.input.field_hit_test = [](const FieldHitQuery& q) -> std::uint64_t {
-      if (!q.canvas) return q.text.size();
-      return text_edit_hit_test(*q.canvas, q.rect, q.text, q.multiline, q.masked, q.caret, q.align,
-                                q.text_size, q.x, q.y, q.reveal_toggle);
-    };
+std::vector<SurfaceId> render_frame(SurfaceRecords& surfaces, const std::optional<Element>& root,
+                                    const std::optional<std::vector<Overlay>>& overlays) {
   const Color bg = page_colour();
   const Color transparent{0, 0, 0, 0};
   // ABGR8888 holds the canvas's byte order as it is; ARGB8888 (always offered) needs red and
   // blue exchanged on the way into the buffer.
-  const auto [format, swap] = choose_shm_format(app.globals.shm_formats);
+  const auto [format, swap] = choose_shm_format(surfaces.links.globals->shm_formats);
   // The loop builds both before it asks for a frame.
-  if (!app.root) log_line_and_abort("view cache populated");
-  if (!app.own_overlays.wanted) log_line_and_abort("overlays cache populated");
+  if (!root) log_line_and_abort("view cache populated");
+  if (!overlays) log_line_and_abort("overlays cache populated");
   std::vector<SurfaceId> drawn;
-  if (app.surfaces.main.ready()) {
-    draw_one(app, app.surfaces.main, *app.root, bg, true, format, swap, true);
+  if (surfaces.main.ready()) {
+    draw_one(surfaces, surfaces.main, *root, bg, true, format, swap, true);
     drawn.push_back(SurfaceId::main());
   }
-  for (auto& s : app.surfaces.per_output) {
+  for (auto& s : surfaces.per_output) {
     if (!s.ready()) continue;
     Element::Spacer fill;
     fill.flex = 1;
-    draw_one(app, s, Element(fill), bg, false, format, swap, false);
+    draw_one(surfaces, s, Element(fill), bg, false, format, swap, false);
     s.frame_pending = false;
   }
   // Each overlay shows the content of its wanted description, over a transparent clear, in
   // the order the application wants them; an overlay surface no longer wanted is not drawn.
-  for (const Overlay& wanted : *app.own_overlays.wanted) {
-    auto it = app.surfaces.overlays.find(wanted.id);
-    if (it == app.surfaces.overlays.end() || !it->second.ready()) continue;
+  for (const Overlay& wanted : *overlays) {
+    auto it = surfaces.overlays.find(wanted.id);
+    if (it == surfaces.overlays.end() || !it->second.ready()) continue;
     SurfaceState& s = it->second;
     s.input_region = wanted.input_region;
-    draw_one(app, s, wanted.content, transparent, true, format, swap, false);
+    draw_one(surfaces, s, wanted.content, transparent, true, format, swap, false);
     drawn.push_back(SurfaceId::overlay(wanted.id));
   }
   return drawn;

@@ -5,19 +5,24 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "app_state/app_data.h"
+#include "fenra/element.h"
 #include "surfaces/frame.h"
+#include "surfaces/overlay.h"
+#include "surfaces/surface_records.h"
 #include "fenra/geometry.h"
 
 namespace fenra {
 
-// Draws every surface that is ready; the main window and the overlays drawn, whose keyboard
+// Draws every surface that is ready: the main window with the view `root`, the overlays with
+// their wanted descriptions. Returns the main window and the overlays drawn, whose keyboard
 // focus is to follow its widget into the new frame.
-std::vector<SurfaceId> render_frame(AppData& app);
+std::vector<SurfaceId> render_frame(SurfaceRecords& surfaces, const std::optional<Element>& root,
+                                    const std::optional<std::vector<Overlay>>& overlays);
 
 // Lends the surface's interaction state (hover, press, focus, carets, scroll offsets) to the
 // next frame.

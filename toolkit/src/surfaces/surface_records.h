@@ -3,8 +3,11 @@
 // context they draw with, and the pacing of their frames.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "egl_context/egl_context.h"
@@ -14,6 +17,25 @@
 #include "surfaces/surface_state.h"
 
 namespace fenra {
+
+struct Globals;
+
+// What the surface listeners work with besides the surface records: the bound globals, and
+// whether the application animates (asked when a frame is done). Set with the run's records.
+struct SurfaceLinks {
+  Globals* globals = nullptr;
+  std::function<bool()> animating;
+};
+
+// What a surface event calls for beyond the surfaces themselves, which their listeners leave
+// here and the run loop carries out before anything else on its next turn.
+struct SurfaceEffects {
+  bool rebuild_overlays = false;  // the overlay list is to be worked out again
+  bool drop_tooltips = false;     // a surface changed scale: a tooltip placed at the old one goes
+  // Overlays that are gone: pointer and keyboard focus and touches on them go back to the main
+  // window, and a tooltip shown for them goes.
+  std::vector<SurfaceId> removed;
+};
 
 struct SurfaceRecords {
   // Ahead of the surfaces so that it outlives them: their textures are deleted and their EGL
@@ -32,6 +54,14 @@ struct SurfaceRecords {
   std::uint64_t frames_presented = 0;
   // Start-up work held back until the compositor has taken the first frame (see first_frame.h).
   FirstFrameGate first_frame;
+  // The application's view must be built again before the next frame.
+  bool main_dirty = true;
+  // The compositor closed the main window (or its layer surface): the run ends.
+  bool closed = false;
+  // Given to the compositor with the main window's first configure, to be raised.
+  std::optional<std::string> activation_token;
+  SurfaceLinks links;
+  SurfaceEffects effects;
 };
 
 }  // namespace fenra

@@ -98,7 +98,7 @@ struct SurfaceState {
   bool frame_unshown = false;
   std::unique_ptr<wl_callback, CallbackDeleter> frame_callback;
   // What follows the outputs the surface is shown on, for its scale (overlays; the main
-  // surface's lives in AppData).
+  // surface's lives in the surface records).
   std::shared_ptr<void> scale_tracker;
   std::optional<std::uint64_t> hovered_key;
   std::vector<HitRegion> hit_regions;

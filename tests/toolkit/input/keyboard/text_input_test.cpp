@@ -109,7 +109,7 @@ TEST(TextInput, FocusMovesBetweenFieldsAndWidgetsWithoutACompositor) {
   rig.add_field(1, {"one"});
   rig.add_field(2, {"two", false, false, true});
   rig.add_button(3, "three");
-  rig.app.main_dirty = false;
+  rig.app.surfaces.main_dirty = false;
   testing::internal::CaptureStderr();
   move_keyboard_focus(rig.app, SurfaceId::main(), 1);
   rig.main().text_edit.edited_text[1] = "one!";
@@ -120,7 +120,7 @@ TEST(TextInput, FocusMovesBetweenFieldsAndWidgetsWithoutACompositor) {
   EXPECT_FALSE(rig.main().text_edit.edited_text.count(1));
   EXPECT_EQ(rig.main().text_edit.focused, 2u);
   EXPECT_EQ(anchor_of(rig.main().text_edit, 2, "two"), 0u);  // whole text selected
-  EXPECT_TRUE(rig.app.main_dirty);
+  EXPECT_TRUE(rig.app.surfaces.main_dirty);
   EXPECT_EQ(rig.app.input.keyboard.text_input, nullptr);
   // Every activation without a text-input manager says so once.
   const std::string line =
@@ -128,9 +128,9 @@ TEST(TextInput, FocusMovesBetweenFieldsAndWidgetsWithoutACompositor) {
       "zwp_text_input_manager_v3)\n";
   EXPECT_EQ(err, line + line + line);
 
-  rig.app.main_dirty = false;
+  rig.app.surfaces.main_dirty = false;
   move_keyboard_focus(rig.app, SurfaceId::main(), 3);
-  EXPECT_TRUE(rig.app.main_dirty);
+  EXPECT_TRUE(rig.app.surfaces.main_dirty);
   EXPECT_EQ(rig.main().text_edit.focused, 3u);
 }
 
@@ -151,23 +151,23 @@ TEST(FocusRequest, AMissingWidgetIsRetriedOnTheNextDrawnFramesThenDropped) {
   rig.keys->focus_request = "wifi/password";
   serve_focus_request(rig.app);
   EXPECT_EQ(rig.app.input.deferred_focus, "wifi/password");
-  EXPECT_TRUE(rig.app.main_dirty);  // one new frame is asked for
+  EXPECT_TRUE(rig.app.surfaces.main_dirty);  // one new frame is asked for
 
   // Turns without a drawn frame neither retry nor ask for more redraws.
-  rig.app.main_dirty = false;
+  rig.app.surfaces.main_dirty = false;
   rig.main().needs_redraw = false;
   serve_focus_request(rig.app);
-  EXPECT_FALSE(rig.app.main_dirty);
+  EXPECT_FALSE(rig.app.surfaces.main_dirty);
   EXPECT_FALSE(rig.main().needs_redraw);
   EXPECT_EQ(rig.app.input.deferred_focus, "wifi/password");
 
   for (int frame = 0; frame < 2; ++frame) {
     ++rig.app.surfaces.frames_presented;
-    rig.app.main_dirty = false;
+    rig.app.surfaces.main_dirty = false;
     serve_focus_request(rig.app);
   }
   EXPECT_FALSE(rig.app.input.deferred_focus);
-  EXPECT_FALSE(rig.app.main_dirty);  // dropped: the window stops redrawing for it
+  EXPECT_FALSE(rig.app.surfaces.main_dirty);  // dropped: the window stops redrawing for it
 }
 
 TEST(FocusRequest, AWidgetThatAppearsInTheNextFrameGetsFocus) {
@@ -198,7 +198,7 @@ TEST(EditedText, OutlivesTurnsWithoutANewTreeAndGivesWayToTheNextView) {
   rig.main().configured = true;
   rig.main().needs_redraw = true;
   rig.main().frame_pending = true;
-  rig.app.main_dirty = true;
+  rig.app.surfaces.main_dirty = true;
   after_dispatch(rig.app);
   EXPECT_EQ(current_text(rig.main(), 1), "abc");
   rig.main().frame_pending = false;

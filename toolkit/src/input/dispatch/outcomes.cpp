@@ -25,7 +25,7 @@ void mark_overlays(AppData& app, bool clear_frame_pending = false) {
 }
 
 void main_refresh(AppData& app) {
-  app.main_dirty = true;
+  app.surfaces.main_dirty = true;
   app.own_overlays.dirty = true;
   mark(app.surfaces.main);
   app.surfaces.main.frame_pending = false;
@@ -82,7 +82,7 @@ void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome
   std::visit(Overloaded{
                  [](MotionOutcome::Nothing&) {},
                  [&](MotionOutcome::DragMoved&) {
-                   app.main_dirty = true;
+                   app.surfaces.main_dirty = true;
                    app.own_overlays.dirty = true;
                    mark(target);
                    mark(app.surfaces.main);
@@ -99,7 +99,7 @@ void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome
                  },
                  [&](MotionOutcome::EdgeSwipe& e) {
                    if (e.horizontal_active) {
-                     app.main_dirty = true;
+                     app.surfaces.main_dirty = true;
                      if (surface.is_main()) mark(app.surfaces.main);
                    }
                    app.own_overlays.dirty = true;
@@ -134,7 +134,7 @@ void apply_release_effects(AppData& app, SurfaceId, std::vector<ReleaseEffect> e
                      mark_overlays(app, true);
                    },
                    [&](ReleaseEffect::VerticalSwipeCancelled&) {
-                     app.main_dirty = true;
+                     app.surfaces.main_dirty = true;
                      app.own_overlays.dirty = true;
                    },
                    [&](ReleaseEffect::MessageOut& m) {

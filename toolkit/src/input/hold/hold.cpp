@@ -104,7 +104,7 @@ void drag_promote_on_hold(AppData& app) {
       open_context_menu(app, h.surface, *h.text_field, h.tap_origin.first, h.tap_origin.second);
   }
   if (appended) {
-    app.main_dirty = true;
+    app.surfaces.main_dirty = true;
     app.own_overlays.dirty = true;
   }
 }

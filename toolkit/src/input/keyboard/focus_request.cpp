@@ -25,7 +25,7 @@ std::optional<Target> find_target(AppData& app, const std::string& id) {
 }
 
 void ask_for_frame(AppData& app) {
-  app.main_dirty = true;
+  app.surfaces.main_dirty = true;
   app.surfaces.main.needs_redraw = true;
   app.surfaces.main.full_damage = true;
 }

@@ -57,7 +57,7 @@ void keyboard_keymap(AppData& app, std::uint32_t format, int fd, std::uint32_t s
 }
 
 void keyboard_enter(AppData& app, wl_surface* surface) {
-  SurfaceId id = surface_id_for(app, surface).value_or(SurfaceId::main());
+  SurfaceId id = surface_id_for(app.surfaces, surface).value_or(SurfaceId::main());
   app.input.keyboard_focus = id;
   if (auto* st = find_surface(app.surfaces, id)) {
     st->needs_redraw = true;

@@ -82,7 +82,7 @@ void scroll_by_axis(AppData& app, SurfaceId id, const PointerEvent::Axis& axis, 
         break;
     }
   } else {
-    app.main_dirty = true;
+    app.surfaces.main_dirty = true;
     app.own_overlays.dirty = true;
   }
   mark(s);
@@ -120,7 +120,7 @@ void pointer_motion_at(AppData& app, SurfaceId id, float x, float y) {
     mark(s);
     if (app.app) app.app->update(std::move(drag));
     stop_button_repeat(app);
-    app.main_dirty = true;
+    app.surfaces.main_dirty = true;
     app.own_overlays.dirty = true;
   }
   move_press(app, id, x, y);

@@ -74,7 +74,7 @@ void p_enter(void* data, wl_pointer* p, std::uint32_t serial, wl_surface* s, wl_
   auto& app = *static_cast<AppData*>(data);
   auto& f = frames(app);
   f.pointer_on_per_output = is_per_output(app, s);
-  f.pointer_surface = surface_id_for(app, s).value_or(SurfaceId::main());
+  f.pointer_surface = surface_id_for(app.surfaces, s).value_or(SurfaceId::main());
   push_pointer(app, p,
                {f.pointer_surface,
                 PointerEvent::Enter{serial, wl_fixed_to_double(x), wl_fixed_to_double(y)}});
@@ -132,7 +132,7 @@ void t_down(void* data, wl_touch*, std::uint32_t serial, std::uint32_t, wl_surfa
             std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
   auto& app = *static_cast<AppData*>(data);
   std::optional<SurfaceId> sid;
-  if (!is_per_output(app, s)) sid = surface_id_for(app, s).value_or(SurfaceId::main());
+  if (!is_per_output(app, s)) sid = surface_id_for(app.surfaces, s).value_or(SurfaceId::main());
   frames(app).touch.push_back(
       {TouchEvent::Down{id, sid, wl_fixed_to_double(x), wl_fixed_to_double(y), serial}});
 }
@@ -257,7 +257,7 @@ void attach_seat_listeners(AppData& app) {
 
 void attach_seats_and_outputs(AppData& app) {
   attach_seat_listeners(app);
-  for (auto& out : app.globals.outputs) attach_output_listener(app, out.output);
+  for (auto& out : app.globals.outputs) attach_output_listener(app.surfaces, out.output);
 }
 
 ClipboardLinks clipboard_links(const AppData& app) {

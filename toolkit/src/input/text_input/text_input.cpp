@@ -69,10 +69,10 @@ void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uin
   focus_text_field(surface_mut(app.surfaces, surface), key);
   if (new_field) {
     activate_text_input(app, password);
-    if (!old_field) app.main_dirty = app.own_overlays.dirty = true;
+    if (!old_field) app.surfaces.main_dirty = app.own_overlays.dirty = true;
   } else if (old_field) {
     tear_down_text_input(app);
-    app.main_dirty = app.own_overlays.dirty = true;
+    app.surfaces.main_dirty = app.own_overlays.dirty = true;
   }
 }
 
@@ -81,7 +81,7 @@ void drop_keyboard_focus(AppData& app, SurfaceId surface, bool text_field) {
   focus_text_field(surface_mut(app.surfaces, surface), std::nullopt);
   if (!text_field) return;
   tear_down_text_input(app);
-  app.main_dirty = app.own_overlays.dirty = true;
+  app.surfaces.main_dirty = app.own_overlays.dirty = true;
 }
 
 void focus_field_again(AppData& app, SurfaceId surface, std::uint64_t key) {

@@ -1,4 +1,4 @@
-#include "surfaces/release_objects.h"
+#include "run/release_objects.h"
 
 #include <wayland-client.h>
 

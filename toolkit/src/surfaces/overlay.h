@@ -40,10 +40,4 @@ struct Overlay {
   OverlayLayer layer = OverlayLayer::Overlay;
 };
 
-// The layer-shell protocol's layer for an overlay layer (`Window` has none).
-std::optional<std::uint32_t> layer_shell_layer(OverlayLayer layer);
-
-// The layer-shell anchor bits (top 1, bottom 2, left 4, right 8).
-std::uint32_t anchor_bits(const std::array<bool, 4>& edges);
-
 }  // namespace fenra
