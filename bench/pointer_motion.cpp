@@ -26,7 +26,8 @@ void BM_PointerMotionOver200Regions(benchmark::State& state) {
   double y = 0;
   for (auto _ : state) {
     y = y >= 11900 ? 0 : y + 7;
-    fenra::pointer_frame(app, {{fenra::SurfaceId::main(), fenra::PointerEvent::Motion{500, y}}});
+    fenra::pointer_frame(app.input_context,
+                         {{fenra::SurfaceId::main(), fenra::PointerEvent::Motion{500, y}}});
     benchmark::DoNotOptimize(app.surfaces.main.hovered_key);
   }
 }

@@ -84,7 +84,7 @@ struct Rig {
     app.input.seats.push_back(SeatState{
         static_cast<wl_seat*>(c.bind(&wl_seat_interface, 5)), 0, false, false, false, {}});
     attach_wm_base(app.globals);
-    attach_seats_and_outputs(app);
+    attach_seats_and_outputs(app.input_context);
   }
   ~Rig() {
     release_wayland_objects(app);
@@ -524,9 +524,9 @@ TEST(WireRequests, TextInputIsEnabledForAFieldThenDisabledCommittedAndDestroyed)
   button.widget_index = 2;
   r.app.surfaces.main.hit_regions = {field, button};
   r.c.clear_requests();
-  move_keyboard_focus(r.app, SurfaceId::main(), 1);
+  move_keyboard_focus(r.app.input_context, SurfaceId::main(), 1);
   r.c.pump();
-  move_keyboard_focus(r.app, SurfaceId::main(), 2);
+  move_keyboard_focus(r.app.input_context, SurfaceId::main(), 2);
   r.c.pump();
   EXPECT_EQ(
       sequence(r.c, {"zwp_text_input_manager_v3", "zwp_text_input_v3"}),
@@ -574,7 +574,7 @@ TEST(WireRequests, ADragIsAcceptedAsCopyAndItsDropReceivedThenFinished) {
         bind_newest<wl_data_device_manager>(r.c, &wl_data_device_manager_interface, 3);
     std::tie(r.app.clipboard.offer_tx, r.app.clipboard.offer_rx) =
         loop_channel<std::vector<std::uint8_t>>();
-    create_data_device(r.app);
+    create_data_device(r.app.input_context);
     r.c.pump();
     wl_resource* device = r.c.newest("wl_data_device");
     ASSERT_TRUE(device);
@@ -622,7 +622,8 @@ TEST(WireRequests, ASeatPluggedInLaterIsBoundAtTheVersionOfOnePresentAtStart) {
   const auto newest = static_cast<std::uint32_t>(wl_seat_interface.version);
   r.c.advertise(&wl_seat_interface, static_cast<int>(newest));
   r.c.pump();
-  bind_announced_seat(r.app, r.c.registry(), r.c.global_name(&wl_seat_interface), newest);
+  bind_announced_seat(r.app.input_context, r.c.registry(), r.c.global_name(&wl_seat_interface),
+                      newest);
   r.c.pump();
   ASSERT_EQ(r.app.input.seats.size(), 2u);
   EXPECT_EQ(wl_proxy_get_version(reinterpret_cast<wl_proxy*>(r.app.input.seats.back().seat)),

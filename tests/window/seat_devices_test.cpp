@@ -71,7 +71,7 @@ TEST(SeatDevices, PointerFollowsTheSeatsCapabilities) {
     app.globals.cursor_shape_manager = toolkit_side.cursor_shapes;
     for (auto* s : toolkit_side.seats)
       app.input.seats.push_back(SeatState{s, 0, false, false, false, {}});
-    attach_seat_listeners(app);
+    attach_seat_listeners(app.input_context);
     wl_display_roundtrip(display);
     EXPECT_FALSE(app.input.devices.pointer);
 

@@ -107,8 +107,8 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   // The formats the compositor offers pick the buffers' pixel format, as in a run.
   attach_shm_listener(app.globals);
   attach_wm_base(app.globals);
-  attach_seats_and_outputs(app);
-  if (options.clipboard) create_data_device(app);
+  attach_seats_and_outputs(app.input_context);
+  if (options.clipboard) create_data_device(app.input_context);
   // As before a run's first frame: no overlay is wanted yet.
   app.own_overlays.wanted.emplace();
   create_main_window(app.surfaces, options.title, app.app_id);

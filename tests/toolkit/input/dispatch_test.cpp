@@ -50,7 +50,8 @@ TEST(Dispatch, MotionOutcomesMarkTheRightSurfaces) {
   for (auto& c : cases) {
     Fixture f;
     f.add_overlay(1, 100, 100);
-    apply_motion_outcome(f.app, c.on_overlay ? SurfaceId::overlay(OverlayId{1}) : SurfaceId::main(),
+    apply_motion_outcome(f.app.input_context,
+                         c.on_overlay ? SurfaceId::overlay(OverlayId{1}) : SurfaceId::main(),
                          c.outcome);
     EXPECT_EQ(flags_of(f), c.expected) << c.name;
   }
@@ -81,14 +82,14 @@ TEST(Dispatch, ReleaseEffectsSetDirtyFlagsAndQueueMessages) {
     f.add_overlay(1, 100, 100).frame_pending = true;
     f.app.surfaces.main.frame_pending = true;
     f.app.surfaces.overlays.at(OverlayId{1}).press.drag_active = true;
-    apply_release_effects(f.app, SurfaceId::main(), c.effects);
+    apply_release_effects(f.app.input_context, SurfaceId::main(), c.effects);
     EXPECT_EQ(flags_of(f), c.expected) << c.name;
     if (c.expected.main_marked) EXPECT_FALSE(f.app.surfaces.main.frame_pending) << c.name;
   }
   Fixture f;
   f.add_overlay(1, 100, 100).press.drag_active = true;
-  apply_release_effects(f.app, SurfaceId::main(), {{ReleaseEffect::DragEnded{0, 0}}});
-  EXPECT_FALSE(any_drag(f.app));
+  apply_release_effects(f.app.input_context, SurfaceId::main(), {{ReleaseEffect::DragEnded{0, 0}}});
+  EXPECT_FALSE(any_drag(f.app.input_context));
 }
 
 TEST(Dispatch, OverlayOffsetPlacesTheOverlayInTheMainWindow) {
@@ -130,9 +131,10 @@ TEST(Dispatch, EveryInteractionKindTapsWithItsOwnMessage) {
   for (auto& [interaction, expected] : kinds) {
     Fixture f;
     f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, interaction)};
-    pointer_frame(f.app, {{SurfaceId::main(), PointerEvent::Motion{50, 50}},
-                          {SurfaceId::main(), PointerEvent::Button{1, kButtonLeft, true}},
-                          {SurfaceId::main(), PointerEvent::Button{2, kButtonLeft, false}}});
+    pointer_frame(f.app.input_context,
+                  {{SurfaceId::main(), PointerEvent::Motion{50, 50}},
+                   {SurfaceId::main(), PointerEvent::Button{1, kButtonLeft, true}},
+                   {SurfaceId::main(), PointerEvent::Button{2, kButtonLeft, false}}});
     EXPECT_EQ(f.drain(), expected);
     EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
   }

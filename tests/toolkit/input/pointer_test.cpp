@@ -57,7 +57,7 @@ TEST(Pointer, TheCloseButtonAsksTheLoopToExit) {
   f.app.surfaces.main.close_x = 950;
   f.app.surfaces.main.close_w = 30;
   f.app.surfaces.main.close_h = 30;
-  pointer_frame(f.app, {at(960, 10), left(true)});
+  pointer_frame(f.app.input_context, {at(960, 10), left(true)});
   EXPECT_TRUE(f.app.exit);
 }
 
@@ -76,14 +76,15 @@ TEST(Pointer, WheelAndTouchpadScrollTheAreaUnderThePointer) {
     Fixture f;
     f.app.surfaces.main.scroll_regions = {ScrollRegion{{0, 0, 500, 500}, 8, c.axis}};
     f.app.surfaces.main.scroll_offsets[8] = c.start;
-    pointer_frame(f.app,
+    pointer_frame(f.app.input_context,
                   {at(100, 100), {SurfaceId::main(), PointerEvent::Axis{c.h, c.v, c.source}}});
     EXPECT_EQ(f.app.surfaces.main.scroll_offsets[8], c.expected);
     EXPECT_TRUE(f.app.surfaces.main.needs_redraw && f.app.surfaces.main.full_damage);
     EXPECT_FALSE(f.app.surfaces.main_dirty);
   }
   Fixture f;  // outside every area the whole view is refreshed
-  pointer_frame(f.app, {at(100, 100), {SurfaceId::main(), PointerEvent::Axis{0, 1, 0}}});
+  pointer_frame(f.app.input_context,
+                {at(100, 100), {SurfaceId::main(), PointerEvent::Axis{0, 1, 0}}});
   EXPECT_TRUE(f.app.surfaces.main_dirty && f.app.own_overlays.dirty);
 }
 
@@ -93,21 +94,21 @@ TEST(Pointer, HoverRedrawsExceptBetweenSlidersAndDelaysTooltips) {
   tipped.tooltip = "Help";
   f.app.surfaces.main.hit_regions = {tipped, region(2, {200, 0, 100, 100}, slider()),
                                      region(3, {400, 0, 100, 100}, slider())};
-  pointer_frame(f.app, {at(50, 50)});
+  pointer_frame(f.app.input_context, {at(50, 50)});
   EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
   ASSERT_TRUE(f.app.own_overlays.pending_tooltip);
   EXPECT_EQ(f.app.own_overlays.pending_tooltip->show_at, f.clock + std::chrono::milliseconds(600));
   f.advance(100);
-  pointer_frame(f.app, {at(60, 50)});  // same widget: the deadline stays
+  pointer_frame(f.app.input_context, {at(60, 50)});  // same widget: the deadline stays
   EXPECT_EQ(f.app.own_overlays.pending_tooltip->show_at, f.clock + std::chrono::milliseconds(500));
 
-  pointer_frame(f.app, {at(250, 50)});
+  pointer_frame(f.app.input_context, {at(250, 50)});
   EXPECT_FALSE(f.app.own_overlays.pending_tooltip);
   f.app.surfaces.main.needs_redraw = false;
-  pointer_frame(f.app, {at(450, 50)});  // slider to slider
-  pointer_frame(f.app, {at(600, 50)});  // slider to nothing
+  pointer_frame(f.app.input_context, {at(450, 50)});  // slider to slider
+  pointer_frame(f.app.input_context, {at(600, 50)});  // slider to nothing
   EXPECT_FALSE(f.app.surfaces.main.needs_redraw);
-  pointer_frame(f.app, {at(50, 50)});
+  pointer_frame(f.app.input_context, {at(50, 50)});
   EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
 }
 
@@ -115,13 +116,13 @@ TEST(Pointer, RightClickSendsTheLongPressOrOpensTheFieldMenu) {
   Fixture f;
   f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("tap", "menu")),
                                      region(2, {0, 200, 300, 48}, field("text"))};
-  pointer_frame(f.app, {at(50, 50), right()});
+  pointer_frame(f.app.input_context, {at(50, 50), right()});
   EXPECT_EQ(f.drain(), std::vector<std::string>{"menu"});
-  pointer_frame(f.app, {at(50, 220), right()});
+  pointer_frame(f.app.input_context, {at(50, 220), right()});
   EXPECT_EQ(f.app.surfaces.main.text_edit.focused, 2u);
   ASSERT_TRUE(f.app.surfaces.main.context_menu);
   EXPECT_EQ(f.app.surfaces.main.context_menu->field, 2u);
-  pointer_frame(f.app, {at(600, 600), right()});  // elsewhere: closes it
+  pointer_frame(f.app.input_context, {at(600, 600), right()});  // elsewhere: closes it
   EXPECT_FALSE(f.app.surfaces.main.context_menu);
 }
 
@@ -130,17 +131,17 @@ TEST(Pointer, AButtonInADisabledContainerTakesNoClickAndShieldsWhatLiesBeneath) 
   auto off = region(2, {100, 100, 200, 60}, tap("disabled"));
   off.disabled = true;
   f.app.surfaces.main.hit_regions = {region(1, {0, 0, 400, 400}, tap("below")), off};
-  pointer_frame(f.app, {at(150, 120), left(true)});
-  pointer_frame(f.app, {left(false)});
+  pointer_frame(f.app.input_context, {at(150, 120), left(true)});
+  pointer_frame(f.app.input_context, {left(false)});
   EXPECT_TRUE(f.drain().empty());
-  pointer_frame(f.app, {at(20, 20), left(true)});
-  pointer_frame(f.app, {left(false)});
+  pointer_frame(f.app.input_context, {at(20, 20), left(true)});
+  pointer_frame(f.app.input_context, {left(false)});
   EXPECT_EQ(f.drain(), std::vector<std::string>{"below"});
 }
 
 TEST(Pointer, ButtonPressesKeepTheirSerialForLaterRequests) {
   Fixture f;
-  pointer_frame(f.app,
+  pointer_frame(f.app.input_context,
                 {at(5, 5), {SurfaceId::main(), PointerEvent::Button{41, kButtonLeft, true}}});
   EXPECT_EQ(f.app.input.press_serials.pointer_press, 41u);
   EXPECT_EQ(f.app.input.press_serials.grab_press, 41u);
@@ -151,9 +152,9 @@ TEST(Pointer, ButtonPressesKeepTheirSerialForLaterRequests) {
 TEST(Pointer, OtherButtonsAreIgnored) {
   Fixture f;
   f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("tap"))};
-  pointer_frame(f.app, {at(50, 50),
-                        {SurfaceId::main(), PointerEvent::Button{1, 0x112, true}},
-                        {SurfaceId::main(), PointerEvent::Button{1, 0x112, false}}});
+  pointer_frame(f.app.input_context, {at(50, 50),
+                                      {SurfaceId::main(), PointerEvent::Button{1, 0x112, true}},
+                                      {SurfaceId::main(), PointerEvent::Button{1, 0x112, false}}});
   EXPECT_TRUE(f.app.pending.empty());
   EXPECT_FALSE(f.app.surfaces.main.press.pressed);
 }
@@ -165,9 +166,9 @@ TEST(Pointer, EventsOfAnOverlayThatHasGoneGoToTheMainWindow) {
   f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("main"))};
   const SurfaceId gone = SurfaceId::overlay(OverlayId{7});
   f.app.surfaces.overlays.erase(OverlayId{7});
-  pointer_frame(f.app, {{gone, PointerEvent::Motion{50, 50}},
-                        {gone, PointerEvent::Button{3, kButtonLeft, true}},
-                        {gone, PointerEvent::Button{3, kButtonLeft, false}}});
+  pointer_frame(f.app.input_context, {{gone, PointerEvent::Motion{50, 50}},
+                                      {gone, PointerEvent::Button{3, kButtonLeft, true}},
+                                      {gone, PointerEvent::Button{3, kButtonLeft, false}}});
   EXPECT_EQ(f.app.input.pointer_focus, SurfaceId::main());
   EXPECT_EQ(f.drain(), std::vector<std::string>{"main"});
 }

@@ -18,8 +18,8 @@ struct RepeatFixture : Fixture {
     app.timers.loop = loop.get();
   }
   void press_at(float x, float y, SurfaceId s = SurfaceId::main()) {
-    pointer_frame(
-        app, {{s, PointerEvent::Motion{x, y}}, {s, PointerEvent::Button{1, kButtonLeft, true}}});
+    pointer_frame(app.input_context, {{s, PointerEvent::Motion{x, y}},
+                                      {s, PointerEvent::Button{1, kButtonLeft, true}}});
   }
 };
 
@@ -31,7 +31,7 @@ std::vector<int> fire_times(RepeatFixture& f, std::uint64_t key, int hold_ms) {
       start + std::chrono::milliseconds(f.app.input.repeat_delay ? f.app.input.repeat_delay : 500);
   while (next - start <= std::chrono::milliseconds(hold_ms)) {
     f.clock = next;
-    auto again = button_repeat_tick(f.app, ButtonRepeat{SurfaceId::main(), key});
+    auto again = button_repeat_tick(f.app.input_context, ButtonRepeat{SurfaceId::main(), key});
     at.push_back(static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(f.clock - start).count()));
     if (!again) break;
@@ -65,7 +65,8 @@ TEST(ButtonRepeat, ReleasingStopsTheRepeatAndSendsNoTap) {
   f.press_at(10, 10);
   auto sources = f.loop->source_count();
   f.advance(550);
-  pointer_frame(f.app, {{SurfaceId::main(), PointerEvent::Button{2, kButtonLeft, false}}});
+  pointer_frame(f.app.input_context,
+                {{SurfaceId::main(), PointerEvent::Button{2, kButtonLeft, false}}});
   EXPECT_EQ(f.drain(), std::vector<std::string>{"step"});
   EXPECT_FALSE(f.app.timers.button_repeat);
   EXPECT_EQ(f.loop->source_count(), sources - 1);
@@ -81,7 +82,7 @@ TEST(ButtonRepeat, TheRepeatEndsWhenItsOverlayIsGone) {
   f.press_at(10, 10, id);
   f.app.surfaces.overlays.erase(OverlayId{9});
   f.drain();
-  EXPECT_FALSE(button_repeat_tick(f.app, ButtonRepeat{id, 1}));
+  EXPECT_FALSE(button_repeat_tick(f.app.input_context, ButtonRepeat{id, 1}));
   EXPECT_FALSE(f.app.timers.button_repeat);
   EXPECT_TRUE(f.app.pending.empty());
 }
@@ -96,7 +97,9 @@ TEST(PasswordReveal, TheRightmost38PixelsToggleVisibility) {
     Fixture f;
     f.app.surfaces.main.hit_regions = {
         region(2, {0, 0, 300, 48}, field("pw", false, c.reveal ? "reveal" : ""))};
-    EXPECT_EQ(password_toggle_hit(f.app, SurfaceId::main(), 2, 300 - c.from_right, 20), c.toggles);
+    EXPECT_EQ(
+        password_toggle_hit(f.app.input_context, SurfaceId::main(), 2, 300 - c.from_right, 20),
+        c.toggles);
     EXPECT_EQ(f.drain().size(), c.toggles ? 1u : 0u);
   }
 }

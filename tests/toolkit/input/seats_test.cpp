@@ -50,29 +50,29 @@ struct SeatFixture : Fixture {
 
 TEST(Seats, OneDeviceOfEachKindWhateverTheNumberOfSeats) {
   SeatFixture f;
-  on_seat_capabilities(f.app, 0, kCapKeyboard | kCapPointer, f.rq);
-  on_seat_capabilities(f.app, 1, kCapKeyboard, f.rq);
+  on_seat_capabilities(f.app.input_context, 0, kCapKeyboard | kCapPointer, f.rq);
+  on_seat_capabilities(f.app.input_context, 1, kCapKeyboard, f.rq);
   EXPECT_EQ(f.fake.log, (std::vector<std::string>{"keyboard@1", "pointer@1", "cursor@0"}));
   ASSERT_TRUE(f.app.input.devices.keyboard);
   // The second seat withdrawing its keyboard drops the one the first seat supplied.
-  on_seat_capabilities(f.app, 1, 0, f.rq);
+  on_seat_capabilities(f.app.input_context, 1, 0, f.rq);
   EXPECT_FALSE(f.app.input.devices.keyboard);
   EXPECT_EQ(f.fake.log.back(), "drop");
   // Nothing changes when the bits are the same.
   auto before = f.fake.log.size();
-  on_seat_capabilities(f.app, 0, kCapKeyboard | kCapPointer, f.rq);
+  on_seat_capabilities(f.app.input_context, 0, kCapKeyboard | kCapPointer, f.rq);
   EXPECT_EQ(f.fake.log.size(), before);
   EXPECT_FALSE(f.app.input.devices.keyboard);
 }
 
 TEST(Seats, ANewPointerReplacesTheCursorShapeDeviceWhenItComes) {
   SeatFixture f;
-  on_seat_capabilities(f.app, 0, kCapPointer, f.rq);
+  on_seat_capabilities(f.app.input_context, 0, kCapPointer, f.rq);
   auto* first = f.app.input.devices.cursor_shape_device;
-  on_seat_capabilities(f.app, 0, 0, f.rq);
+  on_seat_capabilities(f.app.input_context, 0, 0, f.rq);
   EXPECT_FALSE(f.app.input.devices.pointer);
   EXPECT_EQ(f.app.input.devices.cursor_shape_device, first);  // kept across the gap
-  on_seat_capabilities(f.app, 0, kCapPointer, f.rq);
+  on_seat_capabilities(f.app.input_context, 0, kCapPointer, f.rq);
   EXPECT_NE(f.app.input.devices.cursor_shape_device, first);
   EXPECT_EQ(f.fake.log, (std::vector<std::string>{"pointer@1", "cursor@0", "drop", "pointer@1",
                                                   "cursor@0", "drop"}));
@@ -90,17 +90,18 @@ TEST(Seats, TouchWithdrawnOrReturningClearsStrandedTouchStateWithOneLine) {
   for (bool finger : {true, false}) {
     SeatFixture f;
     f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("a", "", "drag"))};
-    on_seat_capabilities(f.app, 0, kCapTouch, f.rq);
-    if (finger) touch_frame(f.app, {{TouchEvent::Down{3, SurfaceId::main(), 10, 10, 1}}});
+    on_seat_capabilities(f.app.input_context, 0, kCapTouch, f.rq);
+    if (finger)
+      touch_frame(f.app.input_context, {{TouchEvent::Down{3, SurfaceId::main(), 10, 10, 1}}});
     ::testing::internal::CaptureStderr();
-    on_seat_capabilities(f.app, 0, 0, f.rq);
+    on_seat_capabilities(f.app.input_context, 0, 0, f.rq);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), finger ? removed : "");
     EXPECT_FALSE(f.app.input.devices.touch);
     EXPECT_FALSE(f.app.surfaces.main.primary_touch);
     // Touch events handled in the gap leave state behind; the return clears it first.
-    touch_frame(f.app, {{TouchEvent::Down{4, SurfaceId::main(), 10, 10, 2}}});
+    touch_frame(f.app.input_context, {{TouchEvent::Down{4, SurfaceId::main(), 10, 10, 2}}});
     ::testing::internal::CaptureStderr();
-    on_seat_capabilities(f.app, 0, kCapTouch, f.rq);
+    on_seat_capabilities(f.app.input_context, 0, kCapTouch, f.rq);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), readded);
     EXPECT_TRUE(f.app.input.devices.touch);
     EXPECT_TRUE(f.app.input.touch_points.empty());
@@ -110,14 +111,14 @@ TEST(Seats, TouchWithdrawnOrReturningClearsStrandedTouchStateWithOneLine) {
 TEST(Seats, OnlyTheFirstSeatAnnouncedWhileRunningGetsTheDataDevice) {
   SeatFixture f;
   f.app.globals.data_device_manager = reinterpret_cast<wl_data_device_manager*>(0x99);
-  on_new_seat(f.app, fake_seat(3), 13, f.rq);
-  on_new_seat(f.app, fake_seat(4), 14, f.rq);
+  on_new_seat(f.app.input_context, fake_seat(3), 13, f.rq);
+  on_new_seat(f.app.input_context, fake_seat(4), 14, f.rq);
   EXPECT_EQ(f.fake.log, std::vector<std::string>{"data@3"});
   EXPECT_EQ(f.app.input.seats.size(), 4u);
-  on_seat_removed(f.app, 13);
+  on_seat_removed(f.app.input_context, 13);
   EXPECT_EQ(f.app.input.seats.size(), 3u);
   EXPECT_TRUE(f.app.clipboard.device);  // stays with the run
-  on_seat_name(f.app, 0, "seat0");
+  on_seat_name(f.app.input_context, 0, "seat0");
   EXPECT_EQ(f.app.input.seats[0].name, "seat0");
 }
 

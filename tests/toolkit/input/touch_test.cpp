@@ -52,7 +52,7 @@ TEST(Touch, TapsDoubleTapsAndSecondFingers) {
     Fixture f;
     f.app.surfaces.main.hit_regions = {region(1, {0, 0, 100, 100}, tap("a")),
                                        region(2, {200, 0, 100, 100}, tap("b"))};
-    for (auto& frame : c.frames) touch_frame(f.app, frame);
+    for (auto& frame : c.frames) touch_frame(f.app.input_context, frame);
     EXPECT_EQ(f.drain(), c.messages) << c.name;
     EXPECT_FALSE(f.app.surfaces.main.primary_touch) << c.name;
     EXPECT_TRUE(f.app.surfaces.main.touch_points.empty()) << c.name;
@@ -67,10 +67,10 @@ TEST(Touch, TwoQuickTapsOnAFieldSelectAWord) {
     return static_cast<std::uint64_t>((q.x - q.rect.x - 20 + 5) / 10);
   };
   f.app.surfaces.main.hit_regions = {region(3, {0, 0, 400, 48}, field("hello world"))};
-  touch_frame(f.app, {down(1, 100, 20, SurfaceId::main(), 30)});
-  touch_frame(f.app, {up(1)});
+  touch_frame(f.app.input_context, {down(1, 100, 20, SurfaceId::main(), 30)});
+  touch_frame(f.app.input_context, {up(1)});
   f.advance(200);
-  touch_frame(f.app, {down(2, 102, 20, SurfaceId::main(), 31)});
+  touch_frame(f.app.input_context, {down(2, 102, 20, SurfaceId::main(), 31)});
   EXPECT_EQ(f.app.surfaces.main.text_edit.anchors[3], 6u);
   EXPECT_EQ(f.app.surfaces.main.text_edit.carets[3], 11u);
   EXPECT_EQ(f.app.input.press_serials.grab_press, 31u);
@@ -82,16 +82,16 @@ TEST(Touch, CancelInTheMiddleOfADragClearsEverySurface) {
   auto& ov = f.add_overlay(2, 200, 200);
   ov.hit_regions = {region(1, {0, 0, 100, 100}, tap("t", "", "drag"))};
   auto oid = SurfaceId::overlay(OverlayId{2});
-  touch_frame(f.app, {down(5, 10, 10, oid)});
+  touch_frame(f.app.input_context, {down(5, 10, 10, oid)});
   f.advance(500);
-  drag_promote_on_hold(f.app);
+  drag_promote_on_hold(f.app.input_context);
   ASSERT_TRUE(ov.press.drag_active);
   f.drain();
-  touch_frame(f.app, {move(5, 300, 300), {TouchEvent::Cancel{}}});
+  touch_frame(f.app.input_context, {move(5, 300, 300), {TouchEvent::Cancel{}}});
   EXPECT_FALSE(ov.press.drag_active);
   EXPECT_FALSE(ov.primary_touch);
   EXPECT_TRUE(f.app.input.touch_points.empty());
-  touch_frame(f.app, {up(5)});
+  touch_frame(f.app.input_context, {up(5)});
   EXPECT_TRUE(f.drain().empty());
 }
 
@@ -99,18 +99,18 @@ TEST(Touch, ADragWhoseOverlayGoesContinuesInTheMainWindowWithItsFinger) {
   Fixture f;
   auto& ov = f.add_overlay(2, 200, 200);
   ov.hit_regions = {region(1, {0, 0, 100, 100}, tap("t", "", "drag"))};
-  touch_frame(f.app, {down(5, 10, 10, SurfaceId::overlay(OverlayId{2}))});
+  touch_frame(f.app.input_context, {down(5, 10, 10, SurfaceId::overlay(OverlayId{2}))});
   f.advance(500);
-  drag_promote_on_hold(f.app);
+  drag_promote_on_hold(f.app.input_context);
   ASSERT_EQ(f.drain(), std::vector<std::string>{"drag"});
   remove_overlay(f.app.surfaces, OverlayId{2});
   apply_surface_effects(f.app);
   EXPECT_EQ(f.app.surfaces.main.press.tap_origin, (Point{10, 10}));
   f.app.surfaces.main_dirty = false;
-  touch_frame(f.app, {move(5, 300, 300)});
+  touch_frame(f.app.input_context, {move(5, 300, 300)});
   EXPECT_TRUE(f.app.surfaces.main_dirty);  // the drag moved
   EXPECT_FLOAT_EQ(f.app.input.pointer_x, 300);
-  touch_frame(f.app, {up(5)});
+  touch_frame(f.app.input_context, {up(5)});
   EXPECT_FALSE(f.app.surfaces.main.press.drag_active);  // the finger's release ended it
   EXPECT_FALSE(f.app.surfaces.main.primary_touch);
   EXPECT_TRUE(f.drain().empty());
@@ -121,9 +121,9 @@ TEST(Touch, ATouchThatStartedOnAnOverlayStaysWithIt) {
   auto& ov = f.add_overlay(2, 200, 200);
   ov.hit_regions = {region(1, {0, 0, 100, 100}, tap("overlay"))};
   f.app.surfaces.main.hit_regions = {region(1, {0, 0, 1000, 800}, tap("main"))};
-  touch_frame(f.app, {down(5, 10, 10, SurfaceId::overlay(OverlayId{2}))});
-  touch_frame(f.app, {move(5, 12, 12)});
-  touch_frame(f.app, {up(5)});
+  touch_frame(f.app.input_context, {down(5, 10, 10, SurfaceId::overlay(OverlayId{2}))});
+  touch_frame(f.app.input_context, {move(5, 12, 12)});
+  touch_frame(f.app.input_context, {up(5)});
   EXPECT_EQ(f.drain(), std::vector<std::string>{"overlay"});
 }
 
@@ -132,11 +132,11 @@ TEST(Touch, DraggingAListScrollsItAndDoesNotTap) {
   f.app.surfaces.main.hit_regions = {region(1, {0, 0, 1000, 60}, tap("row"))};
   f.app.surfaces.main.scroll_regions = {ScrollRegion{{0, 0, 1000, 800}, 9, ScrollAxis::Vertical}};
   f.app.surfaces.main.scroll_offsets[9] = {0, 0};
-  touch_frame(f.app, {down(1, 500, 50)});
-  touch_frame(f.app, {move(1, 500, 30)});
-  touch_frame(f.app, {move(1, 500, 10)});
+  touch_frame(f.app.input_context, {down(1, 500, 50)});
+  touch_frame(f.app.input_context, {move(1, 500, 30)});
+  touch_frame(f.app.input_context, {move(1, 500, 10)});
   f.app.surfaces.main.needs_redraw = false;
-  touch_frame(f.app, {up(1)});
+  touch_frame(f.app.input_context, {up(1)});
   EXPECT_EQ(f.app.surfaces.main.scroll_offsets[9], (std::pair<float, float>{0, 40}));
   EXPECT_TRUE(f.drain().empty());
   EXPECT_TRUE(f.app.surfaces.main.needs_redraw);
@@ -145,20 +145,20 @@ TEST(Touch, DraggingAListScrollsItAndDoesNotTap) {
 TEST(Touch, DraggingASliderReportsEachPositionAndTheRelease) {
   Fixture f;
   f.app.surfaces.main.hit_regions = {region(4, {0, 0, 100, 40}, slider())};
-  touch_frame(f.app, {down(1, 50, 20)});
-  touch_frame(f.app, {move(1, 75, 20)});
-  touch_frame(f.app, {move(1, 300, 20)});
-  touch_frame(f.app, {up(1)});
+  touch_frame(f.app.input_context, {down(1, 50, 20)});
+  touch_frame(f.app.input_context, {move(1, 75, 20)});
+  touch_frame(f.app.input_context, {move(1, 300, 20)});
+  touch_frame(f.app.input_context, {up(1)});
   EXPECT_EQ(f.drain(),
             (std::vector<std::string>{"value:0.50", "value:0.75", "value:1.00", "value:-1.0"}));
 }
 
 TEST(Touch, ResetReportsWhetherStateWasLeftOver) {
   Fixture f;
-  EXPECT_FALSE(reset_touch_state(f.app));
-  touch_frame(f.app, {down(1, 10, 10)});
-  EXPECT_TRUE(reset_touch_state(f.app));
-  EXPECT_FALSE(reset_touch_state(f.app));
+  EXPECT_FALSE(reset_touch_state(f.app.input_context));
+  touch_frame(f.app.input_context, {down(1, 10, 10)});
+  EXPECT_TRUE(reset_touch_state(f.app.input_context));
+  EXPECT_FALSE(reset_touch_state(f.app.input_context));
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST(ContextMenuDrawing, BoxInsetsRowsAndLinesGrowWithTheLabelsAtEveryScale) {
     rig.app.surfaces.main.width = 1000;
     rig.app.surfaces.main.height = 800;
     rig.app.surfaces.main.buffer_scale = k;
-    open_context_menu(rig.app, SurfaceId::main(), 1, 100, 40);
+    open_context_menu(rig.app.input_context, SurfaceId::main(), 1, 100, 40);
     ASSERT_TRUE(rig.app.surfaces.main.context_menu);
     const ContextMenu& m = *rig.app.surfaces.main.context_menu;
     EXPECT_EQ(m.size, (Point{180 * u, 176 * u})) << k;
@@ -208,7 +208,7 @@ TEST(ContextMenuDrawing, EachLabelsInkStaysInsideItsOwnRowAtEveryScale) {
     rig.app.surfaces.main.width = 300;
     rig.app.surfaces.main.height = 300;
     rig.app.surfaces.main.buffer_scale = k;
-    open_context_menu(rig.app, SurfaceId::main(), 1, 20, 20);
+    open_context_menu(rig.app.input_context, SurfaceId::main(), 1, 20, 20);
     ASSERT_TRUE(rig.app.surfaces.main.context_menu);
     const ContextMenu& m = *rig.app.surfaces.main.context_menu;
     SoftwareCanvas canvas(300 * static_cast<std::uint32_t>(k), 300 * static_cast<std::uint32_t>(k));
@@ -267,7 +267,7 @@ struct MenuRig {
   // Taps the middle of a row (0 copy, 1 cut, 2 paste, 3 delete).
   void tap(int row) {
     const auto& m = *rig.app.surfaces.main.context_menu;
-    run_context_menu_action(rig.app, SurfaceId::main(), m.position.first + 90,
+    run_context_menu_action(rig.app.input_context, SurfaceId::main(), m.position.first + 90,
                             m.position.second + 22 + 44 * static_cast<float>(row));
   }
   std::string text() { return current_text(rig.app.surfaces.main, 1); }
@@ -345,10 +345,10 @@ TEST(ContextMenuActions, AtScaleThreeATapOnADrawnRowRunsThatRow) {
     m.rig.app.surfaces.main.buffer_scale = 3;
     m.rig.app.clipboard.text = c.clipboard;
     m.select(0, 5);
-    open_context_menu(m.rig.app, SurfaceId::main(), 1, 300, 200);
+    open_context_menu(m.rig.app.input_context, SurfaceId::main(), 1, 300, 200);
     ASSERT_TRUE(m.rig.app.surfaces.main.context_menu);
     const auto [x, y] = m.rig.app.surfaces.main.context_menu->position;
-    run_context_menu_action(m.rig.app, SurfaceId::main(), x + 270,
+    run_context_menu_action(m.rig.app.input_context, SurfaceId::main(), x + 270,
                             y + 132 * (static_cast<float>(c.row) + 0.5f));
     EXPECT_EQ(m.text(), c.want_text) << "row " << c.row;
     EXPECT_EQ(m.rig.app.clipboard.text, c.want_clipboard) << "row " << c.row;
@@ -359,7 +359,7 @@ TEST(ContextMenuActions, AtScaleThreeATapOnADrawnRowRunsThatRow) {
 TEST(ContextMenuActions, AMenuOpenedAtTheBottomEdgeIsKeptInsideAndItsRowsStillAct) {
   MenuRig m;
   m.select(0, 5);
-  open_context_menu(m.rig.app, SurfaceId::main(), 1, 990, 790);
+  open_context_menu(m.rig.app.input_context, SurfaceId::main(), 1, 990, 790);
   ASSERT_TRUE(m.rig.app.surfaces.main.context_menu);
   EXPECT_EQ(m.rig.app.surfaces.main.context_menu->position, (Point{816, 620}));
   m.tap(3);  // the bottom row, delete
@@ -382,7 +382,7 @@ TEST(ContextMenuActions, APasswordFieldsMenuShowsCopyAndCutUnavailableRevealedOr
     rig.app.surfaces.main.text_edit.focused = key;
     rig.app.surfaces.main.text_edit.anchors[key] = 0;
     rig.app.surfaces.main.text_edit.carets[key] = 6;
-    open_context_menu(rig.app, SurfaceId::main(), key, 10, 10);
+    open_context_menu(rig.app.input_context, SurfaceId::main(), key, 10, 10);
     ASSERT_TRUE(rig.app.surfaces.main.context_menu);
     EXPECT_TRUE(rig.app.surfaces.main.context_menu->secret);
     const auto enabled = context_menu_entries_enabled(*rig.app.surfaces.main.context_menu);

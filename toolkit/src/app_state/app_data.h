@@ -13,6 +13,7 @@
 #include "fenra/app.h"
 #include "fenra/element.h"
 #include "fenra/message.h"
+#include "input/input_context.h"
 #include "input/input_record.h"
 #include "overlays/overlay_record.h"
 #include "session/session.h"
@@ -44,6 +45,9 @@ struct AppData {
   ClipboardRecord clipboard;
   A11yRuntime a11y;  // the action channel and the bridge adapter
   Timers timers;
+  // The part of the run that input handling reaches.
+  InputContext input_context{input,   surfaces, own_overlays, clipboard, timers,
+                             globals, app,      pending,      exit};
 };
 
 }  // namespace fenra

@@ -93,6 +93,9 @@ struct InputRecord {
   // The text field's geometry (hit testing as its drawing lays the text out); none leaves a
   // pressed caret at the end of the text.
   FieldHitTest field_hit_test;
+  // Keyboard focus came to the window (true) or left it (false) since the loop last looked:
+  // the loop tells accessibility.
+  std::optional<bool> window_focus_change;
 };
 
 }  // namespace fenra

@@ -198,7 +198,7 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
       case A11yAction::Focus:
         // Focus needs no region: the widget may be one the next frame draws. A widget out of
         // view is brought into it, as the user would find it.
-        move_keyboard_focus(app, sid, region ? region->widget_index : decoded->key);
+        move_keyboard_focus(app.input_context, sid, region ? region->widget_index : decoded->key);
         if (region) scroll_into_view(*surface, decoded->key, rect);
         mark(*surface);
         return;
@@ -236,7 +236,7 @@ void carry_out_accessibility_action(AppData& app, const A11yActionRequest& reque
       app.pending.push_back(std::move(send->message));
       if (send->commit) app.pending.push_back(std::move(send->commit));
     } else if (auto* focus = std::get_if<A11yEffect::Focus>(&effect.kind)) {
-      move_keyboard_focus(app, sid, focus->key);
+      move_keyboard_focus(app.input_context, sid, focus->key);
       mark(*surface);
     }
     return;

@@ -184,7 +184,9 @@ void apply_redraw_requests(AppData& app, const RedrawRequest& request) {
 
 void after_dispatch(AppData& app) {
   apply_surface_effects(app);
-  drag_promote_on_hold(app);
+  if (auto focused = std::exchange(app.input.window_focus_change, std::nullopt))
+    accessibility_window_focus(app.a11y, *focused);
+  drag_promote_on_hold(app.input_context);
   promote_pending_tooltip(app.own_overlays, app.surfaces.main, app.timers.now());
   release_after_first_frame(app);
 
@@ -239,13 +241,13 @@ void after_dispatch(AppData& app) {
       app.own_overlays.dirty = false;
     }
     for (SurfaceId drawn : render_frame(app.surfaces, app.root, app.own_overlays.wanted))
-      keep_focus_on_its_widget(app, drawn);
+      keep_focus_on_its_widget(app.input_context, drawn);
     schedule_buffer_trim(app);
     watch_first_frame(app.surfaces.first_frame, app.globals.display, app.surfaces.frames_presented);
     update_accessibility(app);
   }
 
-  serve_focus_request(app);
+  serve_focus_request(app.input_context);
 }
 
 DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_error,

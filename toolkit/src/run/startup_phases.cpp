@@ -261,8 +261,8 @@ void bind_seats_and_outputs(AppData& app, Registry& registry) {
       bind_optional<zxdg_output_manager_v1>(registry, &zxdg_output_manager_v1_interface, 1, 3);
   app.globals.cursor_shape_manager = bind_optional<wp_cursor_shape_manager_v1>(
       registry, &wp_cursor_shape_manager_v1_interface, 1, 2);
-  attach_seats_and_outputs(app);
-  create_data_device(app);
+  attach_seats_and_outputs(app.input_context);
+  create_data_device(app.input_context);
 }
 
 void finish_main_surface(AppData& app, const std::string& title,
@@ -337,7 +337,7 @@ std::optional<InitError> start_timers(AppData& app, EventLoop& loop) {
 void follow_seats_and_outputs(AppData& app, Registry& registry) {
   registry.on_global_added = [&app, reg = &registry](const AdvertisedGlobal& g) {
     if (g.interface == wl_seat_interface.name) {
-      bind_announced_seat(app, reg->raw(), g.name, g.version);
+      bind_announced_seat(app.input_context, reg->raw(), g.name, g.version);
     } else if (g.interface == wl_output_interface.name) {
       auto* out = static_cast<wl_output*>(
           wl_registry_bind(reg->raw(), g.name, &wl_output_interface, std::min(g.version, 4u)));
@@ -347,8 +347,8 @@ void follow_seats_and_outputs(AppData& app, Registry& registry) {
     }
   };
   registry.on_global_removed = [&app](const AdvertisedGlobal& g) {
-    if (g.interface == wl_seat_interface.name) on_seat_removed(app, g.name);
-    if (g.interface == wl_output_interface.name) on_output_removed(app, g.name);
+    if (g.interface == wl_seat_interface.name) on_seat_removed(app.input_context, g.name);
+    if (g.interface == wl_output_interface.name) on_output_removed(app.input_context, g.name);
   };
 }
 

@@ -124,23 +124,23 @@ TEST(FocusFollow, TheSecondRowChosenKeepsTheFocusWhenThePanelsMove) {
   test::KeyRig rig;
   auto frame = [&](const Element& view) {
     test::draw_frame(rig.main(), view, kW, kH);
-    keep_focus_on_its_widget(rig.app, SurfaceId::main());
+    keep_focus_on_its_widget(rig.app.input_context, SurfaceId::main());
   };
   frame(devices(std::nullopt));
   // The first device is chosen (a press focuses what it lands on), and its panel opens.
-  move_keyboard_focus(rig.app, SurfaceId::main(), key_of(rig.main(), "Device 1"));
+  move_keyboard_focus(rig.app.input_context, SurfaceId::main(), key_of(rig.main(), "Device 1"));
   frame(devices(1));
   EXPECT_EQ(rig.main().text_edit.focused, key_of(rig.main(), "Device 1"));
   // Then the third: the first panel closes above it, its own opens.
-  move_keyboard_focus(rig.app, SurfaceId::main(), key_of(rig.main(), "Device 3"));
+  move_keyboard_focus(rig.app.input_context, SurfaceId::main(), key_of(rig.main(), "Device 3"));
   frame(devices(3));
   EXPECT_EQ(rig.main().text_edit.focused, key_of(rig.main(), "Device 3"));
-  handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+  handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF0D));
   EXPECT_EQ(rig.take_messages(), Msgs{"choose 3"});
   // The list is emptied: nothing is left to hold the focus, and nothing else takes it.
   frame(Element(Element::Column{}));
   EXPECT_EQ(rig.main().text_edit.focused, std::nullopt);
-  handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+  handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF0D));
   EXPECT_TRUE(rig.take_messages().empty());
 }
 

@@ -94,14 +94,14 @@ TEST(KeyRepeat, AHeldKeyRepeatsAfterTheDelayAtTheInterval) {
   };
   for (const auto& c : cases) {
     RepeatRig rig;
-    if (c.send_info) keyboard_repeat_info(rig.app, c.rate, c.delay);
-    press_key(rig.app, test::key('x', "x"));
+    if (c.send_info) keyboard_repeat_info(rig.app.input_context, c.rate, c.delay);
+    press_key(rig.app.input_context, test::key('x', "x"));
     EXPECT_EQ(rig.typed(), 1u);
     rig.timers.advance(c.before_first);
     EXPECT_EQ(rig.typed(), 1u);
     rig.timers.advance(c.after_first);
     EXPECT_EQ(rig.typed(), c.after_count);
-    release_key(rig.app, test::key('x'));
+    release_key(rig.app.input_context, test::key('x'));
     rig.timers.advance(1s);
     EXPECT_EQ(rig.typed(), c.after_count);
     EXPECT_TRUE(rig.timers.timers.empty());
@@ -111,8 +111,8 @@ TEST(KeyRepeat, AHeldKeyRepeatsAfterTheDelayAtTheInterval) {
 TEST(KeyRepeat, TabEscapeAndIsoLeftTabNeverRepeat) {
   for (std::uint32_t sym : {0xFF09u, 0xFE20u, 0xFF1Bu}) {
     RepeatRig rig;
-    press_key(rig.app, test::key('x', "x"));
-    press_key(rig.app, test::key(sym));  // also ends the running repeat
+    press_key(rig.app.input_context, test::key('x', "x"));
+    press_key(rig.app.input_context, test::key(sym));  // also ends the running repeat
     EXPECT_FALSE(rig.app.input.keyboard.key_repeat);
     EXPECT_TRUE(rig.timers.timers.empty());
   }
@@ -122,15 +122,15 @@ TEST(KeyRepeat, CompositorRepeatedTabAndEscapeActOnce) {
   // Key state 2: the compositor repeats by itself.
   RepeatRig rig;
   rig.add_field(2, {"b"});
-  press_key(rig.app, test::key(0xFF09));
+  press_key(rig.app.input_context, test::key(0xFF09));
   EXPECT_EQ(rig.app.surfaces.main.text_edit.focused, 2u);
-  press_key_repeated(rig.app, test::key(0xFF09));
-  press_key_repeated(rig.app, test::key(0xFF09));
+  press_key_repeated(rig.app.input_context, test::key(0xFF09));
+  press_key_repeated(rig.app.input_context, test::key(0xFF09));
   EXPECT_EQ(rig.app.surfaces.main.text_edit.focused, 2u);
 
   rig.keys->escape.end_run = false;
-  press_key(rig.app, test::key(0xFF1B));
-  press_key_repeated(rig.app, test::key(0xFF1B));
+  press_key(rig.app.input_context, test::key(0xFF1B));
+  press_key_repeated(rig.app.input_context, test::key(0xFF1B));
   EXPECT_EQ(rig.keys->escapes, 1);
 }
 
@@ -138,17 +138,17 @@ TEST(KeyRepeat, CompositorRepeatedEditingKeysActEachTimeWithoutTyping) {
   RepeatRig rig;
   rig.add_field(2, {"abc"});
   rig.focus(2);
-  press_key_repeated(rig.app, test::key(0xFF08));
-  press_key_repeated(rig.app, test::key(0xFF08));
+  press_key_repeated(rig.app.input_context, test::key(0xFF08));
+  press_key_repeated(rig.app.input_context, test::key(0xFF08));
   EXPECT_EQ(current_text(rig.app.surfaces.main, 2), "a");
   EXPECT_TRUE(rig.timers.timers.empty());
 }
 
 TEST(KeyRepeat, ASecondKeyTakesOverAndReleasingTheFirstKeepsIt) {
   RepeatRig rig;
-  press_key(rig.app, test::key('a', "a"));
-  press_key(rig.app, test::key('b', "b"));
-  release_key(rig.app, test::key('a'));
+  press_key(rig.app.input_context, test::key('a', "a"));
+  press_key(rig.app.input_context, test::key('b', "b"));
+  release_key(rig.app.input_context, test::key('a'));
   rig.timers.advance(500ms + 33ms);
   EXPECT_EQ(current_text(rig.app.surfaces.main, 1), "abbb");
 }
@@ -156,17 +156,17 @@ TEST(KeyRepeat, ASecondKeyTakesOverAndReleasingTheFirstKeepsIt) {
 TEST(KeyRepeat, LeaveAndRateZeroStopTheRepeat) {
   {
     RepeatRig rig;
-    press_key(rig.app, test::key('a', "a"));
-    keyboard_leave(rig.app);
+    press_key(rig.app.input_context, test::key('a', "a"));
+    keyboard_leave(rig.app.input_context);
     rig.timers.advance(2s);
     EXPECT_EQ(rig.typed(), 1u);
     EXPECT_EQ(rig.app.input.keyboard_focus, SurfaceId::main());
   }
   {
     RepeatRig rig;
-    keyboard_repeat_info(rig.app, 30, 200);
-    press_key(rig.app, test::key('a', "a"));
-    keyboard_repeat_info(rig.app, 0, 200);
+    keyboard_repeat_info(rig.app.input_context, 30, 200);
+    press_key(rig.app.input_context, test::key('a', "a"));
+    keyboard_repeat_info(rig.app.input_context, 0, 200);
     rig.timers.advance(2s);
     EXPECT_EQ(rig.typed(), 1u);
     EXPECT_EQ(rig.app.input.keyboard.repeat_rate, 0u);
@@ -196,8 +196,8 @@ TEST(KeyRepeat, ReleasingTheRepeatingKeyStopsItWhateverTheModifiersDid) {
   };
   for (const auto& c : cases) {
     RepeatRig rig;
-    press_key(rig.app, physical(kKeyA, 'A', "A"));
-    release_key(rig.app, c.release);
+    press_key(rig.app.input_context, physical(kKeyA, 'A', "A"));
+    release_key(rig.app.input_context, c.release);
     rig.timers.advance(2s);
     if (c.stops)
       EXPECT_EQ(rig.typed(), 1u) << c.name;
@@ -211,8 +211,8 @@ TEST(KeyRepeat, RepetitionsUseTheModifiersHeldAtEachTick) {
   RepeatRig rig;
   rig.add_field(2, {"abcdef"});
   rig.focus(2, 6, 6);
-  press_key(rig.app, test::key(0xFF51));  // Left
-  rig.app.input.keyboard.shift = true;    // Shift pressed while Left is held
+  press_key(rig.app.input_context, test::key(0xFF51));  // Left
+  rig.app.input.keyboard.shift = true;                  // Shift pressed while Left is held
   rig.timers.advance(500ms + 33ms);
   const auto& te = rig.app.surfaces.main.text_edit;
   EXPECT_EQ(caret_of(te, 2, "abcdef"), 3u);
@@ -222,7 +222,7 @@ TEST(KeyRepeat, RepetitionsUseTheModifiersHeldAtEachTick) {
 TEST(KeyRepeat, ATimerThatCannotBeMadeMeansNoRepeat) {
   RepeatRig rig;
   rig.timers.refuse = true;
-  press_key(rig.app, test::key('a', "a"));
+  press_key(rig.app.input_context, test::key('a', "a"));
   EXPECT_FALSE(rig.app.input.keyboard.key_repeat);
   EXPECT_EQ(rig.typed(), 1u);
 }

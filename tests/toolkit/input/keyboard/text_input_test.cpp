@@ -25,9 +25,9 @@ TEST(TextInput, CommittedTextIsInsertedAndAnnounced) {
   KeyRig rig;
   rig.add_field(1, {"ab"});
   rig.focus(1, 1, 1);
-  text_input_commit(rig.app, "ü");
-  text_input_commit(rig.app, "");
-  text_input_commit(rig.app, nullptr);
+  text_input_commit(rig.app.input_context, "ü");
+  text_input_commit(rig.app.input_context, "");
+  text_input_commit(rig.app.input_context, nullptr);
   EXPECT_EQ(current_text(rig.main(), 1), "aüb");
   EXPECT_EQ(rig.take_messages(), Msgs{"change:aüb"});
 }
@@ -86,7 +86,7 @@ TEST(TextInput, DeleteSurroundingTextRemovesWholeCharactersAroundTheCaret) {
     f.caret_to_end = c.caret_to_end;
     rig.add_field(1, f);
     rig.focus(1, c.caret, c.anchor);
-    text_input_delete_surrounding(rig.app, c.before, c.after);
+    text_input_delete_surrounding(rig.app.input_context, c.before, c.after);
     std::string t = current_text(rig.main(), 1);
     EXPECT_EQ(t, c.want) << c.name;
     EXPECT_EQ(caret_of(rig.main().text_edit, 1, t), c.want_caret) << c.name;
@@ -98,8 +98,8 @@ TEST(TextInput, DeleteSurroundingTextRemovesWholeCharactersAroundTheCaret) {
 TEST(TextInput, InputMethodEventsWithoutAFocusedFieldChangeNothing) {
   KeyRig rig;
   rig.add_field(1, {"ab"});
-  text_input_commit(rig.app, "x");
-  text_input_delete_surrounding(rig.app, 1, 1);
+  text_input_commit(rig.app.input_context, "x");
+  text_input_delete_surrounding(rig.app.input_context, 1, 1);
   EXPECT_EQ(current_text(rig.main(), 1), "ab");
   EXPECT_TRUE(rig.take_messages().empty());
 }
@@ -111,11 +111,12 @@ TEST(TextInput, FocusMovesBetweenFieldsAndWidgetsWithoutACompositor) {
   rig.add_button(3, "three");
   rig.app.surfaces.main_dirty = false;
   testing::internal::CaptureStderr();
-  move_keyboard_focus(rig.app, SurfaceId::main(), 1);
+  move_keyboard_focus(rig.app.input_context, SurfaceId::main(), 1);
   rig.main().text_edit.edited_text[1] = "one!";
-  move_keyboard_focus(rig.app, SurfaceId::main(), 1);  // the same field again keeps its text
+  move_keyboard_focus(rig.app.input_context, SurfaceId::main(),
+                      1);  // the same field again keeps its text
   EXPECT_EQ(current_text(rig.main(), 1), "one!");
-  move_keyboard_focus(rig.app, SurfaceId::main(), 2);
+  move_keyboard_focus(rig.app.input_context, SurfaceId::main(), 2);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(rig.main().text_edit.edited_text.count(1));
   EXPECT_EQ(rig.main().text_edit.focused, 2u);
@@ -129,7 +130,7 @@ TEST(TextInput, FocusMovesBetweenFieldsAndWidgetsWithoutACompositor) {
   EXPECT_EQ(err, line + line + line);
 
   rig.app.surfaces.main_dirty = false;
-  move_keyboard_focus(rig.app, SurfaceId::main(), 3);
+  move_keyboard_focus(rig.app.input_context, SurfaceId::main(), 3);
   EXPECT_TRUE(rig.app.surfaces.main_dirty);
   EXPECT_EQ(rig.main().text_edit.focused, 3u);
 }
@@ -139,7 +140,7 @@ TEST(FocusRequest, AWidgetOnScreenGetsFocusAtOnce) {
   rig.add_field(4, {"secret"}, "wifi/password");
   rig.keys->focus_request = "wifi/password";
   testing::internal::CaptureStderr();
-  serve_focus_request(rig.app);
+  serve_focus_request(rig.app.input_context);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(rig.main().text_edit.focused, 4u);
   EXPECT_FALSE(rig.app.input.deferred_focus);
@@ -149,14 +150,14 @@ TEST(FocusRequest, AWidgetOnScreenGetsFocusAtOnce) {
 TEST(FocusRequest, AMissingWidgetIsRetriedOnTheNextDrawnFramesThenDropped) {
   KeyRig rig;
   rig.keys->focus_request = "wifi/password";
-  serve_focus_request(rig.app);
+  serve_focus_request(rig.app.input_context);
   EXPECT_EQ(rig.app.input.deferred_focus, "wifi/password");
   EXPECT_TRUE(rig.app.surfaces.main_dirty);  // one new frame is asked for
 
   // Turns without a drawn frame neither retry nor ask for more redraws.
   rig.app.surfaces.main_dirty = false;
   rig.main().needs_redraw = false;
-  serve_focus_request(rig.app);
+  serve_focus_request(rig.app.input_context);
   EXPECT_FALSE(rig.app.surfaces.main_dirty);
   EXPECT_FALSE(rig.main().needs_redraw);
   EXPECT_EQ(rig.app.input.deferred_focus, "wifi/password");
@@ -164,7 +165,7 @@ TEST(FocusRequest, AMissingWidgetIsRetriedOnTheNextDrawnFramesThenDropped) {
   for (int frame = 0; frame < 2; ++frame) {
     ++rig.app.surfaces.frames_presented;
     rig.app.surfaces.main_dirty = false;
-    serve_focus_request(rig.app);
+    serve_focus_request(rig.app.input_context);
   }
   EXPECT_FALSE(rig.app.input.deferred_focus);
   EXPECT_FALSE(rig.app.surfaces.main_dirty);  // dropped: the window stops redrawing for it
@@ -173,11 +174,11 @@ TEST(FocusRequest, AMissingWidgetIsRetriedOnTheNextDrawnFramesThenDropped) {
 TEST(FocusRequest, AWidgetThatAppearsInTheNextFrameGetsFocus) {
   KeyRig rig;
   rig.keys->focus_request = "wifi/password";
-  serve_focus_request(rig.app);
+  serve_focus_request(rig.app.input_context);
   rig.add_field(4, {""}, "wifi/password");
   ++rig.app.surfaces.frames_presented;
   testing::internal::CaptureStderr();
-  serve_focus_request(rig.app);
+  serve_focus_request(rig.app.input_context);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(rig.main().text_edit.focused, 4u);
   EXPECT_FALSE(rig.app.input.deferred_focus);

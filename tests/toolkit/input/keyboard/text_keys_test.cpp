@@ -550,7 +550,7 @@ TEST(TextFieldKeys, EachKeyActsOnTheFocusedFieldAsItsRowSays) {
     rig.app.input.keyboard.shift = c.shift;
     rig.app.input.keyboard.ctrl = c.ctrl;
     rig.main().needs_redraw = false;
-    handle_text_key(rig.app, SurfaceId::main(), test::key(c.keysym, c.text));
+    handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(c.keysym, c.text));
     const auto& te = rig.main().text_edit;
     std::string text = current_text(rig.main(), 1);
     EXPECT_EQ(text, c.want_text) << c.name;
@@ -567,7 +567,7 @@ TEST(TextFieldKeys, WithoutFocusEditingKeysDoNothingButRedraw) {
     KeyRig rig;
     rig.add_field(1, {"ab"});
     rig.main().needs_redraw = false;
-    handle_text_key(rig.app, SurfaceId::main(), test::key(sym, "a"));
+    handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(sym, "a"));
     EXPECT_EQ(current_text(rig.main(), 1), "ab");
     EXPECT_TRUE(rig.take_messages().empty());
     EXPECT_TRUE(rig.main().needs_redraw);
@@ -576,7 +576,7 @@ TEST(TextFieldKeys, WithoutFocusEditingKeysDoNothingButRedraw) {
 
 TEST(TextFieldKeys, KeysForAnOverlayThatIsGoneAreDropped) {
   KeyRig rig;
-  handle_text_key(rig.app, SurfaceId::overlay(OverlayId{9}), test::key('a', "a"));
+  handle_text_key(rig.app.input_context, SurfaceId::overlay(OverlayId{9}), test::key('a', "a"));
   EXPECT_TRUE(rig.app.pending.empty());
 }
 
@@ -606,7 +606,7 @@ TEST(TextFieldKeys, TabWalksTheFocusableWidgetsAndWraps) {
     rig.add_field(4, {"four", false, false, true});
     if (c.focused) rig.focus(*c.focused);
     rig.app.input.keyboard.shift = c.shift;
-    handle_text_key(rig.app, SurfaceId::main(), test::key(c.keysym));
+    handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(c.keysym));
     EXPECT_EQ(rig.main().text_edit.focused, c.want) << c.name;
     if (c.want == 4u) {
       // A field that keeps its caret at the end gets its whole text selected.
@@ -640,7 +640,7 @@ TEST(TextFieldKeys, TabReachesEveryControlOfAPageTallerThanTheWindowAndShowsIt) 
   ASSERT_FALSE(rig.main().hidden_regions.empty()) << "every button fits in the window";
   for (int step = 0; step <= kButtons; ++step) {
     const int want = step % kButtons;
-    handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF09));
+    handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF09));
     test::draw_frame(rig.main(), view, kW, kH);
     const auto focused = rig.main().text_edit.focused;
     ASSERT_TRUE(focused) << step;
@@ -651,27 +651,27 @@ TEST(TextFieldKeys, TabReachesEveryControlOfAPageTallerThanTheWindowAndShowsIt) 
     EXPECT_EQ(drawn->accessible_name, "Button " + std::to_string(want));
     EXPECT_GE(drawn->rect.y, area.y - 0.01f) << want;
     EXPECT_LE(drawn->rect.y + drawn->rect.height, area.y + area.height + 0.01f) << want;
-    handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+    handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF0D));
     EXPECT_EQ(rig.take_messages(), Msgs{"button " + std::to_string(want)});
   }
   // Backward from the first goes round to the last, far below.
   rig.app.input.keyboard.shift = true;
-  handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF09));
+  handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF09));
   test::draw_frame(rig.main(), view, kW, kH);
-  handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+  handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF0D));
   EXPECT_EQ(rig.take_messages(), Msgs{"button " + std::to_string(kButtons - 1)});
 }
 
 TEST(TextFieldKeys, TabWithOneOrNoFocusableWidget) {
   KeyRig none;
   none.add_button(2, "two", false);
-  handle_text_key(none.app, SurfaceId::main(), test::key(0xFF09));
+  handle_text_key(none.app.input_context, SurfaceId::main(), test::key(0xFF09));
   EXPECT_EQ(none.main().text_edit.focused, std::nullopt);
 
   KeyRig one;
   one.add_field(1, {"one"});
   one.focus(1, 0, 0);
-  handle_text_key(one.app, SurfaceId::main(), test::key(0xFF09));
+  handle_text_key(one.app.input_context, SurfaceId::main(), test::key(0xFF09));
   EXPECT_EQ(one.main().text_edit.focused, 1u);
   EXPECT_EQ(caret_of(one.main().text_edit, 1, "one"), 3u);
 }
@@ -680,16 +680,16 @@ TEST(TextFieldKeys, ReturnAndSpaceActivateButtons) {
   KeyRig rig;
   rig.add_button(3, "pressed");
   // Nothing focused and nothing under the pointer: nothing.
-  handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+  handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF0D));
   EXPECT_EQ(rig.take_messages(), Msgs{});
   // The hovered widget takes Return when nothing is focused.
   rig.main().hovered_key = 3;
-  handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+  handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF0D));
   EXPECT_EQ(rig.take_messages(), Msgs{"pressed"});
   // A focused button is pressed by Space and nothing is typed.
   rig.main().hovered_key.reset();
   rig.focus(3);
-  handle_text_key(rig.app, SurfaceId::main(), test::key(' ', " "));
+  handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(' ', " "));
   EXPECT_EQ(rig.take_messages(), Msgs{"pressed"});
   EXPECT_FALSE(rig.main().text_edit.edited_text.count(3));
 }
@@ -700,7 +700,7 @@ TEST(TextFieldKeys, EscapeClosesThenCollapsesThenDismissesThenLeaves) {
   rig.focus(1, 4, 1);
   rig.main().context_menu = ContextMenu{};
   rig.keys->escape.message = Message::of(std::string("home"));
-  auto esc = [&] { handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF1B)); };
+  auto esc = [&] { handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF1B)); };
 
   esc();  // closes the menu only
   EXPECT_FALSE(rig.main().context_menu);
@@ -725,7 +725,7 @@ TEST(TextFieldKeys, EscapeClosesThenCollapsesThenDismissesThenLeaves) {
 TEST(TextFieldKeys, EscapeOnTheLastPageEndsTheRunThroughTheExitFlag) {
   KeyRig rig;
   rig.keys->escape.end_run = true;
-  handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF1B));
+  handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF1B));
   EXPECT_TRUE(rig.app.exit);
   EXPECT_TRUE(rig.take_messages().empty());
 }
@@ -751,7 +751,7 @@ TEST(TextFieldKeys, ArrowsWalkTheDrawnListScrollingTheRowIntoViewAndReturnOpensI
   ASSERT_EQ(rig.main().scroll_items[area.widget_index].size(), 20u);
   for (const auto& step : steps) {
     for (int i = 0; i < step.times; ++i) {
-      handle_text_key(rig.app, SurfaceId::main(), test::key(step.keysym));
+      handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(step.keysym));
       test::draw_frame(rig.main(), view, kW, kH);
     }
     // The highlighted row is drawn inside the list's viewport.
@@ -761,7 +761,7 @@ TEST(TextFieldKeys, ArrowsWalkTheDrawnListScrollingTheRowIntoViewAndReturnOpensI
     ASSERT_TRUE(row) << step.opens;
     EXPECT_GE(row->rect.y, area.rect.y - 0.01f) << step.opens;
     EXPECT_LE(row->rect.y + row->rect.height, area.rect.y + area.rect.height + 0.01f) << step.opens;
-    handle_text_key(rig.app, SurfaceId::main(), test::key(0xFF0D));
+    handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(0xFF0D));
     EXPECT_EQ(rig.take_messages(), Msgs{step.opens});
   }
 }
@@ -801,7 +801,7 @@ TEST(TextFieldKeys, MultiLineFieldsMoveOverTheirWrappedLines) {
     rig.main().scroll_items = drawn.scroll_items;
     rig.focus(1, c.caret, c.caret);
     rig.app.input.keyboard.shift = c.shift;
-    handle_text_key(rig.app, SurfaceId::main(), test::key(c.keysym));
+    handle_text_key(rig.app.input_context, SurfaceId::main(), test::key(c.keysym));
     const auto& te = rig.main().text_edit;
     EXPECT_EQ(caret_of(te, 1, "abcdefghij\nxy"), c.want_caret) << c.name;
     EXPECT_EQ(anchor_of(te, 1, "abcdefghij\nxy"), c.want_anchor) << c.name;

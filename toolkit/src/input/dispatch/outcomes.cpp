@@ -17,14 +17,14 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-void mark_overlays(AppData& app, bool clear_frame_pending = false) {
+void mark_overlays(InputContext& app, bool clear_frame_pending = false) {
   for (auto& [id, s] : app.surfaces.overlays) {
     mark(s);
     if (clear_frame_pending) s.frame_pending = false;
   }
 }
 
-void main_refresh(AppData& app) {
+void main_refresh(InputContext& app) {
   app.surfaces.main_dirty = true;
   app.own_overlays.dirty = true;
   mark(app.surfaces.main);
@@ -61,14 +61,14 @@ const HitRegion* region_with_key(const std::vector<HitRegion>& regions, std::uin
   return nullptr;
 }
 
-bool any_drag(const AppData& app) {
+bool any_drag(const InputContext& app) {
   if (app.surfaces.main.press.drag_active) return true;
   for (const auto& [id, s] : app.surfaces.overlays)
     if (s.press.drag_active) return true;
   return false;
 }
 
-GestureParams gesture_params(AppData& app, SurfaceId surface) {
+GestureParams gesture_params(InputContext& app, SurfaceId surface) {
   auto& s = surface_mut(app.surfaces, surface);
   GestureParams p;
   auto scale = static_cast<std::uint32_t>(s.scale());
@@ -77,7 +77,7 @@ GestureParams gesture_params(AppData& app, SurfaceId surface) {
   return p;
 }
 
-void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome) {
+void apply_motion_outcome(InputContext& app, SurfaceId surface, MotionOutcome outcome) {
   auto& target = surface_mut(app.surfaces, surface);
   std::visit(Overloaded{
                  [](MotionOutcome::Nothing&) {},
@@ -109,7 +109,7 @@ void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome
              outcome.v);
 }
 
-void apply_release_effects(AppData& app, SurfaceId, std::vector<ReleaseEffect> effects) {
+void apply_release_effects(InputContext& app, SurfaceId, std::vector<ReleaseEffect> effects) {
   for (auto& e : effects) {
     std::visit(Overloaded{
                    [&](ReleaseEffect::DragEnded&) {

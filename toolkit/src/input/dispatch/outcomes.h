@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app_state/app_data.h"
+#include "input/input_context.h"
 
 namespace fenra {
 
@@ -74,11 +74,12 @@ const HitRegion* topmost_region(const std::vector<HitRegion>& regions, float x, 
 const HitRegion* region_with_key(const std::vector<HitRegion>& regions, std::uint64_t key);
 bool rect_contains(const Rect& r, float x, float y);
 
-bool any_drag(const AppData& app);
+bool any_drag(const InputContext& app);
 
-GestureParams gesture_params(AppData& app, SurfaceId surface);
-void apply_motion_outcome(AppData& app, SurfaceId surface, MotionOutcome outcome);
-void apply_release_effects(AppData& app, SurfaceId surface, std::vector<ReleaseEffect> effects);
+GestureParams gesture_params(InputContext& app, SurfaceId surface);
+void apply_motion_outcome(InputContext& app, SurfaceId surface, MotionOutcome outcome);
+void apply_release_effects(InputContext& app, SurfaceId surface,
+                           std::vector<ReleaseEffect> effects);
 void reset_press_state(SurfaceState& surface);
 
 }  // namespace fenra

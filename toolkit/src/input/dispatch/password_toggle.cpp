@@ -7,7 +7,8 @@
 
 namespace fenra {
 
-bool password_toggle_hit(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
+bool password_toggle_hit(InputContext& app, SurfaceId surface, std::uint64_t key, float x,
+                         float y) {
   auto& s = surface_mut(app.surfaces, surface);
   const HitRegion* r = region_with_key(s.hit_regions, key);
   if (!r) return false;

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "app_state/app_data.h"
+#include "input/input_context.h"
 
 namespace fenra {
 
 inline constexpr float kRevealAreaWidth = 38.0f;
 
 // Queues the field's reveal message when (x, y) lies in its reveal area.
-bool password_toggle_hit(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y);
+bool password_toggle_hit(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
 
 }  // namespace fenra

@@ -45,7 +45,7 @@ bool is_caret_to_end(const SurfaceState& s, std::uint64_t key) {
 // The offset under the point, or none when the field cannot take presses.
 // The text offset under (x, y) in a field drawn on the surface's canvas, the caret's offset
 // guiding the hit test; the text's end when no hit test is installed.
-std::uint64_t field_offset_at(AppData& app, SurfaceState& s, std::uint64_t key,
+std::uint64_t field_offset_at(InputContext& app, SurfaceState& s, std::uint64_t key,
                               const TextFieldInfo& field, float x, float y) {
   if (!app.input.field_hit_test) return field.text.size();
   auto it = s.text_edit.carets.find(key);
@@ -64,7 +64,7 @@ std::uint64_t field_offset_at(AppData& app, SurfaceState& s, std::uint64_t key,
   return clamp_offset(field.text, app.input.field_hit_test(q));
 }
 
-std::optional<std::uint64_t> press_offset(AppData& app, SurfaceId surface, std::uint64_t key,
+std::optional<std::uint64_t> press_offset(InputContext& app, SurfaceId surface, std::uint64_t key,
                                           float x, float y) {
   auto& s = surface_mut(app.surfaces, surface);
   if (is_caret_to_end(s, key)) return std::nullopt;
@@ -75,14 +75,14 @@ std::optional<std::uint64_t> press_offset(AppData& app, SurfaceId surface, std::
 
 }  // namespace
 
-std::vector<HoldPromotion> collect_held_overlay_presses(AppData& app, Instant now) {
+std::vector<HoldPromotion> collect_held_overlay_presses(InputContext& app, Instant now) {
   std::vector<HoldPromotion> out;
   for (auto& [id, s] : app.surfaces.overlays)
     if (auto h = take_due(s, SurfaceId::overlay(id), now)) out.push_back(std::move(*h));
   return out;
 }
 
-void drag_promote_on_hold(AppData& app) {
+void drag_promote_on_hold(InputContext& app) {
   Instant now = app.timers.now();
   std::vector<HoldPromotion> all;
   if (auto h = take_due(app.surfaces.main, SurfaceId::main(), now)) all.push_back(std::move(*h));
@@ -109,7 +109,7 @@ void drag_promote_on_hold(AppData& app) {
   }
 }
 
-bool register_click(AppData& app, float x, float y) {
+bool register_click(InputContext& app, float x, float y) {
   Instant now = app.timers.now();
   auto& lc = app.input.last_click;
   if (lc.armed && lc.at) {
@@ -124,7 +124,7 @@ bool register_click(AppData& app, float x, float y) {
   return false;
 }
 
-void place_caret(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
+void place_caret(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y) {
   auto off = press_offset(app, surface, key, x, y);
   if (!off) return;
   auto& s = surface_mut(app.surfaces, surface);
@@ -133,7 +133,7 @@ void place_caret(AppData& app, SurfaceId surface, std::uint64_t key, float x, fl
   mark(s);
 }
 
-void select_word_at(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
+void select_word_at(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y) {
   auto off = press_offset(app, surface, key, x, y);
   if (!off) return;
   auto& s = surface_mut(app.surfaces, surface);
@@ -143,7 +143,7 @@ void select_word_at(AppData& app, SurfaceId surface, std::uint64_t key, float x,
   mark(s);
 }
 
-void extend_selection(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
+void extend_selection(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y) {
   auto off = press_offset(app, surface, key, x, y);
   if (!off) return;
   auto& s = surface_mut(app.surfaces, surface);
@@ -151,7 +151,7 @@ void extend_selection(AppData& app, SurfaceId surface, std::uint64_t key, float 
   mark(s);
 }
 
-void open_context_menu(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y) {
+void open_context_menu(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y) {
   auto& s = surface_mut(app.surfaces, surface);
   ContextMenu menu;
   menu.has_selection = selected_text(s).has_value();

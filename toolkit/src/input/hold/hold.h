@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app_state/app_data.h"
+#include "input/input_context.h"
 
 namespace fenra {
 
@@ -20,12 +20,12 @@ struct HoldPromotion {
 
 inline constexpr auto kHoldThreshold = std::chrono::milliseconds(500);
 
-void drag_promote_on_hold(AppData& app);
-std::vector<HoldPromotion> collect_held_overlay_presses(AppData& app, Instant now);
-bool register_click(AppData& app, float x, float y);
-void place_caret(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y);
-void select_word_at(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y);
-void extend_selection(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y);
-void open_context_menu(AppData& app, SurfaceId surface, std::uint64_t key, float x, float y);
+void drag_promote_on_hold(InputContext& app);
+std::vector<HoldPromotion> collect_held_overlay_presses(InputContext& app, Instant now);
+bool register_click(InputContext& app, float x, float y);
+void place_caret(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
+void select_word_at(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
+void extend_selection(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
+void open_context_menu(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
 
 }  // namespace fenra

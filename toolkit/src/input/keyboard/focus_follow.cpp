@@ -46,7 +46,7 @@ FocusFollow follow_focus(const FocusedWidget& was, std::uint64_t focused,
   return {K::Clear};
 }
 
-void keep_focus_on_its_widget(AppData& app, SurfaceId id) {
+void keep_focus_on_its_widget(InputContext& app, SurfaceId id) {
   SurfaceState* s = find_surface(app.surfaces, id);
   if (!s || !s->text_edit.focused) return;
   auto& st = s->text_edit;

@@ -17,14 +17,14 @@ std::optional<std::uint64_t> find_key(const SurfaceState& s, const std::string& 
   return std::nullopt;
 }
 
-std::optional<Target> find_target(AppData& app, const std::string& id) {
+std::optional<Target> find_target(InputContext& app, const std::string& id) {
   if (auto k = find_key(app.surfaces.main, id)) return Target{SurfaceId::main(), *k};
   for (auto& [oid, s] : app.surfaces.overlays)
     if (auto k = find_key(s, id)) return Target{SurfaceId::overlay(oid), *k};
   return std::nullopt;
 }
 
-void ask_for_frame(AppData& app) {
+void ask_for_frame(InputContext& app) {
   app.surfaces.main_dirty = true;
   app.surfaces.main.needs_redraw = true;
   app.surfaces.main.full_damage = true;
@@ -32,7 +32,7 @@ void ask_for_frame(AppData& app) {
 
 }  // namespace
 
-void serve_focus_request(AppData& app) {
+void serve_focus_request(InputContext& app) {
   auto& kb = app.input.keyboard;
   std::optional<std::string> id = app.app ? app.app->take_focus_request() : std::nullopt;
   const bool fresh = id.has_value();

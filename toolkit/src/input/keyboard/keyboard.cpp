@@ -12,7 +12,7 @@ namespace fenra {
 
 namespace {
 
-TimerHost* timer_host(AppData& app) {
+TimerHost* timer_host(InputContext& app) {
   auto& kb = app.input.keyboard;
   if (kb.timers) return kb.timers;
   if (!app.timers.loop) return nullptr;
@@ -26,18 +26,18 @@ std::string locale_for_compose() {
 
 }  // namespace
 
-SurfaceId keyboard_surface(const AppData& app) {
+SurfaceId keyboard_surface(const InputContext& app) {
   return app.input.keyboard_focus.value_or(SurfaceId::main());
 }
 
-void cancel_key_repeat(AppData& app) {
+void cancel_key_repeat(InputContext& app) {
   auto& kb = app.input.keyboard;
   if (!kb.key_repeat) return;
   if (auto* host = timer_host(app)) host->remove(kb.key_repeat->token);
   kb.key_repeat.reset();
 }
 
-void keyboard_created(AppData& app, std::uint32_t keyboard_version) {
+void keyboard_created(InputContext& app, std::uint32_t keyboard_version) {
   auto& kb = app.input.keyboard;
   cancel_key_repeat(app);
   kb.xkb = XkbKeyboard::create(locale_for_compose());
@@ -49,30 +49,30 @@ void keyboard_created(AppData& app, std::uint32_t keyboard_version) {
   }
 }
 
-void keyboard_keymap(AppData& app, std::uint32_t format, int fd, std::uint32_t size) {
+void keyboard_keymap(InputContext& app, std::uint32_t format, int fd, std::uint32_t size) {
   auto& kb = app.input.keyboard;
   if (!kb.xkb) kb.xkb = XkbKeyboard::create(locale_for_compose());
   auto r = kb.xkb->load_keymap_fd(format, fd, size);
   if (!r) log_note("input", "keymap not used: {}", r.error());
 }
 
-void keyboard_enter(AppData& app, wl_surface* surface) {
+void keyboard_enter(InputContext& app, wl_surface* surface) {
   SurfaceId id = surface_id_for(app.surfaces, surface).value_or(SurfaceId::main());
   app.input.keyboard_focus = id;
   if (auto* st = find_surface(app.surfaces, id)) {
     st->needs_redraw = true;
     st->full_damage = true;
   }
-  accessibility_window_focus(app.a11y, true);
+  app.input.window_focus_change = true;
 }
 
-void keyboard_leave(AppData& app) {
+void keyboard_leave(InputContext& app) {
   cancel_key_repeat(app);
   app.input.keyboard_focus = SurfaceId::main();
-  accessibility_window_focus(app.a11y, false);
+  app.input.window_focus_change = false;
 }
 
-void keyboard_key(AppData& app, std::uint32_t time, std::uint32_t code, std::uint32_t state) {
+void keyboard_key(InputContext& app, std::uint32_t time, std::uint32_t code, std::uint32_t state) {
   auto& kb = app.input.keyboard;
   if (!kb.xkb) return;
   KeyEvent e = kb.xkb->decode(time, code, state == 1);
@@ -84,7 +84,7 @@ void keyboard_key(AppData& app, std::uint32_t time, std::uint32_t code, std::uin
     release_key(app, e);
 }
 
-void keyboard_modifiers(AppData& app, std::uint32_t depressed, std::uint32_t latched,
+void keyboard_modifiers(InputContext& app, std::uint32_t depressed, std::uint32_t latched,
                         std::uint32_t locked, std::uint32_t group) {
   auto& kb = app.input.keyboard;
   if (!kb.xkb) return;
@@ -93,7 +93,7 @@ void keyboard_modifiers(AppData& app, std::uint32_t depressed, std::uint32_t lat
   kb.ctrl = m.ctrl;
 }
 
-void keyboard_repeat_info(AppData& app, std::int32_t rate, std::int32_t delay) {
+void keyboard_repeat_info(InputContext& app, std::int32_t rate, std::int32_t delay) {
   auto& kb = app.input.keyboard;
   if (rate <= 0) {
     cancel_key_repeat(app);
@@ -105,7 +105,7 @@ void keyboard_repeat_info(AppData& app, std::int32_t rate, std::int32_t delay) {
   kb.repeat_delay = static_cast<std::uint32_t>(delay < 0 ? 0 : delay);
 }
 
-void press_key(AppData& app, const KeyEvent& e) {
+void press_key(InputContext& app, const KeyEvent& e) {
   cancel_key_repeat(app);
   const SurfaceId surface = keyboard_surface(app);
   handle_text_key(app, surface, e);
@@ -133,14 +133,14 @@ void press_key(AppData& app, const KeyEvent& e) {
   if (token) app.input.keyboard.key_repeat = ActiveKeyRepeat{e, *token};
 }
 
-void release_key(AppData& app, const KeyEvent& e) {
+void release_key(InputContext& app, const KeyEvent& e) {
   // The physical key decides: Shift released before the letter turns the letter's keysym from
   // "A" into "a", and comparing keysyms would leave the capital repeating for ever.
   if (app.input.keyboard.key_repeat && releases_repeat(app.input.keyboard.key_repeat->event, e))
     cancel_key_repeat(app);
 }
 
-void press_key_repeated(AppData& app, const KeyEvent& e) {
+void press_key_repeated(InputContext& app, const KeyEvent& e) {
   cancel_key_repeat(app);
   // A compositor that repeats keys itself must not make Tab or Escape act twice.
   if (!key_repeats(e.keysym)) return;

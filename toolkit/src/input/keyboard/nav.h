@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app_state/app_data.h"
+#include "surfaces/surface_state.h"
 
 namespace fenra {
 

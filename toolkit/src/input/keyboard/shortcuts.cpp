@@ -11,7 +11,7 @@ namespace fenra {
 
 namespace {
 
-bool focused_is_password(AppData& app, SurfaceId surface) {
+bool focused_is_password(InputContext& app, SurfaceId surface) {
   SurfaceState* s = find_surface(app.surfaces, surface);
   if (!s || !s->text_edit.focused) return false;
   const auto* te = text_field_of(first_region(*s, *s->text_edit.focused));
@@ -20,12 +20,12 @@ bool focused_is_password(AppData& app, SurfaceId surface) {
 
 }  // namespace
 
-void offer_clipboard(AppData& app, const std::string& text) {
+void offer_clipboard(InputContext& app, const std::string& text) {
   app.clipboard.text = text;
   offer_clipboard(app.clipboard, selection_serial(app.input));
 }
 
-void select_all(AppData& app, SurfaceId surface) {
+void select_all(InputContext& app, SurfaceId surface) {
   SurfaceState* s = find_surface(app.surfaces, surface);
   auto ft = focused_text(surface_mut(app.surfaces, surface));
   if (!s || !ft) return;
@@ -35,12 +35,12 @@ void select_all(AppData& app, SurfaceId surface) {
   s->full_damage = true;
 }
 
-void copy_selection(AppData& app, SurfaceId surface) {
+void copy_selection(InputContext& app, SurfaceId surface) {
   if (focused_is_password(app, surface)) return;
   if (auto t = selected_text(surface_mut(app.surfaces, surface))) offer_clipboard(app, *t);
 }
 
-void cut_selection(AppData& app, SurfaceId surface) {
+void cut_selection(InputContext& app, SurfaceId surface) {
   if (focused_is_password(app, surface)) return;
   auto t = selected_text(surface_mut(app.surfaces, surface));
   if (!t) return;
@@ -51,7 +51,7 @@ void cut_selection(AppData& app, SurfaceId surface) {
     announce_text(app, *s, *s->text_edit.focused, *rest);
 }
 
-void paste_clipboard(AppData& app, SurfaceId surface) {
+void paste_clipboard(InputContext& app, SurfaceId surface) {
   if (app.clipboard.text.empty()) return;
   std::string copy = app.clipboard.text;
   insert_text(surface_mut(app.surfaces, surface), copy, app.pending);

@@ -28,7 +28,7 @@ const Interaction::TextEdit* text_field_of(const HitRegion* region) {
   return region ? std::get_if<Interaction::TextEdit>(&region->interaction.kind) : nullptr;
 }
 
-void announce_text(AppData& app, SurfaceState& s, std::uint64_t key, const std::string& text) {
+void announce_text(InputContext& app, SurfaceState& s, std::uint64_t key, const std::string& text) {
   const auto* region = first_region(s, key);
   if (!text_field_of(region)) return;
   if (auto m = text_changed_message(region->interaction, text)) app.pending.push_back(std::move(m));
@@ -73,7 +73,7 @@ std::optional<std::uint64_t> focused_field(const SurfaceState& s) {
   return s.text_edit.focused;
 }
 
-void store_edit(AppData& app, SurfaceState& s, std::uint64_t key, std::string t,
+void store_edit(InputContext& app, SurfaceState& s, std::uint64_t key, std::string t,
                 std::uint64_t caret) {
   std::uint64_t p = caret_to_end(s, key) ? kEndOfText : caret;
   s.text_edit.carets[key] = p;
@@ -83,7 +83,7 @@ void store_edit(AppData& app, SurfaceState& s, std::uint64_t key, std::string t,
   announce_text(app, s, key, t);
 }
 
-void delete_backward(AppData& app, SurfaceId id, SurfaceState& s) {
+void delete_backward(InputContext& app, SurfaceId id, SurfaceState& s) {
   if (auto t = delete_selection(s)) {
     announce_text(app, s, *s.text_edit.focused, *t);
     return;
@@ -100,7 +100,7 @@ void delete_backward(AppData& app, SurfaceId id, SurfaceState& s) {
   store_edit(app, s, key, std::move(t), c - len);
 }
 
-void delete_forward(AppData& app, SurfaceId id, SurfaceState& s) {
+void delete_forward(InputContext& app, SurfaceId id, SurfaceState& s) {
   if (auto t = delete_selection(s)) {
     announce_text(app, s, *s.text_edit.focused, *t);
     return;
@@ -118,7 +118,7 @@ void delete_forward(AppData& app, SurfaceId id, SurfaceState& s) {
 
 // The controls a page holds beyond the window's edge are in the order too: the one reached is
 // scrolled into view, as a list row reached with the arrow keys is.
-void focus_order(AppData& app, SurfaceId id, SurfaceState& s, bool forward) {
+void focus_order(InputContext& app, SurfaceId id, SurfaceState& s, bool forward) {
   auto next = next_in_focus_order(focus_order_keys(s.hit_regions, s.hidden_regions),
                                   s.text_edit.focused, forward);
   if (!next) return;
@@ -126,7 +126,7 @@ void focus_order(AppData& app, SurfaceId id, SurfaceState& s, bool forward) {
   if (const HitRegion* region = first_region(s, *next)) scroll_into_view(s, *next, region->rect);
 }
 
-void enter(AppData& app, SurfaceId id, SurfaceState& s) {
+void enter(InputContext& app, SurfaceId id, SurfaceState& s) {
   if (s.text_edit.focused) {
     const auto* te = text_field_of(first_region(s, *s.text_edit.focused));
     if (te && te->multiline) {
@@ -152,7 +152,7 @@ Message dismiss_message(const Interaction& in) {
   return {};
 }
 
-void escape_chain(AppData& app, SurfaceId id, SurfaceState& s) {
+void escape_chain(InputContext& app, SurfaceId id, SurfaceState& s) {
   if (s.context_menu) {
     s.context_menu.reset();
     mark(s);
@@ -180,11 +180,12 @@ void escape_chain(AppData& app, SurfaceId id, SurfaceState& s) {
   if (outcome.end_run) app.exit = true;
 }
 
-bool visual_lines(const AppData&, const SurfaceState& s, const std::optional<TextFieldInfo>& info) {
+bool visual_lines(const InputContext&, const SurfaceState& s,
+                  const std::optional<TextFieldInfo>& info) {
   return info && info->multiline && !info->password && s.canvas;
 }
 
-void line_edge(AppData& app, SurfaceId id, SurfaceState& s, bool end, bool shift) {
+void line_edge(InputContext& app, SurfaceId id, SurfaceState& s, bool end, bool shift) {
   auto ft = focused_text(s);
   if (!ft) return;
   const auto& [key, t] = *ft;
@@ -205,7 +206,7 @@ void line_edge(AppData& app, SurfaceId id, SurfaceState& s, bool end, bool shift
   mark(s);
 }
 
-void char_move(AppData& app, SurfaceId id, SurfaceState& s, bool right, bool shift) {
+void char_move(InputContext& app, SurfaceId id, SurfaceState& s, bool right, bool shift) {
   auto ft = focused_text(s);
   if (!ft) return;
   const auto& [key, t] = *ft;
@@ -232,7 +233,7 @@ void char_move(AppData& app, SurfaceId id, SurfaceState& s, bool right, bool shi
   mark(s);
 }
 
-void line_or_list(AppData& app, SurfaceId id, SurfaceState& s, bool down, bool shift) {
+void line_or_list(InputContext& app, SurfaceId id, SurfaceState& s, bool down, bool shift) {
   if (auto key = focused_field(s)) {
     auto info = text_field_info(s, *key);
     if (visual_lines(app, s, info)) {
@@ -250,7 +251,7 @@ void line_or_list(AppData& app, SurfaceId id, SurfaceState& s, bool down, bool s
   move_in_list(s, down);
 }
 
-void space(AppData& app, SurfaceId id, SurfaceState& s) {
+void space(InputContext& app, SurfaceId id, SurfaceState& s) {
   if (const auto* region = first_region(s, *s.text_edit.focused)) {
     if (auto m = outcome_message(region->interaction)) {
       app.pending.push_back(std::move(m));
@@ -260,7 +261,7 @@ void space(AppData& app, SurfaceId id, SurfaceState& s) {
   insert_text(s, " ", app.pending);
 }
 
-void type(AppData& app, SurfaceId id, const KeyEvent& e, bool ctrl) {
+void type(InputContext& app, SurfaceId id, const KeyEvent& e, bool ctrl) {
   if (ctrl || !e.text || e.text->empty()) return;
   if (has_control_character(*e.text)) return;
   insert_text(surface_mut(app.surfaces, id), *e.text, app.pending);
@@ -268,7 +269,7 @@ void type(AppData& app, SurfaceId id, const KeyEvent& e, bool ctrl) {
 
 }  // namespace
 
-void handle_text_key(AppData& app, SurfaceId id, const KeyEvent& e) {
+void handle_text_key(InputContext& app, SurfaceId id, const KeyEvent& e) {
   SurfaceState* s = find_surface(app.surfaces, id);
   if (!s) return;  // the overlay went away: drop the key
   const bool shift = app.input.keyboard.shift;

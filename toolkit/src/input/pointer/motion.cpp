@@ -23,7 +23,7 @@ bool is_slider_or_gone(const SurfaceState& s, std::optional<std::uint64_t> key) 
 
 }  // namespace
 
-void pointer_hover(AppData& app, SurfaceId id, float x, float y) {
+void pointer_hover(InputContext& app, SurfaceId id, float x, float y) {
   auto& s = surface_mut(app.surfaces, id);
   const HitRegion* top = topmost_region(s.hit_regions, x, y);
   std::optional<std::uint64_t> now_key;
@@ -56,7 +56,8 @@ void pointer_hover(AppData& app, SurfaceId id, float x, float y) {
   }
 }
 
-void scroll_by_axis(AppData& app, SurfaceId id, const PointerEvent::Axis& axis, float x, float y) {
+void scroll_by_axis(InputContext& app, SurfaceId id, const PointerEvent::Axis& axis, float x,
+                    float y) {
   auto& s = surface_mut(app.surfaces, id);
   float factor = axis.source && *axis.source == kAxisSourceWheel ? 10.0f : 1.0f;
   float dx = static_cast<float>(axis.horizontal) * factor;
@@ -88,7 +89,7 @@ void scroll_by_axis(AppData& app, SurfaceId id, const PointerEvent::Axis& axis, 
   mark(s);
 }
 
-void move_press(AppData& app, SurfaceId id, float x, float y) {
+void move_press(InputContext& app, SurfaceId id, float x, float y) {
   bool drag = any_drag(app);
   auto& st = surface_mut(app.surfaces, id);
   auto outcome = classify_motion(st.press, st.hit_regions, st.scroll_offsets,
@@ -102,7 +103,7 @@ void move_press(AppData& app, SurfaceId id, float x, float y) {
   }
 }
 
-void pointer_motion_at(AppData& app, SurfaceId id, float x, float y) {
+void pointer_motion_at(InputContext& app, SurfaceId id, float x, float y) {
   app.input.pointer_x = x;
   app.input.pointer_y = y;
   pointer_hover(app, id, x, y);

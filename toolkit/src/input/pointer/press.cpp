@@ -16,13 +16,13 @@
 
 namespace fenra {
 
-void pointer_motion_at(AppData& app, SurfaceId id, float x, float y);
+void pointer_motion_at(InputContext& app, SurfaceId id, float x, float y);
 
 namespace {
 
 constexpr float kResizeBorder = 6.0f;
 
-void clear_tooltips(AppData& app) {
+void clear_tooltips(InputContext& app) {
   app.own_overlays.pending_tooltip.reset();
   if (app.own_overlays.current_tooltip) {
     app.own_overlays.current_tooltip.reset();
@@ -30,7 +30,7 @@ void clear_tooltips(AppData& app) {
   }
 }
 
-void note_press_serial(AppData& app, std::uint32_t serial) {
+void note_press_serial(InputContext& app, std::uint32_t serial) {
   app.input.press_serials.pointer_press = serial;
   app.input.press_serials.grab_press = serial;
   record_serial(app.input, SerialKind::PointerButton, serial);
@@ -39,7 +39,7 @@ void note_press_serial(AppData& app, std::uint32_t serial) {
 }  // namespace
 
 // What the press on a widget does once the press has begun, for pointer and touch alike.
-void press_widget(AppData& app, SurfaceId id, const PressBegin& begun, float x, float y) {
+void press_widget(InputContext& app, SurfaceId id, const PressBegin& begun, float x, float y) {
   move_keyboard_focus(app, id, begun.pressed);
   if (begun.message) app.pending.push_back(begun.message);
   if (!begun.pressed) {
@@ -99,7 +99,7 @@ FrameAction window_frame_action(const SurfaceState& s, bool is_main_toplevel, fl
   return {FrameAction::None{}};
 }
 
-void left_press(AppData& app, SurfaceId id, const PointerEvent::Button& b, float x, float y) {
+void left_press(InputContext& app, SurfaceId id, const PointerEvent::Button& b, float x, float y) {
   clear_tooltips(app);
   note_press_serial(app, b.serial);
   app.input.pointer_x = x;
@@ -130,7 +130,7 @@ void left_press(AppData& app, SurfaceId id, const PointerEvent::Button& b, float
   update_cursor_shape(app.input, app.surfaces, id);
 }
 
-void left_release(AppData& app, SurfaceId id, float x, float y) {
+void left_release(InputContext& app, SurfaceId id, float x, float y) {
   app.input.pointer_x = x;
   app.input.pointer_y = y;
   bool drag = any_drag(app);
@@ -143,7 +143,7 @@ void left_release(AppData& app, SurfaceId id, float x, float y) {
   update_cursor_shape(app.input, app.surfaces, id);
 }
 
-void right_press(AppData& app, SurfaceId id, float x, float y) {
+void right_press(InputContext& app, SurfaceId id, float x, float y) {
   app.input.pointer_x = x;
   app.input.pointer_y = y;
   auto& s = surface_mut(app.surfaces, id);
@@ -168,7 +168,7 @@ void right_press(AppData& app, SurfaceId id, float x, float y) {
   }
 }
 
-void pointer_frame(AppData& app, std::vector<PointerEvent> events) {
+void pointer_frame(InputContext& app, std::vector<PointerEvent> events) {
   for (auto& ev : events) {
     // An overlay closed while this frame was collected: its events go to the main window.
     SurfaceId id = find_surface(app.surfaces, ev.surface) ? ev.surface : SurfaceId::main();

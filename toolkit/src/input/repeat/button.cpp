@@ -6,18 +6,18 @@
 
 namespace fenra {
 
-void stop_button_repeat(AppData& app) {
+void stop_button_repeat(InputContext& app) {
   if (!app.timers.button_repeat) return;
   if (app.timers.loop) app.timers.loop->remove(*app.timers.button_repeat);
   app.timers.button_repeat.reset();
 }
 
-void start_button_repeat(AppData& app, SurfaceId surface, std::uint64_t key) {
+void start_button_repeat(InputContext& app, SurfaceId surface, std::uint64_t key) {
   stop_button_repeat(app);
   if (!app.timers.loop) return;
   auto delay = std::chrono::milliseconds(app.input.repeat_delay ? app.input.repeat_delay : 500);
   ButtonRepeat repeat{surface, key, kButtonRepeatInterval};
-  AppData* data = &app;
+  InputContext* data = &app;
   auto token = app.timers.loop->add_timer(app.timers.now() + delay, [data, repeat]() {
     auto next = button_repeat_tick(*data, repeat);
     // The loop drops the source itself when the tick ends the repeat.
@@ -27,7 +27,7 @@ void start_button_repeat(AppData& app, SurfaceId surface, std::uint64_t key) {
   if (token) app.timers.button_repeat = *token;
 }
 
-std::optional<Instant> button_repeat_tick(AppData& app, const ButtonRepeat& repeat) {
+std::optional<Instant> button_repeat_tick(InputContext& app, const ButtonRepeat& repeat) {
   // The repeated message may have closed the overlay that holds the button: the id is then
   // stale and the repeat ends instead of looking up a record that is gone.
   SurfaceState* s = find_surface(app.surfaces, repeat.surface);

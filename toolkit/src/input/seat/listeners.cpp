@@ -31,7 +31,7 @@ struct Frames {
   bool axis_seen = false;
 };
 
-Frames& frames(AppData& app) {
+Frames& frames(InputContext& app) {
   if (!app.input.input_frames) app.input.input_frames = std::make_shared<Frames>();
   auto& f = *static_cast<Frames*>(app.input.input_frames.get());
   // The pointer may still be over an overlay that has just gone; its events belong to the
@@ -41,7 +41,7 @@ Frames& frames(AppData& app) {
   return f;
 }
 
-bool is_per_output(const AppData& app, wl_surface* s) {
+bool is_per_output(const InputContext& app, wl_surface* s) {
   for (const auto& st : app.surfaces.per_output)
     if (st.role.created() && st.role.surface == s) return true;
   return false;
@@ -49,7 +49,7 @@ bool is_per_output(const AppData& app, wl_surface* s) {
 
 // --- pointer ------------------------------------------------------------------------------
 
-void flush_pointer(AppData& app) {
+void flush_pointer(InputContext& app) {
   auto& f = frames(app);
   if (f.axis_seen) {
     f.pointer.push_back({f.pointer_surface, f.axis});
@@ -62,7 +62,7 @@ void flush_pointer(AppData& app) {
 }
 
 // Before version 5 there is no frame event: every event is its own frame.
-void push_pointer(AppData& app, wl_pointer* p, PointerEvent ev) {
+void push_pointer(InputContext& app, wl_pointer* p, PointerEvent ev) {
   auto& f = frames(app);
   if (f.pointer_on_per_output) return;
   f.pointer.push_back(std::move(ev));
@@ -71,7 +71,7 @@ void push_pointer(AppData& app, wl_pointer* p, PointerEvent ev) {
 
 void p_enter(void* data, wl_pointer* p, std::uint32_t serial, wl_surface* s, wl_fixed_t x,
              wl_fixed_t y) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   auto& f = frames(app);
   f.pointer_on_per_output = is_per_output(app, s);
   f.pointer_surface = surface_id_for(app.surfaces, s).value_or(SurfaceId::main());
@@ -80,24 +80,24 @@ void p_enter(void* data, wl_pointer* p, std::uint32_t serial, wl_surface* s, wl_
                 PointerEvent::Enter{serial, wl_fixed_to_double(x), wl_fixed_to_double(y)}});
 }
 void p_leave(void* data, wl_pointer* p, std::uint32_t, wl_surface*) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   push_pointer(app, p, {frames(app).pointer_surface, PointerEvent::Leave{}});
 }
 void p_motion(void* data, wl_pointer* p, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   push_pointer(app, p,
                {frames(app).pointer_surface,
                 PointerEvent::Motion{wl_fixed_to_double(x), wl_fixed_to_double(y)}});
 }
 void p_button(void* data, wl_pointer* p, std::uint32_t serial, std::uint32_t, std::uint32_t button,
               std::uint32_t state) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   push_pointer(app, p,
                {frames(app).pointer_surface,
                 PointerEvent::Button{serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED}});
 }
 void p_axis(void* data, wl_pointer* p, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   auto& f = frames(app);
   if (f.pointer_on_per_output) return;
   if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL)
@@ -108,10 +108,10 @@ void p_axis(void* data, wl_pointer* p, std::uint32_t, std::uint32_t axis, wl_fix
   if (wl_pointer_get_version(p) < 5) flush_pointer(app);
 }
 void p_frame(void* data, wl_pointer*) {
-  flush_pointer(*static_cast<AppData*>(data));
+  flush_pointer(*static_cast<InputContext*>(data));
 }
 void p_axis_source(void* data, wl_pointer*, std::uint32_t source) {
-  frames(*static_cast<AppData*>(data)).axis.source = source;
+  frames(*static_cast<InputContext*>(data)).axis.source = source;
 }
 void p_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void p_axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
@@ -130,27 +130,27 @@ const PointerListener kPointer = {{p_enter, p_leave, p_motion, p_button, p_axis,
 
 void t_down(void* data, wl_touch*, std::uint32_t serial, std::uint32_t, wl_surface* s,
             std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   std::optional<SurfaceId> sid;
   if (!is_per_output(app, s)) sid = surface_id_for(app.surfaces, s).value_or(SurfaceId::main());
   frames(app).touch.push_back(
       {TouchEvent::Down{id, sid, wl_fixed_to_double(x), wl_fixed_to_double(y), serial}});
 }
 void t_up(void* data, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) {
-  frames(*static_cast<AppData*>(data)).touch.push_back({TouchEvent::Up{id}});
+  frames(*static_cast<InputContext*>(data)).touch.push_back({TouchEvent::Up{id}});
 }
 void t_motion(void* data, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
-  frames(*static_cast<AppData*>(data))
+  frames(*static_cast<InputContext*>(data))
       .touch.push_back({TouchEvent::Motion{id, wl_fixed_to_double(x), wl_fixed_to_double(y)}});
 }
 void t_frame(void* data, wl_touch*) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   auto events = std::move(frames(app).touch);
   frames(app).touch.clear();
   touch_frame(app, std::move(events));
 }
 void t_cancel(void* data, wl_touch*) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   frames(app).touch.clear();
   touch_frame(app, {TouchEvent{TouchEvent::Cancel{}}});
 }
@@ -162,26 +162,26 @@ const wl_touch_listener kTouch = {t_down,   t_up,    t_motion,     t_frame,
 // --- keyboard: serials here; keymap, focus, keys and repeat live with the keyboard ----------
 
 void k_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-  keyboard_keymap(*static_cast<AppData*>(data), format, fd, size);
+  keyboard_keymap(*static_cast<InputContext*>(data), format, fd, size);
 }
 void k_enter(void* data, wl_keyboard*, std::uint32_t, wl_surface* s, wl_array*) {
-  keyboard_enter(*static_cast<AppData*>(data), s);
+  keyboard_enter(*static_cast<InputContext*>(data), s);
 }
 void k_leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
-  keyboard_leave(*static_cast<AppData*>(data));
+  keyboard_leave(*static_cast<InputContext*>(data));
 }
 void k_key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t time, std::uint32_t key,
            std::uint32_t state) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   record_serial(app.input, SerialKind::Key, serial);
   keyboard_key(app, time, key, state);
 }
 void k_modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
                  std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
-  keyboard_modifiers(*static_cast<AppData*>(data), depressed, latched, locked, group);
+  keyboard_modifiers(*static_cast<InputContext*>(data), depressed, latched, locked, group);
 }
 void k_repeat_info(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   keyboard_repeat_info(app, rate, delay);
   // Held buttons repeat after the keyboard's delay too.
   app.input.repeat_delay = app.input.keyboard.repeat_delay;
@@ -191,27 +191,27 @@ const wl_keyboard_listener kKeyboard = {k_keymap, k_enter,     k_leave,
 
 // --- seats --------------------------------------------------------------------------------
 
-std::size_t seat_index(const AppData& app, wl_seat* seat) {
+std::size_t seat_index(const InputContext& app, wl_seat* seat) {
   for (std::size_t i = 0; i < app.input.seats.size(); ++i)
     if (app.input.seats[i].seat == seat) return i;
   return app.input.seats.size();
 }
 
 void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   on_seat_capabilities(app, seat_index(app, seat), caps, wayland_device_requests(app));
 }
 void seat_name(void* data, wl_seat* seat, const char* name) {
-  auto& app = *static_cast<AppData*>(data);
+  auto& app = *static_cast<InputContext*>(data);
   on_seat_name(app, seat_index(app, seat), name ? name : "");
 }
 const wl_seat_listener kSeat = {seat_capabilities, seat_name};
 
 }  // namespace
 
-DeviceRequests wayland_device_requests(AppData& app) {
+DeviceRequests wayland_device_requests(InputContext& app) {
   DeviceRequests rq;
-  AppData* data = &app;
+  InputContext* data = &app;
   rq.get_keyboard = [data](wl_seat* seat) {
     auto* k = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(k, &kKeyboard, data);
@@ -247,24 +247,24 @@ DeviceRequests wayland_device_requests(AppData& app) {
   return rq;
 }
 
-void attach_seat_listener(AppData& app, wl_seat* seat) {
+void attach_seat_listener(InputContext& app, wl_seat* seat) {
   wl_seat_add_listener(seat, &kSeat, &app);
 }
 
-void attach_seat_listeners(AppData& app) {
+void attach_seat_listeners(InputContext& app) {
   for (auto& s : app.input.seats) attach_seat_listener(app, s.seat);
 }
 
-void attach_seats_and_outputs(AppData& app) {
+void attach_seats_and_outputs(InputContext& app) {
   attach_seat_listeners(app);
   for (auto& out : app.globals.outputs) attach_output_listener(app.surfaces, out.output);
 }
 
-ClipboardLinks clipboard_links(const AppData& app) {
+ClipboardLinks clipboard_links(const InputContext& app) {
   return {app.globals.display, app.globals.data_device_manager, app.timers.loop};
 }
 
-void create_data_device(AppData& app) {
+void create_data_device(InputContext& app) {
   if (app.clipboard.device || !app.globals.data_device_manager || app.input.seats.empty()) return;
   attach_data_device(app.clipboard,
                      wl_data_device_manager_get_data_device(app.globals.data_device_manager,

@@ -2,20 +2,20 @@
 // The Wayland listeners of seats, pointers, touches and keyboards: they turn the compositor's
 // events into the toolkit's pointer and touch frames and capability changes.
 
-#include "app_state/app_data.h"
+#include "input/input_context.h"
 
 namespace fenra {
 
 // Listens on every seat bound so far.
-void attach_seat_listeners(AppData& app);
+void attach_seat_listeners(InputContext& app);
 // Listens on one seat (bound after start-up).
-void attach_seat_listener(AppData& app, wl_seat* seat);
+void attach_seat_listener(InputContext& app, wl_seat* seat);
 // Binds the seats' pointers and the outputs' scale events.
-void attach_seats_and_outputs(AppData& app);
+void attach_seats_and_outputs(InputContext& app);
 
 // What the clipboard works with in this run.
-ClipboardLinks clipboard_links(const AppData& app);
+ClipboardLinks clipboard_links(const InputContext& app);
 // At start-up: the data device of the first seat, when the compositor offers the manager.
-void create_data_device(AppData& app);
+void create_data_device(InputContext& app);
 
 }  // namespace fenra

@@ -19,7 +19,7 @@ std::string compose_locale(const std::function<const char*(const char*)>& getenv
   return "C";
 }
 
-void on_seat_capabilities(AppData& app, std::size_t index, std::uint32_t caps,
+void on_seat_capabilities(InputContext& app, std::size_t index, std::uint32_t caps,
                           const DeviceRequests& rq) {
   if (index >= app.input.seats.size()) return;
   auto& d = app.input.devices;
@@ -68,11 +68,11 @@ void on_seat_capabilities(AppData& app, std::size_t index, std::uint32_t caps,
   }
 }
 
-void on_seat_name(AppData& app, std::size_t index, std::string name) {
+void on_seat_name(InputContext& app, std::size_t index, std::string name) {
   if (index < app.input.seats.size()) app.input.seats[index].name = std::move(name);
 }
 
-void on_new_seat(AppData& app, wl_seat* seat, std::uint32_t registry_name,
+void on_new_seat(InputContext& app, wl_seat* seat, std::uint32_t registry_name,
                  const DeviceRequests& rq) {
   app.input.seats.push_back(SeatState{seat, registry_name, false, false, false, {}});
   if (!app.clipboard.device && app.globals.data_device_manager && rq.get_data_device)
@@ -83,7 +83,7 @@ std::uint32_t seat_version_limit() {
   return std::min<std::uint32_t>(10, static_cast<std::uint32_t>(wl_seat_interface.version));
 }
 
-void bind_announced_seat(AppData& app, wl_registry* registry, std::uint32_t registry_name,
+void bind_announced_seat(InputContext& app, wl_registry* registry, std::uint32_t registry_name,
                          std::uint32_t version) {
   auto* seat = static_cast<wl_seat*>(wl_registry_bind(registry, registry_name, &wl_seat_interface,
                                                       std::min(version, seat_version_limit())));
@@ -91,12 +91,12 @@ void bind_announced_seat(AppData& app, wl_registry* registry, std::uint32_t regi
   attach_seat_listener(app, seat);
 }
 
-void on_seat_removed(AppData& app, std::uint32_t registry_name) {
+void on_seat_removed(InputContext& app, std::uint32_t registry_name) {
   std::erase_if(app.input.seats,
                 [&](const SeatState& s) { return s.registry_name == registry_name; });
 }
 
-void on_output_removed(AppData& app, std::uint32_t registry_name) {
+void on_output_removed(InputContext& app, std::uint32_t registry_name) {
   wl_output* gone = nullptr;
   for (const auto& o : app.globals.outputs)
     if (o.name == registry_name) gone = o.output;

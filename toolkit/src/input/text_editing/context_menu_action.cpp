@@ -12,7 +12,7 @@ namespace fenra {
 namespace {
 
 // The field's change message for its new text, queued for the application.
-void announce(AppData& app, SurfaceId surface, std::uint64_t field, const std::string& text) {
+void announce(InputContext& app, SurfaceId surface, std::uint64_t field, const std::string& text) {
   auto& s = surface_mut(app.surfaces, surface);
   if (const HitRegion* r = region_with_key(s.hit_regions, field))
     if (auto m = text_changed_message(r->interaction, text)) app.pending.push_back(std::move(m));
@@ -20,7 +20,7 @@ void announce(AppData& app, SurfaceId surface, std::uint64_t field, const std::s
 
 }  // namespace
 
-bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y) {
+bool run_context_menu_action(InputContext& app, SurfaceId surface, float x, float y) {
   auto& s = surface_mut(app.surfaces, surface);
   if (!s.context_menu) return false;
   ContextMenu menu = *s.context_menu;

@@ -2,11 +2,11 @@
 // A press while a text field's context menu is open: it runs the entry under it (copy, cut,
 // paste, delete) or closes the menu.
 
-#include "app_state/app_data.h"
+#include "input/input_context.h"
 
 namespace fenra {
 
 // True when the surface's menu was open, so the press is consumed.
-bool run_context_menu_action(AppData& app, SurfaceId surface, float x, float y);
+bool run_context_menu_action(InputContext& app, SurfaceId surface, float x, float y);
 
 }  // namespace fenra

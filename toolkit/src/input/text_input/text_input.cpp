@@ -15,19 +15,19 @@ namespace fenra {
 namespace {
 
 void ti_enter(void* data, zwp_text_input_v3*, wl_surface*) {
-  text_input_enter(*static_cast<AppData*>(data));
+  text_input_enter(*static_cast<InputContext*>(data));
 }
 void ti_leave(void*, zwp_text_input_v3*, wl_surface*) {}
 // Pre-edit text is not shown.
 void ti_preedit(void*, zwp_text_input_v3*, const char*, std::int32_t, std::int32_t) {}
 void ti_commit(void* data, zwp_text_input_v3*, const char* text) {
-  text_input_commit(*static_cast<AppData*>(data), text);
+  text_input_commit(*static_cast<InputContext*>(data), text);
 }
 void ti_delete(void* data, zwp_text_input_v3*, std::uint32_t before, std::uint32_t after) {
-  text_input_delete_surrounding(*static_cast<AppData*>(data), before, after);
+  text_input_delete_surrounding(*static_cast<InputContext*>(data), before, after);
 }
 void ti_done(void* data, zwp_text_input_v3*, std::uint32_t) {
-  text_input_done(*static_cast<AppData*>(data));
+  text_input_done(*static_cast<InputContext*>(data));
 }
 const zwp_text_input_v3_listener kTextInput = {ti_enter,  ti_leave,  ti_preedit,
                                                ti_commit, ti_delete, ti_done};
@@ -41,7 +41,7 @@ bool is_text_field(const SurfaceState& s, std::optional<std::uint64_t> key) {
   return key && text_field_of(first_region(s, *key));
 }
 
-void tear_down_text_input(AppData& app) {
+void tear_down_text_input(InputContext& app) {
   auto* ti = std::exchange(app.input.keyboard.text_input, nullptr);
   if (!ti) return;
   zwp_text_input_v3_disable(ti);
@@ -59,7 +59,7 @@ ContentType content_type_for(bool password) {
   return {ZWP_TEXT_INPUT_V3_CONTENT_HINT_NONE, ZWP_TEXT_INPUT_V3_CONTENT_PURPOSE_NORMAL};
 }
 
-void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uint64_t> key) {
+void move_keyboard_focus(InputContext& app, SurfaceId surface, std::optional<std::uint64_t> key) {
   SurfaceState* s = find_surface(app.surfaces, surface);
   if (!s) return;
   const bool new_field = is_text_field(*s, key);
@@ -76,7 +76,7 @@ void move_keyboard_focus(AppData& app, SurfaceId surface, std::optional<std::uin
   }
 }
 
-void drop_keyboard_focus(AppData& app, SurfaceId surface, bool text_field) {
+void drop_keyboard_focus(InputContext& app, SurfaceId surface, bool text_field) {
   if (!find_surface(app.surfaces, surface)) return;
   focus_text_field(surface_mut(app.surfaces, surface), std::nullopt);
   if (!text_field) return;
@@ -84,7 +84,7 @@ void drop_keyboard_focus(AppData& app, SurfaceId surface, bool text_field) {
   app.surfaces.main_dirty = app.own_overlays.dirty = true;
 }
 
-void focus_field_again(AppData& app, SurfaceId surface, std::uint64_t key) {
+void focus_field_again(InputContext& app, SurfaceId surface, std::uint64_t key) {
   SurfaceState* s = find_surface(app.surfaces, surface);
   if (!s) return;
   const bool same = s->text_edit.focused == key;
@@ -97,7 +97,7 @@ void focus_field_again(AppData& app, SurfaceId surface, std::uint64_t key) {
   s->full_damage = true;
 }
 
-void activate_text_input(AppData& app, bool password) {
+void activate_text_input(InputContext& app, bool password) {
   auto& kb = app.input.keyboard;
   kb.text_input_password = password;
   if (!app.globals.text_input_manager) {
@@ -124,7 +124,7 @@ void activate_text_input(AppData& app, bool password) {
   kb.text_input = ti;
 }
 
-void text_input_enter(AppData& app) {
+void text_input_enter(InputContext& app) {
   auto* ti = app.input.keyboard.text_input;
   if (!ti) return;
   zwp_text_input_v3_enable(ti);
@@ -132,12 +132,12 @@ void text_input_enter(AppData& app) {
   zwp_text_input_v3_commit(ti);
 }
 
-void text_input_commit(AppData& app, const char* text) {
+void text_input_commit(InputContext& app, const char* text) {
   if (!text || !*text) return;
   insert_text(surface_mut(app.surfaces, keyboard_surface(app)), text, app.pending);
 }
 
-void text_input_delete_surrounding(AppData& app, std::uint32_t before, std::uint32_t after) {
+void text_input_delete_surrounding(InputContext& app, std::uint32_t before, std::uint32_t after) {
   const SurfaceId id = keyboard_surface(app);
   SurfaceState* s = find_surface(app.surfaces, id);
   if (!s || !s->text_edit.focused) return;
@@ -170,7 +170,7 @@ void text_input_delete_surrounding(AppData& app, std::uint32_t before, std::uint
   announce_text(app, *s, key, t);
 }
 
-void text_input_done(AppData& app) {
+void text_input_done(InputContext& app) {
   if (SurfaceState* s = find_surface(app.surfaces, keyboard_surface(app))) {
     s->needs_redraw = true;
     s->full_damage = true;

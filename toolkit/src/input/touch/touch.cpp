@@ -23,12 +23,12 @@ Point to_buffer(SurfaceState& s, double x, double y) {
   return {static_cast<float>(x) * scale, static_cast<float>(y) * scale};
 }
 
-SurfaceId surface_of(const AppData& app, std::int32_t touch) {
+SurfaceId surface_of(const InputContext& app, std::int32_t touch) {
   auto it = app.input.touch_points.find(touch);
   return it == app.input.touch_points.end() ? SurfaceId::main() : it->second;
 }
 
-void down(AppData& app, const TouchEvent::Down& d) {
+void down(InputContext& app, const TouchEvent::Down& d) {
   app.input.press_serials.grab_press = d.serial;
   record_serial(app.input, SerialKind::Touch, d.serial);
   if (!d.surface) return;
@@ -51,7 +51,7 @@ void down(AppData& app, const TouchEvent::Down& d) {
   press_widget(app, id, begun, x, y);
 }
 
-void motion(AppData& app, const TouchEvent::Motion& m) {
+void motion(InputContext& app, const TouchEvent::Motion& m) {
   SurfaceId id = surface_of(app, m.id);
   auto& s = surface_mut(app.surfaces, id);
   auto [x, y] = to_buffer(s, m.x, m.y);
@@ -64,7 +64,7 @@ void motion(AppData& app, const TouchEvent::Motion& m) {
   move_press(app, id, x, y);
 }
 
-void up(AppData& app, const TouchEvent::Up& u) {
+void up(InputContext& app, const TouchEvent::Up& u) {
   SurfaceId id = surface_of(app, u.id);
   app.input.touch_points.erase(u.id);
   auto& s = surface_mut(app.surfaces, id);
@@ -84,7 +84,7 @@ void up(AppData& app, const TouchEvent::Up& u) {
 
 }  // namespace
 
-bool reset_touch_state(AppData& app) {
+bool reset_touch_state(InputContext& app) {
   bool stale = has_touch_state(app.surfaces.main) || !app.input.touch_points.empty();
   for (const auto& [id, s] : app.surfaces.overlays) stale = stale || has_touch_state(s);
   reset_press_state(app.surfaces.main);
@@ -94,7 +94,7 @@ bool reset_touch_state(AppData& app) {
   return stale;
 }
 
-void touch_frame(AppData& app, std::vector<TouchEvent> events) {
+void touch_frame(InputContext& app, std::vector<TouchEvent> events) {
   // A cancel throws away the whole frame: the compositor took the sequence over.
   for (auto& ev : events) {
     if (std::holds_alternative<TouchEvent::Cancel>(ev.v)) {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app_state/app_data.h"
+#include "input/input_context.h"
 
 namespace fenra {
 
@@ -29,9 +29,9 @@ struct TouchEvent {
   std::variant<Down, Up, Motion, Cancel> v;
 };
 
-void touch_frame(AppData& app, std::vector<TouchEvent> events);
+void touch_frame(InputContext& app, std::vector<TouchEvent> events);
 // Returns every surface's press to idle and forgets every touch; true when some touch state
 // was left over.
-bool reset_touch_state(AppData& app);
+bool reset_touch_state(InputContext& app);
 
 }  // namespace fenra
