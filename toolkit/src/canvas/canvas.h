@@ -18,6 +18,7 @@
 #include "fenra/font_style.h"
 #include "fenra/geometry.h"
 #include "fenra/paint.h"
+#include "fenra/theme_model.h"
 #include "canvas/length_pixels.h"
 #include "canvas/shortened_labels.h"
 
@@ -142,6 +143,14 @@ class Canvas {
   virtual const GlesFunctions* gles_functions() const { return nullptr; }
   // Draws a texture into the rectangle; the software canvas has no textures.
   virtual void draw_texture(std::uint32_t /*texture*/, Rect /*rect*/, float /*opacity*/) {}
+  // Gradients and shadows, which only the GLES canvas draws. A canvas that does not answers
+  // false for a gradient (its caller fills the paint's plain colour instead) and draws no
+  // shadow.
+  virtual bool fill_gradient(Rect /*rect*/, const Paint& /*paint*/, CornerRadii /*radii*/) {
+    return false;
+  }
+  virtual void draw_shadow(Rect /*rect*/, const Shadow& /*shadow*/, CornerRadii /*radii*/) {}
+  virtual void draw_inset_shadow(Rect /*rect*/, const Shadow& /*shadow*/, CornerRadii /*radii*/) {}
 
  protected:
   Canvas(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}

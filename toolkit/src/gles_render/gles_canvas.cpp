@@ -377,6 +377,18 @@ void GlesCanvas::draw_gradient(Rect r, const GlesPrograms::Gradient& p,
   g.BindTexture(GL_TEXTURE_2D, 0);
 }
 
+bool GlesCanvas::fill_gradient(Rect rect, const Paint& paint, CornerRadii radii) {
+  if (const auto* linear = std::get_if<Paint::Linear>(&paint.kind)) {
+    fill_linear_gradient(rect, *linear, radii);
+    return true;
+  }
+  if (const auto* radial = std::get_if<Paint::Radial>(&paint.kind)) {
+    fill_radial_gradient(rect, *radial, radii);
+    return true;
+  }
+  return false;
+}
+
 void GlesCanvas::fill_linear_gradient(Rect r, const Paint::Linear& gradient, CornerRadii radii) {
   const GradientLut table = build_gradient_lut(gradient.stops, gradient.space);
   const float theta = gradient.angle_deg * 0.017453292f;

@@ -90,13 +90,14 @@ class GlesCanvas final : public Canvas {
   void draw_texture(std::uint32_t texture, Rect rect, float opacity) override;
 
   // ---- this canvas only ----
-  void draw_shadow(Rect rect, const Shadow& shadow, CornerRadii radii);
+  void draw_shadow(Rect rect, const Shadow& shadow, CornerRadii radii) override;
+  bool fill_gradient(Rect rect, const Paint& paint, CornerRadii radii) override;
   void fill_linear_gradient(Rect rect, const Paint::Linear& gradient, CornerRadii radii);
   void fill_radial_gradient(Rect rect, const Paint::Radial& gradient, CornerRadii radii);
   // The 512 x 1 texture of a gradient table, cached by the table's digest.
   GLuint lut_texture(std::span<const std::uint8_t> table);
   // A shadow inside the shape, clipped to it; blended by the shadow's blend.
-  void draw_inset_shadow(Rect rect, const Shadow& shadow, CornerRadii radii);
+  void draw_inset_shadow(Rect rect, const Shadow& shadow, CornerRadii radii) override;
   // Binds the canvas framebuffer and re-applies viewport and scissor.
   void bind_target();
   // Copies the frame onto framebuffer 0 (the window surface the context is current on).

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "gles_render/gles_canvas.h"
 #include "canvas/length_pixels.h"
 #include "theme/active.h"
 #include "widget/colors.h"
@@ -287,33 +286,19 @@ void fill_paint_rect(Canvas& canvas, Rect rect, const Paint& paint, float radius
 }
 
 void fill_paint_rect_radii(Canvas& canvas, Rect rect, const Paint& paint, CornerRadii radii) {
-  if (canvas.kind() == CanvasKind::Gles) {
-    auto& gles = static_cast<GlesCanvas&>(canvas);
-    if (const auto* linear = std::get_if<Paint::Linear>(&paint.kind)) {
-      gles.fill_linear_gradient(rect, *linear, radii);
-      return;
-    }
-    if (const auto* radial = std::get_if<Paint::Radial>(&paint.kind)) {
-      gles.fill_radial_gradient(rect, *radial, radii);
-      return;
-    }
-  }
+  if (canvas.fill_gradient(rect, paint, radii)) return;
   canvas.fill_rounded_rect(rect, paint_colour(paint), radii);
 }
 
 void draw_outer_shadows(Canvas& canvas, Rect rect, const std::vector<Shadow>& shadows,
                         CornerRadii radii) {
-  if (canvas.kind() != CanvasKind::Gles) return;
-  auto& gles = static_cast<GlesCanvas&>(canvas);
-  for (const auto& s : shadows) gles.draw_shadow(rect, s, radii);
+  for (const auto& s : shadows) canvas.draw_shadow(rect, s, radii);
 }
 
 void draw_inset_shadows(Canvas& canvas, Rect rect, const std::vector<Shadow>& shadows,
                         CornerRadii radii, bool downward_only) {
-  if (canvas.kind() != CanvasKind::Gles) return;
-  auto& gles = static_cast<GlesCanvas&>(canvas);
   for (const auto& s : shadows)
-    if (!downward_only || s.dy >= 0) gles.draw_inset_shadow(rect, s, radii);
+    if (!downward_only || s.dy >= 0) canvas.draw_inset_shadow(rect, s, radii);
 }
 
 namespace {
