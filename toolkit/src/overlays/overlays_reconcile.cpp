@@ -292,8 +292,8 @@ void create_window(SurfaceRecords& surfaces, const Overlay& o, OverlaySize size,
   role.toplevel = xdg_surface_get_toplevel(role.xdg);
   role.kind = SurfaceRole::Kind::Window;
   attach_role_listeners(surfaces, role);
-  xdg_toplevel_set_title(role.toplevel, owner.app_id.c_str());
-  xdg_toplevel_set_app_id(role.toplevel, owner.app_id.c_str());
+  xdg_toplevel_set_title(role.toplevel, owner.app_id);
+  xdg_toplevel_set_app_id(role.toplevel, owner.app_id);
   xdg_toplevel_set_min_size(role.toplevel, ws.width, ws.height);
   xdg_toplevel_set_max_size(role.toplevel, ws.width, ws.height);
   wl_surface_commit(role.surface);

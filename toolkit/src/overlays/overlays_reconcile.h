@@ -69,7 +69,7 @@ std::string debug_string(const WidgetId& id);
 // What overlay windows and popups take from the application they belong to: its id, and the
 // seat and serial a popup grabs the pointer with.
 struct OverlayOwner {
-  std::string app_id;
+  const char* app_id = "";
   wl_seat* grab_seat = nullptr;
   std::uint32_t grab_serial = 0;
 };

@@ -137,6 +137,14 @@ void release_after_first_frame(AppData& app) {
   apply_redraw_requests(app, std::nullopt);
 }
 
+// The application's id (held by the run, so not copied on every turn) and the seat and serial
+// a popup grabs with.
+OverlayOwner overlay_owner(const AppData& app) {
+  OverlayOwner owner{app.app_id.c_str(), nullptr, app.input.serials.latest};
+  if (!app.input.seats.empty()) owner.grab_seat = app.input.seats.front().seat;
+  return owner;
+}
+
 }  // namespace
 
 void apply_surface_effects(AppData& app) {
@@ -159,12 +167,6 @@ void apply_surface_effects(AppData& app) {
       own.dirty = true;
     }
   }
-}
-
-OverlayOwner overlay_owner(const AppData& app) {
-  OverlayOwner owner{app.app_id, nullptr, app.input.serials.latest};
-  if (!app.input.seats.empty()) owner.grab_seat = app.input.seats.front().seat;
-  return owner;
 }
 
 void reconcile_overlays(AppData& app) {

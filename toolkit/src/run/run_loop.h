@@ -26,9 +26,6 @@ void apply_redraw_requests(AppData& app, const RedrawRequest& request);
 // touches on it back to the main window and a tooltip shown for it dropped.
 void apply_surface_effects(AppData& app);
 
-// The application's id and the seat and serial a popup grabs with.
-OverlayOwner overlay_owner(const AppData& app);
-
 // Makes the overlay surfaces match `wanted` (by default the toolkit's own list, worked out
 // afresh) and carries out what removing one calls for.
 void reconcile_overlays(AppData& app);
