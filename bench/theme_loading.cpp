@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "theme/gradient_lut.h"
+#include "gles_render/gradient_lut.h"
 #include "theme/schema/mod.h"
 
 namespace {

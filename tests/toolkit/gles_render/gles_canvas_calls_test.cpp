@@ -16,7 +16,7 @@
 
 #include "gles_render/gles_canvas.h"
 #include "gles_render/surfaceless_gl.h"
-#include "theme/gradient_lut.h"
+#include "gles_render/gradient_lut.h"
 
 namespace fenra {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "draw/segment_clip.h"
 #include "gles_render/gles_canvas_internal.h"
-#include "theme/gradient_lut.h"
+#include "gles_render/gradient_lut.h"
 #include "util/decimal.h"
 #include "util/log.h"
 #include "util/saturate.h"

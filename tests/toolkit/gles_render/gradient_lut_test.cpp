@@ -1,4 +1,4 @@
-#include "theme/gradient_lut.h"
+#include "gles_render/gradient_lut.h"
 
 #include <gtest/gtest.h>
 
