@@ -16,7 +16,7 @@
 #include "surfaces/handlers.h"
 #include "input/seat/listeners.h"
 #include "surfaces/layer_shell_protocol.h"
-#include "overlays/overlays_reconcile.h"
+#include "surfaces/overlay_surfaces.h"
 #include "run/run_loop.h"
 #include "run/release_objects.h"
 #include "clipboard/clipboard.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "run/run_loop.h"
-#include "overlays/overlays_reconcile.h"
+#include "surfaces/overlay_surfaces.h"
 #include "surfaces/render_frame.h"
 #include "canvas/canvas.h"
 #include "window_fixture.h"

@@ -4,7 +4,8 @@
 #include <wayland-client.h>
 
 #include "run/run_loop.h"
-#include "overlays/overlays_reconcile.h"
+#include "overlays/wanted_overlays.h"
+#include "surfaces/overlay_surfaces.h"
 #include "surfaces/render_frame.h"
 #include "overlays/tooltips.h"
 #include "window_fixture.h"

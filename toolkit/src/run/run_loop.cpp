@@ -17,6 +17,7 @@
 #include "surfaces/first_frame.h"
 #include "surfaces/render_frame.h"
 #include "overlays/tooltips.h"
+#include "overlays/wanted_overlays.h"
 #include "input/hold/hold.h"
 #include "input/keyboard/focus_follow.h"
 #include "input/keyboard/focus_request.h"

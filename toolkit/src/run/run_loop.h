@@ -6,7 +6,7 @@
 
 #include "app_state/app_data.h"
 #include "event_loop/loop.h"
-#include "overlays/overlays_reconcile.h"
+#include "surfaces/overlay_surfaces.h"
 #include "surfaces/redraw_request.h"
 
 namespace fenra {

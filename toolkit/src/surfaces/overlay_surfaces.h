@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "overlays/overlay_record.h"
 #include "surfaces/overlay.h"
 #include "surfaces/surface_records.h"
 
@@ -79,9 +78,6 @@ struct OverlayOwner {
 // the records' effects.
 void reconcile_overlay_surfaces(SurfaceRecords& surfaces, const std::vector<Overlay>& wanted,
                                 const OverlayOwner& owner);
-
-// The wanted list: the tooltip overlay when there is one.
-std::vector<Overlay> wanted_overlays(const ToolkitOverlays& own, const SurfaceRecords& surfaces);
 
 // Creates the layer surface of a layer-shell overlay's record on `output`; true when it did.
 // A record made while no output was known waits without a role; a record whose role exists is

@@ -1,4 +1,4 @@
-#include "overlays/overlays_reconcile.h"
+#include "surfaces/overlay_surfaces.h"
 
 #include <gtest/gtest.h>
 

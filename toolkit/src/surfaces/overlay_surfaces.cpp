@@ -1,4 +1,4 @@
-#include "overlays/overlays_reconcile.h"
+#include "surfaces/overlay_surfaces.h"
 
 #include <fmt/format.h>
 #include <wayland-client.h>
@@ -11,7 +11,6 @@
 #include "surfaces/globals.h"
 #include "surfaces/handlers.h"
 #include "surfaces/layer_shell_protocol.h"
-#include "overlays/tooltips.h"
 #include "canvas/length_pixels.h"
 #include "util/log.h"
 #include "xdg-shell-client-protocol.h"
@@ -142,12 +141,6 @@ std::string debug_string(const WidgetId& id) {
   }
   out += "\")";
   return out;
-}
-
-std::vector<Overlay> wanted_overlays(const ToolkitOverlays& own, const SurfaceRecords& surfaces) {
-  std::vector<Overlay> list;
-  if (auto t = build_tooltip_overlay(own, surfaces)) list.push_back(std::move(*t));
-  return list;
 }
 
 namespace {
