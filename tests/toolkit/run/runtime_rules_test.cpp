@@ -86,12 +86,14 @@ TEST(RedrawRequests, AListNamingOnlyAnOverlayLeavesTheMainSurfaceAlone) {
   app.surfaces.main_dirty = false;
   app.own_overlays.dirty = false;
   app.surfaces.overlays.emplace(OverlayId{3}, SurfaceState{});
-  apply_redraw_requests(app, std::vector<SurfaceId>{SurfaceId::overlay(OverlayId{3})});
+  mark_for_redraw(app.surfaces, std::vector<SurfaceId>{SurfaceId::overlay(OverlayId{3})});
+  apply_surface_effects(app);
   EXPECT_FALSE(app.surfaces.main_dirty);
   EXPECT_FALSE(app.surfaces.main.needs_redraw);
   EXPECT_TRUE(app.own_overlays.dirty);
   EXPECT_TRUE(app.surfaces.overlays.at(OverlayId{3}).needs_redraw);
-  apply_redraw_requests(app, std::nullopt);
+  mark_for_redraw(app.surfaces, std::nullopt);
+  apply_surface_effects(app);
   EXPECT_TRUE(app.surfaces.main_dirty);
   EXPECT_TRUE(app.surfaces.main.needs_redraw);
 }

@@ -129,15 +129,6 @@ void schedule_buffer_trim(AppData& app) {
   if (token) app.timers.buffer_trim = *token;
 }
 
-// The turn the first frame is known to be on screen: the held start-up work has run; the
-// application hears of it, and its start-up work changed its state without a message, so the
-// window is drawn again.
-void release_after_first_frame(AppData& app) {
-  if (!open_first_frame_gate(app.surfaces.first_frame)) return;
-  if (app.app) app.app->first_frame_presented();
-  apply_redraw_requests(app, std::nullopt);
-}
-
 // The application's id (held by the run, so not copied on every turn) and the seat and serial
 // a popup grabs with.
 OverlayOwner overlay_owner(const AppData& app) {
@@ -179,19 +170,19 @@ void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted) {
   apply_surface_effects(app);
 }
 
-void apply_redraw_requests(AppData& app, const RedrawRequest& request) {
-  const RedrawMarks marks = mark_for_redraw(app.surfaces, request);
-  if (marks.view) app.surfaces.main_dirty = true;
-  if (marks.overlays) app.own_overlays.dirty = true;
-}
-
 void after_dispatch(AppData& app) {
   apply_surface_effects(app);
   if (auto focused = std::exchange(app.input.window_focus_change, std::nullopt))
     accessibility_window_focus(app.a11y, *focused);
   drag_promote_on_hold(app.input_context);
   promote_pending_tooltip(app.own_overlays, app.surfaces.main, app.timers.now());
-  release_after_first_frame(app);
+  // The turn the first frame is known to be on screen: the held start-up work has run; the
+  // application hears of it, and its start-up work changed its state without a message, so the
+  // window is drawn again.
+  if (open_first_frame_gate(app.surfaces.first_frame)) {
+    if (app.app) app.app->first_frame_presented();
+    mark_for_redraw(app.surfaces, std::nullopt);
+  }
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
 
@@ -208,7 +199,7 @@ void after_dispatch(AppData& app) {
       redraw = merge_id_lists(redraw, std::nullopt);
       app.app->update(std::move(m));
     }
-    apply_redraw_requests(app, redraw);
+    mark_for_redraw(app.surfaces, redraw);
     update_cursor_shape(app.input, app.surfaces,
                         app.input.pointer_focus.value_or(SurfaceId::main()));
   }

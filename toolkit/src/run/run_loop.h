@@ -17,10 +17,6 @@ namespace fenra {
 std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app,
                                                      std::chrono::steady_clock::time_point now);
 
-// Marks the surfaces a redraw request names (none: all) to be drawn whole, with the view or the
-// toolkit's overlay list built again as the request asks.
-void apply_redraw_requests(AppData& app, const RedrawRequest& request);
-
 // Carries out what surface events left for the rest of the run: a new overlay list, tooltips
 // placed at an old scale dropped, and for each overlay gone, pointer and keyboard focus and
 // touches on it back to the main window and a tooltip shown for it dropped.

@@ -13,30 +13,30 @@ RedrawRequest merge_id_lists(RedrawRequest a, RedrawRequest b) {
   return out;
 }
 
-RedrawMarks mark_for_redraw(SurfaceRecords& surfaces, const RedrawRequest& request) {
+void mark_for_redraw(SurfaceRecords& surfaces, const RedrawRequest& request) {
   auto whole = [](SurfaceState& s) {
     s.needs_redraw = true;
     s.full_damage = true;
   };
-  RedrawMarks marks;
   if (!request) {
     whole(surfaces.main);
     for (auto& [id, s] : surfaces.overlays) whole(s);
     for (auto& s : surfaces.per_output) whole(s);
-    return {true, true};
+    surfaces.main_dirty = true;
+    surfaces.effects.rebuild_overlays = true;
+    return;
   }
   for (const auto& id : *request) {
     if (auto o = id.overlay_id()) {
-      marks.overlays = true;
+      surfaces.effects.rebuild_overlays = true;
       auto it = surfaces.overlays.find(*o);
       if (it != surfaces.overlays.end()) whole(it->second);
     } else {
-      marks.view = true;
+      surfaces.main_dirty = true;
       whole(surfaces.main);
       for (auto& s : surfaces.per_output) whole(s);
     }
   }
-  return marks;
 }
 
 }  // namespace fenra

@@ -15,13 +15,9 @@ using RedrawRequest = std::optional<std::vector<SurfaceId>>;
 // a, then each entry of b not already in the result; absent when either is absent.
 RedrawRequest merge_id_lists(RedrawRequest a, RedrawRequest b);
 
-// What a redraw request asks beyond the surfaces it marks: the application's view built again
-// (it names the main window), the toolkit's overlay list rebuilt (it names an overlay).
-struct RedrawMarks {
-  bool view = false;
-  bool overlays = false;
-};
-// Marks the surfaces `request` names (none: every surface) to be drawn whole.
-RedrawMarks mark_for_redraw(SurfaceRecords& surfaces, const RedrawRequest& request);
+// Marks the surfaces `request` names (none: every surface) to be drawn whole. Naming the main
+// window also asks for the application's view to be built again (`main_dirty`); naming an
+// overlay asks for the toolkit's overlay list to be rebuilt (left in the records' effects).
+void mark_for_redraw(SurfaceRecords& surfaces, const RedrawRequest& request);
 
 }  // namespace fenra
