@@ -591,8 +591,9 @@ struct Walker {
     if (!draw)
       if (const auto* t = e.as<Element::Text>()) draw = shows(text_element_ink(*t, canvas, rect));
     if (auto rt = e.as<Element::RichText>()) {
-      if (draw) draw_rich_text(*rt, canvas, rect);
-      return index + rich_links(*rt, rect, index);
+      const RichTextBox box = lay_out_rich_text(*rt, canvas, rect.width);
+      if (draw) draw_rich_text(box, *rt, canvas, rect);
+      return index + rich_links(box, *rt, rect, index);
     }
     if (draw) draw_widget(e, canvas, rect, fl);
     if (auto node = leaf_accessible_node(e, rect, st.disabled_depth > 0))
@@ -626,11 +627,12 @@ struct Walker {
   }
 
   // Records the link segments of a rich text; returns how many indexes they take (at least 1).
-  std::uint64_t rich_links(const Element::RichText& rt, Rect rect, std::uint64_t index) {
-    float fs = canvas.resolve_text_length(rt.size);
-    auto font = text_element_font(canvas, rt.family, rt.weight, rt.style);
-    auto m = text_line_metrics(canvas, font, fs);
-    auto lines = rich_text_layout(rt.text, canvas, font, fs, rect.width);
+  std::uint64_t rich_links(const RichTextBox& box, const Element::RichText& rt, Rect rect,
+                           std::uint64_t index) {
+    const float fs = box.size;
+    const auto& font = box.font;
+    const auto& m = box.metrics;
+    const auto& lines = box.lines;
     std::uint64_t count = 0;
     bool recording = true;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -678,26 +680,6 @@ std::uint64_t draw_layout(const Element& element, Canvas& canvas, Rect rect, Dra
                           std::uint64_t index) {
   Walker w{canvas, state, state.repaint};
   return w.walk(&element, rect, index);
-}
-
-void draw_rich_text(const Element::RichText& rt, Canvas& canvas, Rect rect) {
-  float fs = canvas.resolve_text_length(rt.size);
-  auto font = text_element_font(canvas, rt.family, rt.weight, rt.style);
-  auto m = text_line_metrics(canvas, font, fs);
-  auto lines = rich_text_layout(rt.text, canvas, font, fs, rect.width);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    float baseline = rect.y + m.ascent + m.line_height * static_cast<float>(i);
-    canvas.draw_text_with_font(lines[i].text, rt.color, font, rect.x, baseline, fs);
-    for (const auto& link : rt.links) {
-      auto part = rich_text_slice(lines[i], link.start, link.end);
-      if (!part || part->second.empty()) continue;
-      float x = rect.x + canvas.measure_text_with_font(
-                             std::string_view(lines[i].text).substr(0, part->first), font, fs);
-      float w = canvas.measure_text_with_font(part->second, font, fs);
-      canvas.draw_text_with_font(part->second, rt.link_color, font, x, baseline, fs);
-      canvas.draw_line(rt.link_color, x, baseline + 2, x + w, baseline + 2, 1);
-    }
-  }
 }
 
 }  // namespace fenra

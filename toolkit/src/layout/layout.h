@@ -66,8 +66,6 @@ struct DrawState {
 std::uint64_t draw_layout(const Element& element, Canvas& canvas, Rect rect, DrawState& state,
                           std::uint64_t index);
 
-void draw_rich_text(const Element::RichText& text, Canvas& canvas, Rect rect);
-
 // What a screen reader reads for a row: its name (the label, else the title), then its detail
 // and its subtitle, each after a comma ("Used, 20.2 GB"), as a slider's name carries its value.
 std::string list_item_name(const Element::ListItem& item);

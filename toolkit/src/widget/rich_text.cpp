@@ -96,4 +96,32 @@ std::optional<std::pair<std::size_t, std::string>> rich_text_slice(const RichTex
   return std::make_pair(from, line.text.substr(from, to - from));
 }
 
+RichTextBox lay_out_rich_text(const Element::RichText& rt, Canvas& canvas, float width) {
+  RichTextBox box;
+  box.size = canvas.resolve_text_length(rt.size);
+  box.font = text_element_font(canvas, rt.family, rt.weight, rt.style);
+  box.metrics = text_line_metrics(canvas, box.font, box.size);
+  box.lines = rich_text_layout(rt.text, canvas, box.font, box.size, width);
+  return box;
+}
+
+void draw_rich_text(const RichTextBox& box, const Element::RichText& rt, Canvas& canvas,
+                    Rect rect) {
+  const float fs = box.size;
+  for (std::size_t i = 0; i < box.lines.size(); ++i) {
+    const RichTextLine& line = box.lines[i];
+    float baseline = rect.y + box.metrics.ascent + box.metrics.line_height * static_cast<float>(i);
+    canvas.draw_text_with_font(line.text, rt.color, box.font, rect.x, baseline, fs);
+    for (const auto& link : rt.links) {
+      auto part = rich_text_slice(line, link.start, link.end);
+      if (!part || part->second.empty()) continue;
+      float x = rect.x + canvas.measure_text_with_font(
+                             std::string_view(line.text).substr(0, part->first), box.font, fs);
+      float w = canvas.measure_text_with_font(part->second, box.font, fs);
+      canvas.draw_text_with_font(part->second, rt.link_color, box.font, x, baseline, fs);
+      canvas.draw_line(rt.link_color, x, baseline + 2, x + w, baseline + 2, 1);
+    }
+  }
+}
+
 }  // namespace fenra

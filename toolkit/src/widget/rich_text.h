@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "fenra/element.h"
+#include "widget/text.h"
 
 namespace fenra {
 
@@ -28,5 +30,19 @@ std::vector<RichTextLine> rich_text_layout(std::string_view text, Canvas& canvas
 std::optional<std::pair<std::size_t, std::string>> rich_text_slice(const RichTextLine& line,
                                                                    std::size_t start,
                                                                    std::size_t end);
+
+// A RichText element laid out once per frame: what drawing it and placing its links' hit regions
+// both read.
+struct RichTextBox {
+  std::optional<FontHandle> font;
+  float size = 0;  // resolved text size
+  TextLineMetrics metrics;
+  std::vector<RichTextLine> lines;
+};
+RichTextBox lay_out_rich_text(const Element::RichText& text, Canvas& canvas, float width);
+
+// Draws the lines with each link's part in the link colour and underlined.
+void draw_rich_text(const RichTextBox& box, const Element::RichText& text, Canvas& canvas,
+                    Rect rect);
 
 }  // namespace fenra
