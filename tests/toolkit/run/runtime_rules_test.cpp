@@ -7,6 +7,7 @@
 #include "input/pointer/cursor_shape.h"
 #include "surfaces/globals.h"
 #include "surfaces/input_region.h"
+#include "surfaces/redraw_request.h"
 #include "surfaces/surface_id.h"
 #include "text/word_bounds.h"
 

@@ -15,6 +15,7 @@
 #include "clipboard/clipboard.h"
 #include "input/pointer/cursor_shape.h"
 #include "surfaces/first_frame.h"
+#include "surfaces/redraw_request.h"
 #include "surfaces/render_frame.h"
 #include "overlays/tooltips.h"
 #include "overlays/wanted_overlays.h"

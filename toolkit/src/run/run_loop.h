@@ -7,7 +7,6 @@
 #include "app_state/app_data.h"
 #include "event_loop/loop.h"
 #include "surfaces/overlay_surfaces.h"
-#include "surfaces/redraw_request.h"
 
 namespace fenra {
 
