@@ -10,6 +10,8 @@
 #     60 s after start (software; llvmpipe at 3 s);
 #   - CPU time over one idle minute (from 4 s to 64 s after start): the program's own, and that
 #     of the tools it ran in that minute, as a share of one core;
+#   - exec to main of a program that does nothing, linked like the bare client and like ours:
+#     what loading the libraries alone costs of each first window;
 #   - the machine's load average before and after, since every figure depends on it.
 # Usage: scripts/startup-figures.sh [RUNS]     (TALVIO_EXE=path measures another build)
 set -uo pipefail
@@ -38,6 +40,15 @@ cc -O2 -I"$rig" -o "$bare" "$here/bench/bare_client/bare_shm_client.c" "$rig/xdg
 timer="$rig/first-window-timer"
 cc -O2 -o "$timer" "$here/bench/first_window/first_window_timer.c" ||
   { echo "the timer did not build" >&2; exit 1; }
+# A program that does nothing, linked like the bare client and like ours (the same libraries,
+# each loaded whether used or not): its exec to main is the share of a first window that only
+# loading the libraries costs.
+floor_bare="$rig/exec-to-main-bare"; floor_app="$rig/exec-to-main-program"
+needed=$(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/-l:\1/p' | grep -v -e '-l:libc\.so')
+cc -O2 -o "$floor_bare" "$here/bench/first_window/exec_to_main.c" -Wl,--no-as-needed \
+  $(pkg-config --libs wayland-client) &&
+  cc -O2 -o "$floor_app" "$here/bench/first_window/exec_to_main.c" -Wl,--no-as-needed $needed ||
+  { echo "the exec-to-main programs did not build" >&2; exit 1; }
 
 # The home and runtime folders come before the buses: the session bus starts the accessibility
 # bus launcher with its own environment, and its bus must be this rig's, not one in a folder
@@ -71,6 +82,14 @@ one_run() {  # $1: extra environment; rest: command. Prints ms to the first new 
   local extra="$1"; shift
   env $extra "$timer" "$SWAYSOCK" 300 "$@" 2>>"$rig/run.log" | head -n 1
 }
+
+floor_b=(); floor_a=()
+for _ in 1 2 3; do
+  floor_b+=("$("$floor_bare" $((runs * 10)))"); floor_a+=("$("$floor_app" $((runs * 10)))")
+done
+loaded=$(LD_TRACE_LOADED_OBJECTS=1 "$floor_app" | grep -c '=>')
+echo "exec to main of a program that does nothing, medians of $((runs * 10)) starts, 3 rounds:"
+echo "  linked like the bare client: ${floor_b[*]} ms; like the program ($loaded libraries): ${floor_a[*]} ms"
 
 # Interleaved, so that a change in the machine's load touches every kind alike.
 bare_t=(); soft_t=(); gl_t=()
