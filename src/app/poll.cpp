@@ -244,6 +244,9 @@ std::vector<Msg> poll(State& state, const Clock& clock) {
       state.snapshot_running = true;
       state.snapshot_read_from = state.setting_writes.read_starts();
       spawn_snapshot_worker(state.snapshot_tx);
+      // A compositor may take a switch-off long after its job stopped listing the outputs; only
+      // an answered listing tells, so each sweep lists them again until one has.
+      if (!state.switch_offs_in_doubt.empty()) spawn_outputs_refresh(state);
     }
   }
 

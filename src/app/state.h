@@ -148,7 +148,7 @@ class State : public fenra::App {
   // Screens whose switch-off job ended without a listing and no listing has settled since: they
   // count as dark until a listing shows them off or one started after the stamp (the write's
   // answer, after a time-out taken once the job had listed for as long as it waits) shows them
-  // lit.
+  // lit. While any is here, each sweep lists the outputs again.
   std::map<std::string, ReadStamp> switch_offs_in_doubt;
 
   // Battery and power.

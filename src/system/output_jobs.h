@@ -6,7 +6,8 @@
 // A compositor that lets the change or the listing after it run out of time may still apply
 // the change later: the job then lists the outputs again every `relist_every`, reporting each
 // listing, until one shows the change or one taken `relist_for` after the request still does
-// not. Only its last result answers the change's write.
+// not. Only its last result answers the change's write. A switch-off that no listing answered
+// stays in doubt, and the sweeps list the outputs until one does (app/poll.cpp).
 
 #include <chrono>
 #include <cstdint>

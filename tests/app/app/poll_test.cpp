@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "app/state.h"
 #include "app/update.h"
 #include "state_fixture.h"
 #include "support/fake_tools.h"
+#include "support/socket_server.h"
 
 namespace talvio {
 namespace {
@@ -370,6 +373,71 @@ TEST_F(Poll, ScreenNamesBecomeNavigationWithoutATick) {
                               Msg::Navigate{Page::Battery}}));
   EXPECT_TRUE(s.open_requests->screens.empty());
   EXPECT_TRUE(poll(s, t.clock()).empty());
+}
+
+TEST_F(Poll, AScreenSwitchOffInDoubtIsListedWithEachSweepUntilAListingIsAnswered) {
+  // A compositor whose listings fail until the test lets it answer; it then lists the screen
+  // off, as one that took the switch-off late.
+  test::TempDir runtime("sweep-outputs");
+  test::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().string());
+  test::ScopedEnv display_env("WAYLAND_DISPLAY", "wayland-sweep");
+  std::mutex mutex;
+  bool answering = false;
+  test::SocketServer compositor(
+      test::compositor_socket_path(runtime.path().string(), "wayland-sweep"),
+      [&](const std::string& request) -> std::optional<std::string> {
+        std::lock_guard lock(mutex);
+        if (request.find("list_outputs") == std::string::npos) return std::string("{}\n");
+        if (!answering) return std::string();  // hangs up: the listing fails
+        return std::string(R"({"mode":"extend","outputs":[)"
+                           R"({"connector":"eDP-1","primary":true,"enabled":true},)"
+                           R"({"connector":"HDMI-A-1","primary":false,"enabled":false}]})"
+                           "\n");
+      });
+  const auto listings = [&] {
+    const auto got = compositor.requests();
+    return std::count_if(got.begin(), got.end(), [](const std::string& r) {
+      return r.find("list_outputs") != std::string::npos;
+    });
+  };
+  TestClock t;
+  State s = idle_state(t);
+  s.outputs.resize(2);
+  s.outputs[0].connector = "eDP-1";
+  s.outputs[0].primary = s.outputs[0].enabled = true;
+  s.outputs[1].connector = "HDMI-A-1";
+  s.outputs[1].enabled = true;
+  s.switch_offs_in_doubt["HDMI-A-1"] = s.setting_writes.read_starts();
+  // The next sweep starts and everything it started reports.
+  const auto sweep = [&] {
+    t.now += SNAPSHOT_INTERVAL;
+    (void)poll(s, t.clock());
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while ((s.snapshot_running || s.outputs_busy) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+      (void)poll(s, t.clock());
+    }
+    ASSERT_FALSE(s.snapshot_running || s.outputs_busy);
+  };
+
+  sweep();
+  EXPECT_EQ(listings(), 1);
+  EXPECT_TRUE(s.switch_offs_in_doubt.contains("HDMI-A-1"));
+  EXPECT_TRUE(s.outputs[1].enabled);
+
+  {
+    std::lock_guard lock(mutex);
+    answering = true;
+  }
+  sweep();
+  EXPECT_EQ(listings(), 2);
+  EXPECT_TRUE(s.switch_offs_in_doubt.empty());
+  ASSERT_EQ(s.outputs.size(), 2u);
+  EXPECT_FALSE(s.outputs[1].enabled);
+
+  // Settled: the sweeps after it list nothing.
+  sweep();
+  EXPECT_EQ(listings(), 2);
 }
 
 }  // namespace
