@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/msg.h"
+#include "app/poll.h"
 #include "app/state.h"
 #include "draw/surface.h"
 #include "laid_out_view.h"
@@ -1031,6 +1032,139 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
     EXPECT_TRUE(same_area(*after, *before, *dp_at)) << difference(*after, *before);
     EXPECT_TRUE(locked([&] { return dp_on; }));
     stop_program();
+  }
+}
+
+TEST_F(DeviceSettingsWindow, AScreenSwitchOffLeftInDoubtIsSettledOnThePageByTheNextSweep) {
+  // A compositor that falls silent when the first screen's switch-off comes, for longer than
+  // the program lists the outputs after it (neither the change nor any listing is answered),
+  // and answers again 15 s after the switch-off: with the screen off when it took the change,
+  // still lit when it dropped it. The second screen's switch is tapped while it is silent.
+  struct Case {
+    const char* what;
+    bool takes;
+  };
+  for (const Case c : {Case{"the compositor takes the switch-off", true},
+                       Case{"the compositor drops the switch-off", false}}) {
+    SCOPED_TRACE(c.what);
+    using SteadyClock = std::chrono::steady_clock;
+    std::mutex mutex;
+    bool hdmi_on = true, dp_on = true, silent = false;
+    std::optional<SteadyClock::time_point> switched_at;
+    int listings = 0, hdmi_switch_offs = 0, dp_switch_offs = 0, dp_switch_offs_unanswered = 0;
+    talvio::test::SocketServer compositor(
+        socket_path(),
+        [&](const std::string& request) -> std::optional<std::string> {
+          std::lock_guard lock(mutex);
+          if (request.find("\"enabled\":false") != std::string::npos) {
+            if (request.find("HDMI-A-1") != std::string::npos) {
+              ++hdmi_switch_offs;
+              if (!switched_at) switched_at = SteadyClock::now();
+              silent = true;
+              return std::nullopt;
+            }
+            ++dp_switch_offs;
+            if (silent) {
+              ++dp_switch_offs_unanswered;
+              return std::nullopt;
+            }
+            dp_on = false;
+            return std::string("{}\n");
+          }
+          if (silent) return std::nullopt;
+          if (request.find("list_outputs") != std::string::npos) {
+            ++listings;
+            return three_outputs(hdmi_on, dp_on) + "\n";
+          }
+          return std::string("{}\n");
+        },
+        true);
+    auto locked = [&](auto read) {
+      std::lock_guard lock(mutex);
+      return read();
+    };
+    State layout;
+    layout.page = Page::Monitors;
+    layout.outputs = talvio::parse_outputs_reply(three_outputs(true, true))->outputs;
+    layout.extend_displays = true;
+    ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
+    ASSERT_TRUE(eventually([&] { return locked([&] { return listings > 0; }); }, 30000ms))
+        << program_.err();
+    ASSERT_TRUE(settled_shot());
+
+    const auto dp_row = first_external_monitor_at_its_switch(layout);
+    ASSERT_TRUE(dp_row);
+    tap(own_switch(hit_regions(layout, true)));
+    park_pointer();
+    ASSERT_TRUE(eventually([&] { return locked([&] { return switched_at.has_value(); }); }))
+        << program_.err();
+
+    // The second monitor's settings take the place of the first one's.
+    const auto before_dp = desktop_.shot();
+    ASSERT_TRUE(before_dp);
+    tap(*dp_row);
+    layout.selected_output = "DP-1";
+    park_pointer();
+    ASSERT_TRUE(eventually([&] {
+      auto shot = desktop_.shot();
+      return shot && !same_rows(*shot, *before_dp, kHeaderRows, static_cast<int>(kHeight));
+    })) << program_.err();
+    const auto rows = hit_regions(layout, true);
+    const auto hdmi_at = output_row(rows, "HDMI-A-1");
+    const auto dp_at = output_row(rows, "DP-1");
+    ASSERT_TRUE(hdmi_at && dp_at);
+    const auto dp_switch = own_switch(rows);
+
+    // Long after the program stopped listing for the change, the second screen still counts
+    // as the last lit one: its switch takes no tap.
+    const auto answers_at = locked([&] { return *switched_at; }) + 15s;
+    ASSERT_TRUE(eventually([&] { return SteadyClock::now() >= answers_at; }, 30000ms));
+    tap(dp_switch);
+    park_pointer();
+    const auto before = settled_shot();
+    ASSERT_TRUE(before);
+    const auto answered_at = locked([&] {
+      hdmi_on = !c.takes;
+      silent = false;
+      return SteadyClock::now();
+    });
+
+    // Within one sweep (and the listing it starts) the page shows what the compositor holds.
+    const auto one_sweep = std::chrono::duration_cast<std::chrono::milliseconds>(
+        talvio::SNAPSHOT_INTERVAL + talvio::kCompositorRequestLimit + 2s);
+    const auto changed = c.takes ? *hdmi_at : dp_switch;
+    const bool shown = eventually(
+        [&] {
+          auto shot = desktop_.shot();
+          return shot && !same_area(*shot, *before, changed);
+        },
+        one_sweep);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - answered_at);
+    ASSERT_TRUE(shown) << (c.takes ? "the page still shows the screen lit"
+                                   : "the other screen's switch still takes no tap")
+                       << " " << took.count() << " ms after the compositor answered again; "
+                       << locked([&] { return listings; }) << " listings answered";
+    const auto after = settled_shot();
+    ASSERT_TRUE(after);
+    if (c.takes) {
+      // The first screen's row says it is off; the second screen, the last lit one now, keeps
+      // its row and its insensitive switch.
+      EXPECT_TRUE(same_area(*after, *before, *dp_at)) << difference(*after, *before);
+      EXPECT_TRUE(same_area(*after, *before, dp_switch)) << difference(*after, *before);
+    } else {
+      // The first screen's row still shows it lit, and the second screen's switch acts.
+      EXPECT_TRUE(same_area(*after, *before, *hdmi_at)) << difference(*after, *before);
+      tap(dp_switch);
+      park_pointer();
+      EXPECT_TRUE(eventually([&] { return locked([&] { return dp_switch_offs > 0; }); }))
+          << "the other screen's switch sent nothing";
+    }
+    stop_program();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(hdmi_switch_offs, 1);
+    EXPECT_EQ(dp_switch_offs_unanswered, 0) << "the last lit screen was switched off";
+    EXPECT_EQ(dp_switch_offs, c.takes ? 0 : 1);
   }
 }
 
