@@ -10,6 +10,7 @@
 #include "widget/rich_text.h"
 #include "widget/small_widgets.h"
 #include "widget/text.h"
+#include "widget/text_edit/field_size.h"
 #include "widget/text_edit/model.h"
 
 namespace fenra {
@@ -41,7 +42,7 @@ float contribution(const Element& e, Canvas& canvas, float given, bool in_slots)
       const auto& f = *e.as<Element::TextField>();
       if (!f.width) return 0;
       if (text_field_multiline_mode(f)) return given;
-      return std::min(L(canvas, *f.width), given);
+      return single_line_field_size(f, canvas, given).first;
     }
     default:
       return measure_element(e, canvas, given).first;
@@ -210,8 +211,7 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
           return {hp + cw, vp + ch};
         } else if constexpr (std::is_same_v<K, Element::TextField>) {
           if (text_field_multiline_mode(e)) return {A, static_cast<float>(e.rows) * 22.4f + 24.0f};
-          return {e.width ? std::min(L(canvas, *e.width), A) : A,
-                  e.height ? L(canvas, *e.height) : R(48)};
+          return single_line_field_size(e, canvas, A);
         } else if constexpr (std::is_same_v<K, Element::Image>) {
           return measure_image(e, canvas, A);
         } else if constexpr (std::is_same_v<K, Element::Column>) {

@@ -95,6 +95,8 @@ Element time_field(TimeChangeCallback on_change, TimeOfDay current, std::string 
   f.bare = true;
   f.select_all_on_focus = true;
   f.align = TextAlign::Center;
+  // Two digits' width at this text size: layout widens the field as far as a raised text scale
+  // draws them larger.
   f.width = responsive(72);
   f.text_size = responsive(28);
   f.label = std::move(label);

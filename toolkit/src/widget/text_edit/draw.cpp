@@ -10,6 +10,7 @@
 #include "widget/rich_text.h"
 #include "widget/small_widgets.h"
 #include "widget/text.h"
+#include "widget/text_edit/field_size.h"
 #include "widget/text_edit/model.h"
 
 namespace fenra {
@@ -60,7 +61,7 @@ void draw_single_line(const Element::TextField& f, Canvas& canvas, Rect r, bool 
       canvas.fill_rounded_rect(Rect{text_x + px, r.y + 6, sw, r.height - 12}, selection_color(),
                                CornerRadii::all(2));
     }
-    const float baseline = r.y + (fs + r.height) / 2 - 2;
+    const float baseline = single_line_baseline(r.y, r.height, fs);
     if (!f.text.empty()) {
       const auto part = line.visible_part();
       canvas.draw_text(part.text, pal_text, text_x + part.x, baseline, fs);
