@@ -237,9 +237,8 @@ void InkCanvas::draw_text_with_font(std::string_view text, Color color,
   if (font && *font && font->get() != primary.font.get())
     base = fenra::FontRef{*font, (*font)->bytes(), (*font)->face_index()};
   const float px = scale() * size;
-  const auto& clip = clip_;
 
-  auto ink_of = [&](const fenra::ShapedRun& run, std::size_t from) {
+  auto ink_of = [&](const fenra::ShapedRun& run, std::size_t from, const std::vector<Rect>& clip) {
     std::optional<Rect> ink;
     float pen = x;
     for (std::size_t i = 0; i < run->size(); ++i) {
@@ -265,13 +264,23 @@ void InkCanvas::draw_text_with_font(std::string_view text, Color color,
   drawn.order = rec_.next_order();
   if (!text.empty() && color.a * opacity() > 0) {
     const auto run = fenra::shape_with_fallback(text, base, base, px);
-    drawn.ink = ink_of(run, 0);
+    drawn.ink = ink_of(run, 0, clip_);
+    drawn.whole_ink = ink_of(run, 0, {});
     if (text.size() >= 3 && text.substr(text.size() - 3) == "...") {
       const auto stem = text.substr(0, text.size() - 3);
       const std::size_t before =
           stem.empty() ? 0 : fenra::shape_with_fallback(stem, base, base, px)->size();
-      drawn.dots = ink_of(run, std::min(before, run->empty() ? 0 : run->size() - 1));
+      drawn.dots = ink_of(run, std::min(before, run->empty() ? 0 : run->size() - 1), clip_);
     }
+    float advance = 0;
+    for (const auto& g : *run) advance += g.x_advance;
+    float ascent = 0.8f * px, descent = 0.2f * px;
+    if (const auto lm = base.font->line_metrics(); lm && base.font->units_per_em() > 0) {
+      const float k = px / static_cast<float>(base.font->units_per_em());
+      ascent = lm->ascent * k;
+      descent = -lm->descent * k;
+    }
+    drawn.line = Rect{x, y - ascent, advance, ascent + descent};
   }
   rec_.record.texts.push_back(std::move(drawn));
 }
@@ -334,6 +343,8 @@ InkRecord draw_recorded(const Element& tree, std::uint32_t width, std::uint32_t 
     const auto by = offset[rec.record.placed[t.owner].canvas];
     if (t.ink) shift(*t.ink, by);
     if (t.dots) shift(*t.dots, by);
+    if (t.whole_ink) shift(*t.whole_ink, by);
+    shift(t.line, by);
   }
   for (auto& s : rec.record.shapes) shift(s.area, offset[rec.record.placed[s.owner].canvas]);
   rec.record.hit_regions = std::move(st.hit_regions);

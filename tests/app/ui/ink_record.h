@@ -33,6 +33,12 @@ struct DrawnText {
   std::optional<fenra::Rect> ink;
   // The ink of the closing "..." when the text ends with one.
   std::optional<fenra::Rect> dots;
+  // The glyphs' covered pixels wherever they fall, clip or not: `ink` is less where the clip
+  // cuts the text.
+  std::optional<fenra::Rect> whole_ink;
+  // The line the text is set on: from its pen across its advance, and from the font's ascent
+  // above the baseline down to its descent below it.
+  fenra::Rect line{};
   std::size_t owner = 0;  // the element drawing it (index into placed)
   std::size_t order = 0;  // drawing order over the whole record
 };

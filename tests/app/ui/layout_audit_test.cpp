@@ -3,8 +3,9 @@
 // names from outside included): each text's ink, taken glyph by glyph as drawn in the font that
 // draws each character, stays in its own box, its row and the window (or its scroll view's
 // width), covers no other control, no icon and nothing its own widget draws over it, is not drawn
-// twice side by side, and a text that is cut short ends in a "..." that shows inside its box.
-// Icons and controls stay in the window. The theme's wallpaper file is shown whole.
+// twice side by side, and a text that is cut short ends in a "..." that shows inside its box. A
+// text field's line fits its height, and the hour and the minute of a time show their whole
+// value. Icons and controls stay in the window. The theme's wallpaper file is shown whole.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -22,12 +23,14 @@
 #include "canvas/text_scale.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
+#include "i18n.h"
 #include "ink_record.h"
 #include "page_fixture.h"
 #include "page_states.h"
 #include "support/temp_env.h"
 #include "theme/active.h"
 #include "ui/view.h"
+#include "widget/text_edit/model.h"
 
 namespace talvio::test {
 namespace {
@@ -299,6 +302,26 @@ std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
           out.push_back("\"" + key.second + "\" is drawn twice side by side at " + box(a) +
                         " and " + box(b));
       }
+  }
+
+  // A single-line field's line fits its height, and the hour and the minute of a time show
+  // their whole value: a value the user cannot read whole is no value at all.
+  const std::string hour = tr("datetime.hour"), minute = tr("datetime.minute");
+  for (const auto& t : rec.texts) {
+    const Placed& own = rec.placed[t.owner];
+    const auto* field = own.element->as<Element::TextField>();
+    if (!field || fenra::text_field_multiline_mode(*field) || t.text.empty()) continue;
+    const Rect r = own.rect;
+    if (t.line.y < r.y - kSlack || t.line.y + t.line.height > r.y + r.height + kSlack)
+      out.push_back("\"" + t.text + "\" does not fit its field's height: line " + box(t.line) +
+                    ", field " + box(r));
+    if (field->label != hour && field->label != minute) continue;
+    if (t.text != field->text)
+      out.push_back("the time field \"" + field->text + "\" shows \"" + t.text + "\"");
+    else if (t.whole_ink && (!t.ink || overreach(*t.whole_ink, *t.ink) > 0))
+      out.push_back("the time field \"" + field->text + "\" is cut: ink " +
+                    (t.ink ? box(*t.ink) : std::string("none")) + " of " + box(*t.whole_ink) +
+                    ", field " + box(r));
   }
 
   // Icons and controls stay in the window, and no text is drawn over an icon.
