@@ -23,13 +23,15 @@ TEST(OverlayRemoval, FocusTouchesAndDragMoveToTheMainSurfaceAndTooltipsGo) {
   app.own_overlays.dirty = false;
 
   remove_overlay(app.surfaces, id);
+  // Input later in the same dispatch finds focus and touches on the main window already.
+  EXPECT_EQ(app.input.pointer_focus, SurfaceId::main());
+  EXPECT_EQ(app.input.keyboard_focus, SurfaceId::overlay(OverlayId{6}));
+  EXPECT_EQ(app.input.touch_points[1], SurfaceId::main());
   apply_surface_effects(app);
 
   EXPECT_EQ(app.surfaces.overlays.count(id), 0u);
   EXPECT_EQ(app.surfaces.overlays.size(), 1u);
   EXPECT_EQ(app.input.pointer_focus, SurfaceId::main());
-  EXPECT_EQ(app.input.keyboard_focus, SurfaceId::overlay(OverlayId{6}));
-  EXPECT_EQ(app.input.touch_points[1], SurfaceId::main());
   EXPECT_FALSE(app.own_overlays.pending_tooltip);
   EXPECT_FALSE(app.own_overlays.current_tooltip);
   EXPECT_TRUE(app.own_overlays.dirty);

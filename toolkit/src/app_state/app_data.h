@@ -15,6 +15,7 @@
 #include "fenra/message.h"
 #include "input/input_context.h"
 #include "input/input_record.h"
+#include "input/surface_gone.h"
 #include "overlays/overlay_record.h"
 #include "session/session.h"
 #include "surfaces/globals.h"
@@ -23,11 +24,13 @@
 namespace fenra {
 
 struct AppData {
-  // The surface listeners reach the globals and ask the application whether it animates
-  // through the surface records, which point into this record: it stays where it was made.
+  // The surface listeners reach the globals, ask the application whether it animates and move
+  // input off an overlay that goes through the surface records, which point into this record:
+  // it stays where it was made.
   AppData() {
     surfaces.links.globals = &globals;
     surfaces.links.animating = [this] { return app && app->is_animating(); };
+    surfaces.links.overlay_gone = [this](SurfaceId gone) { input_leaves_surface(input, gone); };
   }
   AppData(const AppData&) = delete;
   AppData& operator=(const AppData&) = delete;

@@ -149,11 +149,6 @@ void apply_surface_effects(AppData& app) {
     own.current_tooltip.reset();
   }
   for (const SurfaceId gone : effects.removed) {
-    InputRecord& input = app.input;
-    if (input.pointer_focus == gone) input.pointer_focus = SurfaceId::main();
-    if (input.keyboard_focus == gone) input.keyboard_focus = SurfaceId::main();
-    for (auto& [touch, sid] : input.touch_points)
-      if (sid == gone) sid = SurfaceId::main();
     if (own.pending_tooltip && own.pending_tooltip->anchor == gone) own.pending_tooltip.reset();
     if (own.current_tooltip && own.current_tooltip->anchor == gone) {
       own.current_tooltip.reset();

@@ -136,6 +136,7 @@ void remove_overlay(SurfaceRecords& surfaces, OverlayId id) {
       if (!surfaces.main.primary_touch) surfaces.main.primary_touch = removed.primary_touch;
     }
   }
+  if (surfaces.links.overlay_gone) surfaces.links.overlay_gone(SurfaceId::overlay(id));
   surfaces.effects.removed.push_back(SurfaceId::overlay(id));
 }
 

@@ -18,8 +18,9 @@ std::optional<SurfaceId> surface_id_for(const SurfaceRecords& surfaces, const wl
 void on_configure(SurfaceState& surface, wl_shm* shm, EglContext* egl, std::uint32_t w,
                   std::uint32_t h);
 void configure_main_surface(SurfaceRecords& surfaces, std::uint32_t w, std::uint32_t h);
-// Destroys an overlay's surface; a drag on it goes on in the main window. What else follows
-// from its going (focus, touches, a tooltip on it) is left in the records' effects.
+// Destroys an overlay's surface; a drag on it goes on in the main window, and focus and touches
+// on it move there through the records' links before this returns. A tooltip shown for it is
+// left in the records' effects.
 void remove_overlay(SurfaceRecords& surfaces, OverlayId id);
 void handle_scale_change(SurfaceRecords& surfaces, wl_surface* surface, std::int32_t factor);
 // The new physical size when the factor changed and was applied, else none.

@@ -365,7 +365,8 @@ void reconcile_overlay_surfaces(SurfaceRecords& surfaces, const std::vector<Over
   const float vh = static_cast<float>(surfaces.main.height) * s;
   for (const auto& act : plan_overlays(wanted, existing)) {
     if (act.kind == OverlayAction::Kind::Remove) {
-      // Hands a drag on it to the main window; focus and touches follow with the effects.
+      // Hands a drag, focus and touches on it to the main window; its tooltip goes with the
+      // effects.
       remove_overlay(surfaces, act.id);
       continue;
     }

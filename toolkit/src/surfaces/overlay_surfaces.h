@@ -74,8 +74,8 @@ struct OverlayOwner {
 };
 
 // Matches the overlay surfaces to the wanted overlays. Failures are printed on standard error
-// and skip only the overlay concerned; what removing one calls for beyond the surfaces is left in
-// the records' effects.
+// and skip only the overlay concerned; removing one moves input off it through the records'
+// links and leaves its tooltip's going in the records' effects.
 void reconcile_overlay_surfaces(SurfaceRecords& surfaces, const std::vector<Overlay>& wanted,
                                 const OverlayOwner& owner);
 

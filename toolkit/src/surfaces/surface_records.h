@@ -25,6 +25,10 @@ struct Globals;
 struct SurfaceLinks {
   Globals* globals = nullptr;
   std::function<bool()> animating;
+  // Told of an overlay as it goes, before the event that removed it returns: input later in the
+  // same dispatch may come for it, so what input holds of it (focus, touches) moves to the main
+  // window at once rather than on the loop's next turn.
+  std::function<void(SurfaceId)> overlay_gone;
 };
 
 // What a surface event calls for beyond the surfaces themselves, which their listeners leave
@@ -32,8 +36,7 @@ struct SurfaceLinks {
 struct SurfaceEffects {
   bool rebuild_overlays = false;  // the overlay list is to be worked out again
   bool drop_tooltips = false;     // a surface changed scale: a tooltip placed at the old one goes
-  // Overlays that are gone: pointer and keyboard focus and touches on them go back to the main
-  // window, and a tooltip shown for them goes.
+  // Overlays that are gone: a tooltip shown for them goes.
   std::vector<SurfaceId> removed;
 };
 
