@@ -8,11 +8,12 @@
 
 namespace fenra {
 
-// The surface's record; an overlay id that is not registered stops the program (every id that
-// input holds comes from the overlay map).
+// The surface's record, for an id found registered earlier in the same handler; an overlay id
+// that is not registered stops the program.
 SurfaceState& surface_mut(SurfaceRecords& surfaces, SurfaceId id);
 const SurfaceState& surface(const SurfaceRecords& surfaces, SurfaceId id);
-// The checked form, for holders of an id across loop turns: none when the overlay is gone.
+// The checked form, for an id that came with an event or was held across events or loop turns:
+// none when the overlay is gone, and the input that named it is dropped.
 SurfaceState* find_surface(SurfaceRecords& surfaces, SurfaceId id);
 
 // Where an overlay sits over the main window, in buffer pixels, as its placement puts it; (0, 0)

@@ -66,7 +66,7 @@ void move_keyboard_focus(InputContext& app, SurfaceId surface, std::optional<std
   bool password = false;
   if (new_field) password = text_field_of(first_region(*s, *key))->secret;
   const bool old_field = is_text_field(*s, s->text_edit.focused);
-  focus_text_field(surface_mut(app.surfaces, surface), key);
+  focus_text_field(*s, key);
   if (new_field) {
     activate_text_input(app, password);
     if (!old_field) app.surfaces.main_dirty = app.own_overlays.dirty = true;
@@ -77,8 +77,9 @@ void move_keyboard_focus(InputContext& app, SurfaceId surface, std::optional<std
 }
 
 void drop_keyboard_focus(InputContext& app, SurfaceId surface, bool text_field) {
-  if (!find_surface(app.surfaces, surface)) return;
-  focus_text_field(surface_mut(app.surfaces, surface), std::nullopt);
+  SurfaceState* s = find_surface(app.surfaces, surface);
+  if (!s) return;
+  focus_text_field(*s, std::nullopt);
   if (!text_field) return;
   tear_down_text_input(app);
   app.surfaces.main_dirty = app.own_overlays.dirty = true;
@@ -134,7 +135,8 @@ void text_input_enter(InputContext& app) {
 
 void text_input_commit(InputContext& app, const char* text) {
   if (!text || !*text) return;
-  insert_text(surface_mut(app.surfaces, keyboard_surface(app)), text, app.pending);
+  if (SurfaceState* s = find_surface(app.surfaces, keyboard_surface(app)))
+    insert_text(*s, text, app.pending);
 }
 
 void text_input_delete_surrounding(InputContext& app, std::uint32_t before, std::uint32_t after) {
@@ -142,7 +144,7 @@ void text_input_delete_surrounding(InputContext& app, std::uint32_t before, std:
   SurfaceState* s = find_surface(app.surfaces, id);
   if (!s || !s->text_edit.focused) return;
   const std::uint64_t key = *s->text_edit.focused;
-  auto removed_selection = delete_selection(surface_mut(app.surfaces, id));
+  auto removed_selection = delete_selection(*s);
   std::string t = current_text(*s, key);
   std::uint64_t c = caret_of(s->text_edit, key, t);
   std::uint64_t start = c, end = c;

@@ -33,8 +33,12 @@ void down(InputContext& app, const TouchEvent::Down& d) {
   record_serial(app.input, SerialKind::Touch, d.serial);
   if (!d.surface) return;
   SurfaceId id = *d.surface;
+  // An overlay that went after this touch came down, in the same frame, leaves it nothing to
+  // press.
+  SurfaceState* found = find_surface(app.surfaces, id);
+  if (!found) return;
   app.input.touch_points[d.id] = id;
-  auto& s = surface_mut(app.surfaces, id);
+  auto& s = *found;
   auto [x, y] = to_buffer(s, d.x, d.y);
   app.input.pointer_x = x;
   app.input.pointer_y = y;
@@ -53,7 +57,9 @@ void down(InputContext& app, const TouchEvent::Down& d) {
 
 void motion(InputContext& app, const TouchEvent::Motion& m) {
   SurfaceId id = surface_of(app, m.id);
-  auto& s = surface_mut(app.surfaces, id);
+  SurfaceState* found = find_surface(app.surfaces, id);
+  if (!found) return;
+  auto& s = *found;
   auto [x, y] = to_buffer(s, m.x, m.y);
   if (s.primary_touch != m.id) {
     s.touch_points[m.id] = Point{x, y};
@@ -67,7 +73,9 @@ void motion(InputContext& app, const TouchEvent::Motion& m) {
 void up(InputContext& app, const TouchEvent::Up& u) {
   SurfaceId id = surface_of(app, u.id);
   app.input.touch_points.erase(u.id);
-  auto& s = surface_mut(app.surfaces, id);
+  SurfaceState* found = find_surface(app.surfaces, id);
+  if (!found) return;
+  auto& s = *found;
   if (s.primary_touch != u.id) {
     s.touch_points.erase(u.id);
     return;
