@@ -1,13 +1,17 @@
 // The toolkit's role-event handlers against a compositor the test scripts: what each configure,
 // close and scale event does to the surface records, and the requests the toolkit answers with;
 // then the requests it makes for popups, layer surfaces, text input, drag-and-drop and seats
-// plugged in later, in the order the compositor receives them.
+// plugged in later, in the order the compositor receives them; and input that the compositor
+// sends in the same batch as an overlay's closing.
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 #include <wayland-server-protocol.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cursor-shape-v1-client-protocol.h"
 #include "canvas/canvas.h"
@@ -630,6 +634,171 @@ TEST(WireRequests, ASeatPluggedInLaterIsBoundAtTheVersionOfOnePresentAtStart) {
             seat_version_limit());
   EXPECT_EQ(static_cast<std::uint32_t>(wl_resource_get_version(r.c.newest("wl_seat"))),
             std::min(newest, seat_version_limit()));
+}
+
+// --- Input in the batch that closes an overlay ----------------------------------------------
+
+constexpr std::uint32_t kPopupDone = 1;
+constexpr std::uint32_t kCommitString = 3;  // zwp_text_input_v3
+constexpr std::uint32_t kDeleteSurroundingText = 4;
+constexpr std::uint32_t kTextInputDone = 5;
+
+// The texts of the messages queued for the application, oldest first.
+std::vector<std::string> queued_texts(const AppData& app) {
+  std::vector<std::string> out;
+  for (const auto& m : app.pending)
+    if (const auto* text = m.get<std::string>()) out.push_back(*text);
+  return out;
+}
+
+// The main window's wl_surface, the first one the toolkit made.
+wl_resource* main_surface_of(const ScriptedCompositor& c) {
+  const auto made = c.requests("wl_compositor", "create_surface");
+  return made.empty() ? nullptr : made.front().created.at(0);
+}
+
+// The compositor dismisses a popup and, before the toolkit's loop turns again, the finger on it
+// moves and lifts: the touch ends there, and the next tap on the window presses its button.
+TEST(OverlayClosedMidBatch, ATouchOnAPopupThatClosesEndsAndTheNextTapPressesTheButton) {
+  struct Case {
+    const char* name;
+    bool down_in_the_closing_batch;
+  };
+  const Case cases[] = {{"the finger was dragging on the popup", false},
+                        {"the finger goes down on the popup as it closes", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.main_window();
+    r.configure_main(800, 600);
+    r.c.post(r.c.newest("wl_seat"), kSeatCapabilities, WL_SEAT_CAPABILITY_TOUCH);
+    r.c.pump();
+    draw_main(r);
+    wl_resource* touch = r.c.newest("wl_touch");
+    wl_resource* main_surface = main_surface_of(r.c);
+    ASSERT_TRUE(touch && main_surface);
+    reconcile_overlays(r.app, {overlay(1, OverlayLayer::Top, WidgetId("first"))});
+    r.c.pump();
+    ASSERT_EQ(r.app.surfaces.overlays.count(OverlayId{1}), 1u);
+    wl_resource* popup = r.c.newest("xdg_popup");
+    wl_resource* popup_surface = r.c.newest("wl_surface");
+    r.c.post(popup, kConfigure, 0, 40, 120, 40);
+    r.c.post(r.c.newest("xdg_surface"), kConfigure, r.c.next_serial());
+    r.c.pump();
+    auto down = [&](wl_resource* surface, std::int32_t id, double x, double y) {
+      wl_touch_send_down(touch, r.c.next_serial(), 0, surface, id, wl_fixed_from_double(x),
+                         wl_fixed_from_double(y));
+    };
+    if (!c.down_in_the_closing_batch) {
+      r.c.with_lock([&] {
+        down(popup_surface, 0, 20, 10);
+        wl_touch_send_frame(touch);
+      });
+      r.c.pump();
+      SurfaceState& on_popup = r.app.surfaces.overlays.at(OverlayId{1});
+      ASSERT_EQ(on_popup.primary_touch, 0);
+      on_popup.press.drag_active = true;  // as a long press there starts one
+    }
+    r.c.with_lock([&] {
+      if (c.down_in_the_closing_batch) down(popup_surface, 0, 20, 10);
+      wl_resource_post_event(popup, kPopupDone);
+      wl_touch_send_frame(touch);
+      wl_touch_send_motion(touch, 0, 0, wl_fixed_from_int(60), wl_fixed_from_int(30));
+      wl_touch_send_frame(touch);
+      wl_touch_send_up(touch, r.c.next_serial(), 0, 0);
+      wl_touch_send_frame(touch);
+    });
+    r.c.pump();
+    EXPECT_EQ(r.app.surfaces.overlays.count(OverlayId{1}), 0u);
+    EXPECT_TRUE(r.app.input.touch_points.empty());
+    EXPECT_FALSE(r.app.surfaces.main.primary_touch);
+    EXPECT_FALSE(r.app.surfaces.main.press.drag_active);
+
+    const HitRegion* first = nullptr;
+    for (const auto& h : r.app.surfaces.main.hit_regions)
+      if (h.id == WidgetId("first")) first = &h;
+    ASSERT_TRUE(first);
+    const double x = first->rect.x + first->rect.width / 2;
+    const double y = first->rect.y + first->rect.height / 2;
+    r.app.pending.clear();
+    r.c.with_lock([&] {
+      down(main_surface, 1, x, y);
+      wl_touch_send_frame(touch);
+      wl_touch_send_up(touch, r.c.next_serial(), 0, 1);
+      wl_touch_send_frame(touch);
+    });
+    r.c.pump();
+    EXPECT_EQ(queued_texts(r.app), std::vector<std::string>{"first"});
+  }
+}
+
+// Keyboard focus is on a layer overlay when the compositor closes it, and in the same batch the
+// input method commits text or deletes around the caret: the edit reaches the main window's
+// focused field, as the main window has the keyboard again.
+TEST(OverlayClosedMidBatch, TheInputMethodsEditAfterAnOverlayClosedReachesTheMainWindowsField) {
+  struct Case {
+    const char* name;
+    std::function<void(wl_resource*)> send;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"committed text",
+       [](wl_resource* ti) { wl_resource_post_event(ti, kCommitString, "\xc3\xa9"); },
+       "abc\xc3\xa9"},
+      {"text deleted before the caret",
+       [](wl_resource* ti) { wl_resource_post_event(ti, kDeleteSurroundingText, 1u, 0u); }, "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.c.advertise(&zwp_text_input_manager_v3_interface, 1);
+    r.c.pump();
+    r.app.globals.text_input_manager =
+        bind_newest<zwp_text_input_manager_v3>(r.c, &zwp_text_input_manager_v3_interface, 1);
+    ASSERT_TRUE(r.app.globals.text_input_manager);
+    r.main_window();
+    r.configure_main(800, 600);
+    r.c.post(r.c.newest("wl_seat"), kSeatCapabilities, WL_SEAT_CAPABILITY_KEYBOARD);
+    r.c.pump();
+    wl_resource* keyboard = r.c.newest("wl_keyboard");
+    ASSERT_TRUE(keyboard);
+    HitRegion field;
+    field.interaction.kind = Interaction::TextEdit{
+        .text = "abc",
+        .on_change = make_text_callback([](std::string t) { return Message::of(std::move(t)); })};
+    field.widget_index = 1;
+    r.app.surfaces.main.hit_regions = {field};
+    move_keyboard_focus(r.app.input_context, SurfaceId::main(), 1);
+    r.c.pump();
+    wl_resource* text_input = r.c.newest("zwp_text_input_v3");
+    ASSERT_TRUE(text_input);
+
+    reconcile_overlays(r.app, {overlay(2, OverlayLayer::Top)});
+    r.c.pump();
+    ASSERT_EQ(r.app.surfaces.overlays.count(OverlayId{2}), 1u);
+    wl_resource* layer = r.c.newest("zwlr_layer_surface_v1");
+    wl_resource* layer_surface = r.c.newest("wl_surface");
+    r.c.post(layer, kConfigure, r.c.next_serial(), 120u, 40u);
+    r.c.with_lock([&] {
+      wl_array keys;
+      wl_array_init(&keys);
+      wl_keyboard_send_enter(keyboard, r.c.next_serial(), layer_surface, &keys);
+      wl_array_release(&keys);
+    });
+    r.c.pump();
+    ASSERT_EQ(r.app.input.keyboard_focus, SurfaceId::overlay(OverlayId{2}));
+
+    r.app.pending.clear();
+    r.c.with_lock([&] {
+      wl_resource_post_event(layer, kLayerClosed);
+      c.send(text_input);
+      wl_resource_post_event(text_input, kTextInputDone, 1u);
+    });
+    r.c.pump();
+    EXPECT_EQ(r.app.surfaces.overlays.count(OverlayId{2}), 0u);
+    EXPECT_EQ(r.app.input.keyboard_focus, SurfaceId::main());
+    EXPECT_EQ(queued_texts(r.app), std::vector<std::string>{c.text});
+  }
 }
 
 }  // namespace
