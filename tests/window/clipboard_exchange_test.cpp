@@ -1,6 +1,7 @@
 // The clipboard through a real compositor (headless sway): text copied in the toolkit is
 // pasted by another client (wl-paste), and text copied by another client (wl-copy) becomes the
-// toolkit's clipboard text.
+// toolkit's clipboard text. The test's thread serves the compositor and the loop that carries
+// the transfers.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <wayland-client.h>
@@ -17,26 +18,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Serves the compositor's requests until `child` ends; its exit status (-1 when it never did).
-int serve_until_exit(wl_display* display, test_support::Child& child) {
+// Serves the compositor's events and turns the loop that carries the transfers once.
+void serve(window_test::ToolkitWindow& window) {
+  wl_display_roundtrip(window.display());
+  ASSERT_TRUE(window.loop()->dispatch(10ms));
+}
+
+// Serves until `child` ends; its exit status (-1 when it never did).
+int serve_until_exit(window_test::ToolkitWindow& window, test_support::Child& child) {
   for (int i = 0; i < 1000; ++i) {
-    wl_display_roundtrip(display);
+    serve(window);
     int status = child.wait(10ms);
     if (status != -1) return status;
   }
   return -1;
 }
 
-// Serves events until the selection channel delivers a text.
-std::optional<std::string> next_selection_text(AppData& app) {
-  for (int i = 0; i < 500; ++i) {
-    wl_display_roundtrip(app.globals.display);
-    std::optional<std::string> last;
-    while (auto t = app.clipboard.selection_rx.try_recv()) last = std::move(t->text);
-    if (last) return last;
-    ::usleep(5000);
+// Serves until `done` holds (at most 10 s); whether it came.
+template <typename Done>
+bool serve_until(window_test::ToolkitWindow& window, Done done) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    serve(window);
   }
-  return std::nullopt;
+  return true;
 }
 
 TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
@@ -68,13 +74,16 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
   app.clipboard.text = ours;
   offer_clipboard(app.clipboard, selection_serial(app.input));
   // The compositor announces our own selection back; its text returns through the reader.
-  EXPECT_EQ(next_selection_text(app), ours);
+  EXPECT_TRUE(serve_until(window, [&] {
+    return app.clipboard.data_device.selection_offer && !app.clipboard.selection_read.reading();
+  }));
+  EXPECT_EQ(app.clipboard.text, ours);
 
   for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING"}) {
     auto paste = test_support::spawn({"wl-paste", "--no-newline", "--type", type},
                                      rig->client_env(), rig->dir(), "paste");
     ASSERT_GT(paste.pid, 0);
-    EXPECT_EQ(serve_until_exit(display, paste), 0) << paste.err();
+    EXPECT_EQ(serve_until_exit(window, paste), 0) << paste.err();
     EXPECT_EQ(paste.out(), ours) << type;
   }
 
@@ -82,7 +91,8 @@ TEST(ClipboardExchange, CopiedTextReachesOtherClientsAndTheirsComesBack) {
   auto copy = test_support::spawn({"wl-copy", "--foreground", "from another client"},
                                   rig->client_env(), rig->dir(), "copy");
   ASSERT_GT(copy.pid, 0);
-  EXPECT_EQ(next_selection_text(app), "from another client");
+  EXPECT_TRUE(serve_until(window, [&] { return app.clipboard.text == "from another client"; }))
+      << app.clipboard.text;
   copy.signal(SIGTERM);
   copy.wait(5000ms);
 }

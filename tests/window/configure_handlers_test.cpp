@@ -576,8 +576,6 @@ TEST(WireRequests, ADragIsAcceptedAsCopyAndItsDropReceivedThenFinished) {
     r.c.pump();
     r.app.globals.data_device_manager =
         bind_newest<wl_data_device_manager>(r.c, &wl_data_device_manager_interface, 3);
-    std::tie(r.app.clipboard.offer_tx, r.app.clipboard.offer_rx) =
-        loop_channel<std::vector<std::uint8_t>>();
     create_data_device(r.app.input_context);
     r.c.pump();
     wl_resource* device = r.c.newest("wl_data_device");

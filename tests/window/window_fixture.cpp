@@ -82,9 +82,12 @@ bool wait_for_output(const test_support::Child& program, const std::string& need
   app.globals.display = display_;
   // Presses on text fields place the caret with the drawing's geometry, as in a run.
   app.input.field_hit_test = drawing_field_hit_test();
-  if (options.clipboard)
-    std::tie(app.clipboard.selection_tx, app.clipboard.selection_rx) =
-        loop_channel<SelectionText>();
+  if (options.clipboard) {
+    auto loop = EventLoop::create();
+    if (!loop.ok()) return ::testing::AssertionFailure() << loop.error();
+    loop_ = std::move(loop.value());
+    app.timers.loop = loop_.get();
+  }
   app.globals.compositor =
       static_cast<wl_compositor*>(reg.bind(&wl_compositor_interface, 1, 4).value());
   app.globals.shm = static_cast<wl_shm*>(reg.bind(&wl_shm_interface, 1, 1).value());

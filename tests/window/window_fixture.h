@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_state/app_data.h"
+#include "event_loop/loop.h"
 #include "surfaces/globals.h"
 #include "support/sway_rig.h"
 #include "support/virtual_keyboard.h"
@@ -62,12 +63,13 @@ struct WindowOptions {
   std::string app_id;
   std::string title;
   bool layer_shell = false;  // overlays: the compositor must offer the layer shell
-  bool clipboard = false;    // a data device and the channel selections arrive on
+  bool clipboard = false;    // a data device, and an event loop for its transfers
 };
 
 // The toolkit's main window on the compositor, driven in this process: the globals bound,
 // the seats and outputs attached, the window shown and configured. The test's thread serves the
-// display (wl_display_roundtrip) and calls the event loop's functions itself.
+// display (wl_display_roundtrip) and calls the event loop's functions itself; with a clipboard,
+// it also turns the loop that carries the transfers (`loop()`).
 class ToolkitWindow {
  public:
   ::testing::AssertionResult open(const test_support::SwayRig& rig, const WindowOptions& options);
@@ -75,10 +77,13 @@ class ToolkitWindow {
 
   fenra::AppData& app() { return *data_; }
   wl_display* display() { return display_; }
+  fenra::EventLoop* loop() { return loop_.get(); }
 
  private:
   wl_display* display_ = nullptr;
   std::unique_ptr<fenra::Registry> registry_;
+  // Outlives the record: reads and writes still under way leave the loop when the record goes.
+  std::unique_ptr<fenra::EventLoop> loop_;
   std::unique_ptr<fenra::AppData> data_;
 };
 

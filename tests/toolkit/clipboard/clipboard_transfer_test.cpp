@@ -1,16 +1,15 @@
-// Reading and writing clipboard transfer pipes, and the type chosen for drops.
+// Writing clipboard transfer pipes, and the type chosen for drops.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
 #include "clipboard/clipboard.h"
 #include "clipboard/clipboard_transfer.h"
-#include "app_state/app_data.h"
-#include "input/serials.h"
 #include "event_loop/loop.h"
 
 namespace {
@@ -30,74 +29,18 @@ TEST(DropType, PrefersUriListThenTheTextTypes) {
   for (const auto& c : cases) EXPECT_EQ(fenra::preferred_drop_mime(c.offered), c.want);
 }
 
-// Feeds `content` into a pipe from another thread and reads it as the toolkit does.
-std::string through_pipe(const std::string& content) {
-  int fds[2];
-  EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  std::thread writer([fd = fds[1], &content] {
-    std::size_t done = 0;
-    while (done < content.size()) {
-      ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-  });
-  std::string got = fenra::read_transfer(fds[0]);
-  writer.join();
-  return got;
-}
-
-TEST(TransferReading, KeepsValidTextUpToTheLimit) {
-  std::signal(SIGPIPE, SIG_IGN);  // the writer is cut off at the limit
-  const std::string big(fenra::kMaxTransferBytes + 100, 'a');
-  std::string cut_char(fenra::kMaxTransferBytes - 1, 'a');
-  cut_char += "\xC3\xA9";  // é split by the limit
-  struct Case {
-    std::string content;
-    std::string want;
-  } cases[] = {
-      {"héllo", "héllo"},     {"", ""},
-      {"bad \xff bytes", ""}, {big, std::string(fenra::kMaxTransferBytes, 'a')},
-      {cut_char, ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(through_pipe(c.content), c.want) << c.content.size();
-}
-
-TEST(TransferReading, ReaderSendsItsTextAndDropsItWhenTheLoopHasGone) {
-  auto [tx, rx] = fenra::loop_channel<fenra::SelectionText>();
-  int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
-  ::close(fds[1]);
-  fenra::data_offer_reader(fds[0], 4, tx);
-  auto got = rx.try_recv();
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->epoch, 4u);
-  EXPECT_EQ(got->text, "abc");
-
-  auto [tx2, rx2] = fenra::loop_channel<fenra::SelectionText>();
-  { auto gone = std::move(rx2); }
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  ::close(fds[1]);
-  fenra::data_offer_reader(fds[0], 1, tx2);  // must neither block nor fail
-}
-
-TEST(SelectionReading, AReadFinishingAfterALaterCopyDoesNotReplaceIt) {
-  // Another application's selection is being read when the user copies in our field.
-  fenra::AppData app;
-  app.clipboard.text = "before";
-  const std::uint64_t theirs = ++app.clipboard.data_device.selection_epoch;
-  app.clipboard.text = "ours";
-  fenra::offer_clipboard(
-      app.clipboard,
-      fenra::selection_serial(
-          app.input));  // no compositor here: only the clipboard and its epoch change
-  fenra::take_selection_text(app.clipboard, {theirs, "theirs"});
-  EXPECT_EQ(app.clipboard.text, "ours");
-  // A read for the selection as it stands is taken.
-  fenra::take_selection_text(app.clipboard, {app.clipboard.data_device.selection_epoch, "current"});
-  EXPECT_EQ(app.clipboard.text, "current");
+// Everything a pipe gives until its writer closes it, as a careful peer reads it; closes `fd`.
+std::string read_all(int fd) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
 }
 
 // Turns the loop until `done` says so or `limit` passes; false on timeout.
@@ -126,7 +69,7 @@ TEST(TransferWriting, AReaderGetsEverythingWhileTheLoopGoesOnTurning) {
   // The writer did not wait for the reader: the loop holds the rest.
   EXPECT_EQ((*loop)->source_count(), 2u);
   std::string got;
-  std::thread reader([&] { got = fenra::read_transfer(fds[0]); });
+  std::thread reader([&] { got = read_all(fds[0]); });
   EXPECT_TRUE(turn_until(
       **loop, [&] { return (*loop)->source_count() == 0; }, 5000ms));
   reader.join();

@@ -4,8 +4,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <cerrno>
-#include <thread>
+#include <utility>
 
 #include "clipboard/clipboard_mime.h"
 #include "clipboard/clipboard_transfer.h"
@@ -61,7 +60,8 @@ void source_send(void* data, wl_data_source* source, const char*, std::int32_t f
     return;
   }
   // Through the loop: a peer that asks and never reads must not hold the program.
-  start_transfer(clip.links.loop, fd, std::make_shared<const std::string>(clip.text));
+  start_transfer(clip.links.loop, fd, std::make_shared<const std::string>(clip.text),
+                 clip.stall_limit);
 }
 void source_cancelled(void* data, wl_data_source* source) {
   auto& clip = *static_cast<ClipboardRecord*>(data);
@@ -116,13 +116,7 @@ void device_drop(void* data, wl_data_device*) {
   const bool v3 = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(dd.drag_offer)) >= 3;
   auto fd = receive_into_pipe(dd.drag_offer, *dd.drag_mime);
   if (v3) wl_data_offer_finish(dd.drag_offer);
-  if (fd) {
-    // Dropped content has no consumer yet: it is read and the loop discards it.
-    std::thread([fd = *fd, tx = clip.offer_tx]() {
-      std::string text = read_transfer(fd);
-      tx.send(std::vector<std::uint8_t>(text.begin(), text.end()));
-    }).detach();
-  }
+  if (fd) read_drop(clip, *fd);
   dd.drag_mime.reset();
 }
 
@@ -132,7 +126,8 @@ void device_selection(void* data, wl_data_device*, wl_data_offer* offer) {
   if (dd.selection_offer && dd.selection_offer != offer && dd.selection_offer != dd.drag_offer)
     destroy_offer(dd.selection_offer);
   dd.selection_offer = offer;
-  ++dd.selection_epoch;
+  // Whatever it gave, a read for the selection before this one no longer counts.
+  clip.selection_read.end();
   if (!offer) return;
   // Our own selection comes back this way too, which keeps one road for every change.
   auto mime = preferred_text_mime(types_of(offer));
@@ -140,7 +135,16 @@ void device_selection(void* data, wl_data_device*, wl_data_offer* offer) {
   auto fd = receive_into_pipe(offer, *mime);
   if (!fd) return;
   wl_display_flush(clip.links.display);
-  std::thread(data_offer_reader, *fd, dd.selection_epoch, clip.selection_tx).detach();
+  read_selection(clip, *fd);
+}
+
+// A selection read that ended by itself: its text becomes the clipboard; one that stalled gives
+// none.
+void take_selection_read(ClipboardRecord& clip, ReadOutcome read) {
+  // The text held goes before the new one is made, so that two large ones are never held
+  // together with the read's bytes.
+  clip.text = std::string();
+  if (read.end != ReadEnd::Stalled) clip.text = transfer_text(std::move(read.bytes));
 }
 
 const wl_data_device_listener kDevice = {device_data_offer, device_enter, device_leave,
@@ -154,34 +158,24 @@ std::optional<std::string> preferred_drop_mime(const std::vector<std::string>& o
   return preferred_text_mime(offered);
 }
 
-std::string read_transfer(int fd) {
-  std::string out;
-  char buf[65536];
-  while (out.size() < kMaxTransferBytes) {
-    std::size_t want = std::min(sizeof buf, kMaxTransferBytes - out.size());
-    ssize_t n = ::read(fd, buf, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!valid_utf8(out)) out.clear();
-  return out;
+void read_selection(ClipboardRecord& clip, int fd) {
+  clip.selection_read.start(
+      clip.links.loop, fd,
+      [&clip](ReadOutcome read) { take_selection_read(clip, std::move(read)); },
+      {.stall_limit = clip.stall_limit});
 }
 
-void data_offer_reader(int fd, std::uint64_t epoch, Sender<SelectionText> tx) {
-  tx.send(SelectionText{epoch, read_transfer(fd)});
-}
-
-void take_selection_text(ClipboardRecord& clip, SelectionText read) {
-  if (read.epoch == clip.data_device.selection_epoch) clip.text = std::move(read.text);
+void read_drop(ClipboardRecord& clip, int fd) {
+  // Dropped content has no consumer yet: it is read to its end and dropped as it comes.
+  clip.drop_read.start(clip.links.loop, fd, [](ReadOutcome) {},
+                       {.keep = false, .stall_limit = clip.stall_limit});
 }
 
 void offer_clipboard(ClipboardRecord& clip, std::uint32_t serial) {
   auto* manager = clip.links.manager;
   auto* device = clip.device;
-  // Reads still under way are older than this copy.
-  ++clip.data_device.selection_epoch;
+  // A read still under way is older than this copy.
+  clip.selection_read.end();
   if (!manager || !device) return;
   auto* source = wl_data_device_manager_create_data_source(manager);
   wl_data_source_add_listener(source, &kSource, &clip);
@@ -201,6 +195,8 @@ void attach_data_device(ClipboardRecord& clip, wl_data_device* device, Clipboard
 }
 
 void release_data_offers(ClipboardRecord& clip) {
+  clip.selection_read.end();
+  clip.drop_read.end();
   auto& dd = clip.data_device;
   if (dd.drag_offer != dd.selection_offer) destroy_offer(dd.drag_offer);
   destroy_offer(dd.selection_offer);

@@ -1,13 +1,13 @@
 #pragma once
-// The clipboard of a run: the text we offer, the compositor's offers, and the channels that
-// bring selection reads and drop data back from their worker threads.
+// The clipboard of a run: the text we offer, the compositor's offers, and the reads of other
+// clients' transfers under way.
 
-#include <cstdint>
+#include <chrono>
 #include <string>
-#include <vector>
 
+#include "clipboard/clipboard_transfer.h"
 #include "clipboard/data_device_state.h"
-#include "fenra/channel.h"
+#include "clipboard/transfer_read.h"
 
 struct wl_display;
 struct wl_data_device;
@@ -31,10 +31,12 @@ struct ClipboardRecord {
   // The first seat's data device (none without a manager or a seat) and what it works with.
   wl_data_device* device = nullptr;
   ClipboardLinks links;
-  Sender<SelectionText> selection_tx;
-  Receiver<SelectionText> selection_rx;
-  Sender<std::vector<std::uint8_t>> offer_tx;
-  Receiver<std::vector<std::uint8_t>> offer_rx;
+  // At most one read of each kind: a newer selection, or our own copy, ends the selection's,
+  // a newer drop the drop's.
+  TransferRead selection_read;
+  TransferRead drop_read;
+  // A peer that moves no byte for this long is given up, reading or writing.
+  std::chrono::milliseconds stall_limit = kTransferStallLimit;
 };
 
 }  // namespace fenra

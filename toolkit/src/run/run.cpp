@@ -66,7 +66,6 @@ Result<bool, InitError> run_inner(std::unique_ptr<App> app_state, StartupRecord 
   auto title = open_main_window(app, *registry, config);
   if (!title) return make_err(title.error());
   bind_text_input_and_data_device(app, *registry);
-  if (auto e = open_data_offer_channels(app, *loop)) return make_err(std::move(*e));
   if (auto e = connect_assistive_technologies(app, *loop)) return make_err(std::move(*e));
   bind_window_services(app, *registry, startup.activation_token);
   app.surfaces.debug_layout = debug_layout_requested();

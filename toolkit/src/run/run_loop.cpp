@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "run/accessibility_loop.h"
-#include "clipboard/clipboard.h"
 #include "input/pointer/cursor_shape.h"
 #include "surfaces/first_frame.h"
 #include "surfaces/redraw_request.h"
@@ -181,11 +180,6 @@ void after_dispatch(AppData& app) {
   }
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
-
-  while (auto t = app.clipboard.selection_rx.try_recv())
-    take_selection_text(app.clipboard, std::move(*t));
-  while (auto item = app.clipboard.offer_rx.try_recv()) {
-  }
 
   std::vector<Message> batch;
   batch.swap(app.pending);

@@ -12,7 +12,6 @@
 
 #include "cursor-shape-v1-client-protocol.h"
 #include "egl_context/egl_context.h"
-#include "clipboard/clipboard.h"
 #include "surfaces/handlers.h"
 #include "surfaces/layer_shell_protocol.h"
 #include "overlays/wanted_overlays.h"
@@ -209,24 +208,6 @@ void bind_text_input_and_data_device(AppData& app, Registry& registry) {
       registry, &zwp_text_input_manager_v3_interface, 1, 1);
   app.globals.data_device_manager =
       bind_optional<wl_data_device_manager>(registry, &wl_data_device_manager_interface, 1, 3);
-}
-
-std::optional<InitError> open_data_offer_channels(AppData& app, EventLoop& loop) {
-  std::tie(app.clipboard.selection_tx, app.clipboard.selection_rx) = loop_channel<SelectionText>();
-  std::tie(app.clipboard.offer_tx, app.clipboard.offer_rx) =
-      loop_channel<std::vector<std::uint8_t>>();
-  // Readers on other threads wake the loop; the turn drains both channels.
-  auto clip_src = loop.add_fd(app.clipboard.selection_rx.fd(), [&app]() -> SourceResult {
-    app.clipboard.selection_rx.clear_wake();
-    return Unit{};
-  });
-  if (!clip_src) return loop_setup_error("clipboard insert_source: " + clip_src.error());
-  auto offer_src = loop.add_fd(app.clipboard.offer_rx.fd(), [&app]() -> SourceResult {
-    app.clipboard.offer_rx.clear_wake();
-    return Unit{};
-  });
-  if (!offer_src) return loop_setup_error("data offer insert_source: " + offer_src.error());
-  return std::nullopt;
 }
 
 std::optional<InitError> connect_assistive_technologies(AppData& app, EventLoop& loop) {

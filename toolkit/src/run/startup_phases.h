@@ -59,8 +59,6 @@ Result<std::string, InitError> open_main_window(AppData& app, Registry& registry
                                                 const std::optional<WindowConfig>& config);
 void bind_text_input_and_data_device(AppData& app, Registry& registry);
 
-// Channels from clipboard and drag-and-drop readers on other threads.
-std::optional<InitError> open_data_offer_channels(AppData& app, EventLoop& loop);
 // Requests from assistive technologies wake the loop and are carried out at once; the bridge
 // connects once the window is on screen.
 std::optional<InitError> connect_assistive_technologies(AppData& app, EventLoop& loop);
