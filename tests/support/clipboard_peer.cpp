@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -20,6 +22,17 @@ struct ClipboardPeer::State {
   std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> offers;
   zwlr_data_control_offer_v1* selection = nullptr;
   bool selection_changed = false;
+
+  // As an owner: the sources still ours, the number of the latest one asked for, and the pipes
+  // handed to us with what was written into each.
+  struct Held {
+    int fd = -1;
+    std::size_t written = 0;
+  };
+  std::map<zwlr_data_control_source_v1*, std::size_t> sources;
+  std::size_t sources_made = 0;
+  std::size_t last_asked = 0;
+  std::vector<Held> held;
 };
 
 namespace {
@@ -67,6 +80,26 @@ void device_primary(void* data, zwlr_data_control_device_v1*, zwlr_data_control_
 const zwlr_data_control_device_v1_listener kDevice = {device_offer, device_selection,
                                                       device_finished, device_primary};
 
+void source_send(void* data, zwlr_data_control_source_v1* source, const char*, std::int32_t fd) {
+  auto* s = static_cast<State*>(data);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  s->held.push_back({fd, 0});
+  if (auto it = s->sources.find(source); it != s->sources.end())
+    s->last_asked = std::max(s->last_asked, it->second);
+}
+void source_cancelled(void* data, zwlr_data_control_source_v1* source) {
+  auto* s = static_cast<State*>(data);
+  s->sources.erase(source);
+  zwlr_data_control_source_v1_destroy(source);
+}
+const zwlr_data_control_source_v1_listener kSource = {source_send, source_cancelled};
+
+// What goes into the pipes: plain ASCII, valid text however it is cut.
+const std::string& filler() {
+  static const std::string block(65536, 'x');
+  return block;
+}
+
 }  // namespace
 
 std::unique_ptr<ClipboardPeer> ClipboardPeer::connect(const std::string& wayland_display) {
@@ -90,6 +123,8 @@ ClipboardPeer::~ClipboardPeer() {
   if (unread_ >= 0) close(unread_);
   // Every object of ours goes before the connection, or its memory stays behind.
   if (state_) {
+    for (auto& h : state_->held) close(h.fd);
+    for (auto& [source, number] : state_->sources) zwlr_data_control_source_v1_destroy(source);
     for (auto& [offer, types] : state_->offers) zwlr_data_control_offer_v1_destroy(offer);
     if (state_->device) zwlr_data_control_device_v1_destroy(state_->device);
     if (state_->manager) zwlr_data_control_manager_v1_destroy(state_->manager);
@@ -128,6 +163,92 @@ bool ClipboardPeer::writer_hung_up(std::chrono::milliseconds limit) {
     if (poll(&p, 1, 50) > 0 && (p.revents & POLLHUP)) return true;
   }
   return false;
+}
+
+bool ClipboardPeer::serve(const std::function<bool()>& done,
+                          std::chrono::steady_clock::time_point end) {
+  auto& s = *state_;
+  const std::size_t fill = fill_;
+  for (;;) {
+    while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+    wl_display_flush(display_);
+    if (done()) {
+      wl_display_cancel_read(display_);
+      return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      wl_display_cancel_read(display_);
+      return false;
+    }
+    std::vector<pollfd> fds{{wl_display_get_fd(display_), POLLIN, 0}};
+    for (const auto& h : s.held)
+      fds.push_back({h.fd, static_cast<short>(h.written < fill ? POLLOUT : 0), 0});
+    const int n = poll(fds.data(), fds.size(), static_cast<int>(std::min<long>(left.count(), 100)));
+    if (n > 0 && (fds[0].revents & POLLIN))
+      wl_display_read_events(display_);
+    else
+      wl_display_cancel_read(display_);
+    wl_display_dispatch_pending(display_);
+    if (n <= 0) continue;
+    // A pipe is let go only once its reader has gone; until then it is filled as it drains.
+    std::vector<State::Held> kept;
+    for (std::size_t i = 0; i < s.held.size(); ++i) {
+      auto h = s.held[i];
+      const short ev = i + 1 < fds.size() ? fds[i + 1].revents : 0;
+      bool gone = ev & (POLLERR | POLLHUP);
+      while (!gone && (ev & POLLOUT) && h.written < fill) {
+        const std::size_t want = std::min(fill - h.written, filler().size());
+        const ssize_t w = write(h.fd, filler().data(), want);
+        if (w > 0) {
+          h.written += static_cast<std::size_t>(w);
+          continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        gone = !(w < 0 && errno == EAGAIN);
+        break;
+      }
+      if (gone)
+        close(h.fd);
+      else
+        kept.push_back(h);
+    }
+    s.held = std::move(kept);
+  }
+}
+
+std::size_t ClipboardPeer::keep_taking_selection(std::size_t count, std::size_t fill,
+                                                 std::chrono::milliseconds limit) {
+  auto& s = *state_;
+  fill_ = fill;
+  std::size_t asked = 0;
+  while (asked < count) {
+    auto* source = zwlr_data_control_manager_v1_create_data_source(s.manager);
+    zwlr_data_control_source_v1_add_listener(source, &kSource, &s);
+    zwlr_data_control_source_v1_offer(source, "text/plain;charset=utf-8");
+    const std::size_t number = ++s.sources_made;
+    s.sources[source] = number;
+    zwlr_data_control_device_v1_set_selection(s.device, source);
+    if (!serve([&] { return s.last_asked >= number; }, std::chrono::steady_clock::now() + limit))
+      break;
+    ++asked;
+  }
+  return asked;
+}
+
+bool ClipboardPeer::fill_held_pipes(std::chrono::milliseconds limit) {
+  auto& s = *state_;
+  return serve(
+      [&] {
+        return std::all_of(s.held.begin(), s.held.end(),
+                           [&](const State::Held& h) { return h.written >= fill_; });
+      },
+      std::chrono::steady_clock::now() + limit);
+}
+
+std::size_t ClipboardPeer::held_pipes() const {
+  return state_->held.size();
 }
 
 }  // namespace test_support
