@@ -74,7 +74,7 @@ class HostileClipboardOwner : public ::testing::Test {
 };
 
 TEST_F(HostileClipboardOwner, FourHundredHeldSelectionsLeaveThreadsAndDescriptorsAsTheyWere) {
-  launch();
+  ASSERT_NO_FATAL_FAILURE(launch());
   const pid_t pid = desktop_.program().pid;
   const std::size_t threads = entries(pid, "task"), fds = entries(pid, "fd");
   ASSERT_GT(threads, 0u);
@@ -90,7 +90,7 @@ TEST_F(HostileClipboardOwner, FourHundredHeldSelectionsLeaveThreadsAndDescriptor
 
 TEST_F(HostileClipboardOwner,
        UnderADescriptorLimitTwelveHundredHeldSelectionsLeaveTheWindowTyping) {
-  launch({"prlimit", "--nofile=1024", "--", TALVIO_EXE, "--light"});
+  ASSERT_NO_FATAL_FAILURE(launch({"prlimit", "--nofile=1024", "--", TALVIO_EXE, "--light"}));
   const pid_t pid = desktop_.program().pid;
   ASSERT_NE(proc_text(pid, "limits").find("Max open files            1024 "), std::string::npos)
       << proc_text(pid, "limits");
@@ -109,7 +109,7 @@ TEST_F(HostileClipboardOwner,
 }
 
 TEST_F(HostileClipboardOwner, HeldTransfersPastTheLimitKeepMemoryWithinTwoOfThem) {
-  launch();
+  ASSERT_NO_FATAL_FAILURE(launch());
   const pid_t pid = desktop_.program().pid;
   const auto at_rest = e2e::process_status_kb(pid, "VmHWM");
   ASSERT_TRUE(at_rest);
