@@ -54,7 +54,8 @@ struct PageEntry {
   std::string_view id;         // saved with the session: never reuse or rename one
   std::string_view title_key;  // the page's header and its home row's title
   float spacing;               // between the children of the page's column
-  fenra::Element (*build)(const State& state, Instant now);
+  // A reference, so that every row names a function: a row without a builder does not build.
+  fenra::Element (&build)(const State& state, Instant now);
   void (*enter)(State& state);  // what opening the page starts (never waits); null: nothing
   std::string_view icon;        // the home row's icon
   HomeGroup group;
@@ -66,6 +67,11 @@ namespace page_builders {
 template <fenra::Element (*Build)(const State&)>
 fenra::Element of_state(const State& state, Instant) {
   return Build(state);
+}
+
+// The themes page, for the time of day its automatic choice follows.
+inline fenra::Element themes_now(const State& state, Instant) {
+  return themes_page(state, local_seconds_since_midnight());
 }
 
 }  // namespace page_builders
@@ -112,9 +118,8 @@ inline constexpr PageEntry PAGES[] = {
      icon::kSpeaker, HomeGroup::Personal},
     {Page::Wallpaper, "wallpaper", "home.wallpaper", 12, page_builders::of_state<wallpaper_page>,
      find_theme_wallpaper, icon::kWallpaper, HomeGroup::Personal},
-    {Page::Themes, "themes", "home.themes", 12,
-     [](const State& state, Instant) { return themes_page(state, local_seconds_since_midnight()); },
-     nullptr, icon::kThemes, HomeGroup::Personal},
+    {Page::Themes, "themes", "home.themes", 12, page_builders::themes_now, nullptr, icon::kThemes,
+     HomeGroup::Personal},
     {Page::FingerprintAndLock, "fingerprint_and_lock", "home.fingerprint", 4,
      page_builders::of_state<fingerprint_page>, nullptr, icon::kFingerprint,
      HomeGroup::SecurityAndApps},
@@ -133,9 +138,8 @@ inline constexpr PageEntry PAGES[] = {
      enter_storage, icon::kStorage, HomeGroup::General},
     {Page::Language, "language", "home.language", 4, page_builders::of_state<language_page>,
      nullptr, icon::kLanguage, HomeGroup::General},
-    {Page::DateTime, "date_time", "home.datetime", 8,
-     [](const State& state, Instant) { return date_time_page(state); }, enter_date_time,
-     icon::kClock, HomeGroup::General},
+    {Page::DateTime, "date_time", "home.datetime", 8, page_builders::of_state<date_time_page>,
+     enter_date_time, icon::kClock, HomeGroup::General},
     {Page::Accessibility, "accessibility", "home.accessibility", 8,
      page_builders::of_state<accessibility_page>, nullptr, icon::kMagnifier, HomeGroup::General},
 };
@@ -155,12 +159,21 @@ inline constexpr auto PAGE_IDS = [] {
   return ids;
 }();
 
-// The home list's rows: every page but the home page, in page order.
+// The home list's rows: every page but the home page, in page order. (A row cannot be
+// assigned, its builder being a reference: the list is made from the places of its rows.)
 inline constexpr auto HOME_ENTRIES = [] {
   constexpr auto listed = [](const PageEntry& e) { return e.group != HomeGroup::NotListed; };
-  std::array<PageEntry, std::ranges::count_if(PAGES, listed)> rows{};
-  std::ranges::copy_if(PAGES, rows.begin(), listed);
-  return rows;
+  constexpr auto places = [&] {
+    std::array<std::size_t, std::ranges::count_if(PAGES, listed)> at{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < PAGE_COUNT; ++i)
+      if (listed(PAGES[i])) at[n++] = i;
+    return at;
+  }();
+  const auto rows_at = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<PageEntry, sizeof...(I)>{PAGES[places[I]]...};
+  };
+  return rows_at(std::make_index_sequence<places.size()>{});
 }();
 
 // A page's column with its header: the page's spacing, the title of its row in `PAGES` and the
