@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "xdg-shell-client-protocol.h"
+
 namespace test_support {
 
 namespace {
@@ -68,7 +70,20 @@ void ScriptedCompositor::advertise(const wl_interface* iface, int version) {
   std::lock_guard lock(mutex_);
   auto* g = new Global{this, iface};
   globals_.push_back(g);
-  wl_global_create(server_, iface, version, g, bind_global);
+  g->global = wl_global_create(server_, iface, version, g, bind_global);
+  wl_display_flush_clients(server_);
+}
+
+void ScriptedCompositor::withdraw(const wl_interface* iface) {
+  std::lock_guard lock(mutex_);
+  for (auto it = globals_.rbegin(); it != globals_.rend(); ++it) {
+    Global* g = *it;
+    if (!g->global || std::strcmp(g->iface->name, iface->name) != 0) continue;
+    wl_global_destroy(g->global);
+    g->global = nullptr;
+    break;
+  }
+  wl_display_flush_clients(server_);
 }
 
 void ScriptedCompositor::override_interface(const wl_interface* iface) {
@@ -261,6 +276,34 @@ wl_resource* ScriptedCompositor::newest(const std::string& interface) const {
 std::uint32_t ScriptedCompositor::next_serial() {
   std::lock_guard lock(mutex_);
   return ++serial_;
+}
+
+void offer_window_globals(ScriptedCompositor& server) {
+  // xdg_toplevel.configure and xdg_surface.configure are each their interface's first event.
+  constexpr std::uint32_t kToplevelConfigure = 0, kSurfaceConfigure = 0;
+  server.advertise(&wl_compositor_interface, 4);
+  server.advertise(&wl_shm_interface, 1);
+  server.advertise(&xdg_wm_base_interface, 1);
+  server.on_request([](ScriptedCompositor&, const ScriptedCompositor::Request& r) {
+    if (r.interface != "xdg_surface" || r.name != "get_toplevel") return;
+    wl_array states;
+    wl_array_init(&states);
+    wl_resource_post_event(r.created.at(0), kToplevelConfigure, 640, 480, &states);
+    wl_array_release(&states);
+    wl_resource_post_event(r.target, kSurfaceConfigure, kWindowConfigureSerial);
+  });
+}
+
+bool window_drawn(const ScriptedCompositor& server) {
+  const std::string acked = "xdg_surface.ack_configure " + std::to_string(kWindowConfigureSerial);
+  bool configured = false, attached = false;
+  for (const auto& r : server.requests()) {
+    if (r.line == acked) configured = true;
+    if (configured && r.interface == "wl_surface" && r.name == "attach" && r.objects.at(0))
+      attached = true;
+    if (attached && r.interface == "wl_surface" && r.name == "commit") return true;
+  }
+  return false;
 }
 
 Version6Interfaces::Version6Interfaces() {

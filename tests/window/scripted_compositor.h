@@ -42,11 +42,15 @@ class ScriptedCompositor {
   ScriptedCompositor(const ScriptedCompositor&) = delete;
   ScriptedCompositor& operator=(const ScriptedCompositor&) = delete;
 
-  // Advertises a global. Objects whose interface name matches `overrides` are created with
-  // that description instead of the one the request names (a wl_surface of version 6). Both
-  // before the first client binds.
+  // Advertises a global (to clients already connected too). Objects whose interface name
+  // matches `overrides` are created with that description instead of the one the request names
+  // (a wl_surface of version 6); overrides come before the first client binds.
   void advertise(const wl_interface* iface, int version);
   void override_interface(const wl_interface* iface);
+  // Removes the newest advertised global of that interface, as a compositor does when a monitor
+  // is unplugged: clients are told, and the objects they bound stay until they give them back.
+  // Like advertise(), it may come while clients are connected; those are told at once.
+  void withdraw(const wl_interface* iface);
   void on_request(Hook hook);
 
   // This process's connection.
@@ -89,6 +93,7 @@ class ScriptedCompositor {
   struct Global {
     ScriptedCompositor* self;
     const wl_interface* iface;
+    wl_global* global = nullptr;  // none once withdrawn
   };
   static void bind_global(wl_client* client, void* data, std::uint32_t version, std::uint32_t id);
   static int dispatch(const void* impl, void* target, std::uint32_t opcode, const wl_message* msg,
@@ -113,6 +118,15 @@ class ScriptedCompositor {
   int wake_[2] = {-1, -1};
   std::thread thread_;
 };
+
+// A compositor of wl_compositor 4, wl_shm 1 and xdg_wm_base 1 alone, configuring each new
+// toplevel at once (640 × 480, serial kWindowConfigureSerial): enough for a window to draw. It
+// takes the compositor's request hook.
+inline constexpr std::uint32_t kWindowConfigureSerial = 7;
+void offer_window_globals(ScriptedCompositor& server);
+// Whether a window of that compositor has drawn: after the configure was acknowledged, a buffer
+// attached and committed.
+bool window_drawn(const ScriptedCompositor& server);
 
 // wl_compositor and wl_surface as a version-6 compositor speaks them (the system's libwayland
 // describes them only up to version 5): advertise `compositor` and override with `surface`.

@@ -3,7 +3,6 @@
 // cannot do without.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <wayland-server-core.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +15,6 @@
 #include "scripted_compositor.h"
 #include "support/picture.h"
 #include "window_fixture.h"
-#include "xdg-shell-client-protocol.h"
 
 namespace {
 
@@ -72,47 +70,17 @@ TEST(DebugLayout, AnyValueOfTheVariableOutlinesWhatTakesInput) {
   }
 }
 
-// A compositor of wl_compositor, wl_shm and xdg_wm_base alone, configuring each new toplevel at
-// once with a size of its choosing.
-// Event numbers: xdg_toplevel.configure and xdg_surface.configure are each their interface's
-// first event.
-constexpr std::uint32_t kToplevelConfigure = 0, kSurfaceConfigure = 0;
-
-void offer_only_the_required_globals(ScriptedCompositor& server) {
-  server.advertise(&wl_compositor_interface, 4);
-  server.advertise(&wl_shm_interface, 1);
-  server.advertise(&xdg_wm_base_interface, 1);
-  server.on_request([](ScriptedCompositor&, const ScriptedCompositor::Request& r) {
-    if (r.interface != "xdg_surface" || r.name != "get_toplevel") return;
-    wl_array states;
-    wl_array_init(&states);
-    wl_resource_post_event(r.created.at(0), kToplevelConfigure, 640, 480, &states);
-    wl_array_release(&states);
-    wl_resource_post_event(r.target, kSurfaceConfigure, 7u);
-  });
-}
-
 TEST(StartupWithoutOptionalGlobals, TheWindowDrawsItsFirstFrameAndEndsCleanly) {
   const std::string runtime = test_support::make_temp_dir("bare-wl");
   ASSERT_FALSE(runtime.empty());
   ScriptedCompositor server;
-  offer_only_the_required_globals(server);
+  test_support::offer_window_globals(server);
   ASSERT_TRUE(server.listen(runtime + "/wayland-bare"));
   auto win = test_support::spawn(
       {FENRA_TEST_WINDOW},
       {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-bare", "FENRA_FORCE_SOFTWARE=1"},
       runtime, "window");
-  // Drawn: after the configure was acknowledged, a buffer attached and committed.
-  const auto drawn = [&] {
-    bool acked = false, attached = false;
-    for (const auto& r : server.requests()) {
-      if (r.line.rfind("xdg_surface.ack_configure 7", 0) == 0) acked = true;
-      if (acked && r.interface == "wl_surface" && r.name == "attach" && r.objects.at(0))
-        attached = true;
-      if (attached && r.interface == "wl_surface" && r.name == "commit") return true;
-    }
-    return false;
-  };
+  const auto drawn = [&] { return test_support::window_drawn(server); };
   const auto end = std::chrono::steady_clock::now() + 20s;
   while (!drawn() && win.wait(0ms) < 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(20ms);
