@@ -27,7 +27,7 @@ void release_wayland_objects(AppData& app) {
   app.globals.foreign_toplevels.clear();
   for (auto& seat : app.input.seats) drop(seat.seat);
   app.input.seats.clear();
-  for (auto& output : app.globals.outputs) drop(output.output);
+  for (auto& output : app.globals.outputs) release_output(output.output);
   app.globals.outputs.clear();
   Globals& g = app.globals;
   drop(g.compositor);

@@ -81,4 +81,12 @@ std::vector<std::pair<void*, std::uint32_t>> Registry::bind_all(const wl_interfa
   return out;
 }
 
+void release_output(wl_output* output) {
+  if (!output) return;
+  if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+    wl_output_release(output);
+  else
+    wl_output_destroy(output);
+}
+
 }  // namespace fenra

@@ -85,6 +85,11 @@ struct OutputState {
   std::int32_t scale = 1;
 };
 
+// Gives a bound output back: the compositor keeps the object of a removed output alive until the
+// client releases it, which takes a request from version 3 on; before that the client can only
+// forget it.
+void release_output(wl_output* output);
+
 // The connection of a run and the globals bound on it.
 struct Globals {
   wl_display* display = nullptr;

@@ -188,12 +188,14 @@ void surface_enter(void* data, wl_surface* surface, wl_output* output) {
   handle_scale_change(*so->surfaces, surface,
                       scale_of_outputs(*so->surfaces->links.globals, so->entered));
 }
+void leave_output(SurfaceOutputs& so, wl_surface* surface, wl_output* output) {
+  if (std::erase(so.entered, output) == 0) return;
+  if (!so.entered.empty() && !so.preferred_scale_seen)
+    handle_scale_change(*so.surfaces, surface,
+                        scale_of_outputs(*so.surfaces->links.globals, so.entered));
+}
 void surface_leave(void* data, wl_surface* surface, wl_output* output) {
-  auto* so = static_cast<SurfaceOutputs*>(data);
-  so->entered.erase(std::remove(so->entered.begin(), so->entered.end(), output), so->entered.end());
-  if (!so->entered.empty() && !so->preferred_scale_seen)
-    handle_scale_change(*so->surfaces, surface,
-                        scale_of_outputs(*so->surfaces->links.globals, so->entered));
+  leave_output(*static_cast<SurfaceOutputs*>(data), surface, output);
 }
 void surface_preferred_scale(void* data, wl_surface* surface, std::int32_t factor) {
   auto* so = static_cast<SurfaceOutputs*>(data);
@@ -286,6 +288,18 @@ void frame_done(void* data, wl_callback* cb, std::uint32_t) {
 }
 
 }  // namespace
+
+void forget_output(SurfaceRecords& surfaces, wl_output* output) {
+  auto forget = [&](wl_surface* surface, void* tracker) {
+    if (surface && tracker) leave_output(*static_cast<SurfaceOutputs*>(tracker), surface, output);
+  };
+  if (surfaces.main.role.created())
+    forget(surfaces.main.role.surface, surfaces.main_surface_outputs.get());
+  for (auto& [id, s] : surfaces.overlays)
+    if (s.role.created()) forget(s.role.surface, s.scale_tracker.get());
+  for (auto& s : surfaces.per_output)
+    if (s.role.created()) forget(s.role.surface, s.scale_tracker.get());
+}
 
 void request_frame(SurfaceRecords& surfaces, SurfaceState& surface) {
   if (!surface.role.created()) return;

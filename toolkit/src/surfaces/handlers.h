@@ -36,6 +36,10 @@ void attach_shm_listener(Globals& globals);
 void attach_wm_base(Globals& globals);
 // Follows the scale of one output (announced after start-up).
 void attach_output_listener(SurfaceRecords& surfaces, wl_output* output);
+// An output about to be released: no surface counts it among its outputs any more, as if each
+// had left it (the compositor may say so only after the object is gone, and a later output can
+// come at the same address).
+void forget_output(SurfaceRecords& surfaces, wl_output* output);
 // Asks for the next frame callback of `surface` (the main surface or an overlay).
 void request_frame(SurfaceRecords& surfaces, SurfaceState& surface);
 

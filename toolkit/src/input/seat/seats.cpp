@@ -7,6 +7,8 @@
 
 #include "input/seat/listeners.h"
 #include "input/touch/touch.h"
+#include "surfaces/globals.h"
+#include "surfaces/handlers.h"
 #include "util/log.h"
 
 namespace fenra {
@@ -103,6 +105,8 @@ void on_output_removed(InputContext& app, std::uint32_t registry_name) {
   if (!gone) return;
   std::erase_if(app.surfaces.per_output, [&](const SurfaceState& s) { return s.output == gone; });
   std::erase_if(app.globals.outputs, [&](const OutputState& o) { return o.name == registry_name; });
+  forget_output(app.surfaces, gone);
+  release_output(gone);
 }
 
 }  // namespace fenra

@@ -50,7 +50,8 @@ void bind_announced_seat(InputContext& app, wl_registry* registry, std::uint32_t
                          std::uint32_t version);
 // A seat removed: it leaves the list; its devices stay.
 void on_seat_removed(InputContext& app, std::uint32_t registry_name);
-// An output removed: its per-output surfaces go, the others keep their order.
+// An output removed: its per-output surfaces go, the others keep their order, and the output
+// is released.
 void on_output_removed(InputContext& app, std::uint32_t registry_name);
 
 }  // namespace fenra
