@@ -132,7 +132,7 @@ void show(State& s, const SettingId& id, const SettingValue& value) {
 
 // Runs the write's call on its lane; its outcome comes back as the write's answer.
 void post_write(State& s, ListedLane lane, const WriteTicket& ticket, std::function<bool()> call) {
-  s.system_calls.post(lane, [tx = s.result_tx, ticket, call = std::move(call)] {
+  s.system_calls.post_change(lane, [tx = s.result_tx, ticket, call = std::move(call)] {
     const bool ok = call();
     (void)tx.send(WorkerResult::Written{ticket, ok, std::nullopt});
   });
@@ -216,7 +216,7 @@ void send(State& s, const SettingWrite& w) {
         s.wifi_scanning = true;
         std::erase_if(s.networks, [](const WifiNetwork& n) { return !n.active; });
       }
-      return s.system_calls.post(Lane::Radio, [tx = s.result_tx, t, on, scan] {
+      return s.system_calls.post_change(Lane::Radio, [tx = s.result_tx, t, on, scan] {
         const bool ok = set_wireless_enabled(on);
         (void)tx.send(WorkerResult::Written{t, ok, std::nullopt});
         if (scan) spawn_worker([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
@@ -229,7 +229,7 @@ void send(State& s, const SettingWrite& w) {
         s.bt_scanning = true;
         std::erase_if(s.bt_devices, [](const BtDevice& d) { return !d.paired; });
       }
-      return s.system_calls.post(Lane::Radio, [tx = s.result_tx, t, on, scan] {
+      return s.system_calls.post_change(Lane::Radio, [tx = s.result_tx, t, on, scan] {
         const bool ok = set_bluetooth_power(on);
         (void)tx.send(WorkerResult::Written{t, ok, std::nullopt});
         if (scan) spawn_worker([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
@@ -237,7 +237,7 @@ void send(State& s, const SettingWrite& w) {
     }
     case K::Ntp:
       // The time service may refuse without failing: the answer carries what it holds after.
-      return s.system_calls.post(Lane::Clock, [tx = s.result_tx, t, on = value_of<bool>(w)] {
+      return s.system_calls.post_change(Lane::Clock, [tx = s.result_tx, t, on = value_of<bool>(w)] {
         const bool ok = set_ntp(on);
         (void)tx.send(WorkerResult::Written{t, ok, SettingValue(ntp_enabled())});
       });

@@ -18,21 +18,22 @@ void enter_notifications(State& state) {
 }
 
 void enter_sound(State& state) {
-  state.system_calls.post(
-      Lane::Audio, [tx = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
+  state.system_calls.post_read(
+      Lane::Audio, "sound page",
+      [tx = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
         send_audio_state(tx, from);
       });
 }
 
 void enter_apps(State& state) {
   if (!state.installed_apps.empty()) return;
-  state.system_calls.post(Lane::Apps, [tx = state.result_tx] {
+  state.system_calls.post_read(Lane::Apps, "installed applications", [tx = state.result_tx] {
     (void)tx.send(WorkerResult::Apps{list_installed_apps()});
   });
 }
 
 void enter_storage(State& state) {
-  state.system_calls.post(Lane::Storage, [tx = state.result_tx] {
+  state.system_calls.post_read(Lane::Storage, "file systems", [tx = state.result_tx] {
     (void)tx.send(WorkerResult::Storage{query_storage()});
   });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The work opening a page starts, for the pages whose entry in `PAGES` names more than one
 // call. Each reads what the page shows on a lane or a worker and returns at once: what it
-// reads comes back as a worker result.
+// reads comes back as a worker result. A lane's read replaces the one of the same page still
+// waiting there, so visiting a page often queues no pile of reads before the user's changes.
 
 namespace talvio {
 

@@ -133,11 +133,11 @@ State state_new(const SystemRoot& root) {
   // a value the user sets meanwhile is not replaced by their late answer.
   state.startup_jobs.add(state, [](State& s) {
     const ReadStamp from = s.setting_writes.read_starts();
-    s.system_calls.post(Lane::Power, [tx = s.result_tx, from] {
+    s.system_calls.post_read(Lane::Power, "power policy", [tx = s.result_tx, from] {
       const auto [warn, suspend] = read_power_policy();
       (void)tx.send(WorkerResult::PowerPolicy{warn, suspend, from});
     });
-    s.system_calls.post(Lane::Compositor, [tx = s.result_tx, from] {
+    s.system_calls.post_read(Lane::Compositor, "interface scale", [tx = s.result_tx, from] {
       (void)tx.send(WorkerResult::DisplayScale{read_output_scale().first, from});
     });
   });

@@ -2,21 +2,17 @@
 
 #include <array>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 
 #include "app/jobs.h"
+#include "app/lane_queue.h"
 
 namespace talvio {
 
 struct SystemCalls::Core {
-  struct Queued {
-    std::string key;  // empty: never replaced
-    std::function<void()> call;
-  };
   std::mutex mutex;
   std::condition_variable idle;
-  std::array<std::deque<Queued>, LANE_COUNT> queues;
+  std::array<LaneQueue, LANE_COUNT> queues;
   std::array<bool, LANE_COUNT> running{};
   std::function<void()> wake;
   bool closed = false;
@@ -29,20 +25,18 @@ namespace {
 template <class Core>
 void drain(const std::shared_ptr<Core>& core, std::size_t lane) {
   for (;;) {
-    std::function<void()> call;
+    std::optional<LaneQueue::Call> call;
     std::function<void()> wake;
     {
       std::lock_guard lock(core->mutex);
-      auto& queue = core->queues[lane];
-      if (queue.empty()) {
+      call = core->queues[lane].take();
+      if (!call) {
         core->running[lane] = false;
         core->idle.notify_all();
         return;
       }
-      call = std::move(queue.front().call);
-      queue.pop_front();
     }
-    call();
+    (*call)();
     {
       std::lock_guard lock(core->mutex);
       wake = core->wake;
@@ -51,26 +45,35 @@ void drain(const std::shared_ptr<Core>& core, std::size_t lane) {
   }
 }
 
+// Queues with `add` under the lock and starts the lane's thread unless it runs. What `add`
+// gives back (a read it replaced) is released after the lock.
+template <class Core, class Add>
+void queue_call(const std::shared_ptr<Core>& core, std::size_t lane, Add&& add) {
+  LaneQueue::Call released;
+  {
+    std::lock_guard lock(core->mutex);
+    if (core->closed) return;
+    released = add(core->queues[lane]);
+    if (core->running[lane]) return;
+    core->running[lane] = true;
+  }
+  spawn_worker([core, lane] { drain(core, lane); });
+}
+
 }  // namespace
 
 SystemCalls::SystemCalls() : core_(std::make_shared<Core>()) {}
 
-void SystemCalls::post(ListedLane lane, std::function<void()> call) const {
-  post_latest(lane, std::string(), std::move(call));
+void SystemCalls::post_change(ListedLane lane, std::function<void()> call) const {
+  queue_call(core_, lane.queue(), [&](LaneQueue& queue) {
+    queue.add_change(std::move(call));
+    return LaneQueue::Call{};
+  });
 }
 
-void SystemCalls::post_latest(ListedLane lane, std::string key, std::function<void()> call) const {
-  const auto index = lane.queue();
-  {
-    std::lock_guard lock(core_->mutex);
-    if (core_->closed) return;
-    auto& queue = core_->queues[index];
-    if (!key.empty()) std::erase_if(queue, [&](const Core::Queued& q) { return q.key == key; });
-    queue.push_back(Core::Queued{std::move(key), std::move(call)});
-    if (core_->running[index]) return;
-    core_->running[index] = true;
-  }
-  spawn_worker([core = core_, index] { drain(core, index); });
+void SystemCalls::post_read(ListedLane lane, std::string key, std::function<void()> call) const {
+  queue_call(core_, lane.queue(),
+             [&](LaneQueue& queue) { return queue.add_read(std::move(key), std::move(call)); });
 }
 
 void SystemCalls::set_waker(std::function<void()> wake) const {
@@ -79,7 +82,7 @@ void SystemCalls::set_waker(std::function<void()> wake) const {
 }
 
 void SystemCalls::close() const {
-  std::array<std::deque<Core::Queued>, LANE_COUNT> dropped;
+  std::array<LaneQueue, LANE_COUNT> dropped;
   {
     std::lock_guard lock(core_->mutex);
     core_->closed = true;

@@ -1,9 +1,11 @@
 #pragma once
 // Calls that wait on a peer (a tool, a bus service, the compositor's socket) never run on the
-// loop thread: the handlers post them here and go on. Each lane runs its calls one after
-// another in the order posted, on a worker thread that exists while the lane has work; lanes
-// run beside each other, so a compositor that never answers holds back only compositor calls.
-// A call that has something to report sends it over the worker-result channel.
+// loop thread: the handlers post them here and go on. Each lane runs one call at a time, on a
+// worker thread that exists while the lane has work; lanes run beside each other, so a
+// compositor that never answers holds back only compositor calls. A change the user asked for
+// goes ahead of the reads still waiting on its lane, and a read replaces the waiting one of
+// its kind (app/lane_queue.h): a page visited often never makes a change wait behind stale
+// reads. A call that has something to report sends it over the worker-result channel.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,11 +56,12 @@ class SystemCalls {
  public:
   SystemCalls();
 
-  // Queues the call on its lane and returns at once.
-  void post(ListedLane lane, std::function<void()> call) const;
-  // The same for a value that only matters as the latest one (a slider being dragged): a call
-  // of the same key still waiting on the lane is dropped for this one.
-  void post_latest(ListedLane lane, std::string key, std::function<void()> call) const;
+  // Queues a change on its lane and returns at once: it runs after the changes posted before
+  // it and before every read still waiting there.
+  void post_change(ListedLane lane, std::function<void()> call) const;
+  // Queues a read of what `key` names (a page's data) and returns at once: it runs once no
+  // change waits, and replaces a read of the same key that has not started.
+  void post_read(ListedLane lane, std::string key, std::function<void()> call) const;
 
   // Run after every finished call (on the lane's thread), so that the loop wakes and takes
   // what the call reported without waiting for its next timer.

@@ -80,7 +80,8 @@ void handle(State& s, Msg::ApplyDateTime, const Clock&) {
   const std::string text =
       manual_datetime_text(s.edit_date.year, s.edit_date.month, s.edit_date.day, s.edit_time.hour,
                            s.edit_time.minute, s.edit_time.second);
-  s.system_calls.post(Lane::Clock, [tx = s.result_tx, text] {
+  ++s.time_sets_asked;
+  s.system_calls.post_change(Lane::Clock, [tx = s.result_tx, text] {
     (void)tx.send(WorkerResult::DateTimeSet{set_system_time(text)});
   });
 }

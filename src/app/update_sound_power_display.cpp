@@ -18,7 +18,7 @@ namespace {
 
 // Sets the default device, then reads both lists and the chosen side's volume again.
 void post_default_device(State& state, std::uint32_t id, bool output) {
-  state.system_calls.post(
+  state.system_calls.post_change(
       Lane::Audio, [tx = state.result_tx, id, output, from = state.setting_writes.read_starts()] {
         set_default_audio_device(id);
         auto lists = list_audio_devices();

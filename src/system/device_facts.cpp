@@ -195,10 +195,11 @@ void refresh_ntp_state(State& state, const SystemRoot& root) {
   refresh_datetime_text(state, root);
   // timedatectl may take its whole time limit: it is asked on the clock's lane, and the poll
   // hook applies its answer (the flag, the manual editor, the failed set cleared).
-  state.system_calls.post(Lane::Clock,
-                          [tx = state.result_tx, from = state.setting_writes.read_starts()] {
-                            (void)tx.send(WorkerResult::Ntp{ntp_enabled(), true, from});
-                          });
+  state.system_calls.post_read(Lane::Clock, "network time",
+                               [tx = state.result_tx, from = state.setting_writes.read_starts(),
+                                sets = state.time_sets_asked] {
+                                 (void)tx.send(WorkerResult::Ntp{ntp_enabled(), true, from, sets});
+                               });
 }
 
 void load_datetime_editor(State& state) {

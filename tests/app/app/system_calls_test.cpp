@@ -1,5 +1,5 @@
-// The lanes that carry calls to peers off the loop thread: order within a lane, independence
-// between lanes, and the wake-up after each call.
+// The lanes that carry calls to peers off the loop thread: order within a lane, changes ahead
+// of waiting reads, independence between lanes, and the wake-up after each call.
 
 #include "app/system_calls.h"
 
@@ -20,7 +20,7 @@ TEST(SystemCalls, ALaneRunsItsCallsOneAfterAnotherInTheOrderPosted) {
   std::mutex m;
   std::vector<int> seen;
   for (int i = 0; i < 50; ++i) {
-    calls.post(Lane::Audio, [&, i] {
+    calls.post_change(Lane::Audio, [&, i] {
       std::lock_guard lock(m);
       seen.push_back(i);
     });
@@ -38,13 +38,13 @@ TEST(SystemCalls, AHangingLaneHoldsBackNoOtherLaneAndPostingNeverWaits) {
   std::condition_variable cv;
   bool release = false;
   // The compositor lane hangs until released, with a second call queued behind it.
-  calls.post(Lane::Compositor, [&] {
+  calls.post_change(Lane::Compositor, [&] {
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return release; });
   });
   std::atomic<bool> behind{false}, other{false};
-  calls.post(Lane::Compositor, [&] { behind = true; });
-  calls.post(Lane::Backlight, [&] { other = true; });
+  calls.post_change(Lane::Compositor, [&] { behind = true; });
+  calls.post_change(Lane::Backlight, [&] { other = true; });
   // The other lane finishes while the compositor lane still hangs.
   for (int i = 0; i < 5000 && !other; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -68,18 +68,18 @@ TEST(SystemCalls, EveryFinishedCallWakesTheLoop) {
     EXPECT_GT(ran.load(), woken.load());
     ++woken;
   });
-  for (int i = 0; i < 3; ++i) calls.post(Lane::Storage, [&] { ++ran; });
-  calls.post(Lane::Clock, [&] { ++ran; });
+  for (int i = 0; i < 3; ++i) calls.post_change(Lane::Storage, [&] { ++ran; });
+  calls.post_change(Lane::Clock, [&] { ++ran; });
   calls.wait_idle();
   EXPECT_EQ(ran, 4);
   EXPECT_EQ(woken, 4);
 }
 
-TEST(SystemCalls, ALatestValueReplacesTheOneStillWaitingOfItsKeyOnly) {
+TEST(SystemCalls, ChangesGoAheadOfWaitingReadsAndAReadReplacesTheWaitingOneOfItsKey) {
   SystemCalls calls;
   std::mutex m;
   std::condition_variable cv;
-  bool release = false;
+  bool started = false, release = false;
   std::vector<std::string> seen;
   auto record = [&](std::string what) {
     return [&, what] {
@@ -87,30 +87,38 @@ TEST(SystemCalls, ALatestValueReplacesTheOneStillWaitingOfItsKeyOnly) {
       seen.push_back(what);
     };
   };
-  calls.post(Lane::Audio, [&] {
+  // A read of the sound page holds the lane while the page is visited again and changed.
+  calls.post_read(Lane::Audio, "sound page", [&] {
     std::unique_lock lock(m);
+    started = true;
+    cv.notify_all();
     cv.wait(lock, [&] { return release; });
-    seen.push_back("first");
+    seen.push_back("sound 1");
   });
-  calls.post_latest(Lane::Audio, "volume", record("volume 0.1"));
-  calls.post(Lane::Audio, record("mute"));
-  calls.post_latest(Lane::Audio, "volume", record("volume 0.2"));
-  calls.post_latest(Lane::Audio, "mic", record("mic 0.5"));
-  calls.post_latest(Lane::Audio, "volume", record("volume 0.3"));
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return started; });
+  }
+  calls.post_read(Lane::Audio, "sound page", record("sound 2"));
+  calls.post_change(Lane::Audio, record("mute"));
+  calls.post_read(Lane::Audio, "devices", record("devices"));
+  calls.post_read(Lane::Audio, "sound page", record("sound 3"));
+  calls.post_change(Lane::Audio, record("volume 0.3"));
   {
     std::lock_guard lock(m);
     release = true;
   }
   cv.notify_all();
   calls.wait_idle();
-  EXPECT_EQ(seen, (std::vector<std::string>{"first", "mute", "mic 0.5", "volume 0.3"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"sound 1", "mute", "volume 0.3", "sound 3", "devices"}));
 }
 
 TEST(SystemCalls, CopiesShareTheirLanes) {
   SystemCalls calls;
   const SystemCalls copy = calls;
   std::atomic<bool> done{false};
-  copy.post(Lane::Power, [&] { done = true; });
+  copy.post_change(Lane::Power, [&] { done = true; });
   calls.wait_idle();
   EXPECT_TRUE(done);
 }
@@ -121,20 +129,20 @@ TEST(SystemCalls, ClosingDropsQueuedCallsAndIgnoresLaterPostsButLetsTheRunningOn
   std::condition_variable cv;
   bool started = false, release = false;
   std::atomic<int> ran{0};
-  calls.post(Lane::Audio, [&] {
+  calls.post_change(Lane::Audio, [&] {
     std::unique_lock lock(m);
     started = true;
     cv.notify_all();
     cv.wait(lock, [&] { return release; });
     ++ran;
   });
-  calls.post(Lane::Audio, [&] { ++ran; });
+  calls.post_change(Lane::Audio, [&] { ++ran; });
   {
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return started; });
   }
   calls.close();
-  calls.post(Lane::Storage, [&] { ++ran; });
+  calls.post_change(Lane::Storage, [&] { ++ran; });
   {
     std::lock_guard lock(m);
     release = true;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 #include "app/state.h"
 #include "app/update.h"
@@ -231,6 +233,38 @@ TEST(DateTimeMessages, ApplyingSendsThePaddedTextAndRecordsTheOutcome) {
     EXPECT_EQ(s.edit_time, (EditTime{7, 5, 3}));
     EXPECT_TRUE(s.date_picker_open);
   }
+}
+
+TEST(DateTimeMessages, AClockReadWaitingWhenTheTimeIsSetLeavesTheSetsFailureAndValuesShown) {
+  // The first visit's read holds the clock's lane; the second visit's read waits behind it when
+  // the user sets the time, which the time service refuses.
+  FakeTools tools;
+  tools.install_script("timedatectl", R"(case "$1" in
+  show)
+    n=0
+    while [ ! -e "$FAKE_DIR/go" ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n + 1)); done
+    echo no ;;
+  set-time) exit 1 ;;
+esac)");
+  auto path = tools.first_on_path();
+  State s = test::make_state();
+  update(s, Msg::Navigate{Page::DateTime});
+  for (int i = 0; i < 2000 && tools.calls("timedatectl").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(tools.calls("timedatectl").size(), 1u) << "the first read never started";
+  update(s, Msg::GoHome{});
+  update(s, Msg::Navigate{Page::DateTime});
+  update(s, Msg::SetDate{2031, 11, 5});
+  update(s, Msg::SetTime{7, 5, 3});
+  update(s, Msg::ApplyDateTime{});
+  talvio::test::write_file(tools.bin_dir() / "go", "");
+  test::settle(s);
+  EXPECT_EQ(tools.calls("timedatectl"),
+            (std::vector<Argv>{kShowNtp, {"set-time", "2031-11-05 07:05:03"}, kShowNtp}));
+  EXPECT_TRUE(s.datetime_set_failed);
+  EXPECT_EQ(s.edit_date, (EditDate{2031, 11, 5}));
+  EXPECT_EQ(s.edit_time, (EditTime{7, 5, 3}));
+  EXPECT_FALSE(s.ntp_enabled);
 }
 
 }  // namespace
