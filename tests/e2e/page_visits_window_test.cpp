@@ -1,0 +1,274 @@
+// The real program under a private headless sway with slow fake tools first on PATH, its pages
+// visited again and again with a synthetic mouse: a change the user makes afterwards reaches
+// its tool without waiting behind the reads the visits asked for, and the visits leave no pile
+// of reads behind. Where rows and buttons are is learnt from the same view and layout code the
+// program draws with, at the output's size.
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "app/msg.h"
+#include "app/state.h"
+#include "fenra/translations.h"
+#include "laid_out_view.h"
+#include "program_fixture.h"
+#include "support/picture.h"
+#include "ui/view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using talvio::Msg;
+using talvio::Page;
+using talvio::State;
+using test_support::RgbaImage;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kWidth = 1280, kHeight = 800;
+// The top of the window, where a page's title is: it tells which page is shown.
+constexpr int kHeaderRows = 48;
+
+// The interactive widgets of the state's view, laid out at the output's size.
+std::vector<fenra::HitRegion> hit_regions(const State& state) {
+  fenra::set_current_locale("en");
+  return e2e::laid_out(talvio::view(state), kWidth, kHeight).hit_regions;
+}
+
+// The rectangle of the first widget whose tap sends a message the predicate accepts.
+std::optional<fenra::Rect> region_sending(const std::vector<fenra::HitRegion>& regions,
+                                          const std::function<bool(const Msg&)>& wanted) {
+  for (const auto& r : regions) {
+    const Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
+    if (msg && wanted(*msg)) return r.rect;
+  }
+  return std::nullopt;
+}
+
+// Where the page is opened from the home page, its list narrowed by a search for `query`, and
+// where the tap goes back home from it.
+struct PageWay {
+  std::string query;
+  fenra::Rect search;  // the home page's search field
+  fenra::Rect row;     // the page's row on the narrowed home page
+  fenra::Rect back;    // on the page
+};
+
+std::optional<PageWay> way_to(Page page, std::string query) {
+  State home;
+  std::optional<fenra::Rect> search;
+  for (const auto& r : hit_regions(home))
+    if (std::holds_alternative<fenra::Interaction::TextEdit>(r.interaction.kind)) search = r.rect;
+  home.search = query;
+  const auto row = region_sending(hit_regions(home), [page](const Msg& m) {
+    auto* nav = std::get_if<Msg::Navigate>(&m.value);
+    return nav && nav->page == page;
+  });
+  State on_page;
+  on_page.page = page;
+  const auto back = region_sending(hit_regions(on_page), [](const Msg& m) {
+    return std::holds_alternative<Msg::GoHome>(m.value);
+  });
+  if (!search || !row || !back) return std::nullopt;
+  return PageWay{std::move(query), *search, *row, *back};
+}
+
+// The key of each lower-case letter, for typing a search.
+std::uint32_t letter_key(char c) {
+  static constexpr std::uint32_t kKeys[] = {
+      KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
+      KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+  return kKeys[c - 'a'];
+}
+
+bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+bool is_set_mute(const std::vector<std::string>& call) {
+  return !call.empty() && call[0] == "set-mute";
+}
+
+class PageVisitsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(desktop_.start()); }
+
+  void TearDown() override {
+    if (desktop_.running()) {
+      EXPECT_EQ(desktop_.stop(), 0) << program_.err();
+    }
+    // Fake tools told to hang note their process ids; none may outlive the test.
+    for (pid_t pid : pids_of("hanging")) ::kill(pid, SIGKILL);
+  }
+
+  // Starts the program and narrows its home page to the page's row; the top of the home page as
+  // it is drawn then.
+  ::testing::AssertionResult launch(const PageWay& way) {
+    if (!desktop_.launch()) return ::testing::AssertionFailure() << program_.err();
+    park_pointer();
+    const auto before = desktop_.settled_shot();
+    if (!before) return ::testing::AssertionFailure() << "no frame";
+    tap(way.search);
+    auto& keyboard = desktop_.keyboard();
+    for (char c : way.query) keyboard.tap(letter_key(c));
+    keyboard.sync();
+    // The narrowed list is drawn once the window has settled on something new.
+    std::optional<RgbaImage> narrowed;
+    const auto end = Clock::now() + 10000ms;
+    while (Clock::now() < end && !(narrowed && !same_pixels(*narrowed, *before)))
+      narrowed = desktop_.settled_shot();
+    if (!narrowed || same_pixels(*narrowed, *before))
+      return ::testing::AssertionFailure() << "the search did not narrow the home page";
+    home_ = header_shot();
+    if (!home_) return ::testing::AssertionFailure() << "no screenshot of the home page";
+    return ::testing::AssertionSuccess();
+  }
+
+  void park_pointer() { desktop_.pointer().move_to(kWidth - 4, kHeight - 4); }
+
+  void tap(const fenra::Rect& r) {
+    auto& pointer = desktop_.pointer();
+    pointer.move_to(static_cast<std::uint32_t>(r.x + r.width / 2),
+                    static_cast<std::uint32_t>(r.y + r.height / 2));
+    pointer.click();
+    pointer.sync();
+    park_pointer();
+  }
+
+  // The top rows of the output alone: much quicker than a screenshot of the whole output.
+  std::optional<RgbaImage> header_shot() {
+    const std::string png = desktop_.dir() + "/header" + std::to_string(shots_++) + ".png";
+    if (!desktop_.rig().screenshot(
+            png, "0,0 " + std::to_string(kWidth) + "x" + std::to_string(kHeaderRows)))
+      return std::nullopt;
+    return test_support::read_png(png);
+  }
+
+  // Waits until the top of the window shows the home page (`home` true) or another page.
+  bool showing_home(bool home, std::chrono::milliseconds limit = 10000ms) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      const auto shot = header_shot();
+      if (shot && same_pixels(*shot, *home_) == home) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // Opens the page from the home page, waiting until it shows.
+  ::testing::AssertionResult enter(const PageWay& way) {
+    tap(way.row);
+    if (!showing_home(false)) return ::testing::AssertionFailure() << "the page did not open";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Opens the page and goes back home `times` times, each step waited for on screen.
+  ::testing::AssertionResult visit(const PageWay& way, int times) {
+    for (int i = 0; i < times; ++i) {
+      if (auto entered = enter(way); !entered) return entered << " on visit " << i + 1;
+      tap(way.back);
+      if (!showing_home(true))
+        return ::testing::AssertionFailure()
+               << "the home page did not come back on visit " << i + 1;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // The process ids a fake tool noted in $FAKE_DIR/<name>.pids.
+  std::vector<pid_t> pids_of(const std::string& name) const {
+    std::vector<pid_t> out;
+    std::ifstream in(tools_.bin_dir() / (name + ".pids"));
+    for (pid_t pid; in >> pid;) out.push_back(pid);
+    return out;
+  }
+
+  e2e::Desktop desktop_{{.pointer = true, .keyboard = true}};
+  talvio::test::FakeTools& tools_ = desktop_.tools();
+  test_support::Child& program_ = desktop_.program();
+  std::optional<RgbaImage> home_;
+  int shots_ = 0;
+};
+
+TEST_F(PageVisitsWindow, AMuteTappedAfterManySoundPageVisitsReachesTheToolWithinOneRead) {
+  // Every call of the audio tool answers in 1.5 s, under its 2-s limit: the read a visit asks
+  // for (the device list and both volumes) takes 4.5 s, ten visits far longer.
+  tools_.install_script("wpctl", R"(sleep 1.5
+case "$1" in get-volume) echo "Volume: 0.50" ;; esac)");
+  const auto sound = way_to(Page::Sound, "sound");
+  ASSERT_TRUE(sound) << "no search field, sound page row or way back";
+  State on_page;
+  on_page.page = Page::Sound;
+  const auto mute = region_sending(hit_regions(on_page), [](const Msg& m) {
+    return std::holds_alternative<Msg::ToggleMute>(m.value);
+  });
+  ASSERT_TRUE(mute) << "no mute switch on the sound page";
+  ASSERT_TRUE(launch(*sound));
+
+  ASSERT_TRUE(visit(*sound, 10));
+  ASSERT_TRUE(enter(*sound));
+  const auto tapped = Clock::now();
+  tap(*mute);
+  // At most the rest of the read running when the tap came: never the reads of every visit.
+  const auto deadline = tapped + 6000ms;
+  auto sent = [&] {
+    const auto calls = tools_.calls("wpctl");
+    return std::find_if(calls.begin(), calls.end(), is_set_mute) != calls.end();
+  };
+  while (!sent() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tapped);
+  RecordProperty("tap_to_set_mute_ms", static_cast<int>(waited.count()));
+  ASSERT_TRUE(sent()) << "no set-mute reached the audio tool within " << waited.count()
+                      << " ms of the tap";
+  const auto calls = tools_.calls("wpctl");
+  EXPECT_EQ(*std::find_if(calls.begin(), calls.end(), is_set_mute),
+            (std::vector<std::string>{"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}));
+}
+
+TEST_F(PageVisitsWindow, TenStoragePageVisitsWhileDfIsSlowLeaveAtMostOneReadWaiting) {
+  // df never answers: each run ends at its 2-s limit, so the visits come faster than the runs.
+  tools_.install_script("df", R"(echo $$ >> "$FAKE_DIR/hanging.pids"; exec sleep 60)");
+  const auto storage = way_to(Page::Storage, "storage");
+  ASSERT_TRUE(storage) << "no search field, storage page row or way back";
+  ASSERT_TRUE(launch(*storage));
+
+  ASSERT_TRUE(visit(*storage, 10));
+  const auto at_last_visit = tools_.calls("df").size();
+  ASSERT_GE(at_last_visit, 1u) << "no visit read the file systems";
+  // Every run ends, however many wait: once no df is left running and none has started by the
+  // time the window has settled after that, the lane has nothing left to run.
+  auto running = [&] {
+    const auto pids = pids_of("hanging");
+    return pids.size() < tools_.calls("df").size() ||
+           std::any_of(pids.begin(), pids.end(), [](pid_t p) { return ::kill(p, 0) == 0; });
+  };
+  const auto end = Clock::now() + 60000ms;
+  bool quiet = false;
+  while (!quiet && Clock::now() < end) {
+    if (running()) {
+      std::this_thread::sleep_for(50ms);
+      continue;
+    }
+    const auto runs = tools_.calls("df").size();
+    quiet = desktop_.settled_shot().has_value() && !running() && tools_.calls("df").size() == runs;
+  }
+  ASSERT_TRUE(quiet) << "df was still being run a minute after the last visit";
+  const auto runs = tools_.calls("df").size();
+  RecordProperty("df_runs", static_cast<int>(runs));
+  RecordProperty("df_runs_after_last_visit", static_cast<int>(runs - at_last_visit));
+  // The run going on at the last visit, if its start was still being recorded, and the one read
+  // left waiting.
+  EXPECT_LE(runs - at_last_visit, 2u)
+      << runs << " runs of df, " << at_last_visit << " of them by the last visit";
+}
+
+}  // namespace
