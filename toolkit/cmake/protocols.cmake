@@ -6,13 +6,13 @@ if(NOT WAYLAND_SCANNER)
   message(FATAL_ERROR "wayland-scanner not found (install libwayland-bin)")
 endif()
 # Other folders (the test helpers) generate protocols with the function below too; the cache
-# makes the scanner visible there.
+# makes the scanner and the folder of the generated headers visible there.
 set(FENRA_WAYLAND_SCANNER "${WAYLAND_SCANNER}" CACHE INTERNAL "")
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
-# Protocols wayland-protocols does not ship live in the repository's protocols/ folder.
-set(FENRA_OWN_PROTOCOLS_DIR "${CMAKE_SOURCE_DIR}/protocols")
+# Protocols wayland-protocols does not ship live beside the toolkit, in toolkit/protocols/.
+set(FENRA_OWN_PROTOCOLS_DIR "${PROJECT_SOURCE_DIR}/protocols")
 
-set(FENRA_PROTOCOL_DIR "${CMAKE_BINARY_DIR}/protocols")
+set(FENRA_PROTOCOL_DIR "${PROJECT_BINARY_DIR}/protocols" CACHE INTERNAL "")
 file(MAKE_DIRECTORY "${FENRA_PROTOCOL_DIR}")
 
 # fenra_wayland_protocol(TARGET XML): adds the generated client header and code to TARGET.
@@ -46,8 +46,3 @@ foreach(xml ${FENRA_PROTOCOL_XML})
 endforeach()
 # Generated headers are part of the toolkit's private interface for its own tests.
 target_include_directories(fenra PUBLIC "$<BUILD_INTERFACE:${FENRA_PROTOCOL_DIR}>")
-
-# Protocols only the tests speak as a client (synthetic pointer, input method).
-set(FENRA_TEST_PROTOCOL_XML
-  "${FENRA_OWN_PROTOCOLS_DIR}/wlr-virtual-pointer-unstable-v1.xml"
-  "${FENRA_OWN_PROTOCOLS_DIR}/input-method-unstable-v2.xml")
