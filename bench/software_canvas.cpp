@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 
 namespace {
 

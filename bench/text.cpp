@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "text/shaping.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "app/msg.h"
 #include "app/state.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "canvas/text_scale.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"

@@ -16,7 +16,7 @@
 
 #include "app/state.h"
 #include "canvas/text_scale.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "i18n.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 
 namespace fenra::render_fixture {
 

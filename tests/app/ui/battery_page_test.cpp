@@ -1,7 +1,7 @@
 #include "ui/battery_page.h"
 
 #include "layout/layout.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "page_fixture.h"
 #include "page_shape.h"
 #include "ui/view.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "layout/layout.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "page_fixture.h"
 #include "ui/view.h"
 #include "widget/draw_widget.h"

@@ -8,7 +8,7 @@
 
 #include "app/page_table.h"
 #include "layout/layout.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "page_fixture.h"
 #include "page_states.h"
 #include "ui/view.h"

@@ -10,7 +10,7 @@
 
 #include "canvas/canvas.h"
 #include "layout/layout.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "text/canvas_text.h"
 #include "text/shaping.h"
 #include "text/system_fonts.h"

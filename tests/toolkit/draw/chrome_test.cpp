@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 
 namespace fenra {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "layout/layout.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "draw/surface.h"
 #include "fenra/theme.h"
 #include "gles_render/gles_canvas.h"

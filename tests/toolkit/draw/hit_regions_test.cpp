@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/layout.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "toolkit/draw/scene_trees.h"
 
 namespace fenra {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "layout/layout.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "fenra/combo_state.h"
 #include "support/picture.h"
 #include "toolkit/draw/scene_trees.h"

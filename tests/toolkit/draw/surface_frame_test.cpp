@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "draw/surface.h"
 #include "app_state/app_data.h"
 #include "surfaces/render_frame.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "draw/chrome.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "gles_render/surfaceless_gl.h"
 
 namespace fenra {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "gles_render/gles_canvas.h"
 #include "gles_render/surfaceless_gl.h"
 #include "widget/draw_widget.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "layout/layout.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "fenra/theme.h"
 #include "gles_render/gles_canvas.h"
 #include "gles_render/surfaceless_gl.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "keyboard/key_rig.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "input/pointer/pointer.h"
 #include "input/touch/touch.h"
 #include "input_fixture.h"

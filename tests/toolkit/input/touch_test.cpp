@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "run/run_loop.h"
 #include "surfaces/configure.h"
 #include "input/hold/hold.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "layout/measure.h"
 #include "toolkit/draw/scene_trees.h"
 #include "toolkit/widget/fixed_canvas.h"

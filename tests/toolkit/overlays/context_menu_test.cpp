@@ -15,7 +15,7 @@
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "input/hold/hold.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "text/canvas_text.h"
 #include "theme/active.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "support/picture.h"
 #include "text/canvas_text.h"
 

@@ -2,7 +2,7 @@
 // and the outlined button's ring.
 #include <gtest/gtest.h>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "fenra/theme.h"
 #include "theme/active.h"
 #include "toolkit/draw/scene_trees.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "fenra/icon_names.h"
 #include "fenra/icons.h"
 #include "fenra/theme.h"

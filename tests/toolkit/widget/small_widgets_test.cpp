@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "fenra/combo_state.h"
 #include "theme/active.h"
 #include "theme/assets.h"

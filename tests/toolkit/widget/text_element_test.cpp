@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "draw/surface.h"
 #include "canvas/text_scale.h"
 #include "support/discarding_presenter.h"

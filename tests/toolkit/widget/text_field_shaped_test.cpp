@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "text/canvas_text.h"
 #include "widget/text.h"
 #include "widget/text_edit/draw.h"

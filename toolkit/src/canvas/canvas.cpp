@@ -1,5 +1,7 @@
 #include "canvas/canvas.h"
 
+#include <cmath>
+
 #include "canvas/text_scale.h"
 #include "util/decoded_text.h"
 
@@ -37,6 +39,24 @@ std::vector<float> Canvas::caret_stops(std::string_view text, float size) {
   for (std::size_t i = 1; i < d.offsets.size(); ++i)
     stops[i] = measure_text(text.substr(0, d.offsets[i]), size);
   return stops;
+}
+
+namespace {
+
+bool unit(float v) {
+  return v >= 0.0f && v <= 1.0f;
+}
+
+std::uint8_t to_byte(float v) {
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 4> premultiplied_bytes(Color c, float opacity) {
+  const float a = c.a * opacity;
+  if (!unit(c.r) || !unit(c.g) || !unit(c.b) || !unit(a)) return {0, 0, 0, 255};
+  return {to_byte(c.r * a), to_byte(c.g * a), to_byte(c.b * a), to_byte(a)};
 }
 
 }  // namespace fenra

@@ -7,6 +7,7 @@
 // Units: positions, extents, radii, line widths and layer offsets are buffer pixels, origin
 // top-left, y downward. Font sizes are logical pixels; the canvas multiplies them by scale().
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -162,5 +163,10 @@ class Canvas {
   std::optional<std::pair<float, float>> viewport_override_;
   std::shared_ptr<ShortenedLabels> shortened_labels_ = std::make_shared<ShortenedLabels>();
 };
+
+// A colour as every canvas writes it into pixels. A colour is usable when red, green, blue and
+// alpha × opacity all lie in 0..1; an unusable one is drawn as opaque black. Returns the
+// premultiplied bytes R, G, B, A.
+std::array<std::uint8_t, 4> premultiplied_bytes(Color color, float opacity);
 
 }  // namespace fenra

@@ -7,7 +7,7 @@
 #include "draw/chrome.h"
 #include "draw/context_menu_drawing.h"
 #include "draw/damage.h"
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "theme/fonts.h"
 
 namespace fenra {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "draw/segment_clip.h"
+#include "canvas/segment_clip.h"
 #include "gles_render/gles_canvas_internal.h"
 #include "gles_render/gradient_lut.h"
 #include "util/decimal.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "draw/software.h"
+#include "canvas/canvas.h"
 #include "fenra/geometry.h"
 #include "util/log.h"
 

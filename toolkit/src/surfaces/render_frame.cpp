@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 #include "draw/surface.h"
 #include "surfaces/canvas_hooks.h"
 #include "surfaces/globals.h"

@@ -1,4 +1,4 @@
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 
 #include <cairo.h>
 #include <pixman.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "draw/segment_clip.h"
+#include "canvas/segment_clip.h"
 #include "util/decimal.h"
 #include "util/log.h"
 #include "util/saturate.h"
@@ -34,14 +34,6 @@ constexpr std::size_t kMaxDrawnBoxes = 64;
 
 void check_size(std::uint32_t w, std::uint32_t h) {
   if (w < 1 || h < 1 || w >= kMaxWidth) programming_error("pixmap");
-}
-
-bool unit(float v) {
-  return v >= 0.0f && v <= 1.0f;
-}
-
-std::uint8_t to_byte(float v) {
-  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
 }
 
 bool finite_rect(const Rect& r) {
@@ -110,12 +102,6 @@ thread_local std::vector<std::uint8_t> t_image_scratch;
 thread_local std::vector<std::uint8_t> t_full_cover;
 
 }  // namespace
-
-std::array<std::uint8_t, 4> premultiplied_bytes(Color c, float opacity) {
-  const float a = c.a * opacity;
-  if (!unit(c.r) || !unit(c.g) || !unit(c.b) || !unit(a)) return {0, 0, 0, 255};
-  return {to_byte(c.r * a), to_byte(c.g * a), to_byte(c.b * a), to_byte(a)};
-}
 
 // An 8-bit coverage over a pixel box of the canvas, stride a multiple of 4 (pixman's rule).
 struct SoftwareCanvas::Coverage {

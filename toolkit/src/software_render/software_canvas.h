@@ -141,8 +141,4 @@ class SoftwareCanvas final : public Canvas {
   std::shared_ptr<SoftwareTextState> text_;
 };
 
-// A colour is usable when red, green, blue and alpha × opacity all lie in 0..1; an unusable
-// one is drawn as opaque black. Returns the premultiplied bytes R, G, B, A.
-std::array<std::uint8_t, 4> premultiplied_bytes(Color color, float opacity);
-
 }  // namespace fenra

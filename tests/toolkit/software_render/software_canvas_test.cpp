@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "draw/software.h"
+#include "software_render/software_canvas.h"
 
 namespace fenra {
 namespace {

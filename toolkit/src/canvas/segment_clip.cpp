@@ -1,4 +1,4 @@
-#include "draw/segment_clip.h"
+#include "canvas/segment_clip.h"
 
 #include <algorithm>
 
