@@ -1,5 +1,5 @@
 #pragma once
-// The work opening a page starts, for the pages whose entry in `PAGES` names more than one
+// The work opening a page starts, for the pages whose row in `PAGE_WORK` names more than one
 // call. Each reads what the page shows on a lane or a worker and returns at once: what it
 // reads comes back as a worker result. A lane's read replaces the one of the same page still
 // waiting there, so visiting a page often queues no pile of reads before the user's changes.

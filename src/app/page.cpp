@@ -1,6 +1,6 @@
 #include "app/page.h"
 
-#include "app/page_table.h"
+#include "app/page_work.h"
 
 namespace talvio {
 

@@ -2,14 +2,16 @@
 // The settings pages, their identifiers (session save and restore) and the screen names that
 // --screen and a second start may ask for.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace talvio {
 
-// In the order of the home list. Each page has its row at the same place in `PAGES`
-// (app/page_table.h), which holds everything else about it.
+// In the order of the home list. Each page has its row at the same place in `PAGE_WORK`
+// (app/page_work.h: its identifier and the work opening it starts) and in `PAGES`
+// (ui/page_table.h: its title, builder and home row).
 enum class Page : std::uint8_t {
   Home,
   About,
@@ -38,7 +40,12 @@ enum class Page : std::uint8_t {
   Language,
   DateTime,
   Accessibility,
+  // Not a page: how many there are. It stays last, so that both tables can check that they
+  // have a row for every page, wherever a new one is added.
+  Count,
 };
+
+inline constexpr std::size_t PAGE_COUNT = static_cast<std::size_t>(Page::Count);
 
 // The identifier of a page, such as "portable_hotspot".
 std::string_view page_id(Page page);

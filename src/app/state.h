@@ -57,6 +57,9 @@ struct EditTime {
 inline constexpr const char* APP_ID = "talvio-settings";
 inline constexpr const char* WINDOW_TITLE = "Talvio Settings";
 
+// The id of the connect panel's password field, which selecting a secured network focuses.
+inline constexpr const char* WIFI_PASSWORD_FIELD = "wifi/password";
+
 class State : public fenra::App {
  public:
   // Navigation, preferences and the home page.

@@ -1,11 +1,11 @@
-// Navigation with each page's entry work (named in `PAGES`), the home search, the refresh tick,
+// Navigation with each page's entry work (named in `PAGE_WORK`), the home search, the refresh tick,
 // the update check and application launch. Entry work that asks a tool or service is posted to a
 // lane and comes back as a worker result: the loop never waits for it.
 
 #include "fenra/channel.h"
 #include "app/job_bodies.h"
 #include "app/jobs.h"
-#include "app/page_table.h"
+#include "app/page_work.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
 #include "system/device_facts.h"
@@ -15,7 +15,7 @@ namespace talvio {
 void handle(State& state, Msg::Navigate m, const Clock&) {
   // A page number from outside may lie past the table: it has no entry work.
   const auto index = static_cast<std::size_t>(m.page);
-  if (index < PAGE_COUNT && PAGES[index].enter) PAGES[index].enter(state);
+  if (index < PAGE_COUNT && PAGE_WORK[index].enter) PAGE_WORK[index].enter(state);
   state.page = m.page;
 }
 

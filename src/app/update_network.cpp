@@ -13,7 +13,6 @@
 #include "system/network.h"
 #include "system/start_program.h"
 #include "system/wifi_jobs.h"
-#include "ui/wifi_rows.h"
 
 namespace talvio {
 

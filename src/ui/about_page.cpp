@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "i18n.h"
 #include "system/device_facts.h"
 #include "ui/widgets.h"

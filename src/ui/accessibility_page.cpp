@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "i18n.h"
 #include "ui/percent.h"
 #include "ui/slider_mappings.h"

@@ -1,6 +1,6 @@
 #include "ui/appearance_pages.h"
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "app/startup.h"
 #include "fenra/theme.h"
 #include "i18n.h"

@@ -1,6 +1,6 @@
 #include "ui/apps_page.h"
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/page_rows.h"

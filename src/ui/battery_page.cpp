@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/slider_mappings.h"

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/callbacks.h"

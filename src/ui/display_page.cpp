@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "fenra/combo_state.h"
 #include "fenra/theme.h"
 #include "i18n.h"

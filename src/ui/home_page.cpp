@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/callbacks.h"

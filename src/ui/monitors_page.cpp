@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "fenra/combo_state.h"
 #include "fenra/theme.h"
 #include "i18n.h"

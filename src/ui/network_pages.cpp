@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/page_icon_names.h"

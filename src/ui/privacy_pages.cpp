@@ -1,6 +1,6 @@
 #include "ui/privacy_pages.h"
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "i18n.h"
 #include "ui/page_rows.h"
 #include "ui/widgets.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/callbacks.h"

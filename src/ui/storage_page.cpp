@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "system/device_facts.h"

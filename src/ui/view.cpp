@@ -1,6 +1,6 @@
 #include "ui/view.h"
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 
 namespace talvio {
 

@@ -10,8 +10,6 @@
 
 namespace talvio {
 
-inline constexpr const char* WIFI_PASSWORD_FIELD = "wifi/password";
-
 // 0 for no signal, 1 up to 33 %, 2 up to 66 %, 3 above.
 std::size_t wifi_signal_level(std::uint8_t strength);
 

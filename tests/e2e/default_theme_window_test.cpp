@@ -19,7 +19,7 @@
 #include <variant>
 
 #include "app/msg.h"
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "app/state.h"
 #include "draw/surface.h"
 #include "laid_out_view.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/page_table.h"
+#include "app/page_work.h"
 #include "app/state.h"
 
 namespace talvio {

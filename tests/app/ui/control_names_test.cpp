@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "layout/layout.h"
 #include "software_render/software_canvas.h"
 #include "page_fixture.h"

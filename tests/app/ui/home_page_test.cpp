@@ -4,7 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "page_fixture.h"
 #include "ui/search_text.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "app/startup.h"
 #include "canvas/text_scale.h"
 #include "fenra/theme.h"

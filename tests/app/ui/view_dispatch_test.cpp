@@ -1,4 +1,4 @@
-#include "app/page_table.h"
+#include "ui/page_table.h"
 #include "page_fixture.h"
 #include "ui/display_page.h"
 #include "ui/home_page.h"
@@ -27,15 +27,15 @@ TEST_F(ViewDispatch, EveryPageIsHeadedByItsHomeRowsTitleAndGoesBackHome) {
     state.page = entry.page;
     const auto root = view(state);
     const auto* page = tree::first<Element::Column>(root);
-    ASSERT_NE(page, nullptr) << entry.id;
-    EXPECT_EQ(header_title(*page), tr(entry.title_key)) << entry.id;
-    EXPECT_EQ(page->padding, fenra::Length::px(24)) << entry.id;
-    EXPECT_FALSE(page->center_vertical) << entry.id;
-    EXPECT_FALSE(page->shrink) << entry.id;
-    EXPECT_FALSE(page->max_width) << entry.id;
+    ASSERT_NE(page, nullptr) << page_id(entry.page);
+    EXPECT_EQ(header_title(*page), tr(entry.title_key)) << page_id(entry.page);
+    EXPECT_EQ(page->padding, fenra::Length::px(24)) << page_id(entry.page);
+    EXPECT_FALSE(page->center_vertical) << page_id(entry.page);
+    EXPECT_FALSE(page->shrink) << page_id(entry.page);
+    EXPECT_FALSE(page->max_width) << page_id(entry.page);
     const auto* back = tree::first<Element::Button>(root);
-    ASSERT_NE(back, nullptr) << entry.id;
-    EXPECT_EQ(msg_of(back->message), Msg(Msg::GoHome{})) << entry.id;
+    ASSERT_NE(back, nullptr) << page_id(entry.page);
+    EXPECT_EQ(msg_of(back->message), Msg(Msg::GoHome{})) << page_id(entry.page);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "app/page_table.h"
+#include "ui/page_table.h"
 
 #include "i18n.h"
 #include "ui/widgets.h"
@@ -26,9 +26,9 @@ constexpr bool groups_in_order() {
 }
 
 // Each row's builder is a reference to a function, so a row without one stops the build too.
-constexpr bool every_page_named() {
+constexpr bool every_page_titled() {
   for (const auto& entry : PAGES)
-    if (entry.id.empty() || entry.title_key.empty()) return false;
+    if (entry.title_key.empty()) return false;
   return true;
 }
 
@@ -41,7 +41,7 @@ constexpr bool home_icons_named() {
 
 static_assert(rows_in_page_order(), "a row of PAGES stands at another place than its page");
 static_assert(groups_in_order(), "a home group's rows are apart, or out of group order");
-static_assert(every_page_named(), "a row of PAGES lacks its identifier or title");
+static_assert(every_page_titled(), "a row of PAGES lacks its title");
 static_assert(home_icons_named(), "a home row's icon is missing from ICON_NAMES");
 static_assert(PAGES[0].page == Page::Home && PAGES[0].group == HomeGroup::NotListed);
 
