@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <list>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -54,16 +51,6 @@ void join_all(std::vector<std::thread>& threads) {
 }
 
 }  // namespace
-
-std::thread launch_thread(std::function<void()> body) {
-  try {
-    return std::thread(std::move(body));
-  } catch (const std::system_error& e) {
-    std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
-    std::fflush(stderr);
-    std::abort();
-  }
-}
 
 void spawn_worker(std::function<void()> body) {
   auto& census = Census::get();

@@ -20,6 +20,7 @@
 #include "system/compositor_socket.h"
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
+#include "system/launch_thread.h"
 #include "system/notif_channels.h"
 #include "system/snapshot.h"
 #include "system/wifi_jobs.h"
@@ -156,11 +157,6 @@ using ResultReceiver = fenra::Receiver<WorkerResult>;
 
 // Pending worker results at most; a fifth sender waits until the poll hook takes one.
 inline constexpr std::size_t WORKER_RESULT_CAPACITY = 4;
-
-// Starts a thread with default settings that runs the body. Every thread of the program's own
-// starts here; one that cannot be created stops the program with "failed to spawn thread" and
-// the system's error text. The caller owns the thread (joins or detaches it).
-std::thread launch_thread(std::function<void()> body);
 
 // Runs the body on a worker thread of its own (through launch_thread). Workers are counted, so
 // that the end of the run can wait for them before the state and the process's globals go.

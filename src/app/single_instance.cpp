@@ -3,10 +3,10 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <spdlog/spdlog.h>
 
-#include "app/jobs.h"
 #include "app/msg.h"
 #include "app/state.h"
 #include "system/compositor_socket.h"
+#include "system/launch_thread.h"
 
 namespace talvio {
 

@@ -18,6 +18,7 @@
 #include "fenra/child_process.h"
 #include "fenra/utf8.h"
 #include "system/command.h"
+#include "system/launch_thread.h"
 #include "system/tool_text.h"
 
 namespace talvio {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "app/jobs.h"
 #include "fenra/child_process.h"
+#include "system/launch_thread.h"
 
 namespace talvio {
 
