@@ -19,23 +19,27 @@ void update_check(UpdateSender sender) {
 }
 
 void wifi_scan(ResultSender sender) {
-  wifi_scan_worker(std::move(sender));
+  (void)sender.send(WorkerResult::WifiScan{scan_wifi_networks()});
 }
 
 void wifi_connect(ResultSender sender, std::string ssid, std::optional<std::string> password) {
-  wifi_connect_worker(std::move(sender), std::move(ssid), std::move(password));
+  const bool ok = connect_wifi(ssid, password);
+  (void)sender.send(WorkerResult::WifiConnect{std::move(ssid), ok});
 }
 
 void connectivity_check(ResultSender sender) {
-  connectivity_check_worker(std::move(sender));
+  (void)sender.send(WorkerResult::Connectivity{check_connectivity()});
 }
 
 void bt_scan(ResultSender sender) {
-  bt_scan_worker(std::move(sender));
+  scan_bt_devices([&sender](std::vector<BtDevice> devices, bool last) {
+    (void)sender.send(WorkerResult::BtScan{std::move(devices), last});
+  });
 }
 
 void bt_pair(ResultSender sender, std::string address, bool need_pair) {
-  bt_pair_worker(std::move(sender), std::move(address), need_pair);
+  const PairOutcome outcome = pair_bt_device(address, need_pair);
+  (void)sender.send(WorkerResult::BtPair{std::move(address), outcome});
 }
 
 void audio_poll(ResultSender sender, ReadStamp read_from) {
@@ -43,7 +47,7 @@ void audio_poll(ResultSender sender, ReadStamp read_from) {
 }
 
 void notif_apps(ResultSender sender, ReadStamp read_from) {
-  notif_apps_worker(std::move(sender), read_from);
+  (void)sender.send(WorkerResult::NotifApps{list_notif_apps(), read_from});
 }
 
 void outputs_refresh(ResultSender sender, ReadStamp read_from, OutputJobLimits limits) {

@@ -1,6 +1,7 @@
 #pragma once
-// The bodies that the launchers run on worker threads. Each forwards to the body of its own
-// system module; until a module is built, its body sends that module's failure result.
+// The bodies that the launchers run on worker threads. Each sends what its system module found
+// as the loop hears it: a WorkerResult (or a snapshot, or an update count), dropped when nobody
+// receives any more.
 
 #include <cstdint>
 #include <optional>

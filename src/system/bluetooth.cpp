@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/jobs.h"
 #include "fenra/child_process.h"
 #include "fenra/utf8.h"
 #include "system/command.h"
@@ -304,19 +303,12 @@ PairOutcome pair_bt_device(const std::string& address, bool need_pair, const Sle
   return connect_once(address) ? PairOutcome::Connected : PairOutcome::ConnectFailed;
 }
 
-void bt_scan_worker(fenra::Sender<WorkerResult> sender) {
-  // The known devices at once, then a fresh list after each short discovery.
-  sender.send(WorkerResult::BtScan{list_bt_devices(), false});
+void scan_bt_devices(const std::function<void(std::vector<BtDevice> devices, bool last)>& listed) {
+  listed(list_bt_devices(), false);
   for (int pass = 1; pass <= kBtScanPasses; ++pass) {
     run_quietly({"--timeout", "3", "scan", "on"}, tool_limit::kBluetoothScan);
-    sender.send(WorkerResult::BtScan{list_bt_devices(), pass == kBtScanPasses});
+    listed(list_bt_devices(), pass == kBtScanPasses);
   }
-}
-
-void bt_pair_worker(fenra::Sender<WorkerResult> sender, std::string address, bool need_pair,
-                    const Sleeper& sleep) {
-  const auto outcome = pair_bt_device(address, need_pair, sleep);
-  sender.send(WorkerResult::BtPair{std::move(address), outcome});
 }
 
 void bt_disconnect_worker(std::string address) {

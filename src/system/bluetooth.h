@@ -15,11 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fenra/channel.h"
-
 namespace talvio {
-
-struct WorkerResult;
 
 struct BtDevice {
   std::string address;  // as listed, parts separated by ':'
@@ -75,10 +71,11 @@ bool bt_pairing_succeeded(std::string_view dialogue_output);
 // without running anything: PairingFailed.
 PairOutcome pair_bt_device(const std::string& address, bool need_pair, const Sleeper& sleep = {});
 
-// The jobs, as the launchers run them on their worker threads.
-void bt_scan_worker(fenra::Sender<WorkerResult> sender);
-void bt_pair_worker(fenra::Sender<WorkerResult> sender, std::string address, bool need_pair,
-                    const Sleeper& sleep = {});
+// The scan: the known devices at once, then a fresh list after each of kBtScanPasses short
+// discoveries, each handed to `listed` as soon as it is read; `last` marks the final one.
+void scan_bt_devices(const std::function<void(std::vector<BtDevice> devices, bool last)>& listed);
+
+// The jobs that report nothing, as the launchers run them on their worker threads.
 void bt_disconnect_worker(std::string address);
 void bt_remove_worker(std::string address);
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/jobs.h"
 #include "system/bus_link.h"
 
 namespace talvio {
@@ -111,10 +110,6 @@ bool set_channel_importance(const std::string& app_id, const std::string& channe
   } catch (...) {
     return false;
   }
-}
-
-void notif_apps_worker(fenra::Sender<WorkerResult> sender, ReadStamp read_from) {
-  (void)sender.send(WorkerResult::NotifApps{list_notif_apps(), read_from});
 }
 
 }  // namespace talvio

@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "fenra/channel.h"
-#include "app/setting_writes.h"
-
 namespace sdbus {
 class Variant;
 }
 
 namespace talvio {
-
-struct WorkerResult;
 
 // One channel of one application; identified by (app_id, channel_id).
 struct NotifChannel {
@@ -51,8 +46,5 @@ std::vector<NotifChannel> list_notif_apps();
 // Blocks (importance 0) or unblocks (importance -1) one channel; true when the daemon answered
 // without an error.
 bool set_channel_importance(const std::string& app_id, const std::string& channel_id, bool blocked);
-
-// Body of the listing job: one WorkerResult::NotifApps, dropped when nobody receives any more.
-void notif_apps_worker(fenra::Sender<WorkerResult> sender, ReadStamp read_from = 0);
 
 }  // namespace talvio

@@ -4,7 +4,6 @@
 #include <set>
 #include <thread>
 
-#include "app/jobs.h"
 #include "system/network.h"
 
 namespace talvio {
@@ -245,22 +244,8 @@ uint32_t check_connectivity() {
   return nm_connectivity();
 }
 
-void wifi_scan_worker(fenra::Sender<WorkerResult> sender, const Sleeper& sleep) {
-  sender.send(WorkerResult::WifiScan{scan_wifi_networks(sleep)});
-}
-
-void wifi_connect_worker(fenra::Sender<WorkerResult> sender, std::string ssid,
-                         std::optional<std::string> password, const Sleeper& sleep) {
-  const bool ok = connect_wifi(ssid, password, sleep);
-  sender.send(WorkerResult::WifiConnect{std::move(ssid), ok});
-}
-
 void wifi_remove_worker(std::string ssid) {
   remove_wifi_network(ssid);
-}
-
-void connectivity_check_worker(fenra::Sender<WorkerResult> sender) {
-  sender.send(WorkerResult::Connectivity{check_connectivity()});
 }
 
 }  // namespace talvio

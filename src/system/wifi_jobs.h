@@ -1,8 +1,8 @@
 #pragma once
 // Wi-Fi networks as the scan job reports them, and the Wi-Fi jobs.
 //
-// Each job opens its own system-bus connection, talks to NetworkManager, sends its one result
-// (the removal job sends none) and ends; failures become the job's neutral result. A Wi-Fi
+// Each job opens its own system-bus connection, talks to NetworkManager, returns its one answer
+// (the removal job none) and ends; failures become the job's neutral answer. A Wi-Fi
 // password travels only inside the settings dictionary handed to NetworkManager: no job puts it
 // into a command line, a log line or a file.
 
@@ -14,11 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fenra/channel.h"
-
 namespace talvio {
-
-struct WorkerResult;
 
 // One visible network; the scan builds one record per distinct SSID text.
 struct WifiNetwork {
@@ -75,11 +71,7 @@ void remove_wifi_network(const std::string& ssid);
 // fails; 0 when neither can be read.
 std::uint32_t check_connectivity();
 
-// The jobs, as the launchers run them on their worker threads.
-void wifi_scan_worker(fenra::Sender<WorkerResult> sender, const Sleeper& sleep = {});
-void wifi_connect_worker(fenra::Sender<WorkerResult> sender, std::string ssid,
-                         std::optional<std::string> password, const Sleeper& sleep = {});
+// The removal job, as the launchers run it on its worker thread; it reports nothing.
 void wifi_remove_worker(std::string ssid);
-void connectivity_check_worker(fenra::Sender<WorkerResult> sender);
 
 }  // namespace talvio

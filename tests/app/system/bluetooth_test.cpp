@@ -8,7 +8,6 @@
 
 #include <filesystem>
 
-#include "app/jobs.h"
 #include "fenra/child_process.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
@@ -129,15 +128,11 @@ TEST_F(BluetoothTool, ListingWithoutTheToolIsEmpty) {
 
 TEST_F(BluetoothTool, ScanListsAtOnceThenAfterEachOfFourDiscoveries) {
   answer_listings();
-  auto [tx, rx] = fenra::channel<WorkerResult>();
-  bt_scan_worker(std::move(tx));
-
   std::vector<bool> finished;
-  while (auto result = rx.try_recv()) {
-    const auto& scan = std::get<WorkerResult::BtScan>(result->value);
-    EXPECT_EQ(scan.devices, expected_devices());
-    finished.push_back(scan.finished);
-  }
+  scan_bt_devices([&](std::vector<BtDevice> devices, bool last) {
+    EXPECT_EQ(devices, expected_devices());
+    finished.push_back(last);
+  });
   EXPECT_EQ(finished, (std::vector<bool>{false, false, false, false, true}));
 
   Calls expected = listing_calls();
@@ -232,15 +227,11 @@ TEST_P(PairJob, PairsTrustsAndConnectsAsTheToolAnswers) {
   const auto& c = GetParam();
   if (c.tool_present) install_fake(c);
   std::vector<int> pauses;
-  auto [tx, rx] = fenra::channel<WorkerResult>();
-  bt_pair_worker(std::move(tx), c.address, c.need_pair, [&](std::chrono::milliseconds ms) {
-    pauses.push_back(static_cast<int>(ms.count()));
-  });
-
-  const auto result = rx.try_recv();
-  ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(std::get<WorkerResult::BtPair>(result->value),
-            (WorkerResult::BtPair{c.address, c.outcome}));
+  EXPECT_EQ(pair_bt_device(c.address, c.need_pair,
+                           [&](std::chrono::milliseconds ms) {
+                             pauses.push_back(static_cast<int>(ms.count()));
+                           }),
+            c.outcome);
   EXPECT_EQ(tools.calls("bluetoothctl"), c.calls);
   EXPECT_EQ(pauses, c.pauses_ms);
   if (c.dialogue_input_checked) {

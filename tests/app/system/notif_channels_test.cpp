@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/jobs.h"
 #include "support/bus_rig.h"
 #include "support/temp_env.h"
 
@@ -86,22 +85,10 @@ TEST_F(NotifDaemon, BlockingSendsImportanceZeroAndUnblockingMinusOne) {
   EXPECT_EQ(calls[1][2].get<std::int32_t>(), -1);
 }
 
-TEST_F(NotifDaemon, ListingJobSendsOneResultWithTheChannels) {
-  serve_channels("['zeta']");
-  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
-  notif_apps_worker(std::move(tx));
-  EXPECT_EQ(rx.try_recv(),
-            std::optional<WorkerResult>(WorkerResult::NotifApps{{{"zeta", "z1", "Alerts", true}}}));
-  EXPECT_TRUE(rx.closed());
-}
-
 TEST(NotifChannels, WithoutASessionBusNothingIsListedOrSent) {
   test::TempHome home;  // bus addresses point at sockets that do not exist
   EXPECT_EQ(list_notif_apps(), std::vector<NotifChannel>{});
   EXPECT_FALSE(set_channel_importance("org.app", "alerts", true));
-  auto [tx, rx] = fenra::bounded_channel<WorkerResult>(WORKER_RESULT_CAPACITY);
-  notif_apps_worker(std::move(tx));
-  EXPECT_EQ(rx.try_recv(), std::optional<WorkerResult>(WorkerResult::NotifApps{}));
 }
 
 }  // namespace

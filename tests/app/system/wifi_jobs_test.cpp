@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "app/jobs.h"
 #include "support/bus_rig.h"
 #include "support/nm_mock.h"
 #include "system/network.h"
@@ -193,11 +192,8 @@ TEST_F(WifiJobs, ScanWaitWithoutLastScanBeforeTheRequest) {
 
 TEST_F(WifiJobs, ScanAndConnectWithoutAWifiDeviceReportFailure) {
   nm.add_ethernet_device();
-  auto [tx, rx] = fenra::channel<WorkerResult>();
-  wifi_scan_worker(tx, recorder());
-  wifi_connect_worker(tx, "Home", std::string("secret"), recorder());
-  EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::WifiScan{}));
-  EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::WifiConnect{"Home", false}));
+  EXPECT_TRUE(scan_wifi_networks(recorder()).empty());
+  EXPECT_FALSE(connect_wifi("Home", std::string("secret"), recorder()));
   EXPECT_TRUE(pauses.empty());
   EXPECT_TRUE(nm.calls(test::kNmManagerPath, "AddAndActivateConnection").empty());
 }
@@ -259,9 +255,7 @@ TEST_P(WifiConnect, ActivatesSavedOrAddsNewAndWaitsForActivation) {
     }
   };
 
-  auto [tx, rx] = fenra::channel<WorkerResult>();
-  wifi_connect_worker(tx, c.ssid, c.password, recorder());
-  EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::WifiConnect{c.ssid, c.ok}));
+  EXPECT_EQ(connect_wifi(c.ssid, c.password, recorder()), c.ok);
   EXPECT_EQ(static_cast<int>(pauses.size()), c.pauses);
 
   const std::string specific =
@@ -375,11 +369,9 @@ TEST_F(WifiJobs, OurHotspotIsNeverTakenForANetworkOfTheSameName) {
 }
 
 TEST_F(WifiJobs, ConnectivityChecksAndFallsBackToTheProperty) {
-  auto [tx, rx] = fenra::channel<WorkerResult>();
   rig.call(Bus::System, test::kNmBusName, test::kNmMainPath, "org.freedesktop.DBus.Mock",
            "SetConnectivity", uint32_t{4});
-  connectivity_check_worker(tx);
-  EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::Connectivity{4}));
+  EXPECT_EQ(check_connectivity(), 4u);
   EXPECT_EQ(nm.calls(test::kNmManagerPath, "CheckConnectivity").size(), 1u);
 
   // A check that fails, or answers in another form, leaves the property to tell.
@@ -402,20 +394,15 @@ TEST_F(WifiJobs, ConnectivityChecksAndFallsBackToTheProperty) {
   }
 
   nm.stop();
-  connectivity_check_worker(tx);
-  EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::Connectivity{0}));
+  EXPECT_EQ(check_connectivity(), 0u);
 }
 
 TEST(WifiJobsWithoutBus, EveryJobGivesItsFallback) {
   BusRig rig(BusRig::Options{.system_bus = false});
-  auto [tx, rx] = fenra::channel<WorkerResult>();
-  wifi_scan_worker(tx, [](auto) { FAIL() << "no pause expected"; });
-  wifi_connect_worker(tx, "Home", std::nullopt, [](auto) { FAIL() << "no pause expected"; });
-  connectivity_check_worker(tx);
+  EXPECT_TRUE(scan_wifi_networks([](auto) { FAIL() << "no pause expected"; }).empty());
+  EXPECT_FALSE(connect_wifi("Home", std::nullopt, [](auto) { FAIL() << "no pause expected"; }));
+  EXPECT_EQ(check_connectivity(), 0u);
   wifi_remove_worker("Home");
-  EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::WifiScan{}));
-  EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::WifiConnect{"Home", false}));
-  EXPECT_EQ(rx.try_recv(), WorkerResult(WorkerResult::Connectivity{0}));
 }
 
 }  // namespace
