@@ -3,7 +3,7 @@
 #include "app/job_bodies.h"
 #include "app/jobs.h"
 #include "app/state.h"
-#include "system/audio_job.h"
+#include "app/audio_job.h"
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
 

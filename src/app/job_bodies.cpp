@@ -1,6 +1,6 @@
 #include "app/job_bodies.h"
 
-#include "system/audio_job.h"
+#include "app/audio_job.h"
 #include "system/bluetooth.h"
 #include "system/notif_channels.h"
 #include "system/output_jobs.h"

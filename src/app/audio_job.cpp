@@ -1,4 +1,4 @@
-#include "system/audio_job.h"
+#include "app/audio_job.h"
 
 #include <time.h>
 
