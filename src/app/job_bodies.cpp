@@ -3,7 +3,7 @@
 #include "app/audio_job.h"
 #include "system/bluetooth.h"
 #include "system/notif_channels.h"
-#include "system/output_jobs.h"
+#include "app/output_jobs.h"
 #include "system/snapshot.h"
 #include "system/update_check.h"
 #include "system/wifi_jobs.h"

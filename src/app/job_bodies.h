@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/jobs.h"
-#include "system/output_jobs.h"
+#include "app/output_jobs.h"
 
 namespace talvio::job_bodies {
 

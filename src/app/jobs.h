@@ -71,7 +71,7 @@ struct WorkerResult {
   };
   struct Outputs {
     // Whether the compositor let the job's change or a listing run out of time: `Now` on the
-    // first result after that, `Since` on those after it (system/output_jobs.h).
+    // first result after that, `Since` on those after it (app/output_jobs.h).
     enum class Late : std::uint8_t { No, Now, Since };
     std::optional<OutputList> list;  // nothing when the listing failed
     ReadStamp read_from = 0;

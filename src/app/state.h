@@ -26,7 +26,7 @@
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
 #include "system/notif_channels.h"
-#include "system/output_jobs.h"
+#include "app/output_jobs.h"
 #include "system/system_root.h"
 #include "system/wifi_jobs.h"
 
