@@ -6,6 +6,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "app/device_status.h"
 #include "app/job_bodies.h"
 #include "app/jobs.h"
 #include "system/audio.h"

@@ -4,6 +4,7 @@
 #include "app/jobs.h"
 #include "app/state.h"
 #include "app/audio_job.h"
+#include "app/device_status.h"
 #include "system/device_facts.h"
 #include "system/installed_apps.h"
 

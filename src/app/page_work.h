@@ -13,7 +13,7 @@
 #include "app/jobs.h"
 #include "app/page.h"
 #include "app/state.h"
-#include "system/device_facts.h"
+#include "app/device_status.h"
 
 namespace talvio {
 

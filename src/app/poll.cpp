@@ -6,7 +6,7 @@
 #include "app/job_bodies.h"
 #include "app/jobs.h"
 #include "app/state.h"
-#include "system/device_facts.h"
+#include "app/device_status.h"
 #include "system/start_program.h"
 
 namespace talvio {

@@ -8,7 +8,7 @@
 #include "app/page_work.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
-#include "system/device_facts.h"
+#include "app/device_status.h"
 
 namespace talvio {
 

@@ -14,9 +14,6 @@
 
 namespace talvio {
 
-class State;
-enum class Page : std::uint8_t;
-
 // One mounted file system as df lists it.
 struct StorageEntry {
   std::string mount_point;
@@ -47,19 +44,6 @@ bool read_ac_online(const SystemRoot& root = {});
 std::pair<std::uint64_t, std::uint64_t> read_meminfo(const SystemRoot& root = {});
 std::uint64_t read_uptime(const SystemRoot& root = {});
 std::string current_user();
-
-// Reads the facts below the state's system root again.
-void refresh_device_status(State& state);
-// Whether the page shows what refresh_device_status reads (or the clock text): such a page is
-// read afresh on entry and redrawn after every snapshot, changed or not.
-bool page_shows_live_facts(Page page);
-void refresh_datetime_text(State& state, const SystemRoot& root = {});
-// The work of entering the date and time page: the date, time and zone texts at once, then
-// whether the clock is set automatically, read on the clock's lane without waiting; its answer
-// also fills the manual editor and clears a failed clock change.
-void refresh_ntp_state(State& state, const SystemRoot& root = {});
-void load_datetime_editor(State& state);
-void find_theme_wallpaper(State& state);
 
 std::vector<StorageEntry> query_storage();
 // df -B1 -P output without its header line, one entry per usable line.

@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <regex>
 
-#include "app/state.h"
-#include "fenra/theme.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
 
@@ -143,21 +139,6 @@ TEST(DeviceFacts, UserFallsBackWithoutUSER) {
   EXPECT_EQ(current_user(), "user");
 }
 
-TEST(DeviceFacts, DateTimeTextsAndTimeZone) {
-  FixtureRoot f;
-  State state;
-  refresh_datetime_text(state, root_of(f));
-  EXPECT_TRUE(std::regex_match(state.date_text, std::regex(R"(\d{4}-\d{2}-\d{2})")));
-  EXPECT_TRUE(std::regex_match(state.time_text, std::regex(R"(\d{2}:\d{2}:\d{2})")));
-  EXPECT_EQ(state.time_zone, "UTC");
-  f.write("etc/timezone", "Europe/Helsinki\n");
-  refresh_datetime_text(state, root_of(f));
-  EXPECT_EQ(state.time_zone, "Europe/Helsinki");
-  f.write("etc/timezone", "Europe/\xffHelsinki\n");
-  refresh_datetime_text(state, root_of(f));
-  EXPECT_EQ(state.time_zone, "UTC");
-}
-
 TEST(DeviceFacts, BrightnessIsSetInWholePercentNeverBelowOne) {
   FakeTools tools;
   tools.install("brightnessctl", "", 1);
@@ -216,50 +197,6 @@ TEST(FormatModeLabel, SplitsResolutionAndRate) {
       {"a@b@c", "a \xC2\xB7 b@c Hz"},
   };
   for (const auto& [mode, label] : cases) EXPECT_EQ(format_mode_label(mode), label) << mode;
-}
-
-TEST(Wallpaper, TheThemesSizedPictureComesFirstThenItsSvgThenItsWebp) {
-  test::TempDir theme_dir("wallpaper-theme");
-  const auto& root = theme_dir.path();
-  auto touch = [&](const std::filesystem::path& rel) {
-    std::filesystem::create_directories((root / rel).parent_path());
-    std::ofstream(root / rel) << "x";
-  };
-  touch("branding/light/wallpaper/1920x1080.jpg");
-  touch("branding/wallpaper.svg");
-  touch("branding/wallpaper.webp");
-  fenra::Theme theme;
-  theme.id = theme.name = "branded";
-  theme.folder = root;
-  fenra::set_active_theme(theme);
-  fenra::set_dark(false);
-
-  State state;
-  struct Step {
-    const char* remove;  // taken away before the look-up
-    std::optional<std::filesystem::path> expected;
-  };
-  const Step steps[] = {
-      {nullptr, root / "branding/light/wallpaper/1920x1080.jpg"},
-      {"branding/light/wallpaper/1920x1080.jpg", root / "branding/wallpaper.svg"},
-      {"branding/wallpaper.svg", root / "branding/wallpaper.webp"},
-      {"branding/wallpaper.webp", std::nullopt},
-  };
-  for (const auto& step : steps) {
-    if (step.remove) std::filesystem::remove(root / step.remove);
-    find_theme_wallpaper(state);
-    EXPECT_EQ(state.wallpaper_path,
-              step.expected ? std::optional<std::string>(step.expected->string()) : std::nullopt)
-        << (step.remove ? step.remove : "all present");
-  }
-  fenra::set_active_theme(fenra::Theme{});  // back to a theme without pictures
-}
-
-TEST(Wallpaper, WithoutAThemePictureThePathIsCleared) {
-  State state;
-  state.wallpaper_path = "/old.png";
-  find_theme_wallpaper(state);
-  EXPECT_EQ(state.wallpaper_path, std::nullopt);
 }
 
 }  // namespace

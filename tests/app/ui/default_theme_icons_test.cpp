@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/state.h"
-#include "system/device_facts.h"
+#include "app/device_status.h"
 #include "ui/page_icon_names.h"
 #include "ui/page_icons.h"
 
