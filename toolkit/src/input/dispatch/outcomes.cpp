@@ -17,18 +17,18 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-void mark_overlays(InputContext& app, bool clear_frame_pending = false) {
-  for (auto& [id, s] : app.surfaces.overlays) {
+void mark_overlays(InputContext& ctx, bool clear_frame_pending = false) {
+  for (auto& [id, s] : ctx.surfaces.overlays) {
     mark(s);
     if (clear_frame_pending) s.frame_pending = false;
   }
 }
 
-void main_refresh(InputContext& app) {
-  app.surfaces.main_dirty = true;
-  app.own_overlays.dirty = true;
-  mark(app.surfaces.main);
-  app.surfaces.main.frame_pending = false;
+void main_refresh(InputContext& ctx) {
+  ctx.surfaces.main_dirty = true;
+  ctx.own_overlays.dirty = true;
+  mark(ctx.surfaces.main);
+  ctx.surfaces.main.frame_pending = false;
 }
 
 void end_drag(PressState& p) {
@@ -61,15 +61,15 @@ const HitRegion* region_with_key(const std::vector<HitRegion>& regions, std::uin
   return nullptr;
 }
 
-bool any_drag(const InputContext& app) {
-  if (app.surfaces.main.press.drag_active) return true;
-  for (const auto& [id, s] : app.surfaces.overlays)
+bool any_drag(const InputContext& ctx) {
+  if (ctx.surfaces.main.press.drag_active) return true;
+  for (const auto& [id, s] : ctx.surfaces.overlays)
     if (s.press.drag_active) return true;
   return false;
 }
 
-GestureParams gesture_params(InputContext& app, SurfaceId surface) {
-  auto& s = surface_mut(app.surfaces, surface);
+GestureParams gesture_params(InputContext& ctx, SurfaceId surface) {
+  auto& s = surface_mut(ctx.surfaces, surface);
   GestureParams p;
   auto scale = static_cast<std::uint32_t>(s.scale());
   p.width = s.width * scale;
@@ -77,68 +77,68 @@ GestureParams gesture_params(InputContext& app, SurfaceId surface) {
   return p;
 }
 
-void apply_motion_outcome(InputContext& app, SurfaceId surface, MotionOutcome outcome) {
-  auto& target = surface_mut(app.surfaces, surface);
+void apply_motion_outcome(InputContext& ctx, SurfaceId surface, MotionOutcome outcome) {
+  auto& target = surface_mut(ctx.surfaces, surface);
   std::visit(Overloaded{
                  [](MotionOutcome::Nothing&) {},
                  [&](MotionOutcome::DragMoved&) {
-                   app.surfaces.main_dirty = true;
-                   app.own_overlays.dirty = true;
+                   ctx.surfaces.main_dirty = true;
+                   ctx.own_overlays.dirty = true;
                    mark(target);
-                   mark(app.surfaces.main);
-                   mark_overlays(app);
+                   mark(ctx.surfaces.main);
+                   mark_overlays(ctx);
                  },
                  [&](MotionOutcome::MessageOut& m) {
-                   if (m.message) app.pending.push_back(std::move(m.message));
+                   if (m.message) ctx.pending.push_back(std::move(m.message));
                    mark(target);
                  },
                  [&](MotionOutcome::Scrolled&) { mark(target); },
                  [&](MotionOutcome::Pull&) {
-                   app.own_overlays.dirty = true;
-                   mark_overlays(app);
+                   ctx.own_overlays.dirty = true;
+                   mark_overlays(ctx);
                  },
                  [&](MotionOutcome::EdgeSwipe& e) {
                    if (e.horizontal_active) {
-                     app.surfaces.main_dirty = true;
-                     if (surface.is_main()) mark(app.surfaces.main);
+                     ctx.surfaces.main_dirty = true;
+                     if (surface.is_main()) mark(ctx.surfaces.main);
                    }
-                   app.own_overlays.dirty = true;
-                   mark_overlays(app);
+                   ctx.own_overlays.dirty = true;
+                   mark_overlays(ctx);
                  },
              },
              outcome.v);
 }
 
-void apply_release_effects(InputContext& app, SurfaceId, std::vector<ReleaseEffect> effects) {
+void apply_release_effects(InputContext& ctx, SurfaceId, std::vector<ReleaseEffect> effects) {
   for (auto& e : effects) {
     std::visit(Overloaded{
                    [&](ReleaseEffect::DragEnded&) {
-                     end_drag(app.surfaces.main.press);
-                     for (auto& [id, s] : app.surfaces.overlays) end_drag(s.press);
-                     main_refresh(app);
-                     mark_overlays(app);
+                     end_drag(ctx.surfaces.main.press);
+                     for (auto& [id, s] : ctx.surfaces.overlays) end_drag(s.press);
+                     main_refresh(ctx);
+                     mark_overlays(ctx);
                    },
-                   [&](ReleaseEffect::SwipeLeft&) { main_refresh(app); },
-                   [&](ReleaseEffect::SwipeRight&) { main_refresh(app); },
-                   [&](ReleaseEffect::HorizontalSwipeCancelled&) { main_refresh(app); },
+                   [&](ReleaseEffect::SwipeLeft&) { main_refresh(ctx); },
+                   [&](ReleaseEffect::SwipeRight&) { main_refresh(ctx); },
+                   [&](ReleaseEffect::HorizontalSwipeCancelled&) { main_refresh(ctx); },
                    [&](ReleaseEffect::SwipeUp&) {
-                     main_refresh(app);
-                     mark_overlays(app, true);
+                     main_refresh(ctx);
+                     mark_overlays(ctx, true);
                    },
                    [&](ReleaseEffect::SwipeDown&) {
-                     main_refresh(app);
-                     mark_overlays(app, true);
+                     main_refresh(ctx);
+                     mark_overlays(ctx, true);
                    },
                    [&](ReleaseEffect::PullReleased&) {
-                     main_refresh(app);
-                     mark_overlays(app, true);
+                     main_refresh(ctx);
+                     mark_overlays(ctx, true);
                    },
                    [&](ReleaseEffect::VerticalSwipeCancelled&) {
-                     app.surfaces.main_dirty = true;
-                     app.own_overlays.dirty = true;
+                     ctx.surfaces.main_dirty = true;
+                     ctx.own_overlays.dirty = true;
                    },
                    [&](ReleaseEffect::MessageOut& m) {
-                     if (m.message) app.pending.push_back(std::move(m.message));
+                     if (m.message) ctx.pending.push_back(std::move(m.message));
                    },
                    [](ReleaseEffect::TapOutside&) {},
                },

@@ -7,9 +7,9 @@
 
 namespace fenra {
 
-bool password_toggle_hit(InputContext& app, SurfaceId surface, std::uint64_t key, float x,
+bool password_toggle_hit(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x,
                          float y) {
-  auto& s = surface_mut(app.surfaces, surface);
+  auto& s = surface_mut(ctx.surfaces, surface);
   const HitRegion* r = region_with_key(s.hit_regions, key);
   if (!r) return false;
   auto* te = std::get_if<Interaction::TextEdit>(&r->interaction.kind);
@@ -18,7 +18,7 @@ bool password_toggle_hit(InputContext& app, SurfaceId surface, std::uint64_t key
   float a = std::min(rc.width, kRevealAreaWidth);
   if (x < rc.x + rc.width - a || x > rc.x + rc.width || y < rc.y || y > rc.y + rc.height)
     return false;
-  app.pending.push_back(te->reveal_message);
+  ctx.pending.push_back(te->reveal_message);
   mark(s);
   return true;
 }

@@ -10,6 +10,6 @@ namespace fenra {
 inline constexpr float kRevealAreaWidth = 38.0f;
 
 // Queues the field's reveal message when (x, y) lies in its reveal area.
-bool password_toggle_hit(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
+bool password_toggle_hit(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y);
 
 }  // namespace fenra

@@ -45,9 +45,9 @@ bool is_caret_to_end(const SurfaceState& s, std::uint64_t key) {
 // The offset under the point, or none when the field cannot take presses.
 // The text offset under (x, y) in a field drawn on the surface's canvas, the caret's offset
 // guiding the hit test; the text's end when no hit test is installed.
-std::uint64_t field_offset_at(InputContext& app, SurfaceState& s, std::uint64_t key,
+std::uint64_t field_offset_at(InputContext& ctx, SurfaceState& s, std::uint64_t key,
                               const TextFieldInfo& field, float x, float y) {
-  if (!app.input.field_hit_test) return field.text.size();
+  if (!ctx.input.field_hit_test) return field.text.size();
   auto it = s.text_edit.carets.find(key);
   std::uint64_t caret = clamp_offset(field.text, it == s.text_edit.carets.end() ? 0 : it->second);
   FieldHitQuery q{s.canvas.get(),
@@ -61,57 +61,57 @@ std::uint64_t field_offset_at(InputContext& app, SurfaceState& s, std::uint64_t 
                   field.text_size,
                   x,
                   y};
-  return clamp_offset(field.text, app.input.field_hit_test(q));
+  return clamp_offset(field.text, ctx.input.field_hit_test(q));
 }
 
-std::optional<std::uint64_t> press_offset(InputContext& app, SurfaceId surface, std::uint64_t key,
+std::optional<std::uint64_t> press_offset(InputContext& ctx, SurfaceId surface, std::uint64_t key,
                                           float x, float y) {
-  auto& s = surface_mut(app.surfaces, surface);
+  auto& s = surface_mut(ctx.surfaces, surface);
   if (is_caret_to_end(s, key)) return std::nullopt;
   auto info = text_field_info(s, key);
   if (!info || !s.canvas) return std::nullopt;
-  return field_offset_at(app, s, key, *info, x, y);
+  return field_offset_at(ctx, s, key, *info, x, y);
 }
 
 }  // namespace
 
-std::vector<HoldPromotion> collect_held_overlay_presses(InputContext& app, Instant now) {
+std::vector<HoldPromotion> collect_held_overlay_presses(InputContext& ctx, Instant now) {
   std::vector<HoldPromotion> out;
-  for (auto& [id, s] : app.surfaces.overlays)
+  for (auto& [id, s] : ctx.surfaces.overlays)
     if (auto h = take_due(s, SurfaceId::overlay(id), now)) out.push_back(std::move(*h));
   return out;
 }
 
-void drag_promote_on_hold(InputContext& app) {
-  Instant now = app.timers.now();
+void drag_promote_on_hold(InputContext& ctx) {
+  Instant now = ctx.timers.now();
   std::vector<HoldPromotion> all;
-  if (auto h = take_due(app.surfaces.main, SurfaceId::main(), now)) all.push_back(std::move(*h));
-  for (auto& h : collect_held_overlay_presses(app, now)) all.push_back(std::move(h));
+  if (auto h = take_due(ctx.surfaces.main, SurfaceId::main(), now)) all.push_back(std::move(*h));
+  for (auto& h : collect_held_overlay_presses(ctx, now)) all.push_back(std::move(h));
   bool appended = false;
   for (auto& h : all) {
     if (h.long_press) {
-      app.pending.push_back(std::move(h.long_press));
+      ctx.pending.push_back(std::move(h.long_press));
       appended = true;
     }
     if (h.drag) {
-      app.pending.push_back(std::move(h.drag));
+      ctx.pending.push_back(std::move(h.drag));
       appended = true;
-      auto [ox, oy] = overlay_offset(app.surfaces, h.surface);
-      app.input.drag_points.emplace_back(h.tap_origin.first + ox, h.tap_origin.second + oy);
-      stop_button_repeat(app);
+      auto [ox, oy] = overlay_offset(ctx.surfaces, h.surface);
+      ctx.input.drag_points.emplace_back(h.tap_origin.first + ox, h.tap_origin.second + oy);
+      stop_button_repeat(ctx);
     }
     if (h.text_field)
-      open_context_menu(app, h.surface, *h.text_field, h.tap_origin.first, h.tap_origin.second);
+      open_context_menu(ctx, h.surface, *h.text_field, h.tap_origin.first, h.tap_origin.second);
   }
   if (appended) {
-    app.surfaces.main_dirty = true;
-    app.own_overlays.dirty = true;
+    ctx.surfaces.main_dirty = true;
+    ctx.own_overlays.dirty = true;
   }
 }
 
-bool register_click(InputContext& app, float x, float y) {
-  Instant now = app.timers.now();
-  auto& lc = app.input.last_click;
+bool register_click(InputContext& ctx, float x, float y) {
+  Instant now = ctx.timers.now();
+  auto& lc = ctx.input.last_click;
   if (lc.armed && lc.at) {
     auto elapsed = now < *lc.at ? Instant::duration::zero() : now - *lc.at;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
@@ -124,40 +124,40 @@ bool register_click(InputContext& app, float x, float y) {
   return false;
 }
 
-void place_caret(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y) {
-  auto off = press_offset(app, surface, key, x, y);
+void place_caret(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y) {
+  auto off = press_offset(ctx, surface, key, x, y);
   if (!off) return;
-  auto& s = surface_mut(app.surfaces, surface);
+  auto& s = surface_mut(ctx.surfaces, surface);
   s.text_edit.carets[key] = *off;
   s.text_edit.anchors[key] = *off;
   mark(s);
 }
 
-void select_word_at(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y) {
-  auto off = press_offset(app, surface, key, x, y);
+void select_word_at(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y) {
+  auto off = press_offset(ctx, surface, key, x, y);
   if (!off) return;
-  auto& s = surface_mut(app.surfaces, surface);
+  auto& s = surface_mut(ctx.surfaces, surface);
   auto [start, end] = word_bounds_at(current_text(s, key), *off);
   s.text_edit.anchors[key] = start;
   s.text_edit.carets[key] = end;
   mark(s);
 }
 
-void extend_selection(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y) {
-  auto off = press_offset(app, surface, key, x, y);
+void extend_selection(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y) {
+  auto off = press_offset(ctx, surface, key, x, y);
   if (!off) return;
-  auto& s = surface_mut(app.surfaces, surface);
+  auto& s = surface_mut(ctx.surfaces, surface);
   s.text_edit.carets[key] = *off;
   mark(s);
 }
 
-void open_context_menu(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y) {
-  auto& s = surface_mut(app.surfaces, surface);
+void open_context_menu(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y) {
+  auto& s = surface_mut(ctx.surfaces, surface);
   ContextMenu menu;
   menu.has_selection = selected_text(s).has_value();
-  menu.can_paste = !app.clipboard.text.empty();
+  menu.can_paste = !ctx.clipboard.text.empty();
   auto info = text_field_info(s, key);
-  if (info && s.canvas) menu.caret = field_offset_at(app, s, key, *info, x, y);
+  if (info && s.canvas) menu.caret = field_offset_at(ctx, s, key, *info, x, y);
   menu.secret = info && info->password;
   // Positions are buffer pixels: the menu grows with the buffer scale, as its labels do.
   const float scale = static_cast<float>(s.scale());

@@ -20,12 +20,12 @@ struct HoldPromotion {
 
 inline constexpr auto kHoldThreshold = std::chrono::milliseconds(500);
 
-void drag_promote_on_hold(InputContext& app);
-std::vector<HoldPromotion> collect_held_overlay_presses(InputContext& app, Instant now);
-bool register_click(InputContext& app, float x, float y);
-void place_caret(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
-void select_word_at(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
-void extend_selection(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
-void open_context_menu(InputContext& app, SurfaceId surface, std::uint64_t key, float x, float y);
+void drag_promote_on_hold(InputContext& ctx);
+std::vector<HoldPromotion> collect_held_overlay_presses(InputContext& ctx, Instant now);
+bool register_click(InputContext& ctx, float x, float y);
+void place_caret(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y);
+void select_word_at(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y);
+void extend_selection(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y);
+void open_context_menu(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y);
 
 }  // namespace fenra

@@ -46,8 +46,8 @@ FocusFollow follow_focus(const FocusedWidget& was, std::uint64_t focused,
   return {K::Clear};
 }
 
-void keep_focus_on_its_widget(InputContext& app, SurfaceId id) {
-  SurfaceState* s = find_surface(app.surfaces, id);
+void keep_focus_on_its_widget(InputContext& ctx, SurfaceId id) {
+  SurfaceState* s = find_surface(ctx.surfaces, id);
   if (!s || !s->text_edit.focused) return;
   auto& st = s->text_edit;
   const std::size_t widgets = s->hit_regions.size() + s->hidden_regions.size();
@@ -57,7 +57,7 @@ void keep_focus_on_its_widget(InputContext& app, SurfaceId id) {
     if (f.kind == FocusFollow::Kind::Clear) {
       static const std::size_t kTextField =
           decltype(Interaction::kind){Interaction::TextEdit{}}.index();
-      drop_keyboard_focus(app, id, st.focused_was->kind == kTextField);
+      drop_keyboard_focus(ctx, id, st.focused_was->kind == kTextField);
       return;
     }
     if (f.kind == FocusFollow::Kind::Move) {

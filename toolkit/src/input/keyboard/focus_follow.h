@@ -34,6 +34,6 @@ FocusFollow follow_focus(const FocusedWidget& was, std::uint64_t focused,
 
 // After a frame of the surface was drawn: applies the above to its focus and notes what the
 // focused widget now is. A moved or cleared focus is drawn again in the next frame.
-void keep_focus_on_its_widget(InputContext& app, SurfaceId surface);
+void keep_focus_on_its_widget(InputContext& ctx, SurfaceId surface);
 
 }  // namespace fenra

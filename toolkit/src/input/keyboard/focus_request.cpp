@@ -17,37 +17,37 @@ std::optional<std::uint64_t> find_key(const SurfaceState& s, const std::string& 
   return std::nullopt;
 }
 
-std::optional<Target> find_target(InputContext& app, const std::string& id) {
-  if (auto k = find_key(app.surfaces.main, id)) return Target{SurfaceId::main(), *k};
-  for (auto& [oid, s] : app.surfaces.overlays)
+std::optional<Target> find_target(InputContext& ctx, const std::string& id) {
+  if (auto k = find_key(ctx.surfaces.main, id)) return Target{SurfaceId::main(), *k};
+  for (auto& [oid, s] : ctx.surfaces.overlays)
     if (auto k = find_key(s, id)) return Target{SurfaceId::overlay(oid), *k};
   return std::nullopt;
 }
 
-void ask_for_frame(InputContext& app) {
-  app.surfaces.main_dirty = true;
-  app.surfaces.main.needs_redraw = true;
-  app.surfaces.main.full_damage = true;
+void ask_for_frame(InputContext& ctx) {
+  ctx.surfaces.main_dirty = true;
+  ctx.surfaces.main.needs_redraw = true;
+  ctx.surfaces.main.full_damage = true;
 }
 
 }  // namespace
 
-void serve_focus_request(InputContext& app) {
-  auto& kb = app.input.keyboard;
-  std::optional<std::string> id = app.app ? app.app->take_focus_request() : std::nullopt;
+void serve_focus_request(InputContext& ctx) {
+  auto& kb = ctx.input.keyboard;
+  std::optional<std::string> id = ctx.app ? ctx.app->take_focus_request() : std::nullopt;
   const bool fresh = id.has_value();
   if (!fresh) {
-    if (!app.input.deferred_focus) return;
+    if (!ctx.input.deferred_focus) return;
     // Only a newly drawn frame can have brought the widget.
-    if (app.surfaces.frames_presented == kb.focus_request_mark) return;
-    id = std::move(app.input.deferred_focus);
-    app.input.deferred_focus.reset();
+    if (ctx.surfaces.frames_presented == kb.focus_request_mark) return;
+    id = std::move(ctx.input.deferred_focus);
+    ctx.input.deferred_focus.reset();
   }
-  if (auto t = find_target(app, *id)) {
-    app.input.deferred_focus.reset();
-    focus_field_again(app, t->surface, t->key);
-    if (auto* s = t->surface.is_main() ? &app.surfaces.main
-                                       : &app.surfaces.overlays.at(*t->surface.overlay_id())) {
+  if (auto t = find_target(ctx, *id)) {
+    ctx.input.deferred_focus.reset();
+    focus_field_again(ctx, t->surface, t->key);
+    if (auto* s = t->surface.is_main() ? &ctx.surfaces.main
+                                       : &ctx.surfaces.overlays.at(*t->surface.overlay_id())) {
       s->needs_redraw = true;
       s->full_damage = true;
     }
@@ -58,9 +58,9 @@ void serve_focus_request(InputContext& app) {
   } else if (++kb.focus_request_frames >= kFocusRequestFrames) {
     return;  // the widget did not come: drop the request
   }
-  app.input.deferred_focus = std::move(id);
-  kb.focus_request_mark = app.surfaces.frames_presented;
-  ask_for_frame(app);
+  ctx.input.deferred_focus = std::move(id);
+  kb.focus_request_mark = ctx.surfaces.frames_presented;
+  ask_for_frame(ctx);
 }
 
 }  // namespace fenra

@@ -12,6 +12,6 @@ inline constexpr std::uint32_t kFocusRequestFrames = 2;
 // Once per loop turn, after drawing: takes the application's request (or the deferred one) and
 // focuses its widget. A missing widget asks for one new frame and is retried after each drawn
 // frame, at most kFocusRequestFrames times, so it never keeps the window redrawing.
-void serve_focus_request(InputContext& app);
+void serve_focus_request(InputContext& ctx);
 
 }  // namespace fenra

@@ -11,8 +11,8 @@ namespace fenra {
 
 namespace {
 
-bool focused_is_password(InputContext& app, SurfaceId surface) {
-  SurfaceState* s = find_surface(app.surfaces, surface);
+bool focused_is_password(InputContext& ctx, SurfaceId surface) {
+  SurfaceState* s = find_surface(ctx.surfaces, surface);
   if (!s || !s->text_edit.focused) return false;
   const auto* te = text_field_of(first_region(*s, *s->text_edit.focused));
   return te && te->secret;
@@ -20,14 +20,14 @@ bool focused_is_password(InputContext& app, SurfaceId surface) {
 
 }  // namespace
 
-void offer_clipboard(InputContext& app, const std::string& text) {
-  app.clipboard.text = text;
-  offer_clipboard(app.clipboard, selection_serial(app.input));
+void offer_clipboard(InputContext& ctx, const std::string& text) {
+  ctx.clipboard.text = text;
+  offer_clipboard(ctx.clipboard, selection_serial(ctx.input));
 }
 
-void select_all(InputContext& app, SurfaceId surface) {
-  SurfaceState* s = find_surface(app.surfaces, surface);
-  auto ft = focused_text(surface_mut(app.surfaces, surface));
+void select_all(InputContext& ctx, SurfaceId surface) {
+  SurfaceState* s = find_surface(ctx.surfaces, surface);
+  auto ft = focused_text(surface_mut(ctx.surfaces, surface));
   if (!s || !ft) return;
   s->text_edit.carets[ft->first] = ft->second.size();
   s->text_edit.anchors[ft->first] = 0;
@@ -35,26 +35,26 @@ void select_all(InputContext& app, SurfaceId surface) {
   s->full_damage = true;
 }
 
-void copy_selection(InputContext& app, SurfaceId surface) {
-  if (focused_is_password(app, surface)) return;
-  if (auto t = selected_text(surface_mut(app.surfaces, surface))) offer_clipboard(app, *t);
+void copy_selection(InputContext& ctx, SurfaceId surface) {
+  if (focused_is_password(ctx, surface)) return;
+  if (auto t = selected_text(surface_mut(ctx.surfaces, surface))) offer_clipboard(ctx, *t);
 }
 
-void cut_selection(InputContext& app, SurfaceId surface) {
-  if (focused_is_password(app, surface)) return;
-  auto t = selected_text(surface_mut(app.surfaces, surface));
+void cut_selection(InputContext& ctx, SurfaceId surface) {
+  if (focused_is_password(ctx, surface)) return;
+  auto t = selected_text(surface_mut(ctx.surfaces, surface));
   if (!t) return;
-  offer_clipboard(app, *t);
-  SurfaceState* s = find_surface(app.surfaces, surface);
-  if (auto rest = delete_selection(surface_mut(app.surfaces, surface));
+  offer_clipboard(ctx, *t);
+  SurfaceState* s = find_surface(ctx.surfaces, surface);
+  if (auto rest = delete_selection(surface_mut(ctx.surfaces, surface));
       rest && s && s->text_edit.focused)
-    announce_text(app, *s, *s->text_edit.focused, *rest);
+    announce_text(ctx, *s, *s->text_edit.focused, *rest);
 }
 
-void paste_clipboard(InputContext& app, SurfaceId surface) {
-  if (app.clipboard.text.empty()) return;
-  std::string copy = app.clipboard.text;
-  insert_text(surface_mut(app.surfaces, surface), copy, app.pending);
+void paste_clipboard(InputContext& ctx, SurfaceId surface) {
+  if (ctx.clipboard.text.empty()) return;
+  std::string copy = ctx.clipboard.text;
+  insert_text(surface_mut(ctx.surfaces, surface), copy, ctx.pending);
 }
 
 }  // namespace fenra

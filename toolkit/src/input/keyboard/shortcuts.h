@@ -5,13 +5,13 @@
 
 namespace fenra {
 
-void select_all(InputContext& app, SurfaceId surface);
+void select_all(InputContext& ctx, SurfaceId surface);
 // Copy and cut leave the clipboard alone on a password field: its secret never leaves it.
-void copy_selection(InputContext& app, SurfaceId surface);
-void cut_selection(InputContext& app, SurfaceId surface);
-void paste_clipboard(InputContext& app, SurfaceId surface);
+void copy_selection(InputContext& ctx, SurfaceId surface);
+void cut_selection(InputContext& ctx, SurfaceId surface);
+void paste_clipboard(InputContext& ctx, SurfaceId surface);
 
 // Publishes text as the clipboard selection of this program.
-void offer_clipboard(InputContext& app, const std::string& text);
+void offer_clipboard(InputContext& ctx, const std::string& text);
 
 }  // namespace fenra

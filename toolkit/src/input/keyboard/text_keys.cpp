@@ -28,10 +28,10 @@ const Interaction::TextEdit* text_field_of(const HitRegion* region) {
   return region ? std::get_if<Interaction::TextEdit>(&region->interaction.kind) : nullptr;
 }
 
-void announce_text(InputContext& app, SurfaceState& s, std::uint64_t key, const std::string& text) {
+void announce_text(InputContext& ctx, SurfaceState& s, std::uint64_t key, const std::string& text) {
   const auto* region = first_region(s, key);
   if (!text_field_of(region)) return;
-  if (auto m = text_changed_message(region->interaction, text)) app.pending.push_back(std::move(m));
+  if (auto m = text_changed_message(region->interaction, text)) ctx.pending.push_back(std::move(m));
 }
 
 bool has_control_character(const std::string& text) {
@@ -73,19 +73,19 @@ std::optional<std::uint64_t> focused_field(const SurfaceState& s) {
   return s.text_edit.focused;
 }
 
-void store_edit(InputContext& app, SurfaceState& s, std::uint64_t key, std::string t,
+void store_edit(InputContext& ctx, SurfaceState& s, std::uint64_t key, std::string t,
                 std::uint64_t caret) {
   std::uint64_t p = caret_to_end(s, key) ? kEndOfText : caret;
   s.text_edit.carets[key] = p;
   s.text_edit.anchors[key] = p;
   s.text_edit.edited_text[key] = t;
   mark(s);
-  announce_text(app, s, key, t);
+  announce_text(ctx, s, key, t);
 }
 
-void delete_backward(InputContext& app, SurfaceId id, SurfaceState& s) {
+void delete_backward(InputContext& ctx, SurfaceId id, SurfaceState& s) {
   if (auto t = delete_selection(s)) {
-    announce_text(app, s, *s.text_edit.focused, *t);
+    announce_text(ctx, s, *s.text_edit.focused, *t);
     return;
   }
   auto ft = focused_text(s);
@@ -97,12 +97,12 @@ void delete_backward(InputContext& app, SurfaceId id, SurfaceState& s) {
   if (c == 0) return;
   std::size_t len = char_len_before(t, c);
   t.erase(c - len, len);
-  store_edit(app, s, key, std::move(t), c - len);
+  store_edit(ctx, s, key, std::move(t), c - len);
 }
 
-void delete_forward(InputContext& app, SurfaceId id, SurfaceState& s) {
+void delete_forward(InputContext& ctx, SurfaceId id, SurfaceState& s) {
   if (auto t = delete_selection(s)) {
-    announce_text(app, s, *s.text_edit.focused, *t);
+    announce_text(ctx, s, *s.text_edit.focused, *t);
     return;
   }
   auto ft = focused_text(s);
@@ -113,24 +113,24 @@ void delete_forward(InputContext& app, SurfaceId id, SurfaceState& s) {
   std::size_t c = clamp_offset(t, it->second);
   if (it->second >= t.size() || c >= t.size()) return;
   t.erase(c, char_len_at(t, c));
-  store_edit(app, s, key, std::move(t), c);
+  store_edit(ctx, s, key, std::move(t), c);
 }
 
 // The controls a page holds beyond the window's edge are in the order too: the one reached is
 // scrolled into view, as a list row reached with the arrow keys is.
-void focus_order(InputContext& app, SurfaceId id, SurfaceState& s, bool forward) {
+void focus_order(InputContext& ctx, SurfaceId id, SurfaceState& s, bool forward) {
   auto next = next_in_focus_order(focus_order_keys(s.hit_regions, s.hidden_regions),
                                   s.text_edit.focused, forward);
   if (!next) return;
-  focus_field_again(app, id, *next);
+  focus_field_again(ctx, id, *next);
   if (const HitRegion* region = first_region(s, *next)) scroll_into_view(s, *next, region->rect);
 }
 
-void enter(InputContext& app, SurfaceId id, SurfaceState& s) {
+void enter(InputContext& ctx, SurfaceId id, SurfaceState& s) {
   if (s.text_edit.focused) {
     const auto* te = text_field_of(first_region(s, *s.text_edit.focused));
     if (te && te->multiline) {
-      insert_text(s, "\n", app.pending);
+      insert_text(s, "\n", ctx.pending);
       return;
     }
   }
@@ -140,10 +140,10 @@ void enter(InputContext& app, SurfaceId id, SurfaceState& s) {
   if (!region) return;
   const auto* te = text_field_of(region);
   if (te) {
-    if (te->submit_message) app.pending.push_back(te->submit_message);
+    if (te->submit_message) ctx.pending.push_back(te->submit_message);
     return;
   }
-  if (auto m = outcome_message(region->interaction)) app.pending.push_back(std::move(m));
+  if (auto m = outcome_message(region->interaction)) ctx.pending.push_back(std::move(m));
 }
 
 Message dismiss_message(const Interaction& in) {
@@ -152,7 +152,7 @@ Message dismiss_message(const Interaction& in) {
   return {};
 }
 
-void escape_chain(InputContext& app, SurfaceId id, SurfaceState& s) {
+void escape_chain(InputContext& ctx, SurfaceId id, SurfaceState& s) {
   if (s.context_menu) {
     s.context_menu.reset();
     mark(s);
@@ -168,16 +168,16 @@ void escape_chain(InputContext& app, SurfaceId id, SurfaceState& s) {
   }
   for (auto r = s.hit_regions.rbegin(); r != s.hit_regions.rend(); ++r) {
     if (auto m = dismiss_message(r->interaction)) {
-      app.pending.push_back(std::move(m));
+      ctx.pending.push_back(std::move(m));
       return;
     }
   }
-  move_keyboard_focus(app, id, std::nullopt);
-  if (!app.app) return;
-  auto outcome = app.app->on_escape();
-  if (outcome.message) app.pending.push_back(std::move(outcome.message));
+  move_keyboard_focus(ctx, id, std::nullopt);
+  if (!ctx.app) return;
+  auto outcome = ctx.app->on_escape();
+  if (outcome.message) ctx.pending.push_back(std::move(outcome.message));
   // Leaving through the exit flag lets the loop end the run in order and save the session.
-  if (outcome.end_run) app.exit = true;
+  if (outcome.end_run) ctx.exit = true;
 }
 
 bool visual_lines(const InputContext&, const SurfaceState& s,
@@ -185,14 +185,14 @@ bool visual_lines(const InputContext&, const SurfaceState& s,
   return info && info->multiline && !info->password && s.canvas;
 }
 
-void line_edge(InputContext& app, SurfaceId id, SurfaceState& s, bool end, bool shift) {
+void line_edge(InputContext& ctx, SurfaceId id, SurfaceState& s, bool end, bool shift) {
   auto ft = focused_text(s);
   if (!ft) return;
   const auto& [key, t] = *ft;
   std::uint64_t c = caret_of(s.text_edit, key, t);
   auto info = text_field_info(s, key);
   std::uint64_t p;
-  if (visual_lines(app, s, info)) {
+  if (visual_lines(ctx, s, info)) {
     p = end ? line_end(*s.canvas, info->rect, t, c) : line_start(*s.canvas, info->rect, t, c);
   } else if (end) {
     auto nl = t.find('\n', c);
@@ -206,7 +206,7 @@ void line_edge(InputContext& app, SurfaceId id, SurfaceState& s, bool end, bool 
   mark(s);
 }
 
-void char_move(InputContext& app, SurfaceId id, SurfaceState& s, bool right, bool shift) {
+void char_move(InputContext& ctx, SurfaceId id, SurfaceState& s, bool right, bool shift) {
   auto ft = focused_text(s);
   if (!ft) return;
   const auto& [key, t] = *ft;
@@ -233,10 +233,10 @@ void char_move(InputContext& app, SurfaceId id, SurfaceState& s, bool right, boo
   mark(s);
 }
 
-void line_or_list(InputContext& app, SurfaceId id, SurfaceState& s, bool down, bool shift) {
+void line_or_list(InputContext& ctx, SurfaceId id, SurfaceState& s, bool down, bool shift) {
   if (auto key = focused_field(s)) {
     auto info = text_field_info(s, *key);
-    if (visual_lines(app, s, info)) {
+    if (visual_lines(ctx, s, info)) {
       std::uint64_t c = caret_of(s.text_edit, *key, info->text);
       auto p = down ? cursor_down(*s.canvas, info->rect, info->text, c)
                     : cursor_up(*s.canvas, info->rect, info->text, c);
@@ -251,65 +251,65 @@ void line_or_list(InputContext& app, SurfaceId id, SurfaceState& s, bool down, b
   move_in_list(s, down);
 }
 
-void space(InputContext& app, SurfaceId id, SurfaceState& s) {
+void space(InputContext& ctx, SurfaceId id, SurfaceState& s) {
   if (const auto* region = first_region(s, *s.text_edit.focused)) {
     if (auto m = outcome_message(region->interaction)) {
-      app.pending.push_back(std::move(m));
+      ctx.pending.push_back(std::move(m));
       return;
     }
   }
-  insert_text(s, " ", app.pending);
+  insert_text(s, " ", ctx.pending);
 }
 
-void type(InputContext& app, SurfaceId id, const KeyEvent& e, bool ctrl) {
+void type(InputContext& ctx, SurfaceId id, const KeyEvent& e, bool ctrl) {
   if (ctrl || !e.text || e.text->empty()) return;
   if (has_control_character(*e.text)) return;
-  insert_text(surface_mut(app.surfaces, id), *e.text, app.pending);
+  insert_text(surface_mut(ctx.surfaces, id), *e.text, ctx.pending);
 }
 
 }  // namespace
 
-void handle_text_key(InputContext& app, SurfaceId id, const KeyEvent& e) {
-  SurfaceState* s = find_surface(app.surfaces, id);
+void handle_text_key(InputContext& ctx, SurfaceId id, const KeyEvent& e) {
+  SurfaceState* s = find_surface(ctx.surfaces, id);
   if (!s) return;  // the overlay went away: drop the key
-  const bool shift = app.input.keyboard.shift;
-  const bool ctrl = app.input.keyboard.ctrl;
+  const bool shift = ctx.input.keyboard.shift;
+  const bool ctrl = ctx.input.keyboard.ctrl;
   const bool focused = s->text_edit.focused.has_value();
   const bool field = focused_field(*s).has_value();
   switch (e.keysym) {
     case keysym::kBackSpace:
-      if (focused) delete_backward(app, id, *s);
+      if (focused) delete_backward(ctx, id, *s);
       break;
     case keysym::kDelete:
-      if (focused) delete_forward(app, id, *s);
+      if (focused) delete_forward(ctx, id, *s);
       break;
     case keysym::kTab:
-      focus_order(app, id, *s, !shift);
+      focus_order(ctx, id, *s, !shift);
       break;
     case keysym::kIsoLeftTab:
-      focus_order(app, id, *s, false);
+      focus_order(ctx, id, *s, false);
       break;
     case keysym::kReturn:
     case keysym::kKpEnter:
-      enter(app, id, *s);
+      enter(ctx, id, *s);
       break;
     case keysym::kEscape:
-      escape_chain(app, id, *s);
+      escape_chain(ctx, id, *s);
       break;
     case keysym::kHome:
     case keysym::kEnd:
-      if (field) line_edge(app, id, *s, e.keysym == keysym::kEnd, shift);
+      if (field) line_edge(ctx, id, *s, e.keysym == keysym::kEnd, shift);
       break;
     case keysym::kLeft:
     case keysym::kRight:
-      if (field) char_move(app, id, *s, e.keysym == keysym::kRight, shift);
+      if (field) char_move(ctx, id, *s, e.keysym == keysym::kRight, shift);
       break;
     case keysym::kUp:
     case keysym::kDown:
-      line_or_list(app, id, *s, e.keysym == keysym::kDown, shift);
+      line_or_list(ctx, id, *s, e.keysym == keysym::kDown, shift);
       break;
     case keysym::kSpace:
-      if (focused) space(app, id, *s);
+      if (focused) space(ctx, id, *s);
       break;
     case 'a':
     case 'A':
@@ -323,28 +323,28 @@ void handle_text_key(InputContext& app, SurfaceId id, const KeyEvent& e) {
         if (!field) break;
         switch (e.keysym | 0x20) {
           case 'a':
-            select_all(app, id);
+            select_all(ctx, id);
             break;
           case 'c':
-            copy_selection(app, id);
+            copy_selection(ctx, id);
             break;
           case 'v':
-            paste_clipboard(app, id);
+            paste_clipboard(ctx, id);
             break;
           case 'x':
-            cut_selection(app, id);
+            cut_selection(ctx, id);
             break;
         }
         break;
       }
       [[fallthrough]];
     default:
-      if (focused) type(app, id, e, ctrl);
+      if (focused) type(ctx, id, e, ctrl);
       break;
   }
   // Escape may have ended the run or callbacks may have changed overlays: look the surface up
   // again before marking it.
-  if (auto* after = find_surface(app.surfaces, id)) mark(*after);
+  if (auto* after = find_surface(ctx.surfaces, id)) mark(*after);
 }
 
 }  // namespace fenra

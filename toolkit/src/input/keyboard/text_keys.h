@@ -11,7 +11,7 @@
 
 namespace fenra {
 
-void handle_text_key(InputContext& app, SurfaceId surface, const KeyEvent& e);
+void handle_text_key(InputContext& ctx, SurfaceId surface, const KeyEvent& e);
 
 // The first hit region with the widget key (drawn, else scrolled out of view), and its
 // text-field interaction when it is one.
@@ -19,7 +19,7 @@ const HitRegion* first_region(const SurfaceState& s, std::uint64_t key);
 const Interaction::TextEdit* text_field_of(const HitRegion* region);
 
 // Announces a changed text through the change callback of the field with the key.
-void announce_text(InputContext& app, SurfaceState& s, std::uint64_t key, const std::string& text);
+void announce_text(InputContext& ctx, SurfaceState& s, std::uint64_t key, const std::string& text);
 
 // Whether the text holds a control character (U+0000-U+001F, U+007F-U+009F).
 bool has_control_character(const std::string& text);

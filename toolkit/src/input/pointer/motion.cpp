@@ -23,8 +23,8 @@ bool is_slider_or_gone(const SurfaceState& s, std::optional<std::uint64_t> key) 
 
 }  // namespace
 
-void pointer_hover(InputContext& app, SurfaceId id, float x, float y) {
-  auto& s = surface_mut(app.surfaces, id);
+void pointer_hover(InputContext& ctx, SurfaceId id, float x, float y) {
+  auto& s = surface_mut(ctx.surfaces, id);
   const HitRegion* top = topmost_region(s.hit_regions, x, y);
   std::optional<std::uint64_t> now_key;
   if (top) now_key = top->widget_index;
@@ -33,32 +33,32 @@ void pointer_hover(InputContext& app, SurfaceId id, float x, float y) {
   s.hovered_key = now_key;
   if (!sliders) s.needs_redraw = true;
   if (!top) {
-    app.own_overlays.pending_tooltip.reset();
-    if (app.own_overlays.current_tooltip) {
-      app.own_overlays.current_tooltip.reset();
-      app.own_overlays.dirty = true;
+    ctx.own_overlays.pending_tooltip.reset();
+    if (ctx.own_overlays.current_tooltip) {
+      ctx.own_overlays.current_tooltip.reset();
+      ctx.own_overlays.dirty = true;
     }
     return;
   }
   if (top->tooltip) {
-    bool same = app.own_overlays.pending_tooltip &&
-                app.own_overlays.pending_tooltip->anchor == id &&
-                app.own_overlays.pending_tooltip->key == now_key;
+    bool same = ctx.own_overlays.pending_tooltip &&
+                ctx.own_overlays.pending_tooltip->anchor == id &&
+                ctx.own_overlays.pending_tooltip->key == now_key;
     if (!same)
-      app.own_overlays.pending_tooltip =
-          Tooltip{*top->tooltip, id, app.timers.now() + kTooltipDelay, now_key, top->rect};
-    if (app.own_overlays.current_tooltip) {
-      app.own_overlays.current_tooltip.reset();
-      app.own_overlays.dirty = true;
+      ctx.own_overlays.pending_tooltip =
+          Tooltip{*top->tooltip, id, ctx.timers.now() + kTooltipDelay, now_key, top->rect};
+    if (ctx.own_overlays.current_tooltip) {
+      ctx.own_overlays.current_tooltip.reset();
+      ctx.own_overlays.dirty = true;
     }
   } else {
-    app.own_overlays.pending_tooltip.reset();
+    ctx.own_overlays.pending_tooltip.reset();
   }
 }
 
-void scroll_by_axis(InputContext& app, SurfaceId id, const PointerEvent::Axis& axis, float x,
+void scroll_by_axis(InputContext& ctx, SurfaceId id, const PointerEvent::Axis& axis, float x,
                     float y) {
-  auto& s = surface_mut(app.surfaces, id);
+  auto& s = surface_mut(ctx.surfaces, id);
   float factor = axis.source && *axis.source == kAxisSourceWheel ? 10.0f : 1.0f;
   float dx = static_cast<float>(axis.horizontal) * factor;
   float dy = static_cast<float>(axis.vertical) * factor;
@@ -83,31 +83,31 @@ void scroll_by_axis(InputContext& app, SurfaceId id, const PointerEvent::Axis& a
         break;
     }
   } else {
-    app.surfaces.main_dirty = true;
-    app.own_overlays.dirty = true;
+    ctx.surfaces.main_dirty = true;
+    ctx.own_overlays.dirty = true;
   }
   mark(s);
 }
 
-void move_press(InputContext& app, SurfaceId id, float x, float y) {
-  bool drag = any_drag(app);
-  auto& st = surface_mut(app.surfaces, id);
+void move_press(InputContext& ctx, SurfaceId id, float x, float y) {
+  bool drag = any_drag(ctx);
+  auto& st = surface_mut(ctx.surfaces, id);
   auto outcome = classify_motion(st.press, st.hit_regions, st.scroll_offsets,
-                                 gesture_params(app, id), drag, x, y);
-  apply_motion_outcome(app, id, std::move(outcome));
-  auto& after = surface_mut(app.surfaces, id);
+                                 gesture_params(ctx, id), drag, x, y);
+  apply_motion_outcome(ctx, id, std::move(outcome));
+  auto& after = surface_mut(ctx.surfaces, id);
   if (after.press.pressed) {
     const HitRegion* r = region_with_key(after.hit_regions, *after.press.pressed);
     if (r && std::holds_alternative<Interaction::TextEdit>(r->interaction.kind))
-      extend_selection(app, id, *after.press.pressed, x, y);
+      extend_selection(ctx, id, *after.press.pressed, x, y);
   }
 }
 
-void pointer_motion_at(InputContext& app, SurfaceId id, float x, float y) {
-  app.input.pointer_x = x;
-  app.input.pointer_y = y;
-  pointer_hover(app, id, x, y);
-  auto& s = surface_mut(app.surfaces, id);
+void pointer_motion_at(InputContext& ctx, SurfaceId id, float x, float y) {
+  ctx.input.pointer_x = x;
+  ctx.input.pointer_y = y;
+  pointer_hover(ctx, id, x, y);
+  auto& s = surface_mut(ctx.surfaces, id);
   auto& p = s.press;
   if (p.tap_origin && p.drag_msg &&
       std::hypot(x - p.tap_origin->first, y - p.tap_origin->second) > kDragStartDistance) {
@@ -119,13 +119,13 @@ void pointer_motion_at(InputContext& app, SurfaceId id, float x, float y) {
     p.text_field.reset();
     p.drag_active = true;
     mark(s);
-    if (app.app) app.app->update(std::move(drag));
-    stop_button_repeat(app);
-    app.surfaces.main_dirty = true;
-    app.own_overlays.dirty = true;
+    if (ctx.app) ctx.app->update(std::move(drag));
+    stop_button_repeat(ctx);
+    ctx.surfaces.main_dirty = true;
+    ctx.own_overlays.dirty = true;
   }
-  move_press(app, id, x, y);
-  update_cursor_shape(app.input, app.surfaces, id);
+  move_press(ctx, id, x, y);
+  update_cursor_shape(ctx.input, ctx.surfaces, id);
 }
 
 }  // namespace fenra

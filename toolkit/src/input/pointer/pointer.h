@@ -56,19 +56,19 @@ std::uint32_t resize_edge(float x, float y, float W, float H, float border);
 FrameAction window_frame_action(const SurfaceState& surface, bool is_main_toplevel, float x,
                                 float y);
 
-void pointer_frame(InputContext& app, std::vector<PointerEvent> events);
+void pointer_frame(InputContext& ctx, std::vector<PointerEvent> events);
 
 // Buttons and axis events act at the pointer position of the last enter or motion.
-void pointer_hover(InputContext& app, SurfaceId surface, float x, float y);
-void scroll_by_axis(InputContext& app, SurfaceId surface, const PointerEvent::Axis& axis, float x,
+void pointer_hover(InputContext& ctx, SurfaceId surface, float x, float y);
+void scroll_by_axis(InputContext& ctx, SurfaceId surface, const PointerEvent::Axis& axis, float x,
                     float y);
 
 struct PressBegin;
 // What a press does to the widget under it once begun (focus, slider message, repeat, caret,
 // word selection, double-press tracking); shared by the pointer and the primary touch.
-void press_widget(InputContext& app, SurfaceId surface, const PressBegin& begun, float x, float y);
+void press_widget(InputContext& ctx, SurfaceId surface, const PressBegin& begun, float x, float y);
 // What moving the pressing pointer or primary touch to (x, y) does: the press is classified
 // (drag, scroll, cancel) and a press held in a text field extends its selection.
-void move_press(InputContext& app, SurfaceId surface, float x, float y);
+void move_press(InputContext& ctx, SurfaceId surface, float x, float y);
 
 }  // namespace fenra

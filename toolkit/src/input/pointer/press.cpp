@@ -16,62 +16,62 @@
 
 namespace fenra {
 
-void pointer_motion_at(InputContext& app, SurfaceId id, float x, float y);
+void pointer_motion_at(InputContext& ctx, SurfaceId id, float x, float y);
 
 namespace {
 
 constexpr float kResizeBorder = 6.0f;
 
-void clear_tooltips(InputContext& app) {
-  app.own_overlays.pending_tooltip.reset();
-  if (app.own_overlays.current_tooltip) {
-    app.own_overlays.current_tooltip.reset();
-    app.own_overlays.dirty = true;
+void clear_tooltips(InputContext& ctx) {
+  ctx.own_overlays.pending_tooltip.reset();
+  if (ctx.own_overlays.current_tooltip) {
+    ctx.own_overlays.current_tooltip.reset();
+    ctx.own_overlays.dirty = true;
   }
 }
 
-void note_press_serial(InputContext& app, std::uint32_t serial) {
-  app.input.press_serials.pointer_press = serial;
-  app.input.press_serials.grab_press = serial;
-  record_serial(app.input, SerialKind::PointerButton, serial);
+void note_press_serial(InputContext& ctx, std::uint32_t serial) {
+  ctx.input.press_serials.pointer_press = serial;
+  ctx.input.press_serials.grab_press = serial;
+  record_serial(ctx.input, SerialKind::PointerButton, serial);
 }
 
 }  // namespace
 
 // What the press on a widget does once the press has begun, for pointer and touch alike.
-void press_widget(InputContext& app, SurfaceId id, const PressBegin& begun, float x, float y) {
-  move_keyboard_focus(app, id, begun.pressed);
-  if (begun.message) app.pending.push_back(begun.message);
+void press_widget(InputContext& ctx, SurfaceId id, const PressBegin& begun, float x, float y) {
+  move_keyboard_focus(ctx, id, begun.pressed);
+  if (begun.message) ctx.pending.push_back(begun.message);
   if (!begun.pressed) {
-    register_click(app, x, y);
+    register_click(ctx, x, y);
     return;
   }
-  auto& s = surface_mut(app.surfaces, id);
+  auto& s = surface_mut(ctx.surfaces, id);
   const HitRegion* r = region_with_key(s.hit_regions, *begun.pressed);
   if (!r) {
-    register_click(app, x, y);
+    register_click(ctx, x, y);
     return;
   }
   if (auto* tap = std::get_if<Interaction::Press>(&r->interaction.kind)) {
     if (tap->repeat) {
       if (auto m = outcome_message(r->interaction)) {
-        app.pending.push_back(std::move(m));
-        start_button_repeat(app, id, *begun.pressed);
+        ctx.pending.push_back(std::move(m));
+        start_button_repeat(ctx, id, *begun.pressed);
         return;
       }
     }
   } else if (std::holds_alternative<Interaction::TextEdit>(r->interaction.kind)) {
     auto key = *begun.pressed;
-    if (password_toggle_hit(app, id, key, x, y)) {
-      register_click(app, x, y);
-    } else if (register_click(app, x, y)) {
-      select_word_at(app, id, key, x, y);
+    if (password_toggle_hit(ctx, id, key, x, y)) {
+      register_click(ctx, x, y);
+    } else if (register_click(ctx, x, y)) {
+      select_word_at(ctx, id, key, x, y);
     } else {
-      place_caret(app, id, key, x, y);
+      place_caret(ctx, id, key, x, y);
     }
     return;
   }
-  register_click(app, x, y);
+  register_click(ctx, x, y);
 }
 
 std::uint32_t resize_edge(float x, float y, float W, float H, float e) {
@@ -99,66 +99,66 @@ FrameAction window_frame_action(const SurfaceState& s, bool is_main_toplevel, fl
   return {FrameAction::None{}};
 }
 
-void left_press(InputContext& app, SurfaceId id, const PointerEvent::Button& b, float x, float y) {
-  clear_tooltips(app);
-  note_press_serial(app, b.serial);
-  app.input.pointer_x = x;
-  app.input.pointer_y = y;
-  if (run_context_menu_action(app, id, x, y)) return;
-  bool main_toplevel = id.is_main() && app.surfaces.main.role.kind == SurfaceRole::Kind::Window &&
-                       app.surfaces.main.role.toplevel != nullptr;
-  auto action = window_frame_action(surface_mut(app.surfaces, id), main_toplevel, x, y);
-  wl_seat* seat = app.input.seats.empty() ? nullptr : app.input.seats.front().seat;
+void left_press(InputContext& ctx, SurfaceId id, const PointerEvent::Button& b, float x, float y) {
+  clear_tooltips(ctx);
+  note_press_serial(ctx, b.serial);
+  ctx.input.pointer_x = x;
+  ctx.input.pointer_y = y;
+  if (run_context_menu_action(ctx, id, x, y)) return;
+  bool main_toplevel = id.is_main() && ctx.surfaces.main.role.kind == SurfaceRole::Kind::Window &&
+                       ctx.surfaces.main.role.toplevel != nullptr;
+  auto action = window_frame_action(surface_mut(ctx.surfaces, id), main_toplevel, x, y);
+  wl_seat* seat = ctx.input.seats.empty() ? nullptr : ctx.input.seats.front().seat;
   if (std::holds_alternative<FrameAction::Close>(action.v)) {
-    app.exit = true;
+    ctx.exit = true;
     return;
   }
   if (std::holds_alternative<FrameAction::Consumed>(action.v)) return;
   if (std::holds_alternative<FrameAction::Move>(action.v)) {
-    if (seat) xdg_toplevel_move(app.surfaces.main.role.toplevel, seat, b.serial);
+    if (seat) xdg_toplevel_move(ctx.surfaces.main.role.toplevel, seat, b.serial);
     return;
   }
   if (auto* r = std::get_if<FrameAction::Resize>(&action.v)) {
-    if (seat) xdg_toplevel_resize(app.surfaces.main.role.toplevel, seat, b.serial, r->edge);
+    if (seat) xdg_toplevel_resize(ctx.surfaces.main.role.toplevel, seat, b.serial, r->edge);
     return;
   }
-  auto& s = surface_mut(app.surfaces, id);
-  auto begun = begin_press(s.press, s.hit_regions, s.scroll_regions, x, y, app.timers.now());
+  auto& s = surface_mut(ctx.surfaces, id);
+  auto begun = begin_press(s.press, s.hit_regions, s.scroll_regions, x, y, ctx.timers.now());
   s.press.from_pointer = true;
   s.needs_redraw = true;
-  press_widget(app, id, begun, x, y);
-  update_cursor_shape(app.input, app.surfaces, id);
+  press_widget(ctx, id, begun, x, y);
+  update_cursor_shape(ctx.input, ctx.surfaces, id);
 }
 
-void left_release(InputContext& app, SurfaceId id, float x, float y) {
-  app.input.pointer_x = x;
-  app.input.pointer_y = y;
-  bool drag = any_drag(app);
-  auto params = gesture_params(app, id);
-  auto& s = surface_mut(app.surfaces, id);
+void left_release(InputContext& ctx, SurfaceId id, float x, float y) {
+  ctx.input.pointer_x = x;
+  ctx.input.pointer_y = y;
+  bool drag = any_drag(ctx);
+  auto params = gesture_params(ctx, id);
+  auto& s = surface_mut(ctx.surfaces, id);
   s.needs_redraw = true;
   auto effects = classify_release(s.press, s.hit_regions, params, drag, x, y);
-  apply_release_effects(app, id, std::move(effects));
-  stop_button_repeat(app);
-  update_cursor_shape(app.input, app.surfaces, id);
+  apply_release_effects(ctx, id, std::move(effects));
+  stop_button_repeat(ctx);
+  update_cursor_shape(ctx.input, ctx.surfaces, id);
 }
 
-void right_press(InputContext& app, SurfaceId id, float x, float y) {
-  app.input.pointer_x = x;
-  app.input.pointer_y = y;
-  auto& s = surface_mut(app.surfaces, id);
+void right_press(InputContext& ctx, SurfaceId id, float x, float y) {
+  ctx.input.pointer_x = x;
+  ctx.input.pointer_y = y;
+  auto& s = surface_mut(ctx.surfaces, id);
   const HitRegion* top = topmost_region(s.hit_regions, x, y);
   if (top) {
     if (auto* tap = std::get_if<Interaction::Press>(&top->interaction.kind);
         tap && tap->second_message) {
-      app.pending.push_back(tap->second_message);
+      ctx.pending.push_back(tap->second_message);
       mark(s);
       return;
     }
     if (std::holds_alternative<Interaction::TextEdit>(top->interaction.kind)) {
       auto key = top->widget_index;
-      if (s.text_edit.focused != key) move_keyboard_focus(app, id, key);
-      open_context_menu(app, id, key, x, y);
+      if (s.text_edit.focused != key) move_keyboard_focus(ctx, id, key);
+      open_context_menu(ctx, id, key, x, y);
       return;
     }
   }
@@ -168,36 +168,36 @@ void right_press(InputContext& app, SurfaceId id, float x, float y) {
   }
 }
 
-void pointer_frame(InputContext& app, std::vector<PointerEvent> events) {
+void pointer_frame(InputContext& ctx, std::vector<PointerEvent> events) {
   for (auto& ev : events) {
     // An overlay closed while this frame was collected: its events go to the main window.
-    SurfaceId id = find_surface(app.surfaces, ev.surface) ? ev.surface : SurfaceId::main();
-    app.input.pointer_focus = id;
-    float scale = static_cast<float>(surface_mut(app.surfaces, id).scale());
+    SurfaceId id = find_surface(ctx.surfaces, ev.surface) ? ev.surface : SurfaceId::main();
+    ctx.input.pointer_focus = id;
+    float scale = static_cast<float>(surface_mut(ctx.surfaces, id).scale());
     auto pos = [&](double x, double y) {
       return std::pair{static_cast<float>(x) * scale, static_cast<float>(y) * scale};
     };
     if (auto* e = std::get_if<PointerEvent::Enter>(&ev.v)) {
-      app.input.enter_serial = e->serial;
+      ctx.input.enter_serial = e->serial;
       auto [x, y] = pos(e->x, e->y);
-      app.input.pointer_x = x;
-      app.input.pointer_y = y;
-      app.input.cursor_shape = kNoCursorShape;
-      update_cursor_shape(app.input, app.surfaces, id);
+      ctx.input.pointer_x = x;
+      ctx.input.pointer_y = y;
+      ctx.input.cursor_shape = kNoCursorShape;
+      update_cursor_shape(ctx.input, ctx.surfaces, id);
     } else if (std::holds_alternative<PointerEvent::Leave>(ev.v)) {
     } else if (auto* m = std::get_if<PointerEvent::Motion>(&ev.v)) {
       auto [x, y] = pos(m->x, m->y);
-      pointer_motion_at(app, id, x, y);
+      pointer_motion_at(ctx, id, x, y);
     } else if (auto* b = std::get_if<PointerEvent::Button>(&ev.v)) {
-      float x = app.input.pointer_x, y = app.input.pointer_y;
+      float x = ctx.input.pointer_x, y = ctx.input.pointer_y;
       if (b->button == kButtonLeft && b->pressed)
-        left_press(app, id, *b, x, y);
+        left_press(ctx, id, *b, x, y);
       else if (b->button == kButtonLeft)
-        left_release(app, id, x, y);
+        left_release(ctx, id, x, y);
       else if (b->button == kButtonRight && b->pressed)
-        right_press(app, id, x, y);
+        right_press(ctx, id, x, y);
     } else if (auto* a = std::get_if<PointerEvent::Axis>(&ev.v)) {
-      scroll_by_axis(app, id, *a, app.input.pointer_x, app.input.pointer_y);
+      scroll_by_axis(ctx, id, *a, ctx.input.pointer_x, ctx.input.pointer_y);
     }
   }
 }

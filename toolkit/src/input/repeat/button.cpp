@@ -6,39 +6,39 @@
 
 namespace fenra {
 
-void stop_button_repeat(InputContext& app) {
-  if (!app.timers.button_repeat) return;
-  if (app.timers.loop) app.timers.loop->remove(*app.timers.button_repeat);
-  app.timers.button_repeat.reset();
+void stop_button_repeat(InputContext& ctx) {
+  if (!ctx.timers.button_repeat) return;
+  if (ctx.timers.loop) ctx.timers.loop->remove(*ctx.timers.button_repeat);
+  ctx.timers.button_repeat.reset();
 }
 
-void start_button_repeat(InputContext& app, SurfaceId surface, std::uint64_t key) {
-  stop_button_repeat(app);
-  if (!app.timers.loop) return;
-  auto delay = std::chrono::milliseconds(app.input.repeat_delay ? app.input.repeat_delay : 500);
+void start_button_repeat(InputContext& ctx, SurfaceId surface, std::uint64_t key) {
+  stop_button_repeat(ctx);
+  if (!ctx.timers.loop) return;
+  auto delay = std::chrono::milliseconds(ctx.input.repeat_delay ? ctx.input.repeat_delay : 500);
   ButtonRepeat repeat{surface, key, kButtonRepeatInterval};
-  InputContext* data = &app;
-  auto token = app.timers.loop->add_timer(app.timers.now() + delay, [data, repeat]() {
+  InputContext* data = &ctx;
+  auto token = ctx.timers.loop->add_timer(ctx.timers.now() + delay, [data, repeat]() {
     auto next = button_repeat_tick(*data, repeat);
     // The loop drops the source itself when the tick ends the repeat.
     if (!next) data->timers.button_repeat.reset();
     return next;
   });
-  if (token) app.timers.button_repeat = *token;
+  if (token) ctx.timers.button_repeat = *token;
 }
 
-std::optional<Instant> button_repeat_tick(InputContext& app, const ButtonRepeat& repeat) {
+std::optional<Instant> button_repeat_tick(InputContext& ctx, const ButtonRepeat& repeat) {
   // The repeated message may have closed the overlay that holds the button: the id is then
   // stale and the repeat ends instead of looking up a record that is gone.
-  SurfaceState* s = find_surface(app.surfaces, repeat.surface);
+  SurfaceState* s = find_surface(ctx.surfaces, repeat.surface);
   const HitRegion* r = s ? region_with_key(s->hit_regions, repeat.key) : nullptr;
   Message m = r ? outcome_message(r->interaction) : Message();
   if (!m) {
-    app.timers.button_repeat.reset();
+    ctx.timers.button_repeat.reset();
     return std::nullopt;
   }
-  app.pending.push_back(std::move(m));
-  return app.timers.now() + repeat.interval;
+  ctx.pending.push_back(std::move(m));
+  return ctx.timers.now() + repeat.interval;
 }
 
 }  // namespace fenra

@@ -19,10 +19,10 @@ struct ButtonRepeat {
 
 // Starts the repeat timer (first deadline now + delay); with no event loop, or one that
 // refuses the source, no repeat runs.
-void start_button_repeat(InputContext& app, SurfaceId surface, std::uint64_t key);
+void start_button_repeat(InputContext& ctx, SurfaceId surface, std::uint64_t key);
 // One tick: queues the message again and gives the next deadline, or none when the repeat
 // ends (its region or message is gone, or its overlay was closed meanwhile).
-std::optional<Instant> button_repeat_tick(InputContext& app, const ButtonRepeat& repeat);
-void stop_button_repeat(InputContext& app);
+std::optional<Instant> button_repeat_tick(InputContext& ctx, const ButtonRepeat& repeat);
+void stop_button_repeat(InputContext& ctx);
 
 }  // namespace fenra

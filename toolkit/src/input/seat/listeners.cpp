@@ -31,26 +31,26 @@ struct Frames {
   bool axis_seen = false;
 };
 
-Frames& frames(InputContext& app) {
-  if (!app.input.input_frames) app.input.input_frames = std::make_shared<Frames>();
-  auto& f = *static_cast<Frames*>(app.input.input_frames.get());
+Frames& frames(InputContext& ctx) {
+  if (!ctx.input.input_frames) ctx.input.input_frames = std::make_shared<Frames>();
+  auto& f = *static_cast<Frames*>(ctx.input.input_frames.get());
   // The pointer may still be over an overlay that has just gone; its events belong to the
   // main window from then on, never to a record that no longer exists.
-  if (auto id = f.pointer_surface.overlay_id(); id && !app.surfaces.overlays.count(*id))
+  if (auto id = f.pointer_surface.overlay_id(); id && !ctx.surfaces.overlays.count(*id))
     f.pointer_surface = SurfaceId::main();
   return f;
 }
 
-bool is_per_output(const InputContext& app, wl_surface* s) {
-  for (const auto& st : app.surfaces.per_output)
+bool is_per_output(const InputContext& ctx, wl_surface* s) {
+  for (const auto& st : ctx.surfaces.per_output)
     if (st.role.created() && st.role.surface == s) return true;
   return false;
 }
 
 // --- pointer ------------------------------------------------------------------------------
 
-void flush_pointer(InputContext& app) {
-  auto& f = frames(app);
+void flush_pointer(InputContext& ctx) {
+  auto& f = frames(ctx);
   if (f.axis_seen) {
     f.pointer.push_back({f.pointer_surface, f.axis});
     f.axis = {};
@@ -58,54 +58,54 @@ void flush_pointer(InputContext& app) {
   }
   auto events = std::move(f.pointer);
   f.pointer.clear();
-  if (!events.empty()) pointer_frame(app, std::move(events));
+  if (!events.empty()) pointer_frame(ctx, std::move(events));
 }
 
 // Before version 5 there is no frame event: every event is its own frame.
-void push_pointer(InputContext& app, wl_pointer* p, PointerEvent ev) {
-  auto& f = frames(app);
+void push_pointer(InputContext& ctx, wl_pointer* p, PointerEvent ev) {
+  auto& f = frames(ctx);
   if (f.pointer_on_per_output) return;
   f.pointer.push_back(std::move(ev));
-  if (wl_pointer_get_version(p) < 5) flush_pointer(app);
+  if (wl_pointer_get_version(p) < 5) flush_pointer(ctx);
 }
 
 void p_enter(void* data, wl_pointer* p, std::uint32_t serial, wl_surface* s, wl_fixed_t x,
              wl_fixed_t y) {
-  auto& app = *static_cast<InputContext*>(data);
-  auto& f = frames(app);
-  f.pointer_on_per_output = is_per_output(app, s);
-  f.pointer_surface = surface_id_for(app.surfaces, s).value_or(SurfaceId::main());
-  push_pointer(app, p,
+  auto& ctx = *static_cast<InputContext*>(data);
+  auto& f = frames(ctx);
+  f.pointer_on_per_output = is_per_output(ctx, s);
+  f.pointer_surface = surface_id_for(ctx.surfaces, s).value_or(SurfaceId::main());
+  push_pointer(ctx, p,
                {f.pointer_surface,
                 PointerEvent::Enter{serial, wl_fixed_to_double(x), wl_fixed_to_double(y)}});
 }
 void p_leave(void* data, wl_pointer* p, std::uint32_t, wl_surface*) {
-  auto& app = *static_cast<InputContext*>(data);
-  push_pointer(app, p, {frames(app).pointer_surface, PointerEvent::Leave{}});
+  auto& ctx = *static_cast<InputContext*>(data);
+  push_pointer(ctx, p, {frames(ctx).pointer_surface, PointerEvent::Leave{}});
 }
 void p_motion(void* data, wl_pointer* p, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-  auto& app = *static_cast<InputContext*>(data);
-  push_pointer(app, p,
-               {frames(app).pointer_surface,
+  auto& ctx = *static_cast<InputContext*>(data);
+  push_pointer(ctx, p,
+               {frames(ctx).pointer_surface,
                 PointerEvent::Motion{wl_fixed_to_double(x), wl_fixed_to_double(y)}});
 }
 void p_button(void* data, wl_pointer* p, std::uint32_t serial, std::uint32_t, std::uint32_t button,
               std::uint32_t state) {
-  auto& app = *static_cast<InputContext*>(data);
-  push_pointer(app, p,
-               {frames(app).pointer_surface,
+  auto& ctx = *static_cast<InputContext*>(data);
+  push_pointer(ctx, p,
+               {frames(ctx).pointer_surface,
                 PointerEvent::Button{serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED}});
 }
 void p_axis(void* data, wl_pointer* p, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
-  auto& app = *static_cast<InputContext*>(data);
-  auto& f = frames(app);
+  auto& ctx = *static_cast<InputContext*>(data);
+  auto& f = frames(ctx);
   if (f.pointer_on_per_output) return;
   if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL)
     f.axis.vertical += wl_fixed_to_double(value);
   else
     f.axis.horizontal += wl_fixed_to_double(value);
   f.axis_seen = true;
-  if (wl_pointer_get_version(p) < 5) flush_pointer(app);
+  if (wl_pointer_get_version(p) < 5) flush_pointer(ctx);
 }
 void p_frame(void* data, wl_pointer*) {
   flush_pointer(*static_cast<InputContext*>(data));
@@ -130,10 +130,10 @@ const PointerListener kPointer = {{p_enter, p_leave, p_motion, p_button, p_axis,
 
 void t_down(void* data, wl_touch*, std::uint32_t serial, std::uint32_t, wl_surface* s,
             std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
-  auto& app = *static_cast<InputContext*>(data);
+  auto& ctx = *static_cast<InputContext*>(data);
   std::optional<SurfaceId> sid;
-  if (!is_per_output(app, s)) sid = surface_id_for(app.surfaces, s).value_or(SurfaceId::main());
-  frames(app).touch.push_back(
+  if (!is_per_output(ctx, s)) sid = surface_id_for(ctx.surfaces, s).value_or(SurfaceId::main());
+  frames(ctx).touch.push_back(
       {TouchEvent::Down{id, sid, wl_fixed_to_double(x), wl_fixed_to_double(y), serial}});
 }
 void t_up(void* data, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) {
@@ -144,15 +144,15 @@ void t_motion(void* data, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t 
       .touch.push_back({TouchEvent::Motion{id, wl_fixed_to_double(x), wl_fixed_to_double(y)}});
 }
 void t_frame(void* data, wl_touch*) {
-  auto& app = *static_cast<InputContext*>(data);
-  auto events = std::move(frames(app).touch);
-  frames(app).touch.clear();
-  touch_frame(app, std::move(events));
+  auto& ctx = *static_cast<InputContext*>(data);
+  auto events = std::move(frames(ctx).touch);
+  frames(ctx).touch.clear();
+  touch_frame(ctx, std::move(events));
 }
 void t_cancel(void* data, wl_touch*) {
-  auto& app = *static_cast<InputContext*>(data);
-  frames(app).touch.clear();
-  touch_frame(app, {TouchEvent{TouchEvent::Cancel{}}});
+  auto& ctx = *static_cast<InputContext*>(data);
+  frames(ctx).touch.clear();
+  touch_frame(ctx, {TouchEvent{TouchEvent::Cancel{}}});
 }
 void t_shape(void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {}
 void t_orientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
@@ -172,46 +172,46 @@ void k_leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
 }
 void k_key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t time, std::uint32_t key,
            std::uint32_t state) {
-  auto& app = *static_cast<InputContext*>(data);
-  record_serial(app.input, SerialKind::Key, serial);
-  keyboard_key(app, time, key, state);
+  auto& ctx = *static_cast<InputContext*>(data);
+  record_serial(ctx.input, SerialKind::Key, serial);
+  keyboard_key(ctx, time, key, state);
 }
 void k_modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
                  std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
   keyboard_modifiers(*static_cast<InputContext*>(data), depressed, latched, locked, group);
 }
 void k_repeat_info(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
-  auto& app = *static_cast<InputContext*>(data);
-  keyboard_repeat_info(app, rate, delay);
+  auto& ctx = *static_cast<InputContext*>(data);
+  keyboard_repeat_info(ctx, rate, delay);
   // Held buttons repeat after the keyboard's delay too.
-  app.input.repeat_delay = app.input.keyboard.repeat_delay;
+  ctx.input.repeat_delay = ctx.input.keyboard.repeat_delay;
 }
 const wl_keyboard_listener kKeyboard = {k_keymap, k_enter,     k_leave,
                                         k_key,    k_modifiers, k_repeat_info};
 
 // --- seats --------------------------------------------------------------------------------
 
-std::size_t seat_index(const InputContext& app, wl_seat* seat) {
-  for (std::size_t i = 0; i < app.input.seats.size(); ++i)
-    if (app.input.seats[i].seat == seat) return i;
-  return app.input.seats.size();
+std::size_t seat_index(const InputContext& ctx, wl_seat* seat) {
+  for (std::size_t i = 0; i < ctx.input.seats.size(); ++i)
+    if (ctx.input.seats[i].seat == seat) return i;
+  return ctx.input.seats.size();
 }
 
 void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
-  auto& app = *static_cast<InputContext*>(data);
-  on_seat_capabilities(app, seat_index(app, seat), caps, wayland_device_requests(app));
+  auto& ctx = *static_cast<InputContext*>(data);
+  on_seat_capabilities(ctx, seat_index(ctx, seat), caps, wayland_device_requests(ctx));
 }
 void seat_name(void* data, wl_seat* seat, const char* name) {
-  auto& app = *static_cast<InputContext*>(data);
-  on_seat_name(app, seat_index(app, seat), name ? name : "");
+  auto& ctx = *static_cast<InputContext*>(data);
+  on_seat_name(ctx, seat_index(ctx, seat), name ? name : "");
 }
 const wl_seat_listener kSeat = {seat_capabilities, seat_name};
 
 }  // namespace
 
-DeviceRequests wayland_device_requests(InputContext& app) {
+DeviceRequests wayland_device_requests(InputContext& ctx) {
   DeviceRequests rq;
-  InputContext* data = &app;
+  InputContext* data = &ctx;
   rq.get_keyboard = [data](wl_seat* seat) {
     auto* k = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(k, &kKeyboard, data);
@@ -228,12 +228,12 @@ DeviceRequests wayland_device_requests(InputContext& app) {
     wl_touch_add_listener(t, &kTouch, data);
     return t;
   };
-  if (app.globals.cursor_shape_manager) {
+  if (ctx.globals.cursor_shape_manager) {
     rq.get_cursor_shape_device = [data](wl_pointer* p) {
       return wp_cursor_shape_manager_v1_get_pointer(data->globals.cursor_shape_manager, p);
     };
   }
-  if (app.globals.data_device_manager) {
+  if (ctx.globals.data_device_manager) {
     rq.get_data_device = [data](wl_seat* seat) {
       auto* device =
           wl_data_device_manager_get_data_device(data->globals.data_device_manager, seat);
@@ -247,29 +247,29 @@ DeviceRequests wayland_device_requests(InputContext& app) {
   return rq;
 }
 
-void attach_seat_listener(InputContext& app, wl_seat* seat) {
-  wl_seat_add_listener(seat, &kSeat, &app);
+void attach_seat_listener(InputContext& ctx, wl_seat* seat) {
+  wl_seat_add_listener(seat, &kSeat, &ctx);
 }
 
-void attach_seat_listeners(InputContext& app) {
-  for (auto& s : app.input.seats) attach_seat_listener(app, s.seat);
+void attach_seat_listeners(InputContext& ctx) {
+  for (auto& s : ctx.input.seats) attach_seat_listener(ctx, s.seat);
 }
 
-void attach_seats_and_outputs(InputContext& app) {
-  attach_seat_listeners(app);
-  for (auto& out : app.globals.outputs) attach_output_listener(app.surfaces, out.output);
+void attach_seats_and_outputs(InputContext& ctx) {
+  attach_seat_listeners(ctx);
+  for (auto& out : ctx.globals.outputs) attach_output_listener(ctx.surfaces, out.output);
 }
 
-ClipboardLinks clipboard_links(const InputContext& app) {
-  return {app.globals.display, app.globals.data_device_manager, app.timers.loop};
+ClipboardLinks clipboard_links(const InputContext& ctx) {
+  return {ctx.globals.display, ctx.globals.data_device_manager, ctx.timers.loop};
 }
 
-void create_data_device(InputContext& app) {
-  if (app.clipboard.device || !app.globals.data_device_manager || app.input.seats.empty()) return;
-  attach_data_device(app.clipboard,
-                     wl_data_device_manager_get_data_device(app.globals.data_device_manager,
-                                                            app.input.seats[0].seat),
-                     clipboard_links(app));
+void create_data_device(InputContext& ctx) {
+  if (ctx.clipboard.device || !ctx.globals.data_device_manager || ctx.input.seats.empty()) return;
+  attach_data_device(ctx.clipboard,
+                     wl_data_device_manager_get_data_device(ctx.globals.data_device_manager,
+                                                            ctx.input.seats[0].seat),
+                     clipboard_links(ctx));
 }
 
 }  // namespace fenra

@@ -21,15 +21,15 @@ std::string compose_locale(const std::function<const char*(const char*)>& getenv
   return "C";
 }
 
-void on_seat_capabilities(InputContext& app, std::size_t index, std::uint32_t caps,
+void on_seat_capabilities(InputContext& ctx, std::size_t index, std::uint32_t caps,
                           const DeviceRequests& rq) {
-  if (index >= app.input.seats.size()) return;
-  auto& d = app.input.devices;
-  wl_seat* seat = app.input.seats[index].seat;
+  if (index >= ctx.input.seats.size()) return;
+  auto& d = ctx.input.devices;
+  wl_seat* seat = ctx.input.seats[index].seat;
 
   bool keyboard = caps & kCapKeyboard;
-  if (keyboard != app.input.seats[index].has_keyboard) {
-    app.input.seats[index].has_keyboard = keyboard;
+  if (keyboard != ctx.input.seats[index].has_keyboard) {
+    ctx.input.seats[index].has_keyboard = keyboard;
     if (keyboard && !d.keyboard) {
       d.keyboard = rq.get_keyboard(seat);
     } else if (!keyboard && d.keyboard) {
@@ -39,8 +39,8 @@ void on_seat_capabilities(InputContext& app, std::size_t index, std::uint32_t ca
   }
 
   bool pointer = caps & kCapPointer;
-  if (pointer != app.input.seats[index].has_pointer) {
-    app.input.seats[index].has_pointer = pointer;
+  if (pointer != ctx.input.seats[index].has_pointer) {
+    ctx.input.seats[index].has_pointer = pointer;
     if (pointer && !d.pointer) {
       wl_pointer* p = rq.get_pointer(seat);
       if (auto* device = rq.get_cursor_shape_device ? rq.get_cursor_shape_device(p) : nullptr) {
@@ -55,57 +55,57 @@ void on_seat_capabilities(InputContext& app, std::size_t index, std::uint32_t ca
   }
 
   bool touch = caps & kCapTouch;
-  if (touch != app.input.seats[index].has_touch) {
-    app.input.seats[index].has_touch = touch;
+  if (touch != ctx.input.seats[index].has_touch) {
+    ctx.input.seats[index].has_touch = touch;
     if (touch && !d.touch) {
-      if (reset_touch_state(app))
+      if (reset_touch_state(ctx))
         log_line("[fenra] touch capability re-added — cleared touch state stranded across the gap");
       d.touch = rq.get_touch(seat);
     } else if (!touch && d.touch) {
       rq.drop(d.touch);
       d.touch = nullptr;
-      if (reset_touch_state(app))
+      if (reset_touch_state(ctx))
         log_line("[fenra] touch capability removed mid-gesture — reset stale touch state");
     }
   }
 }
 
-void on_seat_name(InputContext& app, std::size_t index, std::string name) {
-  if (index < app.input.seats.size()) app.input.seats[index].name = std::move(name);
+void on_seat_name(InputContext& ctx, std::size_t index, std::string name) {
+  if (index < ctx.input.seats.size()) ctx.input.seats[index].name = std::move(name);
 }
 
-void on_new_seat(InputContext& app, wl_seat* seat, std::uint32_t registry_name,
+void on_new_seat(InputContext& ctx, wl_seat* seat, std::uint32_t registry_name,
                  const DeviceRequests& rq) {
-  app.input.seats.push_back(SeatState{seat, registry_name, false, false, false, {}});
-  if (!app.clipboard.device && app.globals.data_device_manager && rq.get_data_device)
-    app.clipboard.device = rq.get_data_device(seat);
+  ctx.input.seats.push_back(SeatState{seat, registry_name, false, false, false, {}});
+  if (!ctx.clipboard.device && ctx.globals.data_device_manager && rq.get_data_device)
+    ctx.clipboard.device = rq.get_data_device(seat);
 }
 
 std::uint32_t seat_version_limit() {
   return std::min<std::uint32_t>(10, static_cast<std::uint32_t>(wl_seat_interface.version));
 }
 
-void bind_announced_seat(InputContext& app, wl_registry* registry, std::uint32_t registry_name,
+void bind_announced_seat(InputContext& ctx, wl_registry* registry, std::uint32_t registry_name,
                          std::uint32_t version) {
   auto* seat = static_cast<wl_seat*>(wl_registry_bind(registry, registry_name, &wl_seat_interface,
                                                       std::min(version, seat_version_limit())));
-  on_new_seat(app, seat, registry_name, wayland_device_requests(app));
-  attach_seat_listener(app, seat);
+  on_new_seat(ctx, seat, registry_name, wayland_device_requests(ctx));
+  attach_seat_listener(ctx, seat);
 }
 
-void on_seat_removed(InputContext& app, std::uint32_t registry_name) {
-  std::erase_if(app.input.seats,
+void on_seat_removed(InputContext& ctx, std::uint32_t registry_name) {
+  std::erase_if(ctx.input.seats,
                 [&](const SeatState& s) { return s.registry_name == registry_name; });
 }
 
-void on_output_removed(InputContext& app, std::uint32_t registry_name) {
+void on_output_removed(InputContext& ctx, std::uint32_t registry_name) {
   wl_output* gone = nullptr;
-  for (const auto& o : app.globals.outputs)
+  for (const auto& o : ctx.globals.outputs)
     if (o.name == registry_name) gone = o.output;
   if (!gone) return;
-  std::erase_if(app.surfaces.per_output, [&](const SurfaceState& s) { return s.output == gone; });
-  std::erase_if(app.globals.outputs, [&](const OutputState& o) { return o.name == registry_name; });
-  forget_output(app.surfaces, gone);
+  std::erase_if(ctx.surfaces.per_output, [&](const SurfaceState& s) { return s.output == gone; });
+  std::erase_if(ctx.globals.outputs, [&](const OutputState& o) { return o.name == registry_name; });
+  forget_output(ctx.surfaces, gone);
   release_output(gone);
 }
 

@@ -28,30 +28,30 @@ struct DeviceRequests {
 };
 
 // The requests on the real connection; new objects get the toolkit's listeners.
-DeviceRequests wayland_device_requests(InputContext& app);
+DeviceRequests wayland_device_requests(InputContext& ctx);
 
 // The locale a keyboard's compose table is made for: LC_ALL, LC_CTYPE, LANG, else "C".
 std::string compose_locale(const std::function<const char*(const char*)>& getenv_fn);
 
-void on_seat_capabilities(InputContext& app, std::size_t seat_index, std::uint32_t caps,
+void on_seat_capabilities(InputContext& ctx, std::size_t seat_index, std::uint32_t caps,
                           const DeviceRequests& requests);
-void on_seat_name(InputContext& app, std::size_t seat_index, std::string name);
+void on_seat_name(InputContext& ctx, std::size_t seat_index, std::string name);
 // The highest wl_seat version bound: 10, or what this libwayland decodes when that is less (a
 // newer seat sends pointer events an older description treats as fatal). Seats present at
 // start and seats plugged in later are bound alike.
 std::uint32_t seat_version_limit();
 
 // A seat announced while running: appended, and given the data device when none exists yet.
-void on_new_seat(InputContext& app, wl_seat* seat, std::uint32_t registry_name,
+void on_new_seat(InputContext& ctx, wl_seat* seat, std::uint32_t registry_name,
                  const DeviceRequests& requests);
 // Binds a seat announced while running (registry name, advertised version) and takes it in as
 // above, listening to it.
-void bind_announced_seat(InputContext& app, wl_registry* registry, std::uint32_t registry_name,
+void bind_announced_seat(InputContext& ctx, wl_registry* registry, std::uint32_t registry_name,
                          std::uint32_t version);
 // A seat removed: it leaves the list; its devices stay.
-void on_seat_removed(InputContext& app, std::uint32_t registry_name);
+void on_seat_removed(InputContext& ctx, std::uint32_t registry_name);
 // An output removed: its per-output surfaces go, the others keep their order, and the output
 // is released.
-void on_output_removed(InputContext& app, std::uint32_t registry_name);
+void on_output_removed(InputContext& ctx, std::uint32_t registry_name);
 
 }  // namespace fenra

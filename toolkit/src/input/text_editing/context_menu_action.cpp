@@ -12,16 +12,16 @@ namespace fenra {
 namespace {
 
 // The field's change message for its new text, queued for the application.
-void announce(InputContext& app, SurfaceId surface, std::uint64_t field, const std::string& text) {
-  auto& s = surface_mut(app.surfaces, surface);
+void announce(InputContext& ctx, SurfaceId surface, std::uint64_t field, const std::string& text) {
+  auto& s = surface_mut(ctx.surfaces, surface);
   if (const HitRegion* r = region_with_key(s.hit_regions, field))
-    if (auto m = text_changed_message(r->interaction, text)) app.pending.push_back(std::move(m));
+    if (auto m = text_changed_message(r->interaction, text)) ctx.pending.push_back(std::move(m));
 }
 
 }  // namespace
 
-bool run_context_menu_action(InputContext& app, SurfaceId surface, float x, float y) {
-  auto& s = surface_mut(app.surfaces, surface);
+bool run_context_menu_action(InputContext& ctx, SurfaceId surface, float x, float y) {
+  auto& s = surface_mut(ctx.surfaces, surface);
   if (!s.context_menu) return false;
   ContextMenu menu = *s.context_menu;
   const ContextMenuHit hit = context_menu_hit(menu, x, y);
@@ -30,29 +30,29 @@ bool run_context_menu_action(InputContext& app, SurfaceId surface, float x, floa
     switch (*hit.row) {
       case ContextMenuRow::Copy:
         // The same copy and cut as the keys: a password field's text never leaves it.
-        copy_selection(app, surface);
+        copy_selection(ctx, surface);
         break;
       case ContextMenuRow::Cut:
-        cut_selection(app, surface);
+        cut_selection(ctx, surface);
         break;
       case ContextMenuRow::Paste: {
-        auto& st = surface_mut(app.surfaces, surface).text_edit;
+        auto& st = surface_mut(ctx.surfaces, surface).text_edit;
         if (menu.caret) {
           st.carets[menu.field] = *menu.caret;
           st.anchors[menu.field] = *menu.caret;
         }
-        if (!app.clipboard.text.empty())
-          insert_text(surface_mut(app.surfaces, surface), std::string(app.clipboard.text),
-                      app.pending);
+        if (!ctx.clipboard.text.empty())
+          insert_text(surface_mut(ctx.surfaces, surface), std::string(ctx.clipboard.text),
+                      ctx.pending);
         break;
       }
       case ContextMenuRow::Delete:
-        if (auto t = delete_selection(surface_mut(app.surfaces, surface)))
-          announce(app, surface, menu.field, *t);
+        if (auto t = delete_selection(surface_mut(ctx.surfaces, surface)))
+          announce(ctx, surface, menu.field, *t);
         break;
     }
   }
-  auto& after = surface_mut(app.surfaces, surface);
+  auto& after = surface_mut(ctx.surfaces, surface);
   after.context_menu.reset();
   mark(after);
   return true;

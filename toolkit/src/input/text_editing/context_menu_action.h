@@ -7,6 +7,6 @@
 namespace fenra {
 
 // True when the surface's menu was open, so the press is consumed.
-bool run_context_menu_action(InputContext& app, SurfaceId surface, float x, float y);
+bool run_context_menu_action(InputContext& ctx, SurfaceId surface, float x, float y);
 
 }  // namespace fenra

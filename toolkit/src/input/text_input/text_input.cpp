@@ -41,8 +41,8 @@ bool is_text_field(const SurfaceState& s, std::optional<std::uint64_t> key) {
   return key && text_field_of(first_region(s, *key));
 }
 
-void tear_down_text_input(InputContext& app) {
-  auto* ti = std::exchange(app.input.keyboard.text_input, nullptr);
+void tear_down_text_input(InputContext& ctx) {
+  auto* ti = std::exchange(ctx.input.keyboard.text_input, nullptr);
   if (!ti) return;
   zwp_text_input_v3_disable(ti);
   zwp_text_input_v3_commit(ti);
@@ -59,8 +59,8 @@ ContentType content_type_for(bool password) {
   return {ZWP_TEXT_INPUT_V3_CONTENT_HINT_NONE, ZWP_TEXT_INPUT_V3_CONTENT_PURPOSE_NORMAL};
 }
 
-void move_keyboard_focus(InputContext& app, SurfaceId surface, std::optional<std::uint64_t> key) {
-  SurfaceState* s = find_surface(app.surfaces, surface);
+void move_keyboard_focus(InputContext& ctx, SurfaceId surface, std::optional<std::uint64_t> key) {
+  SurfaceState* s = find_surface(ctx.surfaces, surface);
   if (!s) return;
   const bool new_field = is_text_field(*s, key);
   bool password = false;
@@ -68,28 +68,28 @@ void move_keyboard_focus(InputContext& app, SurfaceId surface, std::optional<std
   const bool old_field = is_text_field(*s, s->text_edit.focused);
   focus_text_field(*s, key);
   if (new_field) {
-    activate_text_input(app, password);
-    if (!old_field) app.surfaces.main_dirty = app.own_overlays.dirty = true;
+    activate_text_input(ctx, password);
+    if (!old_field) ctx.surfaces.main_dirty = ctx.own_overlays.dirty = true;
   } else if (old_field) {
-    tear_down_text_input(app);
-    app.surfaces.main_dirty = app.own_overlays.dirty = true;
+    tear_down_text_input(ctx);
+    ctx.surfaces.main_dirty = ctx.own_overlays.dirty = true;
   }
 }
 
-void drop_keyboard_focus(InputContext& app, SurfaceId surface, bool text_field) {
-  SurfaceState* s = find_surface(app.surfaces, surface);
+void drop_keyboard_focus(InputContext& ctx, SurfaceId surface, bool text_field) {
+  SurfaceState* s = find_surface(ctx.surfaces, surface);
   if (!s) return;
   focus_text_field(*s, std::nullopt);
   if (!text_field) return;
-  tear_down_text_input(app);
-  app.surfaces.main_dirty = app.own_overlays.dirty = true;
+  tear_down_text_input(ctx);
+  ctx.surfaces.main_dirty = ctx.own_overlays.dirty = true;
 }
 
-void focus_field_again(InputContext& app, SurfaceId surface, std::uint64_t key) {
-  SurfaceState* s = find_surface(app.surfaces, surface);
+void focus_field_again(InputContext& ctx, SurfaceId surface, std::uint64_t key) {
+  SurfaceState* s = find_surface(ctx.surfaces, surface);
   if (!s) return;
   const bool same = s->text_edit.focused == key;
-  move_keyboard_focus(app, surface, key);
+  move_keyboard_focus(ctx, surface, key);
   const auto* te = text_field_of(first_region(*s, key));
   if (!same || !te) return;
   s->text_edit.carets[key] = kEndOfText;
@@ -98,10 +98,10 @@ void focus_field_again(InputContext& app, SurfaceId surface, std::uint64_t key) 
   s->full_damage = true;
 }
 
-void activate_text_input(InputContext& app, bool password) {
-  auto& kb = app.input.keyboard;
+void activate_text_input(InputContext& ctx, bool password) {
+  auto& kb = ctx.input.keyboard;
   kb.text_input_password = password;
-  if (!app.globals.text_input_manager) {
+  if (!ctx.globals.text_input_manager) {
     log_line(
         "fenra: activate_text_input: no text_input_manager (compositor did not advertise "
         "zwp_text_input_manager_v3)");
@@ -112,36 +112,36 @@ void activate_text_input(InputContext& app, bool password) {
     zwp_text_input_v3_commit(kb.text_input);
     return;
   }
-  if (app.input.seats.empty() || !app.input.seats.front().seat) {
+  if (ctx.input.seats.empty() || !ctx.input.seats.front().seat) {
     log_line("fenra: activate_text_input: no seat available");
     return;
   }
-  auto* ti = zwp_text_input_manager_v3_get_text_input(app.globals.text_input_manager,
-                                                      app.input.seats.front().seat);
-  zwp_text_input_v3_add_listener(ti, &kTextInput, &app);
+  auto* ti = zwp_text_input_manager_v3_get_text_input(ctx.globals.text_input_manager,
+                                                      ctx.input.seats.front().seat);
+  zwp_text_input_v3_add_listener(ti, &kTextInput, &ctx);
   zwp_text_input_v3_enable(ti);
   send_content_type(ti, password);
   zwp_text_input_v3_commit(ti);
   kb.text_input = ti;
 }
 
-void text_input_enter(InputContext& app) {
-  auto* ti = app.input.keyboard.text_input;
+void text_input_enter(InputContext& ctx) {
+  auto* ti = ctx.input.keyboard.text_input;
   if (!ti) return;
   zwp_text_input_v3_enable(ti);
-  send_content_type(ti, app.input.keyboard.text_input_password);
+  send_content_type(ti, ctx.input.keyboard.text_input_password);
   zwp_text_input_v3_commit(ti);
 }
 
-void text_input_commit(InputContext& app, const char* text) {
+void text_input_commit(InputContext& ctx, const char* text) {
   if (!text || !*text) return;
-  if (SurfaceState* s = find_surface(app.surfaces, keyboard_surface(app)))
-    insert_text(*s, text, app.pending);
+  if (SurfaceState* s = find_surface(ctx.surfaces, keyboard_surface(ctx)))
+    insert_text(*s, text, ctx.pending);
 }
 
-void text_input_delete_surrounding(InputContext& app, std::uint32_t before, std::uint32_t after) {
-  const SurfaceId id = keyboard_surface(app);
-  SurfaceState* s = find_surface(app.surfaces, id);
+void text_input_delete_surrounding(InputContext& ctx, std::uint32_t before, std::uint32_t after) {
+  const SurfaceId id = keyboard_surface(ctx);
+  SurfaceState* s = find_surface(ctx.surfaces, id);
   if (!s || !s->text_edit.focused) return;
   const std::uint64_t key = *s->text_edit.focused;
   auto removed_selection = delete_selection(*s);
@@ -158,7 +158,7 @@ void text_input_delete_surrounding(InputContext& app, std::uint32_t before, std:
   }
   if (start >= end) {
     // Removing the selection alone is a change of the text too: announce it.
-    if (removed_selection) announce_text(app, *s, key, *removed_selection);
+    if (removed_selection) announce_text(ctx, *s, key, *removed_selection);
     return;
   }
   t.erase(start, end - start);
@@ -169,11 +169,11 @@ void text_input_delete_surrounding(InputContext& app, std::uint32_t before, std:
   s->text_edit.edited_text[key] = t;
   s->needs_redraw = true;
   s->full_damage = true;
-  announce_text(app, *s, key, t);
+  announce_text(ctx, *s, key, t);
 }
 
-void text_input_done(InputContext& app) {
-  if (SurfaceState* s = find_surface(app.surfaces, keyboard_surface(app))) {
+void text_input_done(InputContext& ctx) {
+  if (SurfaceState* s = find_surface(ctx.surfaces, keyboard_surface(ctx))) {
     s->needs_redraw = true;
     s->full_damage = true;
   }

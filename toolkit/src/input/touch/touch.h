@@ -29,9 +29,9 @@ struct TouchEvent {
   std::variant<Down, Up, Motion, Cancel> v;
 };
 
-void touch_frame(InputContext& app, std::vector<TouchEvent> events);
+void touch_frame(InputContext& ctx, std::vector<TouchEvent> events);
 // Returns every surface's press to idle and forgets every touch; true when some touch state
 // was left over.
-bool reset_touch_state(InputContext& app);
+bool reset_touch_state(InputContext& ctx);
 
 }  // namespace fenra
