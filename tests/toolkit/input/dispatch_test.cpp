@@ -89,7 +89,7 @@ TEST(Dispatch, ReleaseEffectsSetDirtyFlagsAndQueueMessages) {
   Fixture f;
   f.add_overlay(1, 100, 100).press.drag_active = true;
   apply_release_effects(f.app.input_context, SurfaceId::main(), {{ReleaseEffect::DragEnded{0, 0}}});
-  EXPECT_FALSE(any_drag(f.app.input_context));
+  EXPECT_FALSE(any_drag(f.app.surfaces));
 }
 
 TEST(Dispatch, OverlayOffsetPlacesTheOverlayInTheMainWindow) {

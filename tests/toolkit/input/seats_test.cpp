@@ -115,10 +115,10 @@ TEST(Seats, OnlyTheFirstSeatAnnouncedWhileRunningGetsTheDataDevice) {
   on_new_seat(f.app.input_context, fake_seat(4), 14, f.rq);
   EXPECT_EQ(f.fake.log, std::vector<std::string>{"data@3"});
   EXPECT_EQ(f.app.input.seats.size(), 4u);
-  on_seat_removed(f.app.input_context, 13);
+  on_seat_removed(f.app.input, 13);
   EXPECT_EQ(f.app.input.seats.size(), 3u);
   EXPECT_TRUE(f.app.clipboard.device);  // stays with the run
-  on_seat_name(f.app.input_context, 0, "seat0");
+  on_seat_name(f.app.input, 0, "seat0");
   EXPECT_EQ(f.app.input.seats[0].name, "seat0");
 }
 

@@ -329,7 +329,7 @@ void follow_seats_and_outputs(AppData& app, Registry& registry) {
     }
   };
   registry.on_global_removed = [&app](const AdvertisedGlobal& g) {
-    if (g.interface == wl_seat_interface.name) on_seat_removed(app.input_context, g.name);
+    if (g.interface == wl_seat_interface.name) on_seat_removed(app.input, g.name);
     if (g.interface == wl_output_interface.name) on_output_removed(app.input_context, g.name);
   };
 }

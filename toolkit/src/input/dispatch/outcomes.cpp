@@ -17,8 +17,8 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-void mark_overlays(InputContext& ctx, bool clear_frame_pending = false) {
-  for (auto& [id, s] : ctx.surfaces.overlays) {
+void mark_overlays(SurfaceRecords& surfaces, bool clear_frame_pending = false) {
+  for (auto& [id, s] : surfaces.overlays) {
     mark(s);
     if (clear_frame_pending) s.frame_pending = false;
   }
@@ -61,15 +61,15 @@ const HitRegion* region_with_key(const std::vector<HitRegion>& regions, std::uin
   return nullptr;
 }
 
-bool any_drag(const InputContext& ctx) {
-  if (ctx.surfaces.main.press.drag_active) return true;
-  for (const auto& [id, s] : ctx.surfaces.overlays)
+bool any_drag(const SurfaceRecords& surfaces) {
+  if (surfaces.main.press.drag_active) return true;
+  for (const auto& [id, s] : surfaces.overlays)
     if (s.press.drag_active) return true;
   return false;
 }
 
-GestureParams gesture_params(InputContext& ctx, SurfaceId surface) {
-  auto& s = surface_mut(ctx.surfaces, surface);
+GestureParams gesture_params(const SurfaceRecords& surfaces, SurfaceId id) {
+  const auto& s = surface(surfaces, id);
   GestureParams p;
   auto scale = static_cast<std::uint32_t>(s.scale());
   p.width = s.width * scale;
@@ -86,7 +86,7 @@ void apply_motion_outcome(InputContext& ctx, SurfaceId surface, MotionOutcome ou
                    ctx.own_overlays.dirty = true;
                    mark(target);
                    mark(ctx.surfaces.main);
-                   mark_overlays(ctx);
+                   mark_overlays(ctx.surfaces);
                  },
                  [&](MotionOutcome::MessageOut& m) {
                    if (m.message) ctx.pending.push_back(std::move(m.message));
@@ -95,7 +95,7 @@ void apply_motion_outcome(InputContext& ctx, SurfaceId surface, MotionOutcome ou
                  [&](MotionOutcome::Scrolled&) { mark(target); },
                  [&](MotionOutcome::Pull&) {
                    ctx.own_overlays.dirty = true;
-                   mark_overlays(ctx);
+                   mark_overlays(ctx.surfaces);
                  },
                  [&](MotionOutcome::EdgeSwipe& e) {
                    if (e.horizontal_active) {
@@ -103,7 +103,7 @@ void apply_motion_outcome(InputContext& ctx, SurfaceId surface, MotionOutcome ou
                      if (surface.is_main()) mark(ctx.surfaces.main);
                    }
                    ctx.own_overlays.dirty = true;
-                   mark_overlays(ctx);
+                   mark_overlays(ctx.surfaces);
                  },
              },
              outcome.v);
@@ -116,22 +116,22 @@ void apply_release_effects(InputContext& ctx, SurfaceId, std::vector<ReleaseEffe
                      end_drag(ctx.surfaces.main.press);
                      for (auto& [id, s] : ctx.surfaces.overlays) end_drag(s.press);
                      main_refresh(ctx);
-                     mark_overlays(ctx);
+                     mark_overlays(ctx.surfaces);
                    },
                    [&](ReleaseEffect::SwipeLeft&) { main_refresh(ctx); },
                    [&](ReleaseEffect::SwipeRight&) { main_refresh(ctx); },
                    [&](ReleaseEffect::HorizontalSwipeCancelled&) { main_refresh(ctx); },
                    [&](ReleaseEffect::SwipeUp&) {
                      main_refresh(ctx);
-                     mark_overlays(ctx, true);
+                     mark_overlays(ctx.surfaces, true);
                    },
                    [&](ReleaseEffect::SwipeDown&) {
                      main_refresh(ctx);
-                     mark_overlays(ctx, true);
+                     mark_overlays(ctx.surfaces, true);
                    },
                    [&](ReleaseEffect::PullReleased&) {
                      main_refresh(ctx);
-                     mark_overlays(ctx, true);
+                     mark_overlays(ctx.surfaces, true);
                    },
                    [&](ReleaseEffect::VerticalSwipeCancelled&) {
                      ctx.surfaces.main_dirty = true;

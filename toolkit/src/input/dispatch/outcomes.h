@@ -74,9 +74,9 @@ const HitRegion* topmost_region(const std::vector<HitRegion>& regions, float x, 
 const HitRegion* region_with_key(const std::vector<HitRegion>& regions, std::uint64_t key);
 bool rect_contains(const Rect& r, float x, float y);
 
-bool any_drag(const InputContext& ctx);
+bool any_drag(const SurfaceRecords& surfaces);
 
-GestureParams gesture_params(InputContext& ctx, SurfaceId surface);
+GestureParams gesture_params(const SurfaceRecords& surfaces, SurfaceId id);
 void apply_motion_outcome(InputContext& ctx, SurfaceId surface, MotionOutcome outcome);
 void apply_release_effects(InputContext& ctx, SurfaceId surface,
                            std::vector<ReleaseEffect> effects);

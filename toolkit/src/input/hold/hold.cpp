@@ -45,9 +45,9 @@ bool is_caret_to_end(const SurfaceState& s, std::uint64_t key) {
 // The offset under the point, or none when the field cannot take presses.
 // The text offset under (x, y) in a field drawn on the surface's canvas, the caret's offset
 // guiding the hit test; the text's end when no hit test is installed.
-std::uint64_t field_offset_at(InputContext& ctx, SurfaceState& s, std::uint64_t key,
+std::uint64_t field_offset_at(const InputRecord& input, SurfaceState& s, std::uint64_t key,
                               const TextFieldInfo& field, float x, float y) {
-  if (!ctx.input.field_hit_test) return field.text.size();
+  if (!input.field_hit_test) return field.text.size();
   auto it = s.text_edit.carets.find(key);
   std::uint64_t caret = clamp_offset(field.text, it == s.text_edit.carets.end() ? 0 : it->second);
   FieldHitQuery q{s.canvas.get(),
@@ -61,7 +61,7 @@ std::uint64_t field_offset_at(InputContext& ctx, SurfaceState& s, std::uint64_t 
                   field.text_size,
                   x,
                   y};
-  return clamp_offset(field.text, ctx.input.field_hit_test(q));
+  return clamp_offset(field.text, input.field_hit_test(q));
 }
 
 std::optional<std::uint64_t> press_offset(InputContext& ctx, SurfaceId surface, std::uint64_t key,
@@ -70,14 +70,14 @@ std::optional<std::uint64_t> press_offset(InputContext& ctx, SurfaceId surface, 
   if (is_caret_to_end(s, key)) return std::nullopt;
   auto info = text_field_info(s, key);
   if (!info || !s.canvas) return std::nullopt;
-  return field_offset_at(ctx, s, key, *info, x, y);
+  return field_offset_at(ctx.input, s, key, *info, x, y);
 }
 
 }  // namespace
 
-std::vector<HoldPromotion> collect_held_overlay_presses(InputContext& ctx, Instant now) {
+std::vector<HoldPromotion> collect_held_overlay_presses(SurfaceRecords& surfaces, Instant now) {
   std::vector<HoldPromotion> out;
-  for (auto& [id, s] : ctx.surfaces.overlays)
+  for (auto& [id, s] : surfaces.overlays)
     if (auto h = take_due(s, SurfaceId::overlay(id), now)) out.push_back(std::move(*h));
   return out;
 }
@@ -86,7 +86,7 @@ void drag_promote_on_hold(InputContext& ctx) {
   Instant now = ctx.timers.now();
   std::vector<HoldPromotion> all;
   if (auto h = take_due(ctx.surfaces.main, SurfaceId::main(), now)) all.push_back(std::move(*h));
-  for (auto& h : collect_held_overlay_presses(ctx, now)) all.push_back(std::move(h));
+  for (auto& h : collect_held_overlay_presses(ctx.surfaces, now)) all.push_back(std::move(h));
   bool appended = false;
   for (auto& h : all) {
     if (h.long_press) {
@@ -98,7 +98,7 @@ void drag_promote_on_hold(InputContext& ctx) {
       appended = true;
       auto [ox, oy] = overlay_offset(ctx.surfaces, h.surface);
       ctx.input.drag_points.emplace_back(h.tap_origin.first + ox, h.tap_origin.second + oy);
-      stop_button_repeat(ctx);
+      stop_button_repeat(ctx.timers);
     }
     if (h.text_field)
       open_context_menu(ctx, h.surface, *h.text_field, h.tap_origin.first, h.tap_origin.second);
@@ -157,7 +157,7 @@ void open_context_menu(InputContext& ctx, SurfaceId surface, std::uint64_t key, 
   menu.has_selection = selected_text(s).has_value();
   menu.can_paste = !ctx.clipboard.text.empty();
   auto info = text_field_info(s, key);
-  if (info && s.canvas) menu.caret = field_offset_at(ctx, s, key, *info, x, y);
+  if (info && s.canvas) menu.caret = field_offset_at(ctx.input, s, key, *info, x, y);
   menu.secret = info && info->password;
   // Positions are buffer pixels: the menu grows with the buffer scale, as its labels do.
   const float scale = static_cast<float>(s.scale());

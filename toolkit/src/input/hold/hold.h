@@ -21,7 +21,7 @@ struct HoldPromotion {
 inline constexpr auto kHoldThreshold = std::chrono::milliseconds(500);
 
 void drag_promote_on_hold(InputContext& ctx);
-std::vector<HoldPromotion> collect_held_overlay_presses(InputContext& ctx, Instant now);
+std::vector<HoldPromotion> collect_held_overlay_presses(SurfaceRecords& surfaces, Instant now);
 bool register_click(InputContext& ctx, float x, float y);
 void place_caret(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y);
 void select_word_at(InputContext& ctx, SurfaceId surface, std::uint64_t key, float x, float y);

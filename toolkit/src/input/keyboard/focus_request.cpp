@@ -17,17 +17,17 @@ std::optional<std::uint64_t> find_key(const SurfaceState& s, const std::string& 
   return std::nullopt;
 }
 
-std::optional<Target> find_target(InputContext& ctx, const std::string& id) {
-  if (auto k = find_key(ctx.surfaces.main, id)) return Target{SurfaceId::main(), *k};
-  for (auto& [oid, s] : ctx.surfaces.overlays)
+std::optional<Target> find_target(const SurfaceRecords& surfaces, const std::string& id) {
+  if (auto k = find_key(surfaces.main, id)) return Target{SurfaceId::main(), *k};
+  for (const auto& [oid, s] : surfaces.overlays)
     if (auto k = find_key(s, id)) return Target{SurfaceId::overlay(oid), *k};
   return std::nullopt;
 }
 
-void ask_for_frame(InputContext& ctx) {
-  ctx.surfaces.main_dirty = true;
-  ctx.surfaces.main.needs_redraw = true;
-  ctx.surfaces.main.full_damage = true;
+void ask_for_frame(SurfaceRecords& surfaces) {
+  surfaces.main_dirty = true;
+  surfaces.main.needs_redraw = true;
+  surfaces.main.full_damage = true;
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void serve_focus_request(InputContext& ctx) {
     id = std::move(ctx.input.deferred_focus);
     ctx.input.deferred_focus.reset();
   }
-  if (auto t = find_target(ctx, *id)) {
+  if (auto t = find_target(ctx.surfaces, *id)) {
     ctx.input.deferred_focus.reset();
     focus_field_again(ctx, t->surface, t->key);
     if (auto* s = t->surface.is_main() ? &ctx.surfaces.main
@@ -60,7 +60,7 @@ void serve_focus_request(InputContext& ctx) {
   }
   ctx.input.deferred_focus = std::move(id);
   kb.focus_request_mark = ctx.surfaces.frames_presented;
-  ask_for_frame(ctx);
+  ask_for_frame(ctx.surfaces);
 }
 
 }  // namespace fenra

@@ -26,8 +26,8 @@ std::string locale_for_compose() {
 
 }  // namespace
 
-SurfaceId keyboard_surface(const InputContext& ctx) {
-  return ctx.input.keyboard_focus.value_or(SurfaceId::main());
+SurfaceId keyboard_surface(const InputRecord& input) {
+  return input.keyboard_focus.value_or(SurfaceId::main());
 }
 
 void cancel_key_repeat(InputContext& ctx) {
@@ -49,8 +49,8 @@ void keyboard_created(InputContext& ctx, std::uint32_t keyboard_version) {
   }
 }
 
-void keyboard_keymap(InputContext& ctx, std::uint32_t format, int fd, std::uint32_t size) {
-  auto& kb = ctx.input.keyboard;
+void keyboard_keymap(InputRecord& input, std::uint32_t format, int fd, std::uint32_t size) {
+  auto& kb = input.keyboard;
   if (!kb.xkb) kb.xkb = XkbKeyboard::create(locale_for_compose());
   auto r = kb.xkb->load_keymap_fd(format, fd, size);
   if (!r) log_note("input", "keymap not used: {}", r.error());
@@ -84,9 +84,9 @@ void keyboard_key(InputContext& ctx, std::uint32_t time, std::uint32_t code, std
     release_key(ctx, e);
 }
 
-void keyboard_modifiers(InputContext& ctx, std::uint32_t depressed, std::uint32_t latched,
+void keyboard_modifiers(InputRecord& input, std::uint32_t depressed, std::uint32_t latched,
                         std::uint32_t locked, std::uint32_t group) {
-  auto& kb = ctx.input.keyboard;
+  auto& kb = input.keyboard;
   if (!kb.xkb) return;
   auto m = kb.xkb->update_modifiers(depressed, latched, locked, group);
   kb.shift = m.shift;
@@ -107,7 +107,7 @@ void keyboard_repeat_info(InputContext& ctx, std::int32_t rate, std::int32_t del
 
 void press_key(InputContext& ctx, const KeyEvent& e) {
   cancel_key_repeat(ctx);
-  const SurfaceId surface = keyboard_surface(ctx);
+  const SurfaceId surface = keyboard_surface(ctx.input);
   handle_text_key(ctx, surface, e);
   if (!key_repeats(e.keysym)) return;
   TimerHost* host = timer_host(ctx);
@@ -144,7 +144,7 @@ void press_key_repeated(InputContext& ctx, const KeyEvent& e) {
   cancel_key_repeat(ctx);
   // A compositor that repeats keys itself must not make Tab or Escape act twice.
   if (!key_repeats(e.keysym)) return;
-  handle_text_key(ctx, keyboard_surface(ctx), e);
+  handle_text_key(ctx, keyboard_surface(ctx.input), e);
 }
 
 }  // namespace fenra

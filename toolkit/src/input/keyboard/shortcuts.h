@@ -5,7 +5,7 @@
 
 namespace fenra {
 
-void select_all(InputContext& ctx, SurfaceId surface);
+void select_all(SurfaceRecords& surfaces, SurfaceId surface);
 // Copy and cut leave the clipboard alone on a password field: its secret never leaves it.
 void copy_selection(InputContext& ctx, SurfaceId surface);
 void cut_selection(InputContext& ctx, SurfaceId surface);

@@ -28,10 +28,11 @@ const Interaction::TextEdit* text_field_of(const HitRegion* region) {
   return region ? std::get_if<Interaction::TextEdit>(&region->interaction.kind) : nullptr;
 }
 
-void announce_text(InputContext& ctx, SurfaceState& s, std::uint64_t key, const std::string& text) {
+void announce_text(std::vector<Message>& pending, SurfaceState& s, std::uint64_t key,
+                   const std::string& text) {
   const auto* region = first_region(s, key);
   if (!text_field_of(region)) return;
-  if (auto m = text_changed_message(region->interaction, text)) ctx.pending.push_back(std::move(m));
+  if (auto m = text_changed_message(region->interaction, text)) pending.push_back(std::move(m));
 }
 
 bool has_control_character(const std::string& text) {
@@ -73,19 +74,19 @@ std::optional<std::uint64_t> focused_field(const SurfaceState& s) {
   return s.text_edit.focused;
 }
 
-void store_edit(InputContext& ctx, SurfaceState& s, std::uint64_t key, std::string t,
+void store_edit(std::vector<Message>& pending, SurfaceState& s, std::uint64_t key, std::string t,
                 std::uint64_t caret) {
   std::uint64_t p = caret_to_end(s, key) ? kEndOfText : caret;
   s.text_edit.carets[key] = p;
   s.text_edit.anchors[key] = p;
   s.text_edit.edited_text[key] = t;
   mark(s);
-  announce_text(ctx, s, key, t);
+  announce_text(pending, s, key, t);
 }
 
-void delete_backward(InputContext& ctx, SurfaceId id, SurfaceState& s) {
+void delete_backward(std::vector<Message>& pending, SurfaceId id, SurfaceState& s) {
   if (auto t = delete_selection(s)) {
-    announce_text(ctx, s, *s.text_edit.focused, *t);
+    announce_text(pending, s, *s.text_edit.focused, *t);
     return;
   }
   auto ft = focused_text(s);
@@ -97,12 +98,12 @@ void delete_backward(InputContext& ctx, SurfaceId id, SurfaceState& s) {
   if (c == 0) return;
   std::size_t len = char_len_before(t, c);
   t.erase(c - len, len);
-  store_edit(ctx, s, key, std::move(t), c - len);
+  store_edit(pending, s, key, std::move(t), c - len);
 }
 
-void delete_forward(InputContext& ctx, SurfaceId id, SurfaceState& s) {
+void delete_forward(std::vector<Message>& pending, SurfaceId id, SurfaceState& s) {
   if (auto t = delete_selection(s)) {
-    announce_text(ctx, s, *s.text_edit.focused, *t);
+    announce_text(pending, s, *s.text_edit.focused, *t);
     return;
   }
   auto ft = focused_text(s);
@@ -113,7 +114,7 @@ void delete_forward(InputContext& ctx, SurfaceId id, SurfaceState& s) {
   std::size_t c = clamp_offset(t, it->second);
   if (it->second >= t.size() || c >= t.size()) return;
   t.erase(c, char_len_at(t, c));
-  store_edit(ctx, s, key, std::move(t), c);
+  store_edit(pending, s, key, std::move(t), c);
 }
 
 // The controls a page holds beyond the window's edge are in the order too: the one reached is
@@ -126,11 +127,11 @@ void focus_order(InputContext& ctx, SurfaceId id, SurfaceState& s, bool forward)
   if (const HitRegion* region = first_region(s, *next)) scroll_into_view(s, *next, region->rect);
 }
 
-void enter(InputContext& ctx, SurfaceId id, SurfaceState& s) {
+void enter(std::vector<Message>& pending, SurfaceId id, SurfaceState& s) {
   if (s.text_edit.focused) {
     const auto* te = text_field_of(first_region(s, *s.text_edit.focused));
     if (te && te->multiline) {
-      insert_text(s, "\n", ctx.pending);
+      insert_text(s, "\n", pending);
       return;
     }
   }
@@ -140,10 +141,10 @@ void enter(InputContext& ctx, SurfaceId id, SurfaceState& s) {
   if (!region) return;
   const auto* te = text_field_of(region);
   if (te) {
-    if (te->submit_message) ctx.pending.push_back(te->submit_message);
+    if (te->submit_message) pending.push_back(te->submit_message);
     return;
   }
-  if (auto m = outcome_message(region->interaction)) ctx.pending.push_back(std::move(m));
+  if (auto m = outcome_message(region->interaction)) pending.push_back(std::move(m));
 }
 
 Message dismiss_message(const Interaction& in) {
@@ -251,14 +252,14 @@ void line_or_list(InputContext& ctx, SurfaceId id, SurfaceState& s, bool down, b
   move_in_list(s, down);
 }
 
-void space(InputContext& ctx, SurfaceId id, SurfaceState& s) {
+void space(std::vector<Message>& pending, SurfaceId id, SurfaceState& s) {
   if (const auto* region = first_region(s, *s.text_edit.focused)) {
     if (auto m = outcome_message(region->interaction)) {
-      ctx.pending.push_back(std::move(m));
+      pending.push_back(std::move(m));
       return;
     }
   }
-  insert_text(s, " ", ctx.pending);
+  insert_text(s, " ", pending);
 }
 
 void type(InputContext& ctx, SurfaceId id, const KeyEvent& e, bool ctrl) {
@@ -278,10 +279,10 @@ void handle_text_key(InputContext& ctx, SurfaceId id, const KeyEvent& e) {
   const bool field = focused_field(*s).has_value();
   switch (e.keysym) {
     case keysym::kBackSpace:
-      if (focused) delete_backward(ctx, id, *s);
+      if (focused) delete_backward(ctx.pending, id, *s);
       break;
     case keysym::kDelete:
-      if (focused) delete_forward(ctx, id, *s);
+      if (focused) delete_forward(ctx.pending, id, *s);
       break;
     case keysym::kTab:
       focus_order(ctx, id, *s, !shift);
@@ -291,7 +292,7 @@ void handle_text_key(InputContext& ctx, SurfaceId id, const KeyEvent& e) {
       break;
     case keysym::kReturn:
     case keysym::kKpEnter:
-      enter(ctx, id, *s);
+      enter(ctx.pending, id, *s);
       break;
     case keysym::kEscape:
       escape_chain(ctx, id, *s);
@@ -309,7 +310,7 @@ void handle_text_key(InputContext& ctx, SurfaceId id, const KeyEvent& e) {
       line_or_list(ctx, id, *s, e.keysym == keysym::kDown, shift);
       break;
     case keysym::kSpace:
-      if (focused) space(ctx, id, *s);
+      if (focused) space(ctx.pending, id, *s);
       break;
     case 'a':
     case 'A':
@@ -323,7 +324,7 @@ void handle_text_key(InputContext& ctx, SurfaceId id, const KeyEvent& e) {
         if (!field) break;
         switch (e.keysym | 0x20) {
           case 'a':
-            select_all(ctx, id);
+            select_all(ctx.surfaces, id);
             break;
           case 'c':
             copy_selection(ctx, id);

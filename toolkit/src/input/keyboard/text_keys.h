@@ -19,7 +19,8 @@ const HitRegion* first_region(const SurfaceState& s, std::uint64_t key);
 const Interaction::TextEdit* text_field_of(const HitRegion* region);
 
 // Announces a changed text through the change callback of the field with the key.
-void announce_text(InputContext& ctx, SurfaceState& s, std::uint64_t key, const std::string& text);
+void announce_text(std::vector<Message>& pending, SurfaceState& s, std::uint64_t key,
+                   const std::string& text);
 
 // Whether the text holds a control character (U+0000-U+001F, U+007F-U+009F).
 bool has_control_character(const std::string& text);

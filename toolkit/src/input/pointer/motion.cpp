@@ -90,10 +90,10 @@ void scroll_by_axis(InputContext& ctx, SurfaceId id, const PointerEvent::Axis& a
 }
 
 void move_press(InputContext& ctx, SurfaceId id, float x, float y) {
-  bool drag = any_drag(ctx);
+  bool drag = any_drag(ctx.surfaces);
   auto& st = surface_mut(ctx.surfaces, id);
   auto outcome = classify_motion(st.press, st.hit_regions, st.scroll_offsets,
-                                 gesture_params(ctx, id), drag, x, y);
+                                 gesture_params(ctx.surfaces, id), drag, x, y);
   apply_motion_outcome(ctx, id, std::move(outcome));
   auto& after = surface_mut(ctx.surfaces, id);
   if (after.press.pressed) {
@@ -120,7 +120,7 @@ void pointer_motion_at(InputContext& ctx, SurfaceId id, float x, float y) {
     p.drag_active = true;
     mark(s);
     if (ctx.app) ctx.app->update(std::move(drag));
-    stop_button_repeat(ctx);
+    stop_button_repeat(ctx.timers);
     ctx.surfaces.main_dirty = true;
     ctx.own_overlays.dirty = true;
   }

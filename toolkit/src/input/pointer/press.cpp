@@ -22,18 +22,18 @@ namespace {
 
 constexpr float kResizeBorder = 6.0f;
 
-void clear_tooltips(InputContext& ctx) {
-  ctx.own_overlays.pending_tooltip.reset();
-  if (ctx.own_overlays.current_tooltip) {
-    ctx.own_overlays.current_tooltip.reset();
-    ctx.own_overlays.dirty = true;
+void clear_tooltips(ToolkitOverlays& own) {
+  own.pending_tooltip.reset();
+  if (own.current_tooltip) {
+    own.current_tooltip.reset();
+    own.dirty = true;
   }
 }
 
-void note_press_serial(InputContext& ctx, std::uint32_t serial) {
-  ctx.input.press_serials.pointer_press = serial;
-  ctx.input.press_serials.grab_press = serial;
-  record_serial(ctx.input, SerialKind::PointerButton, serial);
+void note_press_serial(InputRecord& input, std::uint32_t serial) {
+  input.press_serials.pointer_press = serial;
+  input.press_serials.grab_press = serial;
+  record_serial(input, SerialKind::PointerButton, serial);
 }
 
 }  // namespace
@@ -100,8 +100,8 @@ FrameAction window_frame_action(const SurfaceState& s, bool is_main_toplevel, fl
 }
 
 void left_press(InputContext& ctx, SurfaceId id, const PointerEvent::Button& b, float x, float y) {
-  clear_tooltips(ctx);
-  note_press_serial(ctx, b.serial);
+  clear_tooltips(ctx.own_overlays);
+  note_press_serial(ctx.input, b.serial);
   ctx.input.pointer_x = x;
   ctx.input.pointer_y = y;
   if (run_context_menu_action(ctx, id, x, y)) return;
@@ -133,13 +133,13 @@ void left_press(InputContext& ctx, SurfaceId id, const PointerEvent::Button& b, 
 void left_release(InputContext& ctx, SurfaceId id, float x, float y) {
   ctx.input.pointer_x = x;
   ctx.input.pointer_y = y;
-  bool drag = any_drag(ctx);
-  auto params = gesture_params(ctx, id);
+  bool drag = any_drag(ctx.surfaces);
+  auto params = gesture_params(ctx.surfaces, id);
   auto& s = surface_mut(ctx.surfaces, id);
   s.needs_redraw = true;
   auto effects = classify_release(s.press, s.hit_regions, params, drag, x, y);
   apply_release_effects(ctx, id, std::move(effects));
-  stop_button_repeat(ctx);
+  stop_button_repeat(ctx.timers);
   update_cursor_shape(ctx.input, ctx.surfaces, id);
 }
 

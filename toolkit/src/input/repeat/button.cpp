@@ -6,14 +6,14 @@
 
 namespace fenra {
 
-void stop_button_repeat(InputContext& ctx) {
-  if (!ctx.timers.button_repeat) return;
-  if (ctx.timers.loop) ctx.timers.loop->remove(*ctx.timers.button_repeat);
-  ctx.timers.button_repeat.reset();
+void stop_button_repeat(Timers& timers) {
+  if (!timers.button_repeat) return;
+  if (timers.loop) timers.loop->remove(*timers.button_repeat);
+  timers.button_repeat.reset();
 }
 
 void start_button_repeat(InputContext& ctx, SurfaceId surface, std::uint64_t key) {
-  stop_button_repeat(ctx);
+  stop_button_repeat(ctx.timers);
   if (!ctx.timers.loop) return;
   auto delay = std::chrono::milliseconds(ctx.input.repeat_delay ? ctx.input.repeat_delay : 500);
   ButtonRepeat repeat{surface, key, kButtonRepeatInterval};

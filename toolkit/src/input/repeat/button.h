@@ -23,6 +23,6 @@ void start_button_repeat(InputContext& ctx, SurfaceId surface, std::uint64_t key
 // One tick: queues the message again and gives the next deadline, or none when the repeat
 // ends (its region or message is gone, or its overlay was closed meanwhile).
 std::optional<Instant> button_repeat_tick(InputContext& ctx, const ButtonRepeat& repeat);
-void stop_button_repeat(InputContext& ctx);
+void stop_button_repeat(Timers& timers);
 
 }  // namespace fenra

@@ -41,8 +41,8 @@ Frames& frames(InputContext& ctx) {
   return f;
 }
 
-bool is_per_output(const InputContext& ctx, wl_surface* s) {
-  for (const auto& st : ctx.surfaces.per_output)
+bool is_per_output(const SurfaceRecords& surfaces, wl_surface* s) {
+  for (const auto& st : surfaces.per_output)
     if (st.role.created() && st.role.surface == s) return true;
   return false;
 }
@@ -73,7 +73,7 @@ void p_enter(void* data, wl_pointer* p, std::uint32_t serial, wl_surface* s, wl_
              wl_fixed_t y) {
   auto& ctx = *static_cast<InputContext*>(data);
   auto& f = frames(ctx);
-  f.pointer_on_per_output = is_per_output(ctx, s);
+  f.pointer_on_per_output = is_per_output(ctx.surfaces, s);
   f.pointer_surface = surface_id_for(ctx.surfaces, s).value_or(SurfaceId::main());
   push_pointer(ctx, p,
                {f.pointer_surface,
@@ -132,7 +132,8 @@ void t_down(void* data, wl_touch*, std::uint32_t serial, std::uint32_t, wl_surfa
             std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
   auto& ctx = *static_cast<InputContext*>(data);
   std::optional<SurfaceId> sid;
-  if (!is_per_output(ctx, s)) sid = surface_id_for(ctx.surfaces, s).value_or(SurfaceId::main());
+  if (!is_per_output(ctx.surfaces, s))
+    sid = surface_id_for(ctx.surfaces, s).value_or(SurfaceId::main());
   frames(ctx).touch.push_back(
       {TouchEvent::Down{id, sid, wl_fixed_to_double(x), wl_fixed_to_double(y), serial}});
 }
@@ -162,7 +163,7 @@ const wl_touch_listener kTouch = {t_down,   t_up,    t_motion,     t_frame,
 // --- keyboard: serials here; keymap, focus, keys and repeat live with the keyboard ----------
 
 void k_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-  keyboard_keymap(*static_cast<InputContext*>(data), format, fd, size);
+  keyboard_keymap(static_cast<InputContext*>(data)->input, format, fd, size);
 }
 void k_enter(void* data, wl_keyboard*, std::uint32_t, wl_surface* s, wl_array*) {
   keyboard_enter(*static_cast<InputContext*>(data), s);
@@ -178,7 +179,7 @@ void k_key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t time, s
 }
 void k_modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
                  std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
-  keyboard_modifiers(*static_cast<InputContext*>(data), depressed, latched, locked, group);
+  keyboard_modifiers(static_cast<InputContext*>(data)->input, depressed, latched, locked, group);
 }
 void k_repeat_info(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
   auto& ctx = *static_cast<InputContext*>(data);
@@ -191,19 +192,19 @@ const wl_keyboard_listener kKeyboard = {k_keymap, k_enter,     k_leave,
 
 // --- seats --------------------------------------------------------------------------------
 
-std::size_t seat_index(const InputContext& ctx, wl_seat* seat) {
-  for (std::size_t i = 0; i < ctx.input.seats.size(); ++i)
-    if (ctx.input.seats[i].seat == seat) return i;
-  return ctx.input.seats.size();
+std::size_t seat_index(const InputRecord& input, wl_seat* seat) {
+  for (std::size_t i = 0; i < input.seats.size(); ++i)
+    if (input.seats[i].seat == seat) return i;
+  return input.seats.size();
 }
 
 void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
   auto& ctx = *static_cast<InputContext*>(data);
-  on_seat_capabilities(ctx, seat_index(ctx, seat), caps, wayland_device_requests(ctx));
+  on_seat_capabilities(ctx, seat_index(ctx.input, seat), caps, wayland_device_requests(ctx));
 }
 void seat_name(void* data, wl_seat* seat, const char* name) {
   auto& ctx = *static_cast<InputContext*>(data);
-  on_seat_name(ctx, seat_index(ctx, seat), name ? name : "");
+  on_seat_name(ctx.input, seat_index(ctx.input, seat), name ? name : "");
 }
 const wl_seat_listener kSeat = {seat_capabilities, seat_name};
 

@@ -70,8 +70,8 @@ void on_seat_capabilities(InputContext& ctx, std::size_t index, std::uint32_t ca
   }
 }
 
-void on_seat_name(InputContext& ctx, std::size_t index, std::string name) {
-  if (index < ctx.input.seats.size()) ctx.input.seats[index].name = std::move(name);
+void on_seat_name(InputRecord& input, std::size_t index, std::string name) {
+  if (index < input.seats.size()) input.seats[index].name = std::move(name);
 }
 
 void on_new_seat(InputContext& ctx, wl_seat* seat, std::uint32_t registry_name,
@@ -93,9 +93,8 @@ void bind_announced_seat(InputContext& ctx, wl_registry* registry, std::uint32_t
   attach_seat_listener(ctx, seat);
 }
 
-void on_seat_removed(InputContext& ctx, std::uint32_t registry_name) {
-  std::erase_if(ctx.input.seats,
-                [&](const SeatState& s) { return s.registry_name == registry_name; });
+void on_seat_removed(InputRecord& input, std::uint32_t registry_name) {
+  std::erase_if(input.seats, [&](const SeatState& s) { return s.registry_name == registry_name; });
 }
 
 void on_output_removed(InputContext& ctx, std::uint32_t registry_name) {

@@ -35,7 +35,7 @@ std::string compose_locale(const std::function<const char*(const char*)>& getenv
 
 void on_seat_capabilities(InputContext& ctx, std::size_t seat_index, std::uint32_t caps,
                           const DeviceRequests& requests);
-void on_seat_name(InputContext& ctx, std::size_t seat_index, std::string name);
+void on_seat_name(InputRecord& input, std::size_t seat_index, std::string name);
 // The highest wl_seat version bound: 10, or what this libwayland decodes when that is less (a
 // newer seat sends pointer events an older description treats as fatal). Seats present at
 // start and seats plugged in later are bound alike.
@@ -49,7 +49,7 @@ void on_new_seat(InputContext& ctx, wl_seat* seat, std::uint32_t registry_name,
 void bind_announced_seat(InputContext& ctx, wl_registry* registry, std::uint32_t registry_name,
                          std::uint32_t version);
 // A seat removed: it leaves the list; its devices stay.
-void on_seat_removed(InputContext& ctx, std::uint32_t registry_name);
+void on_seat_removed(InputRecord& input, std::uint32_t registry_name);
 // An output removed: its per-output surfaces go, the others keep their order, and the output
 // is released.
 void on_output_removed(InputContext& ctx, std::uint32_t registry_name);

@@ -15,7 +15,7 @@ namespace fenra {
 namespace {
 
 void ti_enter(void* data, zwp_text_input_v3*, wl_surface*) {
-  text_input_enter(*static_cast<InputContext*>(data));
+  text_input_enter(static_cast<InputContext*>(data)->input);
 }
 void ti_leave(void*, zwp_text_input_v3*, wl_surface*) {}
 // Pre-edit text is not shown.
@@ -41,8 +41,8 @@ bool is_text_field(const SurfaceState& s, std::optional<std::uint64_t> key) {
   return key && text_field_of(first_region(s, *key));
 }
 
-void tear_down_text_input(InputContext& ctx) {
-  auto* ti = std::exchange(ctx.input.keyboard.text_input, nullptr);
+void tear_down_text_input(InputRecord& input) {
+  auto* ti = std::exchange(input.keyboard.text_input, nullptr);
   if (!ti) return;
   zwp_text_input_v3_disable(ti);
   zwp_text_input_v3_commit(ti);
@@ -71,7 +71,7 @@ void move_keyboard_focus(InputContext& ctx, SurfaceId surface, std::optional<std
     activate_text_input(ctx, password);
     if (!old_field) ctx.surfaces.main_dirty = ctx.own_overlays.dirty = true;
   } else if (old_field) {
-    tear_down_text_input(ctx);
+    tear_down_text_input(ctx.input);
     ctx.surfaces.main_dirty = ctx.own_overlays.dirty = true;
   }
 }
@@ -81,7 +81,7 @@ void drop_keyboard_focus(InputContext& ctx, SurfaceId surface, bool text_field) 
   if (!s) return;
   focus_text_field(*s, std::nullopt);
   if (!text_field) return;
-  tear_down_text_input(ctx);
+  tear_down_text_input(ctx.input);
   ctx.surfaces.main_dirty = ctx.own_overlays.dirty = true;
 }
 
@@ -125,22 +125,22 @@ void activate_text_input(InputContext& ctx, bool password) {
   kb.text_input = ti;
 }
 
-void text_input_enter(InputContext& ctx) {
-  auto* ti = ctx.input.keyboard.text_input;
+void text_input_enter(InputRecord& input) {
+  auto* ti = input.keyboard.text_input;
   if (!ti) return;
   zwp_text_input_v3_enable(ti);
-  send_content_type(ti, ctx.input.keyboard.text_input_password);
+  send_content_type(ti, input.keyboard.text_input_password);
   zwp_text_input_v3_commit(ti);
 }
 
 void text_input_commit(InputContext& ctx, const char* text) {
   if (!text || !*text) return;
-  if (SurfaceState* s = find_surface(ctx.surfaces, keyboard_surface(ctx)))
+  if (SurfaceState* s = find_surface(ctx.surfaces, keyboard_surface(ctx.input)))
     insert_text(*s, text, ctx.pending);
 }
 
 void text_input_delete_surrounding(InputContext& ctx, std::uint32_t before, std::uint32_t after) {
-  const SurfaceId id = keyboard_surface(ctx);
+  const SurfaceId id = keyboard_surface(ctx.input);
   SurfaceState* s = find_surface(ctx.surfaces, id);
   if (!s || !s->text_edit.focused) return;
   const std::uint64_t key = *s->text_edit.focused;
@@ -158,7 +158,7 @@ void text_input_delete_surrounding(InputContext& ctx, std::uint32_t before, std:
   }
   if (start >= end) {
     // Removing the selection alone is a change of the text too: announce it.
-    if (removed_selection) announce_text(ctx, *s, key, *removed_selection);
+    if (removed_selection) announce_text(ctx.pending, *s, key, *removed_selection);
     return;
   }
   t.erase(start, end - start);
@@ -169,11 +169,11 @@ void text_input_delete_surrounding(InputContext& ctx, std::uint32_t before, std:
   s->text_edit.edited_text[key] = t;
   s->needs_redraw = true;
   s->full_damage = true;
-  announce_text(ctx, *s, key, t);
+  announce_text(ctx.pending, *s, key, t);
 }
 
 void text_input_done(InputContext& ctx) {
-  if (SurfaceState* s = find_surface(ctx.surfaces, keyboard_surface(ctx))) {
+  if (SurfaceState* s = find_surface(ctx.surfaces, keyboard_surface(ctx.input))) {
     s->needs_redraw = true;
     s->full_damage = true;
   }

@@ -37,6 +37,6 @@ void text_input_commit(InputContext& ctx, const char* text);
 void text_input_delete_surrounding(InputContext& ctx, std::uint32_t before, std::uint32_t after);
 void text_input_done(InputContext& ctx);
 // The compositor entered a surface with the text-input object: enable it again.
-void text_input_enter(InputContext& ctx);
+void text_input_enter(InputRecord& input);
 
 }  // namespace fenra

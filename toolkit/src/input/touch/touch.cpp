@@ -23,9 +23,9 @@ Point to_buffer(SurfaceState& s, double x, double y) {
   return {static_cast<float>(x) * scale, static_cast<float>(y) * scale};
 }
 
-SurfaceId surface_of(const InputContext& ctx, std::int32_t touch) {
-  auto it = ctx.input.touch_points.find(touch);
-  return it == ctx.input.touch_points.end() ? SurfaceId::main() : it->second;
+SurfaceId surface_of(const InputRecord& input, std::int32_t touch) {
+  auto it = input.touch_points.find(touch);
+  return it == input.touch_points.end() ? SurfaceId::main() : it->second;
 }
 
 void down(InputContext& ctx, const TouchEvent::Down& d) {
@@ -56,7 +56,7 @@ void down(InputContext& ctx, const TouchEvent::Down& d) {
 }
 
 void motion(InputContext& ctx, const TouchEvent::Motion& m) {
-  SurfaceId id = surface_of(ctx, m.id);
+  SurfaceId id = surface_of(ctx.input, m.id);
   SurfaceState* found = find_surface(ctx.surfaces, id);
   if (!found) return;
   auto& s = *found;
@@ -71,7 +71,7 @@ void motion(InputContext& ctx, const TouchEvent::Motion& m) {
 }
 
 void up(InputContext& ctx, const TouchEvent::Up& u) {
-  SurfaceId id = surface_of(ctx, u.id);
+  SurfaceId id = surface_of(ctx.input, u.id);
   ctx.input.touch_points.erase(u.id);
   SurfaceState* found = find_surface(ctx.surfaces, id);
   if (!found) return;
@@ -80,14 +80,14 @@ void up(InputContext& ctx, const TouchEvent::Up& u) {
     s.touch_points.erase(u.id);
     return;
   }
-  bool drag = any_drag(ctx);
-  auto params = gesture_params(ctx, id);
+  bool drag = any_drag(ctx.surfaces);
+  auto params = gesture_params(ctx.surfaces, id);
   s.needs_redraw = true;
   s.primary_touch.reset();
   auto effects = classify_release(s.press, s.hit_regions, params, drag, ctx.input.pointer_x,
                                   ctx.input.pointer_y);
   apply_release_effects(ctx, id, std::move(effects));
-  stop_button_repeat(ctx);
+  stop_button_repeat(ctx.timers);
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ bool reset_touch_state(InputContext& ctx) {
   reset_press_state(ctx.surfaces.main);
   for (auto& [id, s] : ctx.surfaces.overlays) reset_press_state(s);
   ctx.input.touch_points.clear();
-  stop_button_repeat(ctx);
+  stop_button_repeat(ctx.timers);
   return stale;
 }
 
