@@ -84,7 +84,7 @@ void store_edit(std::vector<Message>& pending, SurfaceState& s, std::uint64_t ke
   announce_text(pending, s, key, t);
 }
 
-void delete_backward(std::vector<Message>& pending, SurfaceId id, SurfaceState& s) {
+void delete_backward(std::vector<Message>& pending, SurfaceState& s) {
   if (auto t = delete_selection(s)) {
     announce_text(pending, s, *s.text_edit.focused, *t);
     return;
@@ -101,7 +101,7 @@ void delete_backward(std::vector<Message>& pending, SurfaceId id, SurfaceState& 
   store_edit(pending, s, key, std::move(t), c - len);
 }
 
-void delete_forward(std::vector<Message>& pending, SurfaceId id, SurfaceState& s) {
+void delete_forward(std::vector<Message>& pending, SurfaceState& s) {
   if (auto t = delete_selection(s)) {
     announce_text(pending, s, *s.text_edit.focused, *t);
     return;
@@ -127,7 +127,7 @@ void focus_order(InputContext& ctx, SurfaceId id, SurfaceState& s, bool forward)
   if (const HitRegion* region = first_region(s, *next)) scroll_into_view(s, *next, region->rect);
 }
 
-void enter(std::vector<Message>& pending, SurfaceId id, SurfaceState& s) {
+void enter(std::vector<Message>& pending, SurfaceState& s) {
   if (s.text_edit.focused) {
     const auto* te = text_field_of(first_region(s, *s.text_edit.focused));
     if (te && te->multiline) {
@@ -181,19 +181,18 @@ void escape_chain(InputContext& ctx, SurfaceId id, SurfaceState& s) {
   if (outcome.end_run) ctx.exit = true;
 }
 
-bool visual_lines(const InputContext&, const SurfaceState& s,
-                  const std::optional<TextFieldInfo>& info) {
+bool visual_lines(const SurfaceState& s, const std::optional<TextFieldInfo>& info) {
   return info && info->multiline && !info->password && s.canvas;
 }
 
-void line_edge(InputContext& ctx, SurfaceId id, SurfaceState& s, bool end, bool shift) {
+void line_edge(SurfaceState& s, bool end, bool shift) {
   auto ft = focused_text(s);
   if (!ft) return;
   const auto& [key, t] = *ft;
   std::uint64_t c = caret_of(s.text_edit, key, t);
   auto info = text_field_info(s, key);
   std::uint64_t p;
-  if (visual_lines(ctx, s, info)) {
+  if (visual_lines(s, info)) {
     p = end ? line_end(*s.canvas, info->rect, t, c) : line_start(*s.canvas, info->rect, t, c);
   } else if (end) {
     auto nl = t.find('\n', c);
@@ -207,7 +206,7 @@ void line_edge(InputContext& ctx, SurfaceId id, SurfaceState& s, bool end, bool 
   mark(s);
 }
 
-void char_move(InputContext& ctx, SurfaceId id, SurfaceState& s, bool right, bool shift) {
+void char_move(SurfaceState& s, bool right, bool shift) {
   auto ft = focused_text(s);
   if (!ft) return;
   const auto& [key, t] = *ft;
@@ -234,10 +233,10 @@ void char_move(InputContext& ctx, SurfaceId id, SurfaceState& s, bool right, boo
   mark(s);
 }
 
-void line_or_list(InputContext& ctx, SurfaceId id, SurfaceState& s, bool down, bool shift) {
+void line_or_list(SurfaceState& s, bool down, bool shift) {
   if (auto key = focused_field(s)) {
     auto info = text_field_info(s, *key);
-    if (visual_lines(ctx, s, info)) {
+    if (visual_lines(s, info)) {
       std::uint64_t c = caret_of(s.text_edit, *key, info->text);
       auto p = down ? cursor_down(*s.canvas, info->rect, info->text, c)
                     : cursor_up(*s.canvas, info->rect, info->text, c);
@@ -252,7 +251,7 @@ void line_or_list(InputContext& ctx, SurfaceId id, SurfaceState& s, bool down, b
   move_in_list(s, down);
 }
 
-void space(std::vector<Message>& pending, SurfaceId id, SurfaceState& s) {
+void space(std::vector<Message>& pending, SurfaceState& s) {
   if (const auto* region = first_region(s, *s.text_edit.focused)) {
     if (auto m = outcome_message(region->interaction)) {
       pending.push_back(std::move(m));
@@ -279,10 +278,10 @@ void handle_text_key(InputContext& ctx, SurfaceId id, const KeyEvent& e) {
   const bool field = focused_field(*s).has_value();
   switch (e.keysym) {
     case keysym::kBackSpace:
-      if (focused) delete_backward(ctx.pending, id, *s);
+      if (focused) delete_backward(ctx.pending, *s);
       break;
     case keysym::kDelete:
-      if (focused) delete_forward(ctx.pending, id, *s);
+      if (focused) delete_forward(ctx.pending, *s);
       break;
     case keysym::kTab:
       focus_order(ctx, id, *s, !shift);
@@ -292,25 +291,25 @@ void handle_text_key(InputContext& ctx, SurfaceId id, const KeyEvent& e) {
       break;
     case keysym::kReturn:
     case keysym::kKpEnter:
-      enter(ctx.pending, id, *s);
+      enter(ctx.pending, *s);
       break;
     case keysym::kEscape:
       escape_chain(ctx, id, *s);
       break;
     case keysym::kHome:
     case keysym::kEnd:
-      if (field) line_edge(ctx, id, *s, e.keysym == keysym::kEnd, shift);
+      if (field) line_edge(*s, e.keysym == keysym::kEnd, shift);
       break;
     case keysym::kLeft:
     case keysym::kRight:
-      if (field) char_move(ctx, id, *s, e.keysym == keysym::kRight, shift);
+      if (field) char_move(*s, e.keysym == keysym::kRight, shift);
       break;
     case keysym::kUp:
     case keysym::kDown:
-      line_or_list(ctx, id, *s, e.keysym == keysym::kDown, shift);
+      line_or_list(*s, e.keysym == keysym::kDown, shift);
       break;
     case keysym::kSpace:
-      if (focused) space(ctx.pending, id, *s);
+      if (focused) space(ctx.pending, *s);
       break;
     case 'a':
     case 'A':
