@@ -10,4 +10,9 @@ std::vector<Overlay> wanted_overlays(const ToolkitOverlays& own, const SurfaceRe
   return list;
 }
 
+void rebuild_view_and_overlays(SurfaceRecords& surfaces, ToolkitOverlays& own) {
+  surfaces.main_dirty = true;
+  own.dirty = true;
+}
+
 }  // namespace fenra

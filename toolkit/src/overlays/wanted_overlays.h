@@ -12,4 +12,8 @@ namespace fenra {
 // The wanted list: the tooltip overlay when there is one.
 std::vector<Overlay> wanted_overlays(const ToolkitOverlays& own, const SurfaceRecords& surfaces);
 
+// Has the next frame build the application's view again and work the wanted list out anew:
+// what the view shows has changed in a way the overlays may follow.
+void rebuild_view_and_overlays(SurfaceRecords& surfaces, ToolkitOverlays& own);
+
 }  // namespace fenra

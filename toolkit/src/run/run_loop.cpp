@@ -198,8 +198,7 @@ void after_dispatch(AppData& app) {
     app.input.drag_points.clear();
     app.surfaces.main.needs_redraw = true;
     app.surfaces.main.full_damage = true;
-    app.surfaces.main_dirty = true;
-    app.own_overlays.dirty = true;
+    rebuild_view_and_overlays(app.surfaces, app.own_overlays);
   }
 
   reconcile_overlays(app);
@@ -207,8 +206,7 @@ void after_dispatch(AppData& app) {
   if (any_ready(app)) {
     bool build = app.surfaces.main_dirty;
     if (press_in_progress(app)) {
-      app.surfaces.main_dirty = true;
-      app.own_overlays.dirty = true;
+      rebuild_view_and_overlays(app.surfaces, app.own_overlays);
       build = true;
     }
     if (build) {

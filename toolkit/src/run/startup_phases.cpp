@@ -252,8 +252,7 @@ void finish_main_surface(AppData& app, const std::string& title,
   const float top_inset = config ? 36.0f : 0.0f;
   app.surfaces.main = SurfaceState(std::move(app.surfaces.main.role), title, top_inset);
   app.surfaces.frame_clock = FrameClock::create();
-  app.surfaces.main_dirty = true;
-  app.own_overlays.dirty = true;
+  rebuild_view_and_overlays(app.surfaces, app.own_overlays);
   app.input.cursor_shape = kNoCursorShape;
 }
 
@@ -285,8 +284,7 @@ std::optional<InitError> open_text_scale_channel(AppData& app, EventLoop& loop,
       auto next = next_text_scale(text_scale(), *v);
       if (!next) continue;
       set_text_scale(*next);
-      app.surfaces.main_dirty = true;
-      app.own_overlays.dirty = true;
+      rebuild_view_and_overlays(app.surfaces, app.own_overlays);
       app.surfaces.main.needs_redraw = true;
       app.surfaces.main.full_damage = true;
       for (auto& [id, s] : app.surfaces.overlays) {

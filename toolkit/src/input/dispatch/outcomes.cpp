@@ -2,6 +2,7 @@
 #include "surfaces/surface_access.h"
 
 #include "util/log.h"
+#include "overlays/wanted_overlays.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,8 +26,7 @@ void mark_overlays(SurfaceRecords& surfaces, bool clear_frame_pending = false) {
 }
 
 void main_refresh(InputContext& ctx) {
-  ctx.surfaces.main_dirty = true;
-  ctx.own_overlays.dirty = true;
+  rebuild_view_and_overlays(ctx.surfaces, ctx.own_overlays);
   mark(ctx.surfaces.main);
   ctx.surfaces.main.frame_pending = false;
 }
@@ -82,8 +82,7 @@ void apply_motion_outcome(InputContext& ctx, SurfaceId surface, MotionOutcome ou
   std::visit(Overloaded{
                  [](MotionOutcome::Nothing&) {},
                  [&](MotionOutcome::DragMoved&) {
-                   ctx.surfaces.main_dirty = true;
-                   ctx.own_overlays.dirty = true;
+                   rebuild_view_and_overlays(ctx.surfaces, ctx.own_overlays);
                    mark(target);
                    mark(ctx.surfaces.main);
                    mark_overlays(ctx.surfaces);
@@ -134,8 +133,7 @@ void apply_release_effects(InputContext& ctx, SurfaceId, std::vector<ReleaseEffe
                      mark_overlays(ctx.surfaces, true);
                    },
                    [&](ReleaseEffect::VerticalSwipeCancelled&) {
-                     ctx.surfaces.main_dirty = true;
-                     ctx.own_overlays.dirty = true;
+                     rebuild_view_and_overlays(ctx.surfaces, ctx.own_overlays);
                    },
                    [&](ReleaseEffect::MessageOut& m) {
                      if (m.message) ctx.pending.push_back(std::move(m.message));

@@ -9,6 +9,7 @@
 #include "input/dispatch/outcomes.h"
 #include "surfaces/surface_access.h"
 #include "input/repeat/button.h"
+#include "overlays/wanted_overlays.h"
 
 namespace fenra {
 
@@ -104,8 +105,7 @@ void drag_promote_on_hold(InputContext& ctx) {
       open_context_menu(ctx, h.surface, *h.text_field, h.tap_origin.first, h.tap_origin.second);
   }
   if (appended) {
-    ctx.surfaces.main_dirty = true;
-    ctx.own_overlays.dirty = true;
+    rebuild_view_and_overlays(ctx.surfaces, ctx.own_overlays);
   }
 }
 

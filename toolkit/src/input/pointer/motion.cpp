@@ -7,6 +7,7 @@
 #include "input/hold/hold.h"
 #include "input/pointer/pointer.h"
 #include "input/repeat/button.h"
+#include "overlays/wanted_overlays.h"
 
 namespace fenra {
 
@@ -83,8 +84,7 @@ void scroll_by_axis(InputContext& ctx, SurfaceId id, const PointerEvent::Axis& a
         break;
     }
   } else {
-    ctx.surfaces.main_dirty = true;
-    ctx.own_overlays.dirty = true;
+    rebuild_view_and_overlays(ctx.surfaces, ctx.own_overlays);
   }
   mark(s);
 }
@@ -121,8 +121,7 @@ void pointer_motion_at(InputContext& ctx, SurfaceId id, float x, float y) {
     mark(s);
     if (ctx.app) ctx.app->update(std::move(drag));
     stop_button_repeat(ctx.timers);
-    ctx.surfaces.main_dirty = true;
-    ctx.own_overlays.dirty = true;
+    rebuild_view_and_overlays(ctx.surfaces, ctx.own_overlays);
   }
   move_press(ctx, id, x, y);
   update_cursor_shape(ctx.input, ctx.surfaces, id);

@@ -9,6 +9,7 @@
 #include "text-input-unstable-v3-client-protocol.h"
 #include "util/log.h"
 #include "surfaces/surface_access.h"
+#include "overlays/wanted_overlays.h"
 
 namespace fenra {
 
@@ -69,10 +70,10 @@ void move_keyboard_focus(InputContext& ctx, SurfaceId surface, std::optional<std
   focus_text_field(*s, key);
   if (new_field) {
     activate_text_input(ctx, password);
-    if (!old_field) ctx.surfaces.main_dirty = ctx.own_overlays.dirty = true;
+    if (!old_field) rebuild_view_and_overlays(ctx.surfaces, ctx.own_overlays);
   } else if (old_field) {
     tear_down_text_input(ctx.input);
-    ctx.surfaces.main_dirty = ctx.own_overlays.dirty = true;
+    rebuild_view_and_overlays(ctx.surfaces, ctx.own_overlays);
   }
 }
 
@@ -82,7 +83,7 @@ void drop_keyboard_focus(InputContext& ctx, SurfaceId surface, bool text_field) 
   focus_text_field(*s, std::nullopt);
   if (!text_field) return;
   tear_down_text_input(ctx.input);
-  ctx.surfaces.main_dirty = ctx.own_overlays.dirty = true;
+  rebuild_view_and_overlays(ctx.surfaces, ctx.own_overlays);
 }
 
 void focus_field_again(InputContext& ctx, SurfaceId surface, std::uint64_t key) {
