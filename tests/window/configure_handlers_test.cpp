@@ -611,9 +611,10 @@ TEST(WireRequests, ADragIsAcceptedAsCopyAndItsDropReceivedThenFinished) {
     EXPECT_EQ(r.c.requests("wl_data_offer", "set_actions").at(0).ints,
               (std::vector<std::int64_t>{WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY,
                                          WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY}));
-    if (!c.accepted.empty())
+    if (!c.accepted.empty()) {
       EXPECT_EQ(r.c.requests("wl_data_offer", "receive").at(0).strings,
                 std::vector<std::optional<std::string>>{accepted});
+    }
   }
 }
 

@@ -85,7 +85,9 @@ TEST(SeatDevices, PointerFollowsTheSeatsCapabilities) {
     wl_display_roundtrip(display);
     EXPECT_TRUE(app.input.devices.pointer);
     EXPECT_TRUE(app.input.seats.front().has_pointer);
-    if (toolkit_side.cursor_shapes) EXPECT_TRUE(app.input.devices.cursor_shape_device);
+    if (toolkit_side.cursor_shapes) {
+      EXPECT_TRUE(app.input.devices.cursor_shape_device);
+    }
     auto* shape_device = app.input.devices.cursor_shape_device;
 
     zwlr_virtual_pointer_v1_destroy(vp);

@@ -84,7 +84,9 @@ TEST(Dispatch, ReleaseEffectsSetDirtyFlagsAndQueueMessages) {
     f.app.surfaces.overlays.at(OverlayId{1}).press.drag_active = true;
     apply_release_effects(f.app.input_context, SurfaceId::main(), c.effects);
     EXPECT_EQ(flags_of(f), c.expected) << c.name;
-    if (c.expected.main_marked) EXPECT_FALSE(f.app.surfaces.main.frame_pending) << c.name;
+    if (c.expected.main_marked) {
+      EXPECT_FALSE(f.app.surfaces.main.frame_pending) << c.name;
+    }
   }
   Fixture f;
   f.add_overlay(1, 100, 100).press.drag_active = true;

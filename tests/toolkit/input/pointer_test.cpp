@@ -44,7 +44,9 @@ TEST(Pointer, FrameEdgesTitleBarAndCloseButton) {
                                   {"content", 500, 400, 0, 0}}) {
     auto a = window_frame_action(s, true, c.x, c.y);
     EXPECT_EQ(a.v.index(), c.action) << c.name;
-    if (auto* r = std::get_if<FrameAction::Resize>(&a.v)) EXPECT_EQ(r->edge, c.edge) << c.name;
+    if (auto* r = std::get_if<FrameAction::Resize>(&a.v)) {
+      EXPECT_EQ(r->edge, c.edge) << c.name;
+    }
   }
   // An overlay's title bar swallows presses outside its close button.
   EXPECT_EQ(window_frame_action(s, false, 500, 20).v.index(), 4u);

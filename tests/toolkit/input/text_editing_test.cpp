@@ -67,7 +67,9 @@ TEST(TextEditing, InsertingReplacesTheSelectionAndAnnouncesTheWholeText) {
     EXPECT_EQ(st.edited_text[5], c.expected_text) << c.name;
     EXPECT_EQ(caret_of(st, 5, c.expected_text), c.expected_caret) << c.name;
     EXPECT_EQ(anchor_of(st, 5, c.expected_text), c.expected_caret) << c.name;
-    if (c.caret_to_end) EXPECT_EQ(st.carets[5], kEndOfText) << c.name;
+    if (c.caret_to_end) {
+      EXPECT_EQ(st.carets[5], kEndOfText) << c.name;
+    }
     EXPECT_EQ(f.drain(), c.messages) << c.name;
     EXPECT_TRUE(f.app.surfaces.main.needs_redraw && f.app.surfaces.main.full_damage) << c.name;
   }

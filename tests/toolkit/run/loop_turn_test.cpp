@@ -107,7 +107,9 @@ TEST(LoopTurn, ViewIsBuiltOnceWhenTheMainSurfaceIsReadyAndDirty) {
     int views = 0;
     for (auto& l : f.log) views += l == "view";
     EXPECT_EQ(views, c.views) << c.configured << c.needs_redraw << c.frame_pending << c.main_dirty;
-    if (c.views) EXPECT_FALSE(f.app.surfaces.main_dirty);
+    if (c.views) {
+      EXPECT_FALSE(f.app.surfaces.main_dirty);
+    }
   }
 }
 
@@ -201,7 +203,8 @@ TEST(LoopTurn, TimeoutComesFromPressHoldAndTooltipDeadlines) {
   EXPECT_EQ(turn_timeout(app, now), std::nullopt);
   app.surfaces.main.press.press_time = now - 100ms;
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(400ms));
-  app.own_overlays.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 50ms};
+  app.own_overlays.pending_tooltip =
+      Tooltip{"tip", SurfaceId::main(), now + 50ms, std::nullopt, {}};
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(50ms));
   app.own_overlays.pending_tooltip->show_at = now - 1s;
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(0));
@@ -221,7 +224,7 @@ TEST(LoopTurn, SurfaceWhoseFrameWasNotShownIsDrawnAgainAFrameLater) {
   EXPECT_GT(*timeout, std::chrono::nanoseconds(0)) << "a failing swap would spin a core";
   EXPECT_LE(*timeout, std::chrono::nanoseconds(20ms));
   // An earlier deadline still wins.
-  app.own_overlays.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 5ms};
+  app.own_overlays.pending_tooltip = Tooltip{"tip", SurfaceId::main(), now + 5ms, std::nullopt, {}};
   EXPECT_EQ(turn_timeout(app, now), std::chrono::nanoseconds(5ms));
   app.own_overlays.pending_tooltip.reset();
   // Drawn and shown, or no longer due: nothing to come back for.

@@ -34,7 +34,9 @@ TEST(ButtonLabel, PaddingGoesFirstThenTheSizeAndOnlyThenTheText) {
     const auto shown = fit_button_label(canvas, label, 16, c.width);
     EXPECT_EQ(shown.text == label, c.full) << c.name << ": " << shown.text;
     EXPECT_EQ(shown.size == 16, c.at_full_size) << c.name << ": " << shown.size;
-    if (!c.full) EXPECT_EQ(shown.text.substr(shown.text.size() - 3), "...") << c.name;
+    if (!c.full) {
+      EXPECT_EQ(shown.text.substr(shown.text.size() - 3), "...") << c.name;
+    }
   }
 }
 

@@ -42,7 +42,7 @@ struct FieldSpec {
   bool multiline = false;
   bool password = false;
   bool caret_to_end = false;
-  std::optional<std::string> submit;
+  std::optional<std::string> submit = std::nullopt;
   bool with_on_change = true;
 };
 
