@@ -29,8 +29,8 @@ struct Devices {
 };
 
 struct Launch {
-  bool software = true;          // FENRA_FORCE_SOFTWARE=1; false: EGL where the machine has it
-  std::vector<std::string> env;  // more NAME=VALUE entries
+  bool software = true;               // FENRA_FORCE_SOFTWARE=1; false: EGL where the machine has it
+  std::vector<std::string> env = {};  // more NAME=VALUE entries
 };
 
 class Compositor {

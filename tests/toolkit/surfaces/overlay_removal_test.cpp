@@ -18,8 +18,10 @@ TEST(OverlayRemoval, FocusTouchesAndDragMoveToTheMainSurfaceAndTooltipsGo) {
   app.input.pointer_focus = SurfaceId::overlay(id);
   app.input.keyboard_focus = SurfaceId::overlay(OverlayId{6});
   app.input.touch_points[1] = SurfaceId::overlay(id);
-  app.own_overlays.pending_tooltip = Tooltip{"a", SurfaceId::overlay(id), std::nullopt};
-  app.own_overlays.current_tooltip = Tooltip{"b", SurfaceId::overlay(id), std::nullopt};
+  app.own_overlays.pending_tooltip =
+      Tooltip{"a", SurfaceId::overlay(id), std::nullopt, std::nullopt, {}};
+  app.own_overlays.current_tooltip =
+      Tooltip{"b", SurfaceId::overlay(id), std::nullopt, std::nullopt, {}};
   app.own_overlays.dirty = false;
 
   remove_overlay(app.surfaces, id);
