@@ -33,6 +33,7 @@ struct CallSpy {
   };
   std::vector<Upload> uploads;
   std::vector<GLuint> made_textures, deleted_textures;
+  std::vector<GLuint> made_programs, deleted_programs;
   int draws = 0;
   // Refusals: the compile of this kind of stage, every link, the location of this uniform.
   std::optional<GLenum> refused_stage;
@@ -58,6 +59,15 @@ std::shared_ptr<const GlesFunctions> spied_functions() {
   t.DeleteTextures = [](GLsizei n, const GLuint* names) {
     spy->deleted_textures.insert(spy->deleted_textures.end(), names, names + n);
     spy->real.DeleteTextures(n, names);
+  };
+  t.CreateProgram = [] {
+    const GLuint p = spy->real.CreateProgram();
+    spy->made_programs.push_back(p);
+    return p;
+  };
+  t.DeleteProgram = [](GLuint p) {
+    spy->deleted_programs.push_back(p);
+    spy->real.DeleteProgram(p);
   };
   t.DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
     ++spy->draws;
@@ -195,6 +205,36 @@ TEST_F(GlesCalls, AGradientTableIsUploadedOnceAndReleasedWithTheCanvas) {
   c.reset();
   EXPECT_EQ(std::count(calls_.deleted_textures.begin(), calls_.deleted_textures.end(), first), 1);
   EXPECT_EQ(std::count(calls_.deleted_textures.begin(), calls_.deleted_textures.end(), second), 1);
+}
+
+// Every popup and tooltip is a canvas of its own beside the window's: it compiles nothing, and
+// the programs go with the last canvas of the context instead of staying behind each one.
+TEST_F(GlesCalls, CanvasesOfOneContextShareItsProgramsAndTheLastOneDeletesThem) {
+  const auto functions = spied_functions();
+  auto window = std::make_unique<GlesCanvas>(functions, true, 16, 16);
+  const std::vector<GLuint> made = calls_.made_programs;
+  ASSERT_FALSE(made.empty());
+  for (int i = 0; i < 3; ++i) GlesCanvas popup(functions, true, 8, 8);
+  auto tooltip = std::make_unique<GlesCanvas>(functions, true, 8, 8);
+  EXPECT_EQ(calls_.made_programs, made);
+  window.reset();
+  EXPECT_TRUE(calls_.deleted_programs.empty()) << "deleted while a canvas still draws with them";
+  // The canvas left draws with them.
+  tooltip->clear({0, 0, 0, 0});
+  tooltip->fill_rounded_rect({0, 0, 8, 8}, {0, 0, 1, 1}, {});
+  const auto px = tooltip->read_pixels();
+  const std::size_t centre = (4 * 8 + 4) * 4;
+  EXPECT_EQ(px[centre + 2], 255);
+  EXPECT_EQ(px[centre + 3], 255);
+
+  tooltip.reset();
+  std::vector<GLuint> deleted = calls_.deleted_programs, expected = made;
+  std::sort(deleted.begin(), deleted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(deleted, expected);
+  // A canvas after the last one builds the set again.
+  GlesCanvas next(functions, true, 8, 8);
+  EXPECT_EQ(calls_.made_programs.size(), 2 * made.size());
 }
 
 TEST_F(GlesCalls, StraightLinesAreOneRectangleAndSlantedOnesASquarePerPixelOfLength) {

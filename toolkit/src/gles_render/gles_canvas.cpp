@@ -108,7 +108,7 @@ GlesCanvas::GlesCanvas(std::shared_ptr<const GlesFunctions> gl, bool is_gles3, s
                        std::uint32_t height)
     : Canvas(width, height), gl_(std::move(gl)), is_gles3_(is_gles3) {
   primary_ = primary_font();
-  programs_ = build_programs(*gl_);
+  programs_ = context_programs(gl_);
   create_target("FBO incomplete");
   const auto& g = *gl_;
   g.Enable(GL_BLEND);

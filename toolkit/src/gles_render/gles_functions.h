@@ -28,7 +28,9 @@ struct GlesFunctions {
   X(CompileShader, void, GLuint)                                                                  \
   X(CreateProgram, GLuint)                                                                        \
   X(CreateShader, GLuint, GLenum)                                                                 \
+  X(DeleteBuffers, void, GLsizei, const GLuint*)                                                  \
   X(DeleteFramebuffers, void, GLsizei, const GLuint*)                                             \
+  X(DeleteProgram, void, GLuint)                                                                  \
   X(DeleteShader, void, GLuint)                                                                   \
   X(DeleteTextures, void, GLsizei, const GLuint*)                                                 \
   X(Disable, void, GLenum)                                                                        \

@@ -238,10 +238,23 @@ GLint uniform(const GlesFunctions& gl, GLuint program, const char* name) {
   return loc;
 }
 
-}  // namespace
+void delete_programs(const GlesFunctions& gl, const GlesPrograms& p) {
+  for (GLuint program : {p.rect.program, p.texture.program, p.glyph_batch.program, p.copy.program,
+                         p.fade.program, p.shadow.program, p.linear.program, p.radial.program,
+                         p.inset.program, p.inset_overlay.program})
+    if (program != 0) gl.DeleteProgram(program);
+  const GLuint buffers[] = {p.quad_buffer, p.glyph_buffer};
+  gl.DeleteBuffers(2, buffers);
+}
 
-std::shared_ptr<const GlesPrograms> build_programs(const GlesFunctions& gl) {
-  auto p = std::make_shared<GlesPrograms>();
+std::shared_ptr<const GlesPrograms> build_programs(
+    const std::shared_ptr<const GlesFunctions>& fns) {
+  const GlesFunctions& gl = *fns;
+  // The deleter holds the entry points, so they outlive the programs they delete.
+  std::shared_ptr<GlesPrograms> p(new GlesPrograms, [fns](GlesPrograms* programs) {
+    delete_programs(*fns, *programs);
+    delete programs;
+  });
   auto& r = p->rect;
   r.program = compile_program(gl, kProjectedVs, kRectFs, {{0, "a_pos"}});
   r.mvp = uniform(gl, r.program, "u_mvp");
@@ -320,6 +333,26 @@ std::shared_ptr<const GlesPrograms> build_programs(const GlesFunctions& gl) {
   gl.BufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
   return p;
+}
+
+// The set last built, for the entry points it was built through. Its holders keep those entry
+// points alive, so while the set lives no other table can take their address.
+struct SharedPrograms {
+  const GlesFunctions* gl = nullptr;
+  std::weak_ptr<const GlesPrograms> programs;
+};
+
+}  // namespace
+
+std::shared_ptr<const GlesPrograms> context_programs(
+    const std::shared_ptr<const GlesFunctions>& gl) {
+  // A context is current on one thread only, and drawn on by the loop's thread.
+  thread_local SharedPrograms shared;
+  if (shared.gl == gl.get())
+    if (auto held = shared.programs.lock()) return held;
+  auto built = build_programs(gl);
+  shared = SharedPrograms{gl.get(), built};
+  return built;
 }
 
 }  // namespace fenra

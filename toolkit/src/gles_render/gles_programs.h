@@ -49,8 +49,12 @@ struct GlesPrograms {
   GLuint glyph_buffer = 0;
 };
 
-// Compiles every program, looks up its uniforms and makes the unit quad's buffer; the context
-// must be current. A failure stops the program with a message.
-std::shared_ptr<const GlesPrograms> build_programs(const GlesFunctions& gl);
+// The programs of the context `gl` reaches, which must be current. The first call compiles
+// every program, looks up its uniforms and makes the unit quad's buffer; later calls hand out
+// the same set for as long as a canvas holds it, so a popup or tooltip opened beside the window
+// compiles nothing. When the last holder lets go, the programs and buffers are deleted. A failure
+// stops the program with a message.
+std::shared_ptr<const GlesPrograms> context_programs(
+    const std::shared_ptr<const GlesFunctions>& gl);
 
 }  // namespace fenra
