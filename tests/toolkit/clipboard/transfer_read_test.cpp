@@ -146,6 +146,29 @@ TEST(TransferReading, AWriterThatStallsIsGivenUpAndItsPipeClosed) {
   EXPECT_EQ(loop->source_count(), 0u);
 }
 
+// A program busy past the stall limit (a long frame, a loaded machine) comes back to a watchdog
+// and a pipe both due: what the writer wrote meanwhile is progress, not a stall.
+TEST(TransferReading, BytesWrittenWhileTheLoopWasBusyAreProgressNotAStall) {
+  auto loop = make_loop();
+  Pipe writer;
+  constexpr auto kStallLimit = 100ms;
+  std::optional<ReadOutcome> got;
+  fenra::TransferRead read;
+  read.start(loop.get(), writer.r, [&](ReadOutcome o) { got = std::move(o); },
+             {.stall_limit = kStallLimit});
+  // The watchdog comes due first, the bytes after it, and the loop turns only then.
+  std::this_thread::sleep_for(2 * kStallLimit);
+  writer.put("written while we were busy");
+  ASSERT_TRUE(loop->dispatch(0ms));
+  EXPECT_FALSE(got.has_value()) << "the read ended while the writer was writing";
+  EXPECT_TRUE(read.reading());
+  writer.close_writer();
+  ASSERT_TRUE(turn_until(*loop, [&] { return got.has_value(); }));
+  EXPECT_EQ(got->end, ReadEnd::Finished);
+  EXPECT_EQ(fenra::transfer_text(std::move(got->bytes)), "written while we were busy");
+  EXPECT_EQ(loop->source_count(), 0u);
+}
+
 TEST(TransferReading, ANewerReadEndsTheOlderAtOnceAndAnEndedReadIsNeverHeardFrom) {
   auto loop = make_loop();
   Pipe older, newer, ended;

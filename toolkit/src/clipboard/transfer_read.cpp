@@ -58,15 +58,15 @@ void finish(State& s, std::optional<ReadEnd> end, bool from_watchdog = false) {
   s.bytes = TransferBytes();
 }
 
-void on_readable(State& s) {
+void on_readable(State& s, bool from_watchdog = false) {
   TransferBytes* keep = s.options.keep ? &s.bytes : nullptr;
   const std::size_t before = s.count;
   ReadStep step = ReadStep::Progress;
   while (step == ReadStep::Progress && s.count - before < kReadPerTurn)
     step = read_some(s.fd, keep, s.count, s.options.max_bytes);
   if (s.count != before) s.last_progress = Clock::now();
-  if (step == ReadStep::End) finish(s, ReadEnd::Finished);
-  if (step == ReadStep::Failed) finish(s, ReadEnd::Failed);
+  if (step == ReadStep::End) finish(s, ReadEnd::Finished, from_watchdog);
+  if (step == ReadStep::Failed) finish(s, ReadEnd::Failed, from_watchdog);
 }
 
 }  // namespace
@@ -188,6 +188,11 @@ void TransferRead::start(EventLoop* loop, int fd, Done done, ReadOptions options
   auto watchdog =
       loop->add_timer(s->last_progress + limit, [s, limit]() -> std::optional<Clock::time_point> {
         auto keep = s;
+        if (keep->finished) return std::nullopt;
+        // The watchdog can come due in the same turn as the pipe, or while this program was
+        // too busy to turn the loop at all: bytes waiting in the pipe are progress the writer
+        // made, and are taken before the writer is judged.
+        on_readable(*keep, true);
         if (keep->finished) return std::nullopt;
         if (transfer_stalled(keep->last_progress, Clock::now(), limit)) {
           finish(*keep, ReadEnd::Stalled, true);
