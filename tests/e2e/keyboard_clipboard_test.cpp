@@ -249,12 +249,15 @@ TEST_F(KeyboardOnly, AClientThatNeverReadsOurClipboardDoesNotHoldTheProgram) {
   keyboard_->tap(KEY_TAB);
   keyboard_->ctrl_tap(KEY_V);
   // The paste lands once its read has finished; a copy before then has nothing to offer, so
-  // copy again until our offer is the selection (a generous deadline, for a busy machine).
+  // copy again until our offer is the selection (a generous deadline, for a busy machine). A
+  // machine so busy that the other owner wrote nothing for the stall limit leaves the field
+  // empty: then paste again.
   bool requested = false;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!requested && std::chrono::steady_clock::now() < deadline) {
     select_all_and_copy();
     requested = peer->request_without_reading(kOurTypes, 2000ms);
+    if (!requested) keyboard_->ctrl_tap(KEY_V);
   }
   ASSERT_TRUE(requested);
 
