@@ -93,16 +93,6 @@ std::string difference(const RgbaImage& a, const RgbaImage& b) {
          std::to_string(x1) + "," + std::to_string(y1);
 }
 
-// The rectangle of the first widget whose tap sends a message the predicate accepts.
-std::optional<fenra::Rect> region_sending(const std::vector<fenra::HitRegion>& regions,
-                                          const std::function<bool(const Msg&)>& wanted) {
-  for (const auto& r : regions) {
-    const Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
-    if (msg && wanted(*msg)) return r.rect;
-  }
-  return std::nullopt;
-}
-
 template <class K>
 std::vector<fenra::Rect> regions_of(const std::vector<fenra::HitRegion>& regions) {
   std::vector<fenra::Rect> out;
@@ -268,7 +258,7 @@ class DeviceSettingsWindow : public ::testing::Test {
     }
     layout.outputs = listing->outputs;
     layout.extend_displays = listing->extend;
-    const auto row = region_sending(hit_regions(layout), [](const Msg& m) {
+    const auto row = e2e::region_sending(hit_regions(layout), [](const Msg& m) {
       auto* s = std::get_if<Msg::SelectOutput>(&m.value);
       return s && s->connector == "HDMI-A-1";
     });
@@ -529,7 +519,7 @@ class DeviceSettingsWindow : public ::testing::Test {
   // The monitors page's row that selects an output.
   static std::optional<fenra::Rect> output_row(const std::vector<fenra::HitRegion>& regions,
                                                const char* connector) {
-    return region_sending(regions, [connector](const Msg& m) {
+    return e2e::region_sending(regions, [connector](const Msg& m) {
       auto* s = std::get_if<Msg::SelectOutput>(&m.value);
       return s && s->connector == connector;
     });
@@ -595,7 +585,7 @@ TEST_F(DeviceSettingsWindow, TheLastLitScreensSwitchSendsNoDisablingRequest) {
   const auto& regions = opened.regions;
   const auto switches = regions_of<fenra::Interaction::Switch>(regions);
   ASSERT_EQ(switches.size(), 2u);  // the automatic scale, then the screen's own switch
-  const auto left = region_sending(regions, [](const Msg& m) {
+  const auto left = e2e::region_sending(regions, [](const Msg& m) {
     auto* p = std::get_if<Msg::PlaceOutput>(&m.value);
     return p && p->side == 0;
   });
@@ -683,7 +673,7 @@ esac)");
   layout.battery_time_estimate_s = 3600;
   const auto regions = hit_regions(layout);
   auto option = [&](const char* profile) {
-    return region_sending(regions, [profile](const Msg& m) {
+    return e2e::region_sending(regions, [profile](const Msg& m) {
       auto* p = std::get_if<Msg::SetPowerProfile>(&m.value);
       return p && p->profile == profile;
     });
@@ -992,7 +982,7 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
       return shot && !same_rows(*shot, *before_dp, kHeaderRows, static_cast<int>(kHeight));
     })) << program_.err();
     const auto dp_settings = hit_regions(layout, true);
-    const auto left = region_sending(dp_settings, [](const Msg& m) {
+    const auto left = e2e::region_sending(dp_settings, [](const Msg& m) {
       auto* p = std::get_if<Msg::PlaceOutput>(&m.value);
       return p && p->side == 0;
     });

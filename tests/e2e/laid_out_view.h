@@ -3,11 +3,13 @@
 // running window puts its widgets without asking the window.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "app/msg.h"
 #include "draw/surface.h"
 #include "support/discarding_presenter.h"
 
@@ -27,6 +29,17 @@ inline fenra::FrameRecord laid_out(const fenra::Element& tree, std::uint32_t wid
   test_support::DiscardingPresenter presenter;
   fenra::draw_surface(in, canvas, record, tree, presenter);
   return record;
+}
+
+// The rectangle of the first widget whose tap sends a message the predicate accepts.
+inline std::optional<fenra::Rect> region_sending(
+    const std::vector<fenra::HitRegion>& regions,
+    const std::function<bool(const talvio::Msg&)>& wanted) {
+  for (const auto& r : regions) {
+    const talvio::Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
+    if (msg && wanted(*msg)) return r.rect;
+  }
+  return std::nullopt;
 }
 
 }  // namespace e2e

@@ -45,16 +45,6 @@ std::vector<fenra::HitRegion> hit_regions(const State& state) {
   return e2e::laid_out(talvio::view(state), kWidth, kHeight).hit_regions;
 }
 
-// The rectangle of the first widget whose tap sends a message the predicate accepts.
-std::optional<fenra::Rect> region_sending(const std::vector<fenra::HitRegion>& regions,
-                                          const std::function<bool(const Msg&)>& wanted) {
-  for (const auto& r : regions) {
-    const Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
-    if (msg && wanted(*msg)) return r.rect;
-  }
-  return std::nullopt;
-}
-
 // Where the page is opened from the home page, its list narrowed by a search for `query`, and
 // where the tap goes back home from it.
 struct PageWay {
@@ -70,13 +60,13 @@ std::optional<PageWay> way_to(Page page, std::string query) {
   for (const auto& r : hit_regions(home))
     if (std::holds_alternative<fenra::Interaction::TextEdit>(r.interaction.kind)) search = r.rect;
   home.search = query;
-  const auto row = region_sending(hit_regions(home), [page](const Msg& m) {
+  const auto row = e2e::region_sending(hit_regions(home), [page](const Msg& m) {
     auto* nav = std::get_if<Msg::Navigate>(&m.value);
     return nav && nav->page == page;
   });
   State on_page;
   on_page.page = page;
-  const auto back = region_sending(hit_regions(on_page), [](const Msg& m) {
+  const auto back = e2e::region_sending(hit_regions(on_page), [](const Msg& m) {
     return std::holds_alternative<Msg::GoHome>(m.value);
   });
   if (!search || !row || !back) return std::nullopt;
@@ -208,7 +198,7 @@ case "$1" in get-volume) echo "Volume: 0.50" ;; esac)");
   ASSERT_TRUE(sound) << "no search field, sound page row or way back";
   State on_page;
   on_page.page = Page::Sound;
-  const auto mute = region_sending(hit_regions(on_page), [](const Msg& m) {
+  const auto mute = e2e::region_sending(hit_regions(on_page), [](const Msg& m) {
     return std::holds_alternative<Msg::ToggleMute>(m.value);
   });
   ASSERT_TRUE(mute) << "no mute switch on the sound page";
