@@ -73,10 +73,10 @@ struct WorkerResult {
     // Whether the compositor let the job's change or a listing run out of time: `Now` on the
     // first result after that, `Since` on those after it (app/output_jobs.h).
     enum class Late : std::uint8_t { No, Now, Since };
-    std::optional<OutputList> list;  // nothing when the listing failed
+    std::optional<OutputList> list{};  // nothing when the listing failed
     ReadStamp read_from = 0;
     // The write whose job ends with this listing: the job's last listing is its answer.
-    std::optional<WriteTicket> settles;
+    std::optional<WriteTicket> settles{};
     bool last = true;  // the job's last result
     Late late = Late::No;
     bool operator==(const Outputs&) const = default;

@@ -18,9 +18,9 @@
 namespace talvio {
 
 struct BtDevice {
-  std::string address;  // as listed, parts separated by ':'
-  std::string name;     // may be empty
-  std::string icon;     // from the "Icon: " line of "info"; empty when there is none
+  std::string address{};  // as listed, parts separated by ':'
+  std::string name{};     // may be empty
+  std::string icon{};     // from the "Icon: " line of "info"; empty when there is none
   bool paired = false;
   bool connected = false;
 

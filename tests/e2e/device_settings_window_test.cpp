@@ -894,8 +894,9 @@ TEST_F(DeviceSettingsWindow, TwoQuickSwitchOffsNeverDarkenTheLastLitScreen) {
 
   EXPECT_EQ(switch_offs(), 1);
   for (const auto& r : compositor.requests()) {
-    if (r.find("\"enabled\":false") != std::string::npos)
+    if (r.find("\"enabled\":false") != std::string::npos) {
       EXPECT_NE(r.find("HDMI-A-1"), std::string::npos) << "the last lit screen was switched off";
+    }
   }
   std::lock_guard lock(mutex);
   EXPECT_TRUE(dp_on);

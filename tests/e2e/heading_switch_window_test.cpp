@@ -99,7 +99,9 @@ class HeadingSwitchWindow : public ::testing::TestWithParam<Window> {
     ASSERT_TRUE(desktop_.start());
   }
   void TearDown() override {
-    if (desktop_.running()) EXPECT_EQ(desktop_.stop(), 0) << desktop_.program().err();
+    if (desktop_.running()) {
+      EXPECT_EQ(desktop_.stop(), 0) << desktop_.program().err();
+    }
   }
 
   // The last run ended on the Date & Time page, so this start opens it again.

@@ -75,7 +75,9 @@ class ShapedSearchField : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (desktop_.running()) EXPECT_EQ(desktop_.stop(), 0) << desktop_.program().err();
+    if (desktop_.running()) {
+      EXPECT_EQ(desktop_.stop(), 0) << desktop_.program().err();
+    }
   }
 
   int wtype(const std::vector<std::string>& args) {

@@ -107,7 +107,9 @@ class TextFieldMenu : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (desktop_.running()) EXPECT_EQ(desktop_.stop(), 0) << desktop_.program().err();
+    if (desktop_.running()) {
+      EXPECT_EQ(desktop_.stop(), 0) << desktop_.program().err();
+    }
   }
 
   std::optional<std::string> paste() { return desktop_.paste(); }

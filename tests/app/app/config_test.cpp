@@ -170,7 +170,9 @@ TEST(PreferenceFile, LinkedFileStaysALinkAndItsTargetTakesTheChange) {
     write_config_key("theme_mode", "dark");
 
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
-    if (c.chained) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link_to)));
+    if (c.chained) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link_to)));
+    }
     EXPECT_EQ(read_file(target), std::optional<std::string>("theme_mode=dark\nlanguage=de\n"));
     EXPECT_EQ(config_get("theme_mode"), std::optional<std::string>("dark"));
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0600));

@@ -242,7 +242,9 @@ TEST(PowerMessages, ProfileIsStoredOnlyOnceTheToolTookIt) {
     EXPECT_EQ(s.power_profile, "balanced");
     test::settle(s);
     EXPECT_EQ(s.power_profile, c.shown);
-    if (c.installed) EXPECT_EQ(tools.calls("powerprofilesctl"), (Calls{{"set", "power-saver"}}));
+    if (c.installed) {
+      EXPECT_EQ(tools.calls("powerprofilesctl"), (Calls{{"set", "power-saver"}}));
+    }
   }
 }
 

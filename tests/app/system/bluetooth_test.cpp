@@ -22,7 +22,6 @@ using Calls = std::vector<std::vector<std::string>>;
 
 constexpr const char* kHeadset = "5C:F3:70:8B:2C:11";
 constexpr const char* kPhone = "48:74:12:A0:33:9E";
-constexpr const char* kUnnamed = "7A:51:C2:0D:E4:66";
 constexpr const char* kUnnamedPaired = "D0:03:4B:2A:61:7F";
 constexpr const char* kMouse = "F4:4E:FD:10:92:0B";
 

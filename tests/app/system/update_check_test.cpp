@@ -18,7 +18,7 @@ using test::tool_fixture;
 struct FakeRun {
   std::string out;
   int exit_code = 0;
-  std::string err;
+  std::string err{};
   bool killed = false;  // ended by SIGKILL after printing
 };
 
@@ -54,11 +54,15 @@ TEST_P(UpdateCheck, CountsWaitingUpdates) {
   const auto path = tools.only_on_path();
 
   EXPECT_EQ(check_updates(), c.expected);
-  if (c.dnf)
+  if (c.dnf) {
     EXPECT_EQ(tools.calls("dnf"), (std::vector<std::vector<std::string>>{{"check-update"}}));
-  if (c.apt) EXPECT_EQ(tools.calls("apt").size(), c.apt_asked ? 1u : 0u);
-  if (c.apt && c.apt_asked)
+  }
+  if (c.apt) {
+    EXPECT_EQ(tools.calls("apt").size(), c.apt_asked ? 1u : 0u);
+  }
+  if (c.apt && c.apt_asked) {
     EXPECT_EQ(tools.calls("apt")[0], (std::vector<std::string>{"list", "--upgradable"}));
+  }
 }
 
 const std::string kDnfThree = tool_fixture("dnf/check-update-three.txt");

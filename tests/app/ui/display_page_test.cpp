@@ -172,7 +172,9 @@ TEST_F(AccessibilityPage, HugeScalesShowTheLargestPercentNeverAWrappedOne) {
     const auto root = accessibility_page(state);
     EXPECT_TRUE(tree::has_text(root, c.text)) << c.text;
     EXPECT_EQ(tree::first<Element::Switch>(root)->label, c.automatic);
-    if (c.manual_label) EXPECT_TRUE(tree::has_text(root, c.manual_label)) << c.manual_label;
+    if (c.manual_label) {
+      EXPECT_TRUE(tree::has_text(root, c.manual_label)) << c.manual_label;
+    }
   }
 }
 

@@ -188,7 +188,7 @@ TEST(SearchText, AsciiTextGetsTheUnicodeResult) {
   // Every ASCII character alone, between letters and at both ends, against the Unicode library.
   for (int b = 0; b < 0x80; ++b) {
     const char c = static_cast<char>(b);
-    for (const std::string text :
+    for (const std::string& text :
          {std::string(1, c), "A" + std::string(1, c) + "z", std::string(1, c) + "Wi-Fi" + c}) {
       icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
       icu::UnicodeString lowered = u;

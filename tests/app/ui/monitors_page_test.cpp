@@ -194,7 +194,9 @@ TEST_F(MonitorsPage, ScaleControlsFollowTheStoredScaleAndThePreview) {
     }
     EXPECT_TRUE(tree::has_text(root, c.caption)) << c.caption;
     ASSERT_EQ(sliders.size(), 1u);
-    if (c.knob) EXPECT_FLOAT_EQ(sliders[0]->value, *c.knob);
+    if (c.knob) {
+      EXPECT_FLOAT_EQ(sliders[0]->value, *c.knob);
+    }
     EXPECT_EQ(msg_of((*sliders[0]->on_change)(1.0f)), Msg(Msg::PreviewOutputScale{3.0f}));
     EXPECT_EQ(msg_of((*sliders[0]->on_second)(0.0f)), Msg(Msg::SetOutputScale{1.0f}));
   }

@@ -149,7 +149,9 @@ TEST_F(SoundPage, LevelsBeyondTheTrackKeepTheirPercentage) {
   for (const auto& c : cases) {
     state.volume = c.volume;
     const auto root = sound_page(state);
-    if (c.label) EXPECT_TRUE(tree::has_text(root, c.label)) << c.label;
+    if (c.label) {
+      EXPECT_TRUE(tree::has_text(root, c.label)) << c.label;
+    }
     EXPECT_FLOAT_EQ(tree::first<Element::Slider>(root)->value, c.slider) << c.volume;
   }
 }
