@@ -297,11 +297,26 @@ void settle_setting(State& s, const WriteTicket& ticket, bool ok,
   (void)settle(s, ticket, ok, std::move(reported), true);
 }
 
-void settle_unlisted(State& s, const WriteTicket& ticket, bool timed_out) {
-  const bool switch_off = ticket.id.kind == K::OutputEnabled &&
-                          s.setting_writes.sending(ticket.id) == SettingValue(false);
+namespace {
+
+// The write on its way is a screen's switch-off.
+bool switch_off_on_its_way(const State& s, const WriteTicket& ticket) {
+  return ticket.id.kind == K::OutputEnabled &&
+         s.setting_writes.sending(ticket.id) == SettingValue(false);
+}
+
+// A switch-off in doubt since `since` is settled by a listing taken in at `now` that shows the
+// screen off or no longer lists it, or that still lists it lit once the settle time has passed.
+bool doubt_settled(const Output* listed, Instant since, Instant now) {
+  return listed == nullptr || !listed->enabled || now - since >= kSwitchOffSettleTime;
+}
+
+}  // namespace
+
+void settle_unlisted(State& s, const WriteTicket& ticket, bool timed_out, Instant now) {
+  const bool switch_off = switch_off_on_its_way(s, ticket);
   if (!settle(s, ticket, false, std::nullopt, !timed_out) || !switch_off) return;
-  s.switch_offs_in_doubt[ticket.id.item] = s.setting_writes.read_starts();
+  s.switch_offs_in_doubt[ticket.id.item] = now;
 }
 
 std::vector<std::string> screens_going_dark(const State& s) {
@@ -316,12 +331,9 @@ std::vector<std::string> screens_going_dark(const State& s) {
 }
 
 void take_outputs_listing(State& s, OutputList listing, ReadStamp read_from,
-                          const std::optional<WriteTicket>& settles) {
-  // A switch-off in doubt is settled by a listing that shows the screen off (or no longer lists
-  // it), or by one started after the write's answer, whatever it shows.
+                          const std::optional<WriteTicket>& settles, Instant now) {
   std::erase_if(s.switch_offs_in_doubt, [&](const auto& doubt) {
-    const Output* o = find_output(listing.outputs, doubt.first);
-    return read_from >= doubt.second || o == nullptr || !o->enabled;
+    return doubt_settled(find_output(listing.outputs, doubt.first), doubt.second, now);
   });
   // The listing is the answer to its own job's write, so it counts for that setting.
   const auto own = [&](const SettingId& id) { return settles && settles->id == id; };
@@ -339,6 +351,7 @@ void take_outputs_listing(State& s, OutputList listing, ReadStamp read_from,
   s.outputs = std::move(listing.outputs);
   s.extend_displays = listing.extend;
   if (!settles) return;
+  const bool switch_off = switch_off_on_its_way(s, *settles);
   std::optional<SettingValue> reported;
   if (settles->id.kind == K::DisplayMode) {
     reported = SettingValue(s.extend_displays);
@@ -346,7 +359,11 @@ void take_outputs_listing(State& s, OutputList listing, ReadStamp read_from,
     if (settles->id.kind == K::OutputEnabled) reported = SettingValue(o->enabled);
     if (settles->id.kind == K::OutputScale) reported = SettingValue(o->scale);
   }
-  settle_setting(s, *settles, true, std::move(reported));
+  const bool still_lit = switch_off && reported == SettingValue(true);
+  if (!settle(s, *settles, true, std::move(reported), true) || !still_lit) return;
+  // The compositor may have taken the switch-off and not applied it yet: the page shows the
+  // screen lit, as listed, but the guard counts it as dark until a listing settles it.
+  s.switch_offs_in_doubt[settles->id.item] = now;
 }
 
 void take_channel_listing(State& s, std::vector<NotifChannel> channels, ReadStamp read_from) {

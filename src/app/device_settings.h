@@ -3,6 +3,7 @@
 // which call writes it, and what the page shows while a write is on its way, when it is
 // answered and when a read of the device comes in. The rule itself is app/setting_writes.h.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,11 +28,11 @@ void remember_setting(State& state, const SettingId& id);
 void settle_setting(State& state, const WriteTicket& ticket, bool ok,
                     std::optional<SettingValue> reported = std::nullopt);
 
-// A write whose job ended without the listing that answers it: settled as not known to be
-// taken (the page shows what the device last reported). The log says the change was not taken
-// unless the peer let the job run out of time (then it already said the peer did not answer).
-// A screen's switch-off counts as dark until a listing settles it (State::switch_offs_in_doubt).
-void settle_unlisted(State& state, const WriteTicket& ticket, bool timed_out);
+// A write whose job ended without the listing that answers it, taken in at `now`: settled as
+// not known to be taken (the page shows what the device last reported). The log says the change
+// was not taken unless the peer let the job run out of time (then it already said the peer did
+// not answer). A screen's switch-off is then in doubt (State::switch_offs_in_doubt).
+void settle_unlisted(State& state, const WriteTicket& ticket, bool timed_out, Instant now);
 
 // A read of the device stamped `read_from`: the field takes the value when the read counts
 // for the setting; while a write is on its way it is only kept as the device's last report.
@@ -44,15 +45,22 @@ bool take_read(State& state, const SettingId& id, ReadStamp read_from, T& field,
   return true;
 }
 
+// How long a screen whose switch-off its listings did not show counts as dark while listings
+// keep showing it lit: a compositor may answer a switch-off at once and apply it much later,
+// listing the screen lit meanwhile. Long past any compositor seen so far.
+inline constexpr std::chrono::seconds kSwitchOffSettleTime{60};
+
 // Connectors of the screens whose switch-off is on its way, waiting or in doubt: they count as
 // dark.
 std::vector<std::string> screens_going_dark(const State& state);
 
-// A listing of the outputs stamped `read_from`, the answer to `settles` when its job wrote a
-// setting: replaces the outputs shown, keeping each screen's power, its scale and the display
-// mode where a write is on its way or was answered after the listing started.
+// A listing of the outputs stamped `read_from`, taken in at `now`, the answer to `settles` when
+// its job wrote a setting: replaces the outputs shown, keeping each screen's power, its scale and
+// the display mode where a write is on its way or was answered after the listing started. It
+// settles the switch-offs in doubt it answers; a switch-off it answers while it still lists the
+// screen lit is in doubt from `now`.
 void take_outputs_listing(State& state, OutputList listing, ReadStamp read_from,
-                          const std::optional<WriteTicket>& settles);
+                          const std::optional<WriteTicket>& settles, Instant now);
 
 // A listing of the notification channels stamped `read_from`.
 void take_channel_listing(State& state, std::vector<NotifChannel> channels, ReadStamp read_from);

@@ -6,8 +6,9 @@
 // A compositor that lets the change or the listing after it run out of time may still apply
 // the change later: the job then lists the outputs again every `relist_every`, reporting each
 // listing, until one shows the change or one taken `relist_for` after the request still does
-// not. Only its last result answers the change's write. A switch-off that no listing answered
-// stays in doubt, and the sweeps list the outputs until one does (app/poll.cpp).
+// not. Only its last result answers the change's write. A switch-off that its listings did not
+// show stays in doubt, and the sweeps list the outputs until one settles it (app/poll.cpp,
+// State::switch_offs_in_doubt).
 
 #include <chrono>
 #include <optional>

@@ -104,7 +104,7 @@ void apply_connected(State& s, const std::string& ssid) {
   }
 }
 
-void apply_result(State& s, WorkerResult result) {
+void apply_result(State& s, WorkerResult result, Instant now) {
   std::visit(Overloaded{
                  [&](WorkerResult::WifiScan& r) {
                    s.networks = std::move(r.networks);
@@ -165,11 +165,11 @@ void apply_result(State& s, WorkerResult result) {
                    // Only the job's last listing answers its write.
                    const auto settles = r.last ? r.settles : std::nullopt;
                    if (r.list) {
-                     take_outputs_listing(s, std::move(*r.list), r.read_from, settles);
+                     take_outputs_listing(s, std::move(*r.list), r.read_from, settles, now);
                    } else if (settles) {
                      // The job ended without a listing: its write is settled all the same, as
                      // not known to be taken.
-                     settle_unlisted(s, *settles, r.late != Late::No);
+                     settle_unlisted(s, *settles, r.late != Late::No, now);
                    }
                  },
                  [&](WorkerResult::AudioDefault& r) {
@@ -234,7 +234,7 @@ std::vector<Msg> poll(State& state, const Clock& clock) {
   if (state.update_checking && state.update_rx.closed()) state.update_checking = false;
 
   while (auto result = state.result_rx.try_recv()) {
-    apply_result(state, std::move(*result));
+    apply_result(state, std::move(*result), clock.monotonic());
     changed = true;
   }
 
@@ -247,8 +247,8 @@ std::vector<Msg> poll(State& state, const Clock& clock) {
       state.snapshot_running = true;
       state.snapshot_read_from = state.setting_writes.read_starts();
       spawn_snapshot_worker(state.snapshot_tx);
-      // A compositor may take a switch-off long after its job stopped listing the outputs; only
-      // an answered listing tells, so each sweep lists them again until one has.
+      // A compositor may apply a switch-off long after its job stopped listing the outputs;
+      // only a listing tells, so each sweep lists them again until one settles it.
       if (!state.switch_offs_in_doubt.empty()) spawn_outputs_refresh(state);
     }
   }

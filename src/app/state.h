@@ -148,11 +148,11 @@ class State : public fenra::App {
   bool extend_displays = false;
   bool outputs_busy = false;
   OutputJobLimits output_job_limits;
-  // Screens whose switch-off job ended without a listing and no listing has settled since: they
-  // count as dark until a listing shows them off or one started after the stamp (the write's
-  // answer, after a time-out taken once the job had listed for as long as it waits) shows them
-  // lit. While any is here, each sweep lists the outputs again.
-  std::map<std::string, ReadStamp> switch_offs_in_doubt;
+  // Screens whose switch-off no listing after its request showed, with when its job ended: they
+  // count as dark until a listing shows them off or no longer lists them, or one taken in
+  // kSwitchOffSettleTime (app/device_settings.h) after that still shows them lit. While any is
+  // here, each sweep lists the outputs again.
+  std::map<std::string, Instant> switch_offs_in_doubt;
 
   // Battery and power.
   std::optional<std::uint8_t> battery_percent;

@@ -106,8 +106,7 @@ void handle(State& s, Msg::PlaceOutput m, const Clock&) {
 void handle(State& s, Msg::SetOutputEnabled m, const Clock&) {
   if (!s.selected_output) return;
   // The last lit screen stays on, whether or not it is the primary one; a screen whose
-  // switch-off is on its way, or in doubt after the compositor let it run out of time, already
-  // counts as dark.
+  // switch-off is on its way, or in doubt since no listing has shown it, already counts as dark.
   if (!m.enabled && !another_output_enabled(s.outputs, *s.selected_output, screens_going_dark(s)))
     return;
   if (!selected(s)) {

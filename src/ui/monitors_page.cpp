@@ -77,7 +77,7 @@ Element output_settings(const State& state, const Output& output, const fenra::C
     enabled.on = output.enabled;
     // The last lit screen cannot be switched off: its switch takes no tap and is drawn
     // insensitive, so it does not look like one that acts. A screen whose switch-off is on its
-    // way counts as dark already.
+    // way, or in doubt since no listing has shown it, counts as dark already.
     if (!output.enabled ||
         another_output_enabled(state.outputs, output.connector, screens_going_dark(state))) {
       enabled.message = message(Msg::SetOutputEnabled{!output.enabled});

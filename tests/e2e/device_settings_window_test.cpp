@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/device_settings.h"
 #include "app/msg.h"
 #include "app/poll.h"
 #include "app/state.h"
@@ -26,6 +27,7 @@
 #include "laid_out_view.h"
 #include "fenra/translations.h"
 #include "program_fixture.h"
+#include "support/compositor_peer.h"
 #include "support/socket_server.h"
 #include "support/temp_env.h"
 #include "support/upower_mock.h"
@@ -544,6 +546,144 @@ class DeviceSettingsWindow : public ::testing::Test {
     return output_row(hit_regions(layout, true), "DP-1");
   }
 
+  // The first of two lit screens is switched off while the compositor falls silent, for longer
+  // than the program lists the outputs after it (neither the change nor any listing is
+  // answered); it answers again 15 s after the switch-off: with the screen off when it `takes`
+  // the change, still lit when it dropped it. The second screen's switch is tapped while it is
+  // silent.
+  void switch_off_left_in_doubt(bool takes) {
+    using SteadyClock = std::chrono::steady_clock;
+    std::mutex mutex;
+    bool hdmi_on = true, dp_on = true, silent = false;
+    std::optional<SteadyClock::time_point> switched_at;
+    int listings = 0, hdmi_switch_offs = 0, dp_switch_offs = 0, dp_switch_offs_unanswered = 0;
+    talvio::test::SocketServer compositor(
+        socket_path(),
+        [&](const std::string& request) -> std::optional<std::string> {
+          std::lock_guard lock(mutex);
+          if (request.find("\"enabled\":false") != std::string::npos) {
+            if (request.find("HDMI-A-1") != std::string::npos) {
+              ++hdmi_switch_offs;
+              if (!switched_at) switched_at = SteadyClock::now();
+              silent = true;
+              return std::nullopt;
+            }
+            ++dp_switch_offs;
+            if (silent) {
+              ++dp_switch_offs_unanswered;
+              return std::nullopt;
+            }
+            dp_on = false;
+            return std::string("{}\n");
+          }
+          if (silent) return std::nullopt;
+          if (request.find("list_outputs") != std::string::npos) {
+            ++listings;
+            return three_outputs(hdmi_on, dp_on) + "\n";
+          }
+          return std::string("{}\n");
+        },
+        true);
+    auto locked = [&](auto read) {
+      std::lock_guard lock(mutex);
+      return read();
+    };
+    State layout;
+    layout.page = Page::Monitors;
+    layout.outputs = talvio::parse_outputs_reply(three_outputs(true, true))->outputs;
+    layout.extend_displays = true;
+    ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
+    ASSERT_TRUE(eventually([&] { return locked([&] { return listings > 0; }); }, 30000ms))
+        << program_.err();
+    ASSERT_TRUE(settled_shot());
+
+    const auto dp_row = first_external_monitor_at_its_switch(layout);
+    ASSERT_TRUE(dp_row);
+    tap(own_switch(hit_regions(layout, true)));
+    park_pointer();
+    ASSERT_TRUE(eventually([&] { return locked([&] { return switched_at.has_value(); }); }))
+        << program_.err();
+
+    // The second monitor's settings take the place of the first one's.
+    const auto before_dp = desktop_.shot();
+    ASSERT_TRUE(before_dp);
+    tap(*dp_row);
+    layout.selected_output = "DP-1";
+    park_pointer();
+    ASSERT_TRUE(eventually([&] {
+      auto shot = desktop_.shot();
+      return shot && !same_rows(*shot, *before_dp, kHeaderRows, static_cast<int>(kHeight));
+    })) << program_.err();
+    const auto rows = hit_regions(layout, true);
+    const auto hdmi_at = output_row(rows, "HDMI-A-1");
+    const auto dp_at = output_row(rows, "DP-1");
+    ASSERT_TRUE(hdmi_at && dp_at);
+    const auto dp_switch = own_switch(rows);
+
+    // Long after the program stopped listing for the change, the second screen still counts
+    // as the last lit one: its switch takes no tap.
+    const auto answers_at = locked([&] { return *switched_at; }) + 15s;
+    ASSERT_TRUE(eventually([&] { return SteadyClock::now() >= answers_at; }, 30000ms));
+    tap(dp_switch);
+    park_pointer();
+    const auto before = settled_shot();
+    ASSERT_TRUE(before);
+    const auto answered_at = locked([&] {
+      hdmi_on = !takes;
+      silent = false;
+      return SteadyClock::now();
+    });
+
+    // Within one sweep (and the listing it starts) the page shows what the compositor holds.
+    // A screen listed lit after its switch-off counts as dark all the same until listings have
+    // shown it lit for the settle time after the program's job ended, and that job lists the
+    // outputs for 10 s after its request: only then does the second screen's switch act.
+    const auto one_sweep = talvio::SNAPSHOT_INTERVAL + talvio::kCompositorRequestLimit + 2s;
+    const talvio::OutputJobLimits job;
+    const auto switched = locked([&] { return *switched_at; });
+    const auto settles_by =
+        switched + job.relist_for + 2 * job.request + talvio::kSwitchOffSettleTime + one_sweep;
+    const auto changed = takes ? *hdmi_at : dp_switch;
+    const bool shown = eventually(
+        [&] {
+          auto shot = desktop_.shot();
+          return shot && !same_area(*shot, *before, changed);
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            takes ? one_sweep : settles_by - SteadyClock::now()));
+    const auto shown_at = SteadyClock::now();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(shown_at - answered_at);
+    ASSERT_TRUE(shown) << (takes ? "the page still shows the screen lit"
+                                 : "the other screen's switch still takes no tap")
+                       << " " << took.count() << " ms after the compositor answered again; "
+                       << locked([&] { return listings; }) << " listings answered";
+    if (!takes) {
+      EXPECT_GE(shown_at - switched, job.relist_for + talvio::kSwitchOffSettleTime)
+          << "the other screen's switch acted " << took.count()
+          << " ms after the compositor answered again, listing the first screen lit";
+    }
+    const auto after = settled_shot();
+    ASSERT_TRUE(after);
+    if (takes) {
+      // The first screen's row says it is off; the second screen, the last lit one now, keeps
+      // its row and its insensitive switch.
+      EXPECT_TRUE(same_area(*after, *before, *dp_at)) << difference(*after, *before);
+      EXPECT_TRUE(same_area(*after, *before, dp_switch)) << difference(*after, *before);
+    } else {
+      // The first screen's row still shows it lit, and the second screen's switch acts now.
+      EXPECT_TRUE(same_area(*after, *before, *hdmi_at)) << difference(*after, *before);
+      tap(dp_switch);
+      park_pointer();
+      EXPECT_TRUE(eventually([&] { return locked([&] { return dp_switch_offs > 0; }); }))
+          << "the other screen's switch sent nothing";
+    }
+    stop_program();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(hdmi_switch_offs, 1);
+    EXPECT_EQ(dp_switch_offs_unanswered, 0) << "the last lit screen was switched off";
+    EXPECT_EQ(dp_switch_offs, takes ? 0 : 1);
+  }
+
   static constexpr const char* kDisplay = "wayland-device";
   e2e::Desktop desktop_{{.pointer = true}};
   talvio::test::BusRig& bus_ = desktop_.bus();
@@ -1027,136 +1167,108 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
 }
 
 TEST_F(DeviceSettingsWindow, AScreenSwitchOffLeftInDoubtIsSettledOnThePageByTheNextSweep) {
-  // A compositor that falls silent when the first screen's switch-off comes, for longer than
-  // the program lists the outputs after it (neither the change nor any listing is answered),
-  // and answers again 15 s after the switch-off: with the screen off when it took the change,
-  // still lit when it dropped it. The second screen's switch is tapped while it is silent.
-  struct Case {
-    const char* what;
-    bool takes;
-  };
-  for (const Case c : {Case{"the compositor takes the switch-off", true},
-                       Case{"the compositor drops the switch-off", false}}) {
-    SCOPED_TRACE(c.what);
-    using SteadyClock = std::chrono::steady_clock;
-    std::mutex mutex;
-    bool hdmi_on = true, dp_on = true, silent = false;
-    std::optional<SteadyClock::time_point> switched_at;
-    int listings = 0, hdmi_switch_offs = 0, dp_switch_offs = 0, dp_switch_offs_unanswered = 0;
-    talvio::test::SocketServer compositor(
-        socket_path(),
-        [&](const std::string& request) -> std::optional<std::string> {
-          std::lock_guard lock(mutex);
-          if (request.find("\"enabled\":false") != std::string::npos) {
-            if (request.find("HDMI-A-1") != std::string::npos) {
-              ++hdmi_switch_offs;
-              if (!switched_at) switched_at = SteadyClock::now();
-              silent = true;
-              return std::nullopt;
-            }
-            ++dp_switch_offs;
-            if (silent) {
-              ++dp_switch_offs_unanswered;
-              return std::nullopt;
-            }
-            dp_on = false;
-            return std::string("{}\n");
-          }
-          if (silent) return std::nullopt;
-          if (request.find("list_outputs") != std::string::npos) {
-            ++listings;
-            return three_outputs(hdmi_on, dp_on) + "\n";
-          }
-          return std::string("{}\n");
-        },
-        true);
-    auto locked = [&](auto read) {
-      std::lock_guard lock(mutex);
-      return read();
-    };
-    State layout;
-    layout.page = Page::Monitors;
-    layout.outputs = talvio::parse_outputs_reply(three_outputs(true, true))->outputs;
-    layout.extend_displays = true;
-    ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
-    ASSERT_TRUE(eventually([&] { return locked([&] { return listings > 0; }); }, 30000ms))
-        << program_.err();
-    ASSERT_TRUE(settled_shot());
+  switch_off_left_in_doubt(true);
+}
 
-    const auto dp_row = first_external_monitor_at_its_switch(layout);
-    ASSERT_TRUE(dp_row);
-    tap(own_switch(hit_regions(layout, true)));
-    park_pointer();
-    ASSERT_TRUE(eventually([&] { return locked([&] { return switched_at.has_value(); }); }))
-        << program_.err();
+TEST_F(DeviceSettingsWindow, AScreenSwitchOffLeftInDoubtAndListedLitCountsAsDarkForTheSettleTime) {
+  switch_off_left_in_doubt(false);
+}
 
-    // The second monitor's settings take the place of the first one's.
-    const auto before_dp = desktop_.shot();
-    ASSERT_TRUE(before_dp);
-    tap(*dp_row);
-    layout.selected_output = "DP-1";
-    park_pointer();
-    ASSERT_TRUE(eventually([&] {
-      auto shot = desktop_.shot();
-      return shot && !same_rows(*shot, *before_dp, kHeaderRows, static_cast<int>(kHeight));
-    })) << program_.err();
-    const auto rows = hit_regions(layout, true);
-    const auto hdmi_at = output_row(rows, "HDMI-A-1");
-    const auto dp_at = output_row(rows, "DP-1");
-    ASSERT_TRUE(hdmi_at && dp_at);
-    const auto dp_switch = own_switch(rows);
-
-    // Long after the program stopped listing for the change, the second screen still counts
-    // as the last lit one: its switch takes no tap.
-    const auto answers_at = locked([&] { return *switched_at; }) + 15s;
-    ASSERT_TRUE(eventually([&] { return SteadyClock::now() >= answers_at; }, 30000ms));
-    tap(dp_switch);
-    park_pointer();
-    const auto before = settled_shot();
-    ASSERT_TRUE(before);
-    const auto answered_at = locked([&] {
-      hdmi_on = !c.takes;
-      silent = false;
-      return SteadyClock::now();
+TEST_F(DeviceSettingsWindow, ASwitchOffAppliedLateKeepsTheOtherScreenLitAndShowsOnceApplied) {
+  // A compositor that answers every request at once but applies a switch-off 15 s after it,
+  // listing the screen lit until then. The first screen's switch is tapped, then, once the
+  // compositor has listed that screen lit after the request, the second screen's.
+  using SteadyClock = std::chrono::steady_clock;
+  using Screen = talvio::test::LateSwitchingCompositor::Screen;
+  talvio::test::LateSwitchingCompositor compositor(
+      socket_path(),
+      {Screen{"eDP-1", true, false, {1280, 800}, std::nullopt},
+       Screen{"HDMI-A-1", false, true, {1920, 1080}, std::pair{1280, 0}},
+       Screen{"DP-1", false, true, {1920, 1080}, std::pair{3200, 0}}},
+      15s);
+  const auto asked = [&](const char* what) {
+    const auto got = compositor.requests();
+    return std::count_if(got.begin(), got.end(), [what](const std::string& r) {
+      return r.find(what) != std::string::npos;
     });
+  };
+  const auto listed_lit_after_switch_off = [&] {
+    const auto got = compositor.requests();
+    const auto off = std::find_if(got.begin(), got.end(), [](const std::string& r) {
+      return r.find(R"("HDMI-A-1","enabled":false)") != std::string::npos;
+    });
+    return off != got.end() && std::any_of(off + 1, got.end(), [](const std::string& r) {
+             return r.find("list_outputs") != std::string::npos;
+           });
+  };
+  State layout;
+  layout.page = Page::Monitors;
+  layout.outputs = talvio::parse_outputs_reply(compositor.listing())->outputs;
+  layout.extend_displays = true;
+  ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
+  ASSERT_TRUE(eventually([&] { return asked("list_outputs") > 0; }, 30000ms)) << program_.err();
+  ASSERT_TRUE(settled_shot());
 
-    // Within one sweep (and the listing it starts) the page shows what the compositor holds.
-    const auto one_sweep = std::chrono::duration_cast<std::chrono::milliseconds>(
-        talvio::SNAPSHOT_INTERVAL + talvio::kCompositorRequestLimit + 2s);
-    const auto changed = c.takes ? *hdmi_at : dp_switch;
-    const bool shown = eventually(
-        [&] {
-          auto shot = desktop_.shot();
-          return shot && !same_area(*shot, *before, changed);
-        },
-        one_sweep);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - answered_at);
-    ASSERT_TRUE(shown) << (c.takes ? "the page still shows the screen lit"
-                                   : "the other screen's switch still takes no tap")
-                       << " " << took.count() << " ms after the compositor answered again; "
-                       << locked([&] { return listings; }) << " listings answered";
-    const auto after = settled_shot();
-    ASSERT_TRUE(after);
-    if (c.takes) {
-      // The first screen's row says it is off; the second screen, the last lit one now, keeps
-      // its row and its insensitive switch.
-      EXPECT_TRUE(same_area(*after, *before, *dp_at)) << difference(*after, *before);
-      EXPECT_TRUE(same_area(*after, *before, dp_switch)) << difference(*after, *before);
-    } else {
-      // The first screen's row still shows it lit, and the second screen's switch acts.
-      EXPECT_TRUE(same_area(*after, *before, *hdmi_at)) << difference(*after, *before);
-      tap(dp_switch);
-      park_pointer();
-      EXPECT_TRUE(eventually([&] { return locked([&] { return dp_switch_offs > 0; }); }))
-          << "the other screen's switch sent nothing";
-    }
-    stop_program();
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(hdmi_switch_offs, 1);
-    EXPECT_EQ(dp_switch_offs_unanswered, 0) << "the last lit screen was switched off";
-    EXPECT_EQ(dp_switch_offs, c.takes ? 0 : 1);
-  }
+  const auto dp_row = first_external_monitor_at_its_switch(layout);
+  ASSERT_TRUE(dp_row);
+  tap(own_switch(hit_regions(layout, true)));
+  park_pointer();
+  ASSERT_TRUE(eventually(listed_lit_after_switch_off)) << program_.err();
+  const auto applies_at = *compositor.applies_at("HDMI-A-1");
+
+  // The second monitor, whose settings take the place of the first one's, its switch, and a
+  // placement after it: once that request is in, the switch's tap has long been handled.
+  const auto before_dp = desktop_.shot();
+  ASSERT_TRUE(before_dp);
+  tap(*dp_row);
+  layout.selected_output = "DP-1";
+  park_pointer();
+  ASSERT_TRUE(eventually([&] {
+    auto shot = desktop_.shot();
+    return shot && !same_rows(*shot, *before_dp, kHeaderRows, static_cast<int>(kHeight));
+  })) << program_.err();
+  const auto rows = hit_regions(layout, true);
+  const auto hdmi_at = output_row(rows, "HDMI-A-1");
+  const auto dp_at = output_row(rows, "DP-1");
+  ASSERT_TRUE(hdmi_at && dp_at);
+  const auto dp_switch = own_switch(rows);
+  const auto left = e2e::region_sending(rows, [](const Msg& m) {
+    auto* p = std::get_if<Msg::PlaceOutput>(&m.value);
+    return p && p->side == 0;
+  });
+  ASSERT_TRUE(left);
+  tap(dp_switch);
+  tap(*left);
+  park_pointer();
+  ASSERT_TRUE(eventually([&] { return asked(R"("position")") > 0; })) << program_.err();
+  EXPECT_EQ(asked(R"("DP-1","enabled":false)"), 0) << "the last lit screen was switched off";
+  // Both still lit, as the compositor lists them.
+  const auto before = settled_shot();
+  ASSERT_TRUE(before);
+
+  // Within one sweep (and the listing it starts) after the compositor applies the switch-off,
+  // the page shows the first screen off.
+  ASSERT_TRUE(eventually([&] { return SteadyClock::now() >= applies_at; }, 30000ms));
+  const auto one_sweep = std::chrono::duration_cast<std::chrono::milliseconds>(
+      talvio::SNAPSHOT_INTERVAL + talvio::kCompositorRequestLimit + 2s);
+  const bool shown = eventually(
+      [&] {
+        auto shot = desktop_.shot();
+        return shot && !same_area(*shot, *before, *hdmi_at);
+      },
+      one_sweep);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - applies_at);
+  ASSERT_TRUE(shown) << "the page still shows the first screen lit " << took.count()
+                     << " ms after the compositor switched it off";
+  // The second screen, the last lit one now, keeps its row and its insensitive switch.
+  const auto after = settled_shot();
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(same_area(*after, *before, *dp_at)) << difference(*after, *before);
+  EXPECT_TRUE(same_area(*after, *before, dp_switch)) << difference(*after, *before);
+  EXPECT_EQ(asked(R"("enabled":false)"), 1);
+  EXPECT_FALSE(compositor.enabled("HDMI-A-1"));
+  EXPECT_TRUE(compositor.enabled("DP-1"));
 }
 
 TEST_F(DeviceSettingsWindow, AWarningLevelSetWhileThePowerManagerIsSlowStaysShown) {

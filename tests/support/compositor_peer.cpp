@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 namespace talvio::test {
 
@@ -79,6 +80,93 @@ std::vector<std::string> CompositorPeer::finish() {
   }
   std::lock_guard lock(mutex_);
   return received_;
+}
+
+namespace {
+
+// The text of `key`'s value in a request of one flat JSON object: what follows `"key":` up to
+// the next comma or closing brace, without its quotes.
+std::optional<std::string> member(const std::string& request, std::string_view key) {
+  const std::string pattern = "\"" + std::string(key) + "\":";
+  const auto at = request.find(pattern);
+  if (at == std::string::npos) return std::nullopt;
+  const auto from = at + pattern.size();
+  const auto to = request.find_first_of(",}", from);
+  if (to == std::string::npos) return std::nullopt;
+  std::string value = request.substr(from, to - from);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+std::string pair_text(const std::optional<std::pair<int, int>>& p) {
+  if (!p) return "null";
+  return "[" + std::to_string(p->first) + "," + std::to_string(p->second) + "]";
+}
+
+}  // namespace
+
+LateSwitchingCompositor::LateSwitchingCompositor(std::string socket_path,
+                                                 std::vector<Screen> screens,
+                                                 std::chrono::milliseconds applies_after)
+    : screens_(std::move(screens)),
+      applies_after_(applies_after),
+      server_(std::move(socket_path),
+              [this](const std::string& request) { return answer(request); }) {}
+
+std::vector<LateSwitchingCompositor::Screen> LateSwitchingCompositor::screens_at(Time now) const {
+  std::vector<Screen> screens = screens_;
+  for (const Switch& s : switches_) {
+    if (s.at > now) continue;
+    for (Screen& screen : screens)
+      if (screen.connector == s.connector) screen.enabled = s.on;
+  }
+  return screens;
+}
+
+std::string LateSwitchingCompositor::listing() const {
+  std::lock_guard lock(mutex_);
+  std::string out = R"({"mode":"extend","outputs":[)";
+  bool first = true;
+  for (const Screen& s : screens_at(std::chrono::steady_clock::now())) {
+    const std::string mode =
+        std::to_string(s.size.first) + "x" + std::to_string(s.size.second) + "@60.000";
+    if (!first) out += ",";
+    first = false;
+    out += R"({"connector":")" + s.connector + R"(","primary":)" + (s.primary ? "true" : "false") +
+           R"(,"enabled":)" + (s.enabled ? "true" : "false") +
+           R"(,"scale":1.0,"scale_applied":1.0,"auto_scale":1.0,"current_mode":")" + mode +
+           R"(","modes":[")" + mode + R"("],"position":)" + pair_text(s.position) +
+           R"(,"logical_size":)" + pair_text(s.size) + "}";
+  }
+  return out + "]}";
+}
+
+bool LateSwitchingCompositor::enabled(const std::string& connector) const {
+  std::lock_guard lock(mutex_);
+  for (const Screen& s : screens_at(std::chrono::steady_clock::now()))
+    if (s.connector == connector) return s.enabled;
+  return false;
+}
+
+std::optional<LateSwitchingCompositor::Time> LateSwitchingCompositor::applies_at(
+    const std::string& connector) const {
+  std::lock_guard lock(mutex_);
+  for (auto it = switches_.rbegin(); it != switches_.rend(); ++it)
+    if (it->connector == connector) return it->at;
+  return std::nullopt;
+}
+
+std::optional<std::string> LateSwitchingCompositor::answer(const std::string& request) {
+  if (member(request, "action") == "list_outputs") return listing() + "\n";
+  const auto connector = member(request, "connector");
+  const auto enabled = member(request, "enabled");
+  if (connector && enabled) {
+    std::lock_guard lock(mutex_);
+    switches_.push_back(
+        {*connector, *enabled == "true", std::chrono::steady_clock::now() + applies_after_});
+  }
+  return std::string("{}\n");
 }
 
 }  // namespace talvio::test

@@ -1,12 +1,19 @@
 #pragma once
-// A stand-in for the compositor's request socket: a Unix stream server on its own thread that
-// answers a fixed number of connections with canned replies and records what each one sent.
-// It lives in a fresh runtime folder under a bare display name, as the real socket does.
+// Stand-ins for the compositor's request socket. `CompositorPeer`: a Unix stream server on its
+// own thread that answers a fixed number of connections with canned replies and records what
+// each one sent; it lives in a fresh runtime folder under a bare display name, as the real
+// socket does. `LateSwitchingCompositor`: one that keeps its screens' power as it is told, but
+// late.
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "support/socket_server.h"
 
 namespace talvio::test {
 
@@ -35,6 +42,49 @@ class CompositorPeer {
   std::mutex mutex_;
   std::vector<std::string> received_;
   bool finished_ = false;
+};
+
+// A compositor that answers every request at once and lists its screens as they stand, but
+// applies a switch-on or -off only `applies_after` its request: until then its listings show
+// the screen as it was. Any other change is answered and dropped. Serves at `socket_path` (see
+// compositor_socket_path) until it is dropped.
+class LateSwitchingCompositor {
+ public:
+  using Time = std::chrono::steady_clock::time_point;
+  struct Screen {
+    std::string connector;
+    bool primary = false;
+    bool enabled = true;
+    std::pair<int, int> size{1920, 1080};  // its one mode and its logical size
+    std::optional<std::pair<int, int>> position;
+  };
+
+  LateSwitchingCompositor(std::string socket_path, std::vector<Screen> screens,
+                          std::chrono::milliseconds applies_after);
+
+  // The reply to a listing taken now.
+  std::string listing() const;
+  // Whether the screen is lit now.
+  bool enabled(const std::string& connector) const;
+  // When the last switch asked for the screen is (or was) applied; nothing while none came.
+  std::optional<Time> applies_at(const std::string& connector) const;
+  // Every request received so far, oldest first.
+  std::vector<std::string> requests() const { return server_.requests(); }
+
+ private:
+  struct Switch {
+    std::string connector;
+    bool on = false;
+    Time at;
+  };
+  std::vector<Screen> screens_at(Time now) const;
+  std::optional<std::string> answer(const std::string& request);
+
+  const std::vector<Screen> screens_;
+  const std::chrono::milliseconds applies_after_;
+  mutable std::mutex mutex_;
+  std::vector<Switch> switches_;  // in the order asked
+  SocketServer server_;           // last: it stops answering before the rest goes
 };
 
 }  // namespace talvio::test

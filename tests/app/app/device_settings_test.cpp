@@ -349,5 +349,104 @@ TEST(DeviceSettings, AChannelListingOlderThanATapKeepsTheTap) {
   EXPECT_FALSE(s.notif_channels[0].blocked);
 }
 
+TEST(DeviceSettings, AScreenSwitchOffCountsAsDarkUntilAListingShowsItOrTheSettleTimeHasPassed) {
+  // The panel is off and two external monitors are lit. The first one's switch-off is answered
+  // by its job's last result, then the sweeps list the outputs again now and then.
+  enum class Listed { Off, Lit, Gone, TimedOut };
+  struct Case {
+    const char* what;
+    Listed answer;  // the job's last result
+    // Each later listing: how long after the answer it is taken in, and what it shows.
+    std::vector<std::pair<std::chrono::seconds, Listed>> sweeps;
+    // Whether the first screen counts as dark after the answer, then after each sweep.
+    std::vector<bool> dark;
+  };
+  using std::chrono::seconds;
+  const Case cases[] = {
+      {"listed off: settled at once", Listed::Off, {{seconds(5), Listed::Off}}, {false, false}},
+      {"no longer listed: settled at once", Listed::Gone, {}, {false}},
+      {"listed lit: in doubt until a listing shows it off",
+       Listed::Lit,
+       {{seconds(5), Listed::Lit}, {seconds(20), Listed::Off}},
+       {true, true, false}},
+      {"listed lit: in doubt for the settle time while the listings show it lit",
+       Listed::Lit,
+       {{seconds(5), Listed::Lit},
+        {kSwitchOffSettleTime - seconds(1), Listed::Lit},
+        {kSwitchOffSettleTime, Listed::Lit}},
+       {true, true, true, false}},
+      {"listed lit, then no longer listed",
+       Listed::Lit,
+       {{seconds(5), Listed::Gone}},
+       {true, false}},
+      {"no listing in time: in doubt until a listing shows it off",
+       Listed::TimedOut,
+       {{seconds(5), Listed::Lit}, {seconds(10), Listed::Off}},
+       {true, true, false}},
+      {"no listing in time, then lit for the settle time",
+       Listed::TimedOut,
+       {{seconds(5), Listed::Lit}, {kSwitchOffSettleTime, Listed::Lit}},
+       {true, true, false}},
+  };
+  const auto listing = [](Listed first) {
+    OutputList list;
+    list.extend = true;
+    for (const char* connector : {"eDP-1", "HDMI-A-1", "DP-1"}) {
+      Output o;
+      o.connector = connector;
+      o.primary = o.connector == "eDP-1";
+      o.enabled = !o.primary;
+      if (o.connector == "HDMI-A-1") {
+        if (first == Listed::Gone) continue;
+        o.enabled = first == Listed::Lit;
+      }
+      list.outputs.push_back(std::move(o));
+    }
+    return list;
+  };
+  const Instant answered_at{std::chrono::hours(1)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogLines log;
+    State s = test::make_state();
+    s.outputs = listing(Listed::Lit).outputs;
+    s.extend_displays = true;
+    const SettingId id{SettingKind::OutputEnabled, "HDMI-A-1"};
+    const auto write = s.setting_writes.ask(id, false, true);
+    ASSERT_TRUE(write);
+    const auto shown_lit = [&] {
+      const auto it = std::find_if(s.outputs.begin(), s.outputs.end(),
+                                   [](const Output& o) { return o.connector == "HDMI-A-1"; });
+      return it != s.outputs.end() && it->enabled;
+    };
+    const auto check = [&](Listed listed, bool dark) {
+      EXPECT_EQ(screens_going_dark(s),
+                dark ? std::vector<std::string>{"HDMI-A-1"} : std::vector<std::string>{});
+      EXPECT_EQ(s.switch_offs_in_doubt.contains("HDMI-A-1"), dark);
+      // The page shows what the latest listing says.
+      if (listed != Listed::TimedOut) {
+        EXPECT_EQ(shown_lit(), listed == Listed::Lit);
+      }
+    };
+    if (c.answer == Listed::TimedOut) {
+      settle_unlisted(s, write->ticket, true, answered_at);
+    } else {
+      take_outputs_listing(s, listing(c.answer), s.setting_writes.read_starts(), write->ticket,
+                           answered_at);
+    }
+    check(c.answer, c.dark.at(0));
+    ASSERT_EQ(c.sweeps.size() + 1, c.dark.size());
+    for (std::size_t i = 0; i < c.sweeps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto [after, listed] = c.sweeps[i];
+      take_outputs_listing(s, listing(listed), s.setting_writes.read_starts(), std::nullopt,
+                           answered_at + after);
+      check(listed, c.dark.at(i + 1));
+    }
+    // The compositor was not said to refuse anything.
+    EXPECT_EQ(log.count("did not take the change"), 0u) << log.text();
+  }
+}
+
 }  // namespace
 }  // namespace talvio

@@ -407,7 +407,7 @@ TEST_F(Poll, AScreenSwitchOffInDoubtIsListedWithEachSweepUntilAListingIsAnswered
   s.outputs[0].primary = s.outputs[0].enabled = true;
   s.outputs[1].connector = "HDMI-A-1";
   s.outputs[1].enabled = true;
-  s.switch_offs_in_doubt["HDMI-A-1"] = s.setting_writes.read_starts();
+  s.switch_offs_in_doubt["HDMI-A-1"] = t.now;
   // The next sweep starts and everything it started reports.
   const auto sweep = [&] {
     t.now += SNAPSHOT_INTERVAL;

@@ -50,12 +50,13 @@ inline std::vector<Msg> take_arrivals(State& s) {
   return poll(s, frozen);
 }
 
-// Applies results, as the poll hook does, until the output jobs started so far have reported.
-inline void settle_outputs(State& s) {
+// Applies results, as the poll hook does (with `clock`), until the output jobs started so far
+// have reported.
+inline void settle_outputs(State& s, const Clock& clock = system_clock()) {
   const bool snapshot_running = s.snapshot_running;
   s.snapshot_running = true;
   for (int i = 0; i < 20000 && s.outputs_busy; ++i) {
-    (void)poll(s);
+    (void)poll(s, clock);
     if (s.outputs_busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   s.snapshot_running = snapshot_running;

@@ -278,28 +278,27 @@ TEST(MonitorMessages, ASwitchOffCountsAsDarkUntilAListingShowsIt) {
   };
   struct Case {
     const char* what;
-    std::set<int> silent;      // requests never answered: 0 the change, then the listings after it
-    std::set<int> hung_up;     // requests whose connection closes without an answer
-    bool answers_nothing;      // no request of the job is answered
-    int off_from;              // the first request whose listing shows the monitor off; 0 never
-    bool late;                 // the compositor let the change or a listing run out of time
-    bool said_refused;         // the log says the change was not taken
-    bool then_dp_may_go;       // once the job has ended
-    bool refreshed_dp_may_go;  // once a listing started after that has come
+    std::set<int> silent;    // requests never answered: 0 the change, then the listings after it
+    std::set<int> hung_up;   // requests whose connection closes without an answer
+    bool answers_nothing;    // no request of the job is answered
+    int off_from;            // the first request whose listing shows the monitor off; 0 never
+    bool late;               // the compositor let the change or a listing run out of time
+    bool said_refused;       // the log says the change was not taken
+    bool settled_dp_may_go;  // once listings have shown the first screen for the settle time
   };
   const Case cases[] = {
-      {"listed as off", {}, {}, false, 1, false, false, false, false},
+      {"listed as off", {}, {}, false, 1, false, false, false},
       // Not known to be off: it counts as dark until a listing says what it is.
-      {"the listing after it fails", {}, {1}, false, 0, false, true, false, true},
+      {"the listing after it fails", {}, {1}, false, 0, false, true, true},
       // Not known to be off, nor refused: the outputs are listed again until one listing shows
-      // it off or one taken the whole wait after the change still shows it lit.
+      // it off or one taken the whole wait after the change still shows it lit; lit, it stays
+      // in doubt for the settle time.
       {"the listing after it times out, the next one shows it off",
        {1},
        {},
        false,
        2,
        true,
-       false,
        false,
        false},
       {"the change times out and the listings show it lit for the whole wait",
@@ -309,9 +308,8 @@ TEST(MonitorMessages, ASwitchOffCountsAsDarkUntilAListingShowsIt) {
        0,
        true,
        false,
-       true,
        true},
-      {"nothing is answered", {}, {}, true, 0, true, false, false, true},
+      {"nothing is answered", {}, {}, true, 0, true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -358,7 +356,9 @@ TEST(MonitorMessages, ASwitchOffCountsAsDarkUntilAListingShowsIt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(s.outputs_busy);
-    EXPECT_EQ(another_output_enabled(s.outputs, "DP-1", screens_going_dark(s)), c.then_dp_may_go);
+    // However the job ended, the second screen is the last lit one: the first one is off, or
+    // may still go dark.
+    EXPECT_FALSE(another_output_enabled(s.outputs, "DP-1", screens_going_dark(s)));
     EXPECT_EQ(s.outputs[1].enabled, c.off_from == 0);
     EXPECT_EQ(log.count("screen HDMI-A-1 on or off: the compositor did not answer"),
               c.late ? 1u : 0u)
@@ -371,10 +371,19 @@ TEST(MonitorMessages, ASwitchOffCountsAsDarkUntilAListingShowsIt) {
       std::lock_guard lock(mutex);
       job_ended = true;
     }
+    // A listing taken in soon after leaves it so, whatever it shows; one taken in the settle
+    // time after the job ended that still shows the first screen lit lets the second one go.
+    const auto at = [](Instant when) {
+      return Clock{[when] { return when; }, [] { return std::uint32_t{0}; }};
+    };
+    const Instant ended = s.last_snapshot_start;  // the time the results were taken in
     spawn_outputs_refresh(s);
-    test::settle_outputs(s);
+    test::settle_outputs(s, at(ended + kSwitchOffSettleTime - std::chrono::seconds(1)));
+    EXPECT_FALSE(another_output_enabled(s.outputs, "DP-1", screens_going_dark(s)));
+    spawn_outputs_refresh(s);
+    test::settle_outputs(s, at(ended + kSwitchOffSettleTime));
     EXPECT_EQ(another_output_enabled(s.outputs, "DP-1", screens_going_dark(s)),
-              c.refreshed_dp_may_go);
+              c.settled_dp_may_go);
     for (const auto& r : compositor.requests())
       EXPECT_EQ(r.find(R"("DP-1","enabled":false)"), std::string::npos) << r;
     EXPECT_EQ(compositor.requests().front(), config(R"("HDMI-A-1","enabled":false)"));

@@ -1,5 +1,7 @@
 #include "ui/monitors_page.h"
 
+#include <functional>
+
 #include "page_fixture.h"
 #include "ui/percent.h"
 #include "ui/view.h"
@@ -120,30 +122,43 @@ TEST_F(MonitorsPage, TheLastLitScreensSwitchTakesNoTap) {
   EXPECT_EQ(insensitive(page), nullptr);
 }
 
-TEST_F(MonitorsPage, AScreenWhoseSwitchOffIsOnItsWayCountsAsDark) {
-  // The panel is off and two external monitors are lit; the second one is selected.
-  state.outputs = {monitor("eDP-1", "", true, std::pair{0, 0}),
-                   monitor("HDMI-A-1", "", false, std::pair{1920, 0}),
-                   monitor("DP-1", "", false, std::pair{3840, 0})};
-  state.outputs[0].enabled = false;
-  state.extend_displays = true;
-  state.selected_output = "DP-1";
-  auto own_switch = [](const Element& page) { return tree::all<Element::Switch>(page).back(); };
-  auto page = monitors_page(state);
-  EXPECT_EQ(msg_of(own_switch(page)->message), Msg(Msg::SetOutputEnabled{false}));
+TEST_F(MonitorsPage, AScreenWhoseSwitchOffIsOnItsWayOrInDoubtCountsAsDark) {
+  const std::pair<const char*, std::function<void(State&)>> cases[] = {
+      {"on its way",
+       [](State& s) {
+         ASSERT_TRUE(s.setting_writes.ask({SettingKind::OutputEnabled, "HDMI-A-1"}, false, true));
+       }},
+      {"answered while listed lit",
+       [](State& s) { s.switch_offs_in_doubt["HDMI-A-1"] = Instant{}; }},
+  };
+  for (const auto& [what, go_dark] : cases) {
+    SCOPED_TRACE(what);
+    // The panel is off and two external monitors are lit; the second one is selected.
+    State s;
+    s.outputs = {monitor("eDP-1", "", true, std::pair{0, 0}),
+                 monitor("HDMI-A-1", "", false, std::pair{1920, 0}),
+                 monitor("DP-1", "", false, std::pair{3840, 0})};
+    s.outputs[0].enabled = false;
+    s.extend_displays = true;
+    s.selected_output = "DP-1";
+    auto own_switch = [](const Element& page) { return tree::all<Element::Switch>(page).back(); };
+    auto page = monitors_page(s);
+    EXPECT_EQ(msg_of(own_switch(page)->message), Msg(Msg::SetOutputEnabled{false}));
 
-  // The other lit monitor's switch-off is on its way: its listing still shows it lit, but this
-  // switch would leave no screen on, so it takes no tap and is drawn insensitive.
-  ASSERT_TRUE(state.setting_writes.ask({SettingKind::OutputEnabled, "HDMI-A-1"}, false, true));
-  page = monitors_page(state);
-  EXPECT_TRUE(own_switch(page)->on);
-  EXPECT_FALSE(own_switch(page)->message.has_value());
-  const Element::Container* faded = nullptr;
-  for (const auto* c : tree::all<Element::Container>(page))
-    if (c->disabled) faded = c;
-  ASSERT_NE(faded, nullptr);
-  EXPECT_LT(faded->opacity, 1.0f);
-  EXPECT_EQ(faded->child->as<Element::Switch>(), own_switch(page));
+    // The other lit monitor's switch-off: its listing still shows it lit, and so does its row,
+    // but this switch would leave no screen on, so it takes no tap and is drawn insensitive.
+    go_dark(s);
+    page = monitors_page(s);
+    EXPECT_EQ(tree::item(page, "HDMI-A-1")->detail, std::nullopt);
+    EXPECT_TRUE(own_switch(page)->on);
+    EXPECT_FALSE(own_switch(page)->message.has_value());
+    const Element::Container* faded = nullptr;
+    for (const auto* c : tree::all<Element::Container>(page))
+      if (c->disabled) faded = c;
+    ASSERT_NE(faded, nullptr);
+    EXPECT_LT(faded->opacity, 1.0f);
+    EXPECT_EQ(faded->child->as<Element::Switch>(), own_switch(page));
+  }
 }
 
 TEST_F(MonitorsPage, MirrorHidesButtonsAndPlacement) {
