@@ -17,10 +17,29 @@ namespace fenra {
 
 namespace {
 
+// Fragment stages run at medium precision, which many GPUs (and Mesa's software rasteriser)
+// evaluate in 16-bit floats: whole pixels only from 1024 px on, steps of 2 px from 2048 px.
+// So nothing there is measured from a point far away. A shape's fragment gets its distances to
+// the shape's four edges, worked out per vertex at full precision; the nearer edges, small
+// where an edge or a corner is drawn, decide everything it draws. Texture coordinates, the
+// snapshot's and a gradient's place in its table come from the vertex stage as well and reach
+// the sampler untouched, at the highest precision the driver has (HIGHEST).
+#define FENRA_FRAGMENT_HEAD                                           \
+  "precision mediump float;\n"                                        \
+  "#ifdef GL_FRAGMENT_PRECISION_HIGH\n#define HIGHEST highp\n#else\n" \
+  "#define HIGHEST mediump\n#endif\n"
+
 constexpr const char* kProjectedVs = R"(attribute vec2 a_pos;
 uniform mat4 u_mvp;
 varying vec2 v_uv;
 void main() { v_uv = a_pos; gl_Position = u_mvp * vec4(a_pos, 0.0, 1.0); }
+)";
+
+// Textures hold their first row at the top.
+constexpr const char* kTextureVs = R"(attribute vec2 a_pos;
+uniform mat4 u_mvp;
+varying vec2 v_uv;
+void main() { v_uv = vec2(a_pos.x, 1.0 - a_pos.y); gl_Position = u_mvp * vec4(a_pos, 0.0, 1.0); }
 )";
 
 constexpr const char* kGlyphVs = R"(attribute vec2 a_pos;
@@ -34,34 +53,77 @@ varying vec2 v_uv;
 void main() { v_uv = a_pos; gl_Position = vec4(a_pos * 2.0 - 1.0, 0.0, 1.0); }
 )";
 
-// Radii in the order top-left, top-right, bottom-right, bottom-left; c is measured from the
-// centre with y upward, so c.y > 0 is the top half; c on an axis counts as right / bottom.
-#define FENRA_CORNER_RADIUS                                       \
-  "float corner_radius(vec2 c, vec4 r) {\n"                       \
-  "  float top = c.x < 0.0 ? r.x : r.y;\n"                        \
-  "  float bottom = c.x < 0.0 ? r.w : r.z;\n"                     \
-  "  return c.y > 0.0 ? top : bottom;\n"                          \
-  "}\n"                                                           \
-  "float rounded_distance(vec2 c, vec2 half_ext, float r) {\n"    \
-  "  vec2 q = abs(c) - (half_ext - r);\n"                         \
-  "  return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;\n" \
+// The quad is the shape of size u_size grown by u_padding on each side. p is the place in
+// pixels from the shape's bottom-left corner, y upward; v_edges holds the distances to its
+// left, bottom, right and top edges, positive inside.
+#define FENRA_SHAPE_VS_HEAD                                              \
+  "attribute vec2 a_pos;\n"                                              \
+  "uniform mat4 u_mvp;\nuniform vec2 u_size;\nuniform vec2 u_padding;\n" \
+  "varying vec4 v_edges;\n"
+#define FENRA_SHAPE_VS_PLACE                                     \
+  "  gl_Position = u_mvp * vec4(a_pos, 0.0, 1.0);\n"             \
+  "  vec2 p = a_pos * (u_size + 2.0 * u_padding) - u_padding;\n" \
+  "  v_edges = vec4(p, u_size - p);\n"
+
+constexpr const char* kShapeVs = FENRA_SHAPE_VS_HEAD "void main() {\n" FENRA_SHAPE_VS_PLACE "}\n";
+
+// The table runs from 0 at one end of the gradient line to 1 at the other, measured from the
+// centre of the shape itself.
+constexpr const char* kLinearVs = FENRA_SHAPE_VS_HEAD
+    "uniform vec2 u_dir;\nuniform float u_line_length;\n"
+    "uniform float u_lut_domain_min;\nuniform float u_lut_domain_span;\n"
+    "varying vec2 v_lut;\n"
+    "void main() {\n" FENRA_SHAPE_VS_PLACE
+    "  float t = 0.5 + dot(p - u_size * 0.5, u_dir) / u_line_length;\n"
+    "  v_lut = vec2((t - u_lut_domain_min) / u_lut_domain_span, 0.5);\n"
+    "}\n";
+
+// The place measured from the gradient's centre in radii, per axis in fractions of the box.
+constexpr const char* kRadialVs = FENRA_SHAPE_VS_HEAD
+    "uniform vec2 u_center;\nuniform float u_radius_frac;\n"
+    "varying vec2 v_from_center;\n"
+    "void main() {\n" FENRA_SHAPE_VS_PLACE
+    "  v_from_center = (p / u_size - u_center) / max(u_radius_frac, 0.000001);\n"
+    "}\n";
+
+// The snapshot has the canvas's size and orientation: its coordinates are the clip-space
+// position brought to 0..1.
+constexpr const char* kInsetOverlayVs = FENRA_SHAPE_VS_HEAD
+    "varying vec2 v_snapshot;\n"
+    "void main() {\n" FENRA_SHAPE_VS_PLACE
+    "  v_snapshot = gl_Position.xy * 0.5 + 0.5;\n"
+    "}\n";
+
+// e holds the distances to the left, bottom, right and top edges. Radii in the order top-left,
+// top-right, bottom-right, bottom-left, each at most half the shorter side; the nearer edges
+// pick the corner, and a fragment as near the one edge as the other counts as right / bottom.
+// The signed distance to the rounded box is negative inside. Past the corner arcs it is the
+// distance to the nearest edge itself; on an arc it is measured from the arc's centre, whose
+// place the nearer edges give, so a 16-bit float keeps it exact to a fraction of a pixel.
+#define FENRA_ROUNDED_DISTANCE                               \
+  "float corner_radius(vec4 e, vec4 r) {\n"                  \
+  "  float top = e.x < e.z ? r.x : r.y;\n"                   \
+  "  float bottom = e.x < e.z ? r.w : r.z;\n"                \
+  "  return e.w < e.y ? top : bottom;\n"                     \
+  "}\n"                                                      \
+  "float rounded_distance(vec4 e, float r) {\n"              \
+  "  vec2 near = min(e.xy, e.zw);\n"                         \
+  "  vec2 q = r - near;\n"                                   \
+  "  if (q.x > 0.0 && q.y > 0.0) {\n"                        \
+  "    float m = max(q.x, q.y);\n"                           \
+  "    return m * length(q / m) - r;\n"                      \
+  "  }\n"                                                    \
+  "  return -min(near.x, near.y);\n"                         \
+  "}\n"                                                      \
+  "float box_distance(vec4 e, vec4 radii) {\n"               \
+  "  return rounded_distance(e, corner_radius(e, radii));\n" \
   "}\n"
 
-constexpr const char* kRectFs =
-    "precision mediump float;\n"
-    "varying vec2 v_uv;\n"
-    "uniform vec4 u_color;\nuniform vec2 u_size;\nuniform vec4 u_radii;\n"
-    "uniform float u_stroke;\nuniform float u_pad;\n" FENRA_CORNER_RADIUS
+constexpr const char* kRectFs = FENRA_FRAGMENT_HEAD
+    "varying vec4 v_edges;\n"
+    "uniform vec4 u_color;\nuniform vec4 u_radii;\nuniform float u_stroke;\n" FENRA_ROUNDED_DISTANCE
     "void main() {\n"
-    "  float maxr = max(max(u_radii.x, u_radii.y), max(u_radii.z, u_radii.w));\n"
-    "  if (maxr <= 0.0 && u_stroke <= 0.0 && u_pad <= 0.0) {\n"
-    "    gl_FragColor = vec4(u_color.rgb * u_color.a, u_color.a);\n"
-    "    return;\n"
-    "  }\n"
-    "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
-    "  vec2 c = p - u_size * 0.5;\n"
-    "  float r = min(corner_radius(c, u_radii), min(u_size.x, u_size.y) * 0.5);\n"
-    "  float d = rounded_distance(c, u_size * 0.5, r);\n"
+    "  float d = box_distance(v_edges, u_radii);\n"
     "  float cov;\n"
     "  if (u_stroke > 0.0) cov = 1.0 - smoothstep(u_stroke * 0.5 - 1.0, u_stroke * 0.5 + 1.0, "
     "abs(d));\n"
@@ -70,15 +132,13 @@ constexpr const char* kRectFs =
     "  gl_FragColor = vec4(u_color.rgb * a, a);\n"
     "}\n";
 
-constexpr const char* kTextureFs = R"(precision mediump float;
-varying vec2 v_uv;
+constexpr const char* kTextureFs = FENRA_FRAGMENT_HEAD R"(varying HIGHEST vec2 v_uv;
 uniform float u_opacity;
 uniform sampler2D u_sampler;
-void main() { gl_FragColor = texture2D(u_sampler, vec2(v_uv.x, 1.0 - v_uv.y)) * u_opacity; }
+void main() { gl_FragColor = texture2D(u_sampler, v_uv) * u_opacity; }
 )";
 
-constexpr const char* kGlyphFs = R"(precision mediump float;
-varying vec2 v_uv;
+constexpr const char* kGlyphFs = FENRA_FRAGMENT_HEAD R"(varying HIGHEST vec2 v_uv;
 uniform vec4 u_color;
 uniform float u_opacity;
 uniform sampler2D u_sampler;
@@ -88,14 +148,13 @@ void main() {
 }
 )";
 
-constexpr const char* kCopyFs = R"(precision mediump float;
-varying vec2 v_uv;
+constexpr const char* kCopyFs = FENRA_FRAGMENT_HEAD R"(varying HIGHEST vec2 v_uv;
 uniform sampler2D u_sampler;
 void main() { gl_FragColor = texture2D(u_sampler, v_uv); }
 )";
 
-constexpr const char* kFadeFs = R"(precision mediump float;
-varying vec2 v_uv;
+// The fade needs only the place within the bottom few pixels, where v_uv.y is small.
+constexpr const char* kFadeFs = FENRA_FRAGMENT_HEAD R"(varying HIGHEST vec2 v_uv;
 uniform sampler2D u_sampler;
 uniform float u_opacity;
 uniform float u_fade_bottom_px;
@@ -108,93 +167,74 @@ void main() {
 }
 )";
 
-constexpr const char* kShadowFs =
-    "precision mediump float;\n"
-    "varying vec2 v_uv;\n"
-    "uniform vec2 u_size;\nuniform vec2 u_padding;\nuniform vec4 u_radii;\n"
-    "uniform float u_spread;\nuniform float u_sigma;\nuniform vec4 u_color;\n" FENRA_CORNER_RADIUS
+// The shape the shadow falls from comes grown by its spread, with its radii.
+constexpr const char* kShadowFs = FENRA_FRAGMENT_HEAD
+    "varying vec4 v_edges;\n"
+    "uniform vec4 u_radii;\nuniform float u_sigma;\nuniform vec4 u_color;\n" FENRA_ROUNDED_DISTANCE
     "void main() {\n"
-    "  vec2 p = v_uv * (u_size + 2.0 * u_padding) - u_padding;\n"
-    "  vec2 c = p - u_size * 0.5;\n"
-    "  vec2 half_ext = u_size * 0.5 + u_spread;\n"
-    "  vec4 radii = max(u_radii + u_spread, 0.0);\n"
-    "  float r = min(corner_radius(c, radii), min(half_ext.x, half_ext.y));\n"
-    "  float d = rounded_distance(c, half_ext, r);\n"
+    "  float d = box_distance(v_edges, u_radii);\n"
     "  float s = max(u_sigma, 0.5);\n"
     "  float intensity = d <= 0.0 ? 1.0 : exp(-d * d / (2.0 * s * s));\n"
     "  float a = u_color.a * intensity;\n"
     "  gl_FragColor = vec4(u_color.rgb * a, a);\n"
     "}\n";
 
-#define FENRA_INSET_BODY                                                              \
-  "  vec2 p = v_uv * (u_size + 2.0 * u_padding) - u_padding;\n"                       \
-  "  vec2 c = p - u_size * 0.5;\n"                                                    \
-  "  vec2 half_ext = u_size * 0.5;\n"                                                 \
-  "  float ro = min(corner_radius(c, u_radii), min(half_ext.x, half_ext.y));\n"       \
-  "  float outer = 1.0 - smoothstep(-1.0, 1.0, rounded_distance(c, half_ext, ro));\n" \
-  "  vec2 ci = c - u_offset;\n"                                                       \
-  "  vec2 ih = max(half_ext - u_spread, vec2(0.001));\n"                              \
-  "  vec4 iradii = max(u_radii - u_spread, 0.0);\n"                                   \
-  "  float ri = min(corner_radius(ci, iradii), min(ih.x, ih.y));\n"                   \
-  "  float di = rounded_distance(ci, ih, ri);\n"                                      \
-  "  float s = max(u_sigma, 0.5);\n"                                                  \
-  "  float intensity = di >= 0.0 ? 1.0 : exp(-di * di / (2.0 * s * s));\n"            \
-  "  intensity *= outer;\n"                                                           \
+// The inner shape's edges lie u_inner_inset (left, bottom, right, top) inside the shape's.
+#define FENRA_INSET_BODY                                                           \
+  "  float outer = 1.0 - smoothstep(-1.0, 1.0, box_distance(v_edges, u_radii));\n" \
+  "  float di = box_distance(v_edges - u_inner_inset, u_inner_radii);\n"           \
+  "  float s = max(u_sigma, 0.5);\n"                                               \
+  "  float intensity = di >= 0.0 ? 1.0 : exp(-di * di / (2.0 * s * s));\n"         \
+  "  intensity *= outer;\n"                                                        \
   "  float m = u_color.a * intensity;\n"
 
-#define FENRA_INSET_UNIFORMS                                                  \
-  "precision mediump float;\n"                                                \
-  "varying vec2 v_uv;\n"                                                      \
-  "uniform vec2 u_size;\nuniform vec2 u_padding;\nuniform vec4 u_radii;\n"    \
-  "uniform float u_spread;\nuniform float u_sigma;\nuniform vec2 u_offset;\n" \
-  "uniform vec4 u_color;\n"
+#define FENRA_INSET_UNIFORMS                                                          \
+  FENRA_FRAGMENT_HEAD                                                                 \
+  "varying vec4 v_edges;\n"                                                           \
+  "uniform vec4 u_radii;\nuniform vec4 u_inner_radii;\nuniform vec4 u_inner_inset;\n" \
+  "uniform float u_sigma;\nuniform vec4 u_color;\n"
 
-constexpr const char* kInsetFs = FENRA_INSET_UNIFORMS FENRA_CORNER_RADIUS
+constexpr const char* kInsetFs = FENRA_INSET_UNIFORMS FENRA_ROUNDED_DISTANCE
     "void main() {\n" FENRA_INSET_BODY "  gl_FragColor = vec4(u_color.rgb * m, m);\n}\n";
 
 constexpr const char* kInsetOverlayFs = FENRA_INSET_UNIFORMS
-    "uniform sampler2D u_snapshot;\nuniform vec2 u_canvas_size;\n" FENRA_CORNER_RADIUS
+    "varying HIGHEST vec2 v_snapshot;\nuniform sampler2D u_snapshot;\n" FENRA_ROUNDED_DISTANCE
     "float overlay(float b, float s) {\n"
     "  return b < 0.5 ? 2.0 * b * s : 1.0 - 2.0 * (1.0 - b) * (1.0 - s);\n"
     "}\n"
     "void main() {\n" FENRA_INSET_BODY
-    "  vec4 snap = texture2D(u_snapshot, gl_FragCoord.xy / u_canvas_size);\n"
+    "  vec4 snap = texture2D(u_snapshot, v_snapshot);\n"
     "  vec3 base = snap.a > 0.0 ? snap.rgb / snap.a : vec3(0.0);\n"
     "  vec3 o = vec3(overlay(base.r, u_color.r), overlay(base.g, u_color.g),\n"
     "                overlay(base.b, u_color.b));\n"
     "  gl_FragColor = vec4(o * m, m);\n"
     "}\n";
 
-#define FENRA_GRADIENT_HEAD                                                 \
-  "precision mediump float;\n"                                              \
-  "varying vec2 v_uv;\n"                                                    \
-  "uniform sampler2D u_lut;\nuniform vec2 u_size;\nuniform vec4 u_radii;\n" \
-  "uniform float u_pad;\nuniform float u_lut_domain_min;\n"                 \
-  "uniform float u_lut_domain_span;\nuniform float u_opacity;\n"
+#define FENRA_GRADIENT_HEAD                           \
+  FENRA_FRAGMENT_HEAD                                 \
+  "varying vec4 v_edges;\n"                           \
+  "uniform sampler2D u_lut;\nuniform vec4 u_radii;\n" \
+  "uniform float u_opacity;\n" FENRA_ROUNDED_DISTANCE
 
-#define FENRA_GRADIENT_TAIL                                                            \
-  "  float r = min(corner_radius(c, u_radii), min(u_size.x, u_size.y) * 0.5);\n"       \
-  "  float cov = 1.0 - smoothstep(-1.0, 1.0, rounded_distance(c, u_size * 0.5, r));\n" \
-  "  float tl = (t - u_lut_domain_min) / u_lut_domain_span;\n"                         \
-  "  vec4 g = texture2D(u_lut, vec2(clamp(tl, 0.0, 1.0), 0.5));\n"                     \
-  "  float a = g.a * cov * u_opacity;\n"                                               \
-  "  gl_FragColor = vec4(g.rgb * a, a);\n"                                             \
+#define FENRA_GRADIENT_TAIL                                                      \
+  "  float cov = 1.0 - smoothstep(-1.0, 1.0, box_distance(v_edges, u_radii));\n" \
+  "  float a = g.a * cov * u_opacity;\n"                                         \
+  "  gl_FragColor = vec4(g.rgb * a, a);\n"                                       \
   "}\n"
 
-constexpr const char* kLinearFs =
-    FENRA_GRADIENT_HEAD "uniform vec2 u_dir;\nuniform float u_line_length;\n" FENRA_CORNER_RADIUS
-                        "void main() {\n"
-                        "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
-                        "  vec2 c = p - u_size * 0.5;\n"
-                        "  float t = 0.5 + dot(c, u_dir) / u_line_length;\n" FENRA_GRADIENT_TAIL;
+// The table's texture clamps to its edge entries, as the place in it is clamped to 0..1.
+constexpr const char* kLinearFs = FENRA_GRADIENT_HEAD
+    "varying HIGHEST vec2 v_lut;\n"
+    "void main() {\n"
+    "  vec4 g = texture2D(u_lut, v_lut);\n" FENRA_GRADIENT_TAIL;
 
-constexpr const char* kRadialFs =
-    FENRA_GRADIENT_HEAD "uniform vec2 u_center;\nuniform float u_radius_frac;\n" FENRA_CORNER_RADIUS
-                        "void main() {\n"
-                        "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
-                        "  vec2 c = p - u_size * 0.5;\n"
-                        "  float t = distance(p / u_size, u_center) / max(u_radius_frac, "
-                        "0.000001);\n" FENRA_GRADIENT_TAIL;
+constexpr const char* kRadialFs = FENRA_GRADIENT_HEAD
+    "varying HIGHEST vec2 v_from_center;\n"
+    "uniform float u_lut_domain_min;\nuniform float u_lut_domain_span;\n"
+    "void main() {\n"
+    "  HIGHEST float t = length(v_from_center);\n"
+    "  HIGHEST float tl = (t - u_lut_domain_min) / u_lut_domain_span;\n"
+    "  vec4 g = texture2D(u_lut, vec2(clamp(tl, 0.0, 1.0), 0.5));\n" FENRA_GRADIENT_TAIL;
 
 GLuint compile_program(const GlesFunctions& gl, const char* vs, const char* fs,
                        std::initializer_list<std::pair<GLuint, const char*>> attributes) {
@@ -255,16 +295,20 @@ std::shared_ptr<const GlesPrograms> build_programs(
     delete_programs(*fns, *programs);
     delete programs;
   });
+  // Every shape stage places its quad alike.
+  auto shape = [&](auto& program, const char* vs, const char* fs) {
+    program.program = compile_program(gl, vs, fs, {{0, "a_pos"}});
+    program.mvp = uniform(gl, program.program, "u_mvp");
+    program.size = uniform(gl, program.program, "u_size");
+    program.padding = uniform(gl, program.program, "u_padding");
+    program.radii = uniform(gl, program.program, "u_radii");
+  };
   auto& r = p->rect;
-  r.program = compile_program(gl, kProjectedVs, kRectFs, {{0, "a_pos"}});
-  r.mvp = uniform(gl, r.program, "u_mvp");
+  shape(r, kShapeVs, kRectFs);
   r.color = uniform(gl, r.program, "u_color");
-  r.size = uniform(gl, r.program, "u_size");
-  r.radii = uniform(gl, r.program, "u_radii");
   r.stroke = uniform(gl, r.program, "u_stroke");
-  r.pad = uniform(gl, r.program, "u_pad");
   auto& t = p->texture;
-  t.program = compile_program(gl, kProjectedVs, kTextureFs, {{0, "a_pos"}});
+  t.program = compile_program(gl, kTextureVs, kTextureFs, {{0, "a_pos"}});
   t.mvp = uniform(gl, t.program, "u_mvp");
   t.opacity = uniform(gl, t.program, "u_opacity");
   t.sampler = uniform(gl, t.program, "u_sampler");
@@ -284,45 +328,28 @@ std::shared_ptr<const GlesPrograms> build_programs(
   f.fade_bottom_px = uniform(gl, f.program, "u_fade_bottom_px");
   f.height_px = uniform(gl, f.program, "u_height_px");
   auto& s = p->shadow;
-  s.program = compile_program(gl, kProjectedVs, kShadowFs, {{0, "a_pos"}});
-  s.mvp = uniform(gl, s.program, "u_mvp");
-  s.size = uniform(gl, s.program, "u_size");
-  s.padding = uniform(gl, s.program, "u_padding");
-  s.radii = uniform(gl, s.program, "u_radii");
-  s.spread = uniform(gl, s.program, "u_spread");
+  shape(s, kShapeVs, kShadowFs);
   s.sigma = uniform(gl, s.program, "u_sigma");
   s.color = uniform(gl, s.program, "u_color");
 
   for (auto* gp : {&p->linear, &p->radial}) {
     const bool linear = gp == &p->linear;
-    gp->program = compile_program(gl, kProjectedVs, linear ? kLinearFs : kRadialFs, {{0, "a_pos"}});
-    gp->mvp = uniform(gl, gp->program, "u_mvp");
+    shape(*gp, linear ? kLinearVs : kRadialVs, linear ? kLinearFs : kRadialFs);
     gp->lut = uniform(gl, gp->program, "u_lut");
     gp->dir_or_center = uniform(gl, gp->program, linear ? "u_dir" : "u_center");
     gp->length_or_radius = uniform(gl, gp->program, linear ? "u_line_length" : "u_radius_frac");
-    gp->size = uniform(gl, gp->program, "u_size");
-    gp->radii = uniform(gl, gp->program, "u_radii");
-    gp->pad = uniform(gl, gp->program, "u_pad");
     gp->domain_min = uniform(gl, gp->program, "u_lut_domain_min");
     gp->domain_span = uniform(gl, gp->program, "u_lut_domain_span");
     gp->opacity = uniform(gl, gp->program, "u_opacity");
   }
   for (auto* in : {&p->inset, &p->inset_overlay}) {
     const bool overlay = in == &p->inset_overlay;
-    in->program =
-        compile_program(gl, kProjectedVs, overlay ? kInsetOverlayFs : kInsetFs, {{0, "a_pos"}});
-    in->mvp = uniform(gl, in->program, "u_mvp");
-    in->size = uniform(gl, in->program, "u_size");
-    in->padding = uniform(gl, in->program, "u_padding");
-    in->radii = uniform(gl, in->program, "u_radii");
-    in->spread = uniform(gl, in->program, "u_spread");
+    shape(*in, overlay ? kInsetOverlayVs : kShapeVs, overlay ? kInsetOverlayFs : kInsetFs);
+    in->inner_radii = uniform(gl, in->program, "u_inner_radii");
+    in->inner_inset = uniform(gl, in->program, "u_inner_inset");
     in->sigma = uniform(gl, in->program, "u_sigma");
-    in->offset = uniform(gl, in->program, "u_offset");
     in->color = uniform(gl, in->program, "u_color");
-    if (overlay) {
-      in->snapshot = uniform(gl, in->program, "u_snapshot");
-      in->canvas_size = uniform(gl, in->program, "u_canvas_size");
-    }
+    if (overlay) in->snapshot = uniform(gl, in->program, "u_snapshot");
   }
 
   static constexpr float kQuad[12] = {0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1};
