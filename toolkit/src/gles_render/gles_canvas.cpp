@@ -42,29 +42,6 @@ float round_half_away(float v) {
   return std::round(v);
 }
 
-// Places a shape stage's quad on the target: the shape is the quad less `pad_x` and `pad_y` on
-// each side.
-void place_shape(const GlesFunctions& g, GLint mvp, GLint size, GLint padding, Rect quad,
-                 float pad_x, float pad_y, std::uint32_t target_w, std::uint32_t target_h) {
-  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(target_w),
-                            static_cast<float>(target_h));
-  g.UniformMatrix4fv(mvp, 1, GL_FALSE, m.data());
-  g.Uniform2f(size, quad.width - 2 * pad_x, quad.height - 2 * pad_y);
-  g.Uniform2f(padding, pad_x, pad_y);
-}
-
-// The radii as the shape stages take them: none above `most`, half the shorter side of the
-// shape they round.
-void set_radii(const GlesFunctions& g, GLint location, CornerRadii r, float most) {
-  g.Uniform4f(location, std::min(r.top_left, most), std::min(r.top_right, most),
-              std::min(r.bottom_right, most), std::min(r.bottom_left, most));
-}
-
-CornerRadii grown_radii(CornerRadii r, float by) {
-  auto grow = [by](float v) { return std::max(v + by, 0.0f); };
-  return {grow(r.top_left), grow(r.top_right), grow(r.bottom_right), grow(r.bottom_left)};
-}
-
 }  // namespace
 
 std::uint64_t image_digest(std::span<const std::uint8_t> bytes) {
@@ -273,11 +250,14 @@ void GlesCanvas::fill_quad(Rect quad, Color color, CornerRadii radii, float stro
   const auto& p = programs_->rect;
   const Color c = usable(color, opacity_);
   g.UseProgram(p.program);
-  place_shape(g, p.mvp, p.size, p.padding, quad, pad, pad, width_, height_);
-  const float w = quad.width - 2 * pad, h = quad.height - 2 * pad;
-  set_radii(g, p.radii, radii, std::min(w, h) * 0.5f);
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
   g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
+  g.Uniform2f(p.size, quad.width - 2 * pad, quad.height - 2 * pad);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
   g.Uniform1f(p.stroke, stroke);
+  g.Uniform1f(p.pad, pad);
   draw_quad();
 }
 
@@ -334,13 +314,13 @@ void GlesCanvas::draw_shadow(Rect r, const Shadow& s, CornerRadii radii) {
   const auto& p = programs_->shadow;
   const Color c = usable(s.color, opacity_);
   g.UseProgram(p.program);
-  // The shape the shadow falls from is the rectangle grown by the spread; a spread that shrinks
-  // it past nothing leaves a point.
-  const float w = std::max(r.width + 2 * s.spread, 0.0f);
-  const float h = std::max(r.height + 2 * s.spread, 0.0f);
-  place_shape(g, p.mvp, p.size, p.padding, quad, (quad.width - w) * 0.5f, (quad.height - h) * 0.5f,
-              width_, height_);
-  set_radii(g, p.radii, grown_radii(radii, s.spread), std::min(w, h) * 0.5f);
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform2f(p.size, r.width, r.height);
+  g.Uniform2f(p.padding, pad, pad);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+  g.Uniform1f(p.spread, s.spread);
   g.Uniform1f(p.sigma, std::max(s.blur * 0.5f, 0.5f));
   g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
   draw_quad();
@@ -380,11 +360,15 @@ void GlesCanvas::draw_gradient(Rect r, const GlesPrograms::Gradient& p,
   g.ActiveTexture(GL_TEXTURE0);
   g.BindTexture(GL_TEXTURE_2D, tex);
   g.UseProgram(p.program);
-  place_shape(g, p.mvp, p.size, p.padding, quad, 1, 1, width_, height_);
-  set_radii(g, p.radii, radii, std::min(r.width, r.height) * 0.5f);
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
   g.Uniform1i(p.lut, 0);
   g.Uniform2f(p.dir_or_center, a, b);
   g.Uniform1f(p.length_or_radius, length_or_radius);
+  g.Uniform2f(p.size, r.width, r.height);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+  g.Uniform1f(p.pad, 1);
   g.Uniform1f(p.domain_min, kGradientLutMin);
   g.Uniform1f(p.domain_span, kGradientLutSpan);
   // A gradient inside a translucent container fades with it, as every other shape does.
@@ -485,17 +469,15 @@ void GlesCanvas::draw_inset_shadow(Rect r, const Shadow& s, CornerRadii radii) {
   }
   const auto& p = overlay ? programs_->inset_overlay : programs_->inset;
   g.UseProgram(p.program);
-  place_shape(g, p.mvp, p.size, p.padding, quad, 1, 1, width_, height_);
-  const float half_w = r.width * 0.5f, half_h = r.height * 0.5f;
-  set_radii(g, p.radii, radii, std::min(half_w, half_h));
-  // The inner shape is the shape shrunk by the spread (to a point at most) and moved by the
-  // offset, y upward as the stage measures it.
-  const float inner_w = std::max(half_w - s.spread, 0.001f);
-  const float inner_h = std::max(half_h - s.spread, 0.001f);
-  const float margin_x = half_w - inner_w, margin_y = half_h - inner_h;
-  g.Uniform4f(p.inner_inset, margin_x + s.dx, margin_y + s.dy, margin_x - s.dx, margin_y - s.dy);
-  set_radii(g, p.inner_radii, grown_radii(radii, -s.spread), std::min(inner_w, inner_h));
+  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, static_cast<float>(width_),
+                            static_cast<float>(height_));
+  g.UniformMatrix4fv(p.mvp, 1, GL_FALSE, m.data());
+  g.Uniform2f(p.size, r.width, r.height);
+  g.Uniform2f(p.padding, 1, 1);
+  g.Uniform4f(p.radii, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+  g.Uniform1f(p.spread, s.spread);
   g.Uniform1f(p.sigma, sigma);
+  g.Uniform2f(p.offset, s.dx, s.dy);
   g.Uniform4f(p.color, c.r, c.g, c.b, c.a);
   if (overlay) {
     g.ActiveTexture(GL_TEXTURE0);

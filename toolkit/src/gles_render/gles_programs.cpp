@@ -53,44 +53,81 @@ varying vec2 v_uv;
 void main() { v_uv = a_pos; gl_Position = vec4(a_pos * 2.0 - 1.0, 0.0, 1.0); }
 )";
 
-// The quad is the shape of size u_size grown by u_padding on each side. p is the place in
-// pixels from the shape's bottom-left corner, y upward; v_edges holds the distances to its
-// left, bottom, right and top edges, positive inside.
-#define FENRA_SHAPE_VS_HEAD                                              \
-  "attribute vec2 a_pos;\n"                                              \
-  "uniform mat4 u_mvp;\nuniform vec2 u_size;\nuniform vec2 u_padding;\n" \
-  "varying vec4 v_edges;\n"
-#define FENRA_SHAPE_VS_PLACE                                     \
-  "  gl_Position = u_mvp * vec4(a_pos, 0.0, 1.0);\n"             \
-  "  vec2 p = a_pos * (u_size + 2.0 * u_padding) - u_padding;\n" \
-  "  v_edges = vec4(p, u_size - p);\n"
+// The quad is the shape of size u_size grown by a padding on each side (the same on all sides
+// or one per axis). p is the place in pixels from the shape's bottom-left corner, y upward;
+// v_edges holds the distances to its left, bottom, right and top edges, positive inside, and
+// v_radii its radii, none above half its shorter side, all worked out here at full precision.
+#define FENRA_SHAPE_VS_HEAD                                            \
+  "attribute vec2 a_pos;\n"                                            \
+  "uniform mat4 u_mvp;\nuniform vec2 u_size;\nuniform vec4 u_radii;\n" \
+  "varying vec4 v_edges;\nvarying vec4 v_radii;\n"
+#define FENRA_SHAPE_VS_PLACE(padding)                \
+  "  gl_Position = u_mvp * vec4(a_pos, 0.0, 1.0);\n" \
+  "  vec2 p = a_pos * (u_size + 2.0 * " padding ") - " padding ";\n"
 
-constexpr const char* kShapeVs = FENRA_SHAPE_VS_HEAD "void main() {\n" FENRA_SHAPE_VS_PLACE "}\n";
+// The shape as it is given, grown by u_pad on each side.
+#define FENRA_PADDED_VS_HEAD FENRA_SHAPE_VS_HEAD "uniform float u_pad;\n"
+#define FENRA_PADDED_VS_PLACE          \
+  FENRA_SHAPE_VS_PLACE("u_pad")        \
+  "  v_edges = vec4(p, u_size - p);\n" \
+  "  v_radii = min(u_radii, 0.5 * min(u_size.x, u_size.y));\n"
+
+constexpr const char* kRectVs = FENRA_PADDED_VS_HEAD "void main() {\n" FENRA_PADDED_VS_PLACE "}\n";
 
 // The table runs from 0 at one end of the gradient line to 1 at the other, measured from the
 // centre of the shape itself.
-constexpr const char* kLinearVs = FENRA_SHAPE_VS_HEAD
+constexpr const char* kLinearVs = FENRA_PADDED_VS_HEAD
     "uniform vec2 u_dir;\nuniform float u_line_length;\n"
     "uniform float u_lut_domain_min;\nuniform float u_lut_domain_span;\n"
     "varying vec2 v_lut;\n"
-    "void main() {\n" FENRA_SHAPE_VS_PLACE
+    "void main() {\n" FENRA_PADDED_VS_PLACE
     "  float t = 0.5 + dot(p - u_size * 0.5, u_dir) / u_line_length;\n"
     "  v_lut = vec2((t - u_lut_domain_min) / u_lut_domain_span, 0.5);\n"
     "}\n";
 
 // The place measured from the gradient's centre in radii, per axis in fractions of the box.
-constexpr const char* kRadialVs = FENRA_SHAPE_VS_HEAD
+constexpr const char* kRadialVs = FENRA_PADDED_VS_HEAD
     "uniform vec2 u_center;\nuniform float u_radius_frac;\n"
     "varying vec2 v_from_center;\n"
-    "void main() {\n" FENRA_SHAPE_VS_PLACE
+    "void main() {\n" FENRA_PADDED_VS_PLACE
     "  v_from_center = (p / u_size - u_center) / max(u_radius_frac, 0.000001);\n"
     "}\n";
 
+// The shape a drop shadow falls from is the shape grown by u_spread on each side, its radii
+// grown alike; a spread that shrinks it past nothing leaves a point.
+constexpr const char* kShadowVs = FENRA_SHAPE_VS_HEAD
+    "uniform vec2 u_padding;\nuniform float u_spread;\n"
+    "void main() {\n" FENRA_SHAPE_VS_PLACE("u_padding")
+    "  vec2 grow = max(vec2(u_spread), -0.5 * u_size);\n"
+    "  v_edges = vec4(p + grow, u_size - p + grow);\n"
+    "  vec2 grown = u_size + 2.0 * grow;\n"
+    "  v_radii = min(max(u_radii + u_spread, 0.0), 0.5 * min(grown.x, grown.y));\n"
+    "}\n";
+
+// An inset shadow falls inside the shape, from an inner shape: the shape shrunk by u_spread on
+// each side (to a point at most), its radii shrunk alike, and moved by u_offset, y upward.
+#define FENRA_INSET_VS_HEAD                                                    \
+  FENRA_SHAPE_VS_HEAD                                                          \
+  "uniform vec2 u_padding;\nuniform float u_spread;\nuniform vec2 u_offset;\n" \
+  "varying vec4 v_inner_edges;\nvarying vec4 v_inner_radii;\n"
+#define FENRA_INSET_VS_PLACE                                                \
+  FENRA_SHAPE_VS_PLACE("u_padding")                                         \
+  "  vec4 edges = vec4(p, u_size - p);\n"                                   \
+  "  vec2 half_ext = 0.5 * u_size;\n"                                       \
+  "  v_edges = edges;\n"                                                    \
+  "  v_radii = min(u_radii, min(half_ext.x, half_ext.y));\n"                \
+  "  vec2 inner_half = max(half_ext - u_spread, vec2(0.001));\n"            \
+  "  vec2 margin = half_ext - inner_half;\n"                                \
+  "  v_inner_edges = edges - vec4(margin + u_offset, margin - u_offset);\n" \
+  "  v_inner_radii = min(max(u_radii - u_spread, 0.0), min(inner_half.x, inner_half.y));\n"
+
+constexpr const char* kInsetVs = FENRA_INSET_VS_HEAD "void main() {\n" FENRA_INSET_VS_PLACE "}\n";
+
 // The snapshot has the canvas's size and orientation: its coordinates are the clip-space
 // position brought to 0..1.
-constexpr const char* kInsetOverlayVs = FENRA_SHAPE_VS_HEAD
+constexpr const char* kInsetOverlayVs = FENRA_INSET_VS_HEAD
     "varying vec2 v_snapshot;\n"
-    "void main() {\n" FENRA_SHAPE_VS_PLACE
+    "void main() {\n" FENRA_INSET_VS_PLACE
     "  v_snapshot = gl_Position.xy * 0.5 + 0.5;\n"
     "}\n";
 
@@ -120,10 +157,10 @@ constexpr const char* kInsetOverlayVs = FENRA_SHAPE_VS_HEAD
   "}\n"
 
 constexpr const char* kRectFs = FENRA_FRAGMENT_HEAD
-    "varying vec4 v_edges;\n"
-    "uniform vec4 u_color;\nuniform vec4 u_radii;\nuniform float u_stroke;\n" FENRA_ROUNDED_DISTANCE
+    "varying vec4 v_edges;\nvarying vec4 v_radii;\n"
+    "uniform vec4 u_color;\nuniform float u_stroke;\n" FENRA_ROUNDED_DISTANCE
     "void main() {\n"
-    "  float d = box_distance(v_edges, u_radii);\n"
+    "  float d = box_distance(v_edges, v_radii);\n"
     "  float cov;\n"
     "  if (u_stroke > 0.0) cov = 1.0 - smoothstep(u_stroke * 0.5 - 1.0, u_stroke * 0.5 + 1.0, "
     "abs(d));\n"
@@ -167,31 +204,29 @@ void main() {
 }
 )";
 
-// The shape the shadow falls from comes grown by its spread, with its radii.
 constexpr const char* kShadowFs = FENRA_FRAGMENT_HEAD
-    "varying vec4 v_edges;\n"
-    "uniform vec4 u_radii;\nuniform float u_sigma;\nuniform vec4 u_color;\n" FENRA_ROUNDED_DISTANCE
+    "varying vec4 v_edges;\nvarying vec4 v_radii;\n"
+    "uniform float u_sigma;\nuniform vec4 u_color;\n" FENRA_ROUNDED_DISTANCE
     "void main() {\n"
-    "  float d = box_distance(v_edges, u_radii);\n"
+    "  float d = box_distance(v_edges, v_radii);\n"
     "  float s = max(u_sigma, 0.5);\n"
     "  float intensity = d <= 0.0 ? 1.0 : exp(-d * d / (2.0 * s * s));\n"
     "  float a = u_color.a * intensity;\n"
     "  gl_FragColor = vec4(u_color.rgb * a, a);\n"
     "}\n";
 
-// The inner shape's edges lie u_inner_inset (left, bottom, right, top) inside the shape's.
 #define FENRA_INSET_BODY                                                           \
-  "  float outer = 1.0 - smoothstep(-1.0, 1.0, box_distance(v_edges, u_radii));\n" \
-  "  float di = box_distance(v_edges - u_inner_inset, u_inner_radii);\n"           \
+  "  float outer = 1.0 - smoothstep(-1.0, 1.0, box_distance(v_edges, v_radii));\n" \
+  "  float di = box_distance(v_inner_edges, v_inner_radii);\n"                     \
   "  float s = max(u_sigma, 0.5);\n"                                               \
   "  float intensity = di >= 0.0 ? 1.0 : exp(-di * di / (2.0 * s * s));\n"         \
   "  intensity *= outer;\n"                                                        \
   "  float m = u_color.a * intensity;\n"
 
-#define FENRA_INSET_UNIFORMS                                                          \
-  FENRA_FRAGMENT_HEAD                                                                 \
-  "varying vec4 v_edges;\n"                                                           \
-  "uniform vec4 u_radii;\nuniform vec4 u_inner_radii;\nuniform vec4 u_inner_inset;\n" \
+#define FENRA_INSET_UNIFORMS                                   \
+  FENRA_FRAGMENT_HEAD                                          \
+  "varying vec4 v_edges;\nvarying vec4 v_radii;\n"             \
+  "varying vec4 v_inner_edges;\nvarying vec4 v_inner_radii;\n" \
   "uniform float u_sigma;\nuniform vec4 u_color;\n"
 
 constexpr const char* kInsetFs = FENRA_INSET_UNIFORMS FENRA_ROUNDED_DISTANCE
@@ -210,14 +245,13 @@ constexpr const char* kInsetOverlayFs = FENRA_INSET_UNIFORMS
     "  gl_FragColor = vec4(o * m, m);\n"
     "}\n";
 
-#define FENRA_GRADIENT_HEAD                           \
-  FENRA_FRAGMENT_HEAD                                 \
-  "varying vec4 v_edges;\n"                           \
-  "uniform sampler2D u_lut;\nuniform vec4 u_radii;\n" \
-  "uniform float u_opacity;\n" FENRA_ROUNDED_DISTANCE
+#define FENRA_GRADIENT_HEAD                        \
+  FENRA_FRAGMENT_HEAD                              \
+  "varying vec4 v_edges;\nvarying vec4 v_radii;\n" \
+  "uniform sampler2D u_lut;\nuniform float u_opacity;\n" FENRA_ROUNDED_DISTANCE
 
 #define FENRA_GRADIENT_TAIL                                                      \
-  "  float cov = 1.0 - smoothstep(-1.0, 1.0, box_distance(v_edges, u_radii));\n" \
+  "  float cov = 1.0 - smoothstep(-1.0, 1.0, box_distance(v_edges, v_radii));\n" \
   "  float a = g.a * cov * u_opacity;\n"                                         \
   "  gl_FragColor = vec4(g.rgb * a, a);\n"                                       \
   "}\n"
@@ -295,18 +329,14 @@ std::shared_ptr<const GlesPrograms> build_programs(
     delete_programs(*fns, *programs);
     delete programs;
   });
-  // Every shape stage places its quad alike.
-  auto shape = [&](auto& program, const char* vs, const char* fs) {
-    program.program = compile_program(gl, vs, fs, {{0, "a_pos"}});
-    program.mvp = uniform(gl, program.program, "u_mvp");
-    program.size = uniform(gl, program.program, "u_size");
-    program.padding = uniform(gl, program.program, "u_padding");
-    program.radii = uniform(gl, program.program, "u_radii");
-  };
   auto& r = p->rect;
-  shape(r, kShapeVs, kRectFs);
+  r.program = compile_program(gl, kRectVs, kRectFs, {{0, "a_pos"}});
+  r.mvp = uniform(gl, r.program, "u_mvp");
   r.color = uniform(gl, r.program, "u_color");
+  r.size = uniform(gl, r.program, "u_size");
+  r.radii = uniform(gl, r.program, "u_radii");
   r.stroke = uniform(gl, r.program, "u_stroke");
+  r.pad = uniform(gl, r.program, "u_pad");
   auto& t = p->texture;
   t.program = compile_program(gl, kTextureVs, kTextureFs, {{0, "a_pos"}});
   t.mvp = uniform(gl, t.program, "u_mvp");
@@ -328,26 +358,42 @@ std::shared_ptr<const GlesPrograms> build_programs(
   f.fade_bottom_px = uniform(gl, f.program, "u_fade_bottom_px");
   f.height_px = uniform(gl, f.program, "u_height_px");
   auto& s = p->shadow;
-  shape(s, kShapeVs, kShadowFs);
+  s.program = compile_program(gl, kShadowVs, kShadowFs, {{0, "a_pos"}});
+  s.mvp = uniform(gl, s.program, "u_mvp");
+  s.size = uniform(gl, s.program, "u_size");
+  s.padding = uniform(gl, s.program, "u_padding");
+  s.radii = uniform(gl, s.program, "u_radii");
+  s.spread = uniform(gl, s.program, "u_spread");
   s.sigma = uniform(gl, s.program, "u_sigma");
   s.color = uniform(gl, s.program, "u_color");
 
   for (auto* gp : {&p->linear, &p->radial}) {
     const bool linear = gp == &p->linear;
-    shape(*gp, linear ? kLinearVs : kRadialVs, linear ? kLinearFs : kRadialFs);
+    gp->program = compile_program(gl, linear ? kLinearVs : kRadialVs,
+                                  linear ? kLinearFs : kRadialFs, {{0, "a_pos"}});
+    gp->mvp = uniform(gl, gp->program, "u_mvp");
     gp->lut = uniform(gl, gp->program, "u_lut");
     gp->dir_or_center = uniform(gl, gp->program, linear ? "u_dir" : "u_center");
+    if (linear) gp->size = uniform(gl, gp->program, "u_size");
     gp->length_or_radius = uniform(gl, gp->program, linear ? "u_line_length" : "u_radius_frac");
+    if (!linear) gp->size = uniform(gl, gp->program, "u_size");
+    gp->radii = uniform(gl, gp->program, "u_radii");
+    gp->pad = uniform(gl, gp->program, "u_pad");
     gp->domain_min = uniform(gl, gp->program, "u_lut_domain_min");
     gp->domain_span = uniform(gl, gp->program, "u_lut_domain_span");
     gp->opacity = uniform(gl, gp->program, "u_opacity");
   }
   for (auto* in : {&p->inset, &p->inset_overlay}) {
     const bool overlay = in == &p->inset_overlay;
-    shape(*in, overlay ? kInsetOverlayVs : kShapeVs, overlay ? kInsetOverlayFs : kInsetFs);
-    in->inner_radii = uniform(gl, in->program, "u_inner_radii");
-    in->inner_inset = uniform(gl, in->program, "u_inner_inset");
+    in->program = compile_program(gl, overlay ? kInsetOverlayVs : kInsetVs,
+                                  overlay ? kInsetOverlayFs : kInsetFs, {{0, "a_pos"}});
+    in->mvp = uniform(gl, in->program, "u_mvp");
+    in->size = uniform(gl, in->program, "u_size");
+    in->padding = uniform(gl, in->program, "u_padding");
+    in->radii = uniform(gl, in->program, "u_radii");
+    in->spread = uniform(gl, in->program, "u_spread");
     in->sigma = uniform(gl, in->program, "u_sigma");
+    in->offset = uniform(gl, in->program, "u_offset");
     in->color = uniform(gl, in->program, "u_color");
     if (overlay) in->snapshot = uniform(gl, in->program, "u_snapshot");
   }

@@ -10,12 +10,12 @@
 namespace fenra {
 
 // Program names and uniform locations; shared by a canvas and its layers. A shape's quad is
-// the shape of `size` grown by `padding` on each side; its radii are each at most half the
-// shorter side of that shape.
+// the shape of `size` grown by `pad` (or `padding`, per axis) on each side; the stages hold its
+// radii to half its shorter side.
 struct GlesPrograms {
   struct Rect {
     GLuint program = 0;
-    GLint mvp = -1, size = -1, padding = -1, radii = -1, color = -1, stroke = -1;
+    GLint mvp = -1, color = -1, size = -1, radii = -1, stroke = -1, pad = -1;
   } rect;
   struct Texture {
     GLuint program = 0;
@@ -33,22 +33,22 @@ struct GlesPrograms {
     GLuint program = 0;
     GLint mvp = -1, sampler = -1, opacity = -1, fade_bottom_px = -1, height_px = -1;
   } fade;
-  // The shape a drop shadow falls from: the shadow's rectangle grown by its spread.
+  // The shape a drop shadow falls from: the shadow's rectangle grown by `spread`.
   struct Shadow {
     GLuint program = 0;
-    GLint mvp = -1, size = -1, padding = -1, radii = -1, sigma = -1, color = -1;
+    GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, color = -1;
   } shadow;
   struct Gradient {
     GLuint program = 0;
-    GLint mvp = -1, size = -1, padding = -1, radii = -1, lut = -1, dir_or_center = -1,
-          length_or_radius = -1, domain_min = -1, domain_span = -1, opacity = -1;
+    GLint mvp = -1, lut = -1, dir_or_center = -1, size = -1, length_or_radius = -1, radii = -1,
+          pad = -1, domain_min = -1, domain_span = -1, opacity = -1;
   } linear, radial;
-  // The inner shape's edges lie `inner_inset` (left, bottom, right, top, y upward) inside the
-  // shape's, with its own radii.
+  // The inner shape the shadow falls from: the shape shrunk by `spread` and moved by `offset`
+  // (y upward).
   struct Inset {
     GLuint program = 0;
-    GLint mvp = -1, size = -1, padding = -1, radii = -1, inner_radii = -1, inner_inset = -1,
-          sigma = -1, color = -1, snapshot = -1;
+    GLint mvp = -1, size = -1, padding = -1, radii = -1, spread = -1, sigma = -1, offset = -1,
+          color = -1, snapshot = -1;
   } inset, inset_overlay;
   GLuint quad_buffer = 0;
   GLuint glyph_buffer = 0;
