@@ -89,8 +89,8 @@ TEST(GlesWideOutput, TheDisplayPageEndsItsWideShapesAsInSoftware) {
     EXPECT_EQ(d.off, 0) << "the slider at y " << s.y << ": largest gap " << d.largest;
   }
   // The far ends of everything as wide as the page: sliders, the rotation field, the rules.
-  const AreaDifference far = compare_area(*software, *gles, gles->width - 160, 0, gles->width,
-                                          gles->height);
+  const AreaDifference far =
+      compare_area(*software, *gles, gles->width - 160, 0, gles->width, gles->height);
   EXPECT_EQ(far.off, 0) << "the page's far end: largest gap " << far.largest;
 }
 

@@ -62,7 +62,8 @@ Element wide_scene() {
   painted.radii = CornerRadii::all(20);
   painted.child = Element(spacer);
   Element::Stack stack;
-  for (auto [e, frame] : {std::pair{Element(field), kFieldBox}, {Element(slider), kSliderBox},
+  for (auto [e, frame] : {std::pair{Element(field), kFieldBox},
+                          {Element(slider), kSliderBox},
                           {Element(std::move(painted)), kGradientBox}}) {
     Element::StackSlot slot;
     slot.child = std::move(e);
@@ -114,8 +115,8 @@ EndDifference compare_end(std::span<const std::uint8_t> gles,
     for (int x = x0; x < x0 + kReach; ++x) {
       int gap = 0;
       for (int c = end.alpha_only ? 3 : 0; c < 4; ++c)
-        gap = std::max(gap, std::abs(channel(gles, kWide, x, y, c) -
-                                     channel(software, kWide, x, y, c)));
+        gap = std::max(gap,
+                       std::abs(channel(gles, kWide, x, y, c) - channel(software, kWide, x, y, c)));
       r.largest = std::max(r.largest, gap);
       if (gap > 48) ++r.off;
     }
@@ -164,8 +165,8 @@ TEST(WideShapes, AGradientWiderThan2048PxFollowsItsTableWithoutSteps) {
        x < static_cast<int>(kGradientBox.x + kGradientBox.width) - 24; ++x) {
     const double t = (x + 0.5 - kGradientBox.x) / kGradientBox.width;
     for (int c = 0; c < 3; ++c) {
-      const int gap = static_cast<int>(std::lround(std::fabs(channel(px, kWide, x, y, c) -
-                                                             table_at(t, c))));
+      const int gap =
+          static_cast<int>(std::lround(std::fabs(channel(px, kWide, x, y, c) - table_at(t, c))));
       if (gap > worst) {
         worst = gap;
         worst_x = x;
@@ -195,10 +196,13 @@ TEST(WideShapes, ShadowsAndRadialGradientsWiderThan2048PxAreMirrorImagesEndToEnd
        }},
       {"radial gradient",
        [](GlesCanvas& c, Rect r) {
-         c.fill_radial_gradient(
-             r, {{{{1, 1, 1, 1}, 0.9f}, {{0.1f, 0.2f, 0.6f, 1}, 1}}, 0.5f, 0.5f, 0.5f,
-                 ColorSpace::Srgb},
-             CornerRadii::all(20));
+         c.fill_radial_gradient(r,
+                                {{{{1, 1, 1, 1}, 0.9f}, {{0.1f, 0.2f, 0.6f, 1}, 1}},
+                                 0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 ColorSpace::Srgb},
+                                CornerRadii::all(20));
        }},
   };
   constexpr std::uint32_t kHeight = 88;
