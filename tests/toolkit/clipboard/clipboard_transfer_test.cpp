@@ -1,13 +1,19 @@
-// Writing clipboard transfer pipes, and the type chosen for drops.
+// Writing our clipboard into other clients' transfer pipes, and the type chosen for drops.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "app_state/app_data.h"
 #include "clipboard/clipboard.h"
 #include "clipboard/clipboard_transfer.h"
 #include "event_loop/loop.h"
@@ -15,6 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using fenra::kMaxTransferWrites;
 
 TEST(DropType, PrefersUriListThenTheTextTypes) {
   struct Case {
@@ -29,23 +36,52 @@ TEST(DropType, PrefersUriListThenTheTextTypes) {
   for (const auto& c : cases) EXPECT_EQ(fenra::preferred_drop_mime(c.offered), c.want);
 }
 
-// Everything a pipe gives until its writer closes it, as a careful peer reads it; closes `fd`.
-std::string read_all(int fd) {
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+// A peer's transfer pipe: the test holds its reading end and hands its writing end over.
+struct Pipe {
+  int r = -1, w = -1;
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    r = fds[0];
+    w = fds[1];
   }
-  ::close(fd);
-  return out;
-}
+  ~Pipe() {
+    if (r >= 0) ::close(r);
+    if (w >= 0) ::close(w);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  // Written full, as a peer that asks and never reads leaves it.
+  void fill() {
+    ::fcntl(w, F_SETFL, ::fcntl(w, F_GETFL) | O_NONBLOCK);
+    const std::string block(65536, 'f');
+    while (::write(w, block.data(), block.size()) > 0) {
+    }
+  }
+  // The writing end, handed over for good.
+  int give() { return std::exchange(w, -1); }
+  // Whether every writing end has been closed, seen from the reader without reading.
+  bool writer_gone() const {
+    pollfd p{r, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+  }
+  // Everything the pipe gives until its writer closes it, as a careful peer reads it.
+  std::string read_all() {
+    std::string out;
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(r, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+};
 
 // Turns the loop until `done` says so or `limit` passes; false on timeout.
 template <typename Done>
-bool turn_until(fenra::EventLoop& loop, Done done, std::chrono::milliseconds limit) {
+bool turn_until(fenra::EventLoop& loop, Done done, std::chrono::milliseconds limit = 10000ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -54,54 +90,192 @@ bool turn_until(fenra::EventLoop& loop, Done done, std::chrono::milliseconds lim
   return true;
 }
 
-bool is_closed(int fd) {
-  return ::fcntl(fd, F_GETFD) == -1;
+std::unique_ptr<fenra::EventLoop> make_loop() {
+  auto loop = fenra::EventLoop::create();
+  EXPECT_TRUE(loop);
+  return loop ? std::move(loop.value()) : nullptr;
 }
 
-TEST(TransferWriting, AReaderGetsEverythingWhileTheLoopGoesOnTurning) {
+// The descriptors this process holds now.
+std::size_t open_fds() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(TransferWriting, ReadersAskingTogetherEachGetTheWholeText) {
   std::signal(SIGPIPE, SIG_IGN);
-  auto loop = fenra::EventLoop::create();
-  ASSERT_TRUE(loop);
-  int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  auto text = std::make_shared<const std::string>(300000, 'x');  // more than a pipe holds
-  fenra::start_transfer(loop->get(), fds[1], text);
-  // The writer did not wait for the reader: the loop holds the rest.
-  EXPECT_EQ((*loop)->source_count(), 2u);
+  struct Case {
+    std::size_t readers;
+    std::size_t bytes;
+    std::size_t sources;  // at once: one per write that waits, and one watchdog for all
+  } cases[] = {
+      {1, 3, 0},       // fits at once: nothing waits
+      {1, 300000, 2},  // more than a pipe holds
+      {3, 300000, 4},
+      {kMaxTransferWrites, 300000, kMaxTransferWrites + 1},
+  };
+  for (const auto& c : cases) {
+    auto loop = make_loop();
+    fenra::TransferWrites writes;
+    auto text = std::make_shared<const std::string>(c.bytes, 'x');
+    std::vector<std::unique_ptr<Pipe>> pipes;
+    for (std::size_t i = 0; i < c.readers; ++i) {
+      pipes.push_back(std::make_unique<Pipe>());
+      writes.start(loop.get(), pipes.back()->give(), text);
+    }
+    // The writer did not wait for the readers: the loop holds the rest.
+    EXPECT_EQ(loop->source_count(), c.sources) << c.readers << " readers of " << c.bytes;
+    std::vector<std::string> got(c.readers);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < c.readers; ++i)
+      readers.emplace_back([&, i] { got[i] = pipes[i]->read_all(); });
+    EXPECT_TRUE(turn_until(*loop, [&] { return loop->source_count() == 0; }));
+    writes.end_all();  // a reader still waiting is let go
+    for (auto& t : readers) t.join();
+    for (const auto& g : got) EXPECT_EQ(g, *text) << c.readers << " readers of " << c.bytes;
+  }
+}
+
+// A peer that asks again and again into pipes it keeps full and never reads: at most the bound
+// of writes wait, the oldest are ended as newer asks come, the watchdog gives up the rest, and
+// the descriptors come back to where they were.
+TEST(TransferWriting, AsksIntoFullPipesHoldAtMostTheBoundAndEndTheOldest) {
+  std::signal(SIGPIPE, SIG_IGN);
+  struct Case {
+    std::size_t asks;
+    bool one_pipe;  // every ask into the same pipe, as the same descriptor sent again
+  } cases[] = {
+      {1, false},
+      {kMaxTransferWrites, false},
+      {kMaxTransferWrites + 3, false},
+      {3000, true},
+  };
+  // A short stall limit in place of the program's: the watchdog keeps whichever it is given.
+  constexpr auto kStallLimit = 150ms;
+  for (const auto& c : cases) {
+    auto loop = make_loop();
+    fenra::TransferWrites writes;
+    const std::size_t fds_before = open_fds();
+    auto text = std::make_shared<const std::string>("our text");
+    std::vector<std::unique_ptr<Pipe>> pipes;
+    for (std::size_t i = 0; i < c.asks; ++i) {
+      if (!c.one_pipe || pipes.empty()) {
+        pipes.push_back(std::make_unique<Pipe>());
+        pipes.back()->fill();
+      }
+      const int fd = c.one_pipe ? ::dup(pipes.back()->w) : pipes.back()->give();
+      writes.start(loop.get(), fd, text, kStallLimit);
+    }
+    if (c.one_pipe) ::close(pipes.back()->give());
+    const std::size_t waiting = std::min(c.asks, kMaxTransferWrites);
+    EXPECT_EQ(writes.waiting(), waiting) << c.asks;
+    EXPECT_EQ(loop->source_count(), waiting + 1) << "one watchdog serves every write";
+    EXPECT_EQ(open_fds(), fds_before + pipes.size() + waiting + 1) << c.asks;
+    if (!c.one_pipe) {
+      for (std::size_t i = 0; i < pipes.size(); ++i)
+        EXPECT_EQ(pipes[i]->writer_gone(), i + kMaxTransferWrites < c.asks)
+            << i << " of " << c.asks;
+    }
+
+    EXPECT_TRUE(turn_until(*loop, [&] { return loop->source_count() == 0; }));
+    EXPECT_EQ(writes.waiting(), 0u);
+    for (const auto& p : pipes) EXPECT_TRUE(p->writer_gone());
+    EXPECT_EQ(open_fds(), fds_before + pipes.size()) << c.asks;
+  }
+}
+
+TEST(TransferWriting, ANewcomerIsServedWhileAnotherPeerFloodsWithAsks) {
+  std::signal(SIGPIPE, SIG_IGN);
+  auto loop = make_loop();
+  fenra::TransferWrites writes;
+  Pipe flood, newcomer;
+  flood.fill();
+  auto text = std::make_shared<const std::string>(300000, 'n');  // more than a pipe holds
+  for (std::size_t i = 0; i < kMaxTransferWrites; ++i)
+    writes.start(loop.get(), ::dup(flood.w), text);
+  writes.start(loop.get(), newcomer.give(), text);
+  // The flood goes on until the newcomer's write is the oldest.
+  for (std::size_t i = 1; i < kMaxTransferWrites; ++i)
+    writes.start(loop.get(), ::dup(flood.w), text);
+  EXPECT_EQ(writes.waiting(), kMaxTransferWrites);
+  EXPECT_FALSE(newcomer.writer_gone());
   std::string got;
-  std::thread reader([&] { got = read_all(fds[0]); });
-  EXPECT_TRUE(turn_until(
-      **loop, [&] { return (*loop)->source_count() == 0; }, 5000ms));
+  std::thread reader([&] { got = newcomer.read_all(); });
+  EXPECT_TRUE(turn_until(*loop, [&] { return newcomer.writer_gone(); }));
+  writes.end_all();
   reader.join();
   EXPECT_EQ(got, *text);
 }
 
 TEST(TransferWriting, APeerThatLeavesOrNeverReadsIsDroppedAndItsPipeClosed) {
   std::signal(SIGPIPE, SIG_IGN);
-  auto loop = fenra::EventLoop::create();
-  ASSERT_TRUE(loop);
+  auto loop = make_loop();
+  fenra::TransferWrites writes;
   auto text = std::make_shared<const std::string>(300000, 'x');
 
-  int left[2];
-  ASSERT_EQ(::pipe2(left, O_CLOEXEC), 0);
-  ::close(left[0]);
-  fenra::start_transfer(loop->get(), left[1], text);  // EPIPE at once
-  EXPECT_TRUE(is_closed(left[1]));
-  EXPECT_EQ((*loop)->source_count(), 0u);
+  Pipe left;
+  ::close(std::exchange(left.r, -1));
+  const int left_fd = left.give();
+  writes.start(loop.get(), left_fd, text);  // EPIPE at once
+  EXPECT_EQ(::fcntl(left_fd, F_GETFD), -1) << "the pipe is still open";
+  EXPECT_EQ(loop->source_count(), 0u);
 
-  int silent[2];
-  ASSERT_EQ(::pipe2(silent, O_CLOEXEC), 0);
-  // A short stall limit in place of the program's: the watchdog keeps whichever it is given.
+  Pipe silent;
   constexpr auto kStallLimit = 150ms;
   const auto started = std::chrono::steady_clock::now();
-  fenra::start_transfer(loop->get(), silent[1], text, kStallLimit);
-  EXPECT_EQ((*loop)->source_count(), 2u);
+  writes.start(loop.get(), silent.give(), text, kStallLimit);
+  EXPECT_EQ(loop->source_count(), 2u);
   // A reader that never reads: the watchdog gives it up.
-  EXPECT_TRUE(turn_until(
-      **loop, [&] { return (*loop)->source_count() == 0; }, 5000ms));
+  EXPECT_TRUE(turn_until(*loop, [&] { return loop->source_count() == 0; }));
   EXPECT_GE(std::chrono::steady_clock::now() - started, kStallLimit);
-  EXPECT_TRUE(is_closed(silent[1]));
-  ::close(silent[0]);
+  EXPECT_TRUE(silent.writer_gone());
+}
+
+// A program busy past the stall limit (a long frame, a loaded machine) comes back to a watchdog
+// and a pipe both due: what the reader took meanwhile is progress, not a stall.
+TEST(TransferWriting, BytesTakenWhileTheLoopWasBusyAreProgressNotAStall) {
+  std::signal(SIGPIPE, SIG_IGN);
+  auto loop = make_loop();
+  fenra::TransferWrites writes;
+  Pipe reader;
+  constexpr auto kStallLimit = 100ms;
+  auto text = std::make_shared<const std::string>(300000, 'b');
+  writes.start(loop.get(), reader.give(), text, kStallLimit);
+  ASSERT_EQ(writes.waiting(), 1u);
+  // The watchdog comes due first, the room in the pipe after it, and the loop turns only then.
+  std::this_thread::sleep_for(2 * kStallLimit);
+  char taken[65536];
+  const ssize_t took = ::read(reader.r, taken, sizeof taken);
+  ASSERT_GT(took, 0);
+  ASSERT_TRUE(loop->dispatch(0ms));
+  EXPECT_EQ(writes.waiting(), 1u) << "the write ended while its reader was reading";
+  std::string got;
+  std::thread rest([&] { got = reader.read_all(); });
+  EXPECT_TRUE(turn_until(*loop, [&] { return loop->source_count() == 0; }));
+  writes.end_all();
+  rest.join();
+  EXPECT_EQ(got.size() + static_cast<std::size_t>(took), text->size());
+}
+
+TEST(TransferWriting, TheEndOfTheRunEndsEveryWriteAndClosesItsPipe) {
+  std::signal(SIGPIPE, SIG_IGN);
+  auto loop = make_loop();  // outlives the record's writes
+  fenra::AppData app;
+  app.clipboard.links.loop = loop.get();
+  const std::size_t fds_before = open_fds();
+  Pipe a, b;
+  a.fill();
+  b.fill();
+  auto text = std::make_shared<const std::string>("ours");
+  app.clipboard.writes.start(loop.get(), a.give(), text);
+  app.clipboard.writes.start(loop.get(), b.give(), text);
+  EXPECT_EQ(loop->source_count(), 3u);
+  fenra::release_data_offers(app.clipboard);
+  EXPECT_TRUE(a.writer_gone());
+  EXPECT_TRUE(b.writer_gone());
+  EXPECT_EQ(loop->source_count(), 0u);
+  EXPECT_EQ(open_fds(), fds_before + 2);
 }
 
 TEST(TransferWriting, StallRuleAndSingleSteps) {

@@ -60,8 +60,8 @@ void source_send(void* data, wl_data_source* source, const char*, std::int32_t f
     return;
   }
   // Through the loop: a peer that asks and never reads must not hold the program.
-  start_transfer(clip.links.loop, fd, std::make_shared<const std::string>(clip.text),
-                 clip.stall_limit);
+  clip.writes.start(clip.links.loop, fd, std::make_shared<const std::string>(clip.text),
+                    clip.stall_limit);
 }
 void source_cancelled(void* data, wl_data_source* source) {
   auto& clip = *static_cast<ClipboardRecord*>(data);
@@ -197,6 +197,7 @@ void attach_data_device(ClipboardRecord& clip, wl_data_device* device, Clipboard
 void release_data_offers(ClipboardRecord& clip) {
   clip.selection_read.end();
   clip.drop_read.end();
+  clip.writes.end_all();
   auto& dd = clip.data_device;
   if (dd.drag_offer != dd.selection_offer) destroy_offer(dd.drag_offer);
   destroy_offer(dd.selection_offer);

@@ -31,7 +31,8 @@ void read_drop(ClipboardRecord& clip, int fd);
 
 // Listens on the seat's data device: offers, selection and drag-and-drop.
 void attach_data_device(ClipboardRecord& clip, wl_data_device* device, ClipboardLinks links);
-// At the end of the run: the selection and drag offers still held go, with the types each kept.
+// At the end of the run: the selection and drag offers still held go, with the types each kept,
+// and every transfer under way, read or write, ends with its pipe closed.
 void release_data_offers(ClipboardRecord& clip);
 
 }  // namespace fenra

@@ -1,6 +1,6 @@
 #pragma once
-// The clipboard of a run: the text we offer, the compositor's offers, and the reads of other
-// clients' transfers under way.
+// The clipboard of a run: the text we offer, the compositor's offers, the reads of other
+// clients' transfers under way and our writes to them.
 
 #include <chrono>
 #include <string>
@@ -35,6 +35,8 @@ struct ClipboardRecord {
   // a newer drop the drop's.
   TransferRead selection_read;
   TransferRead drop_read;
+  // Our text being written to the clients that asked for it, a few at a time.
+  TransferWrites writes;
   // A peer that moves no byte for this long is given up, reading or writing.
   std::chrono::milliseconds stall_limit = kTransferStallLimit;
 };
