@@ -1,6 +1,7 @@
 // The built program, focused, while another application takes the clipboard over and over and
-// sits on every pipe it is handed: the program's threads, descriptors and memory stay where they
-// were, and under a descriptor limit it goes on running and answering keys.
+// sits on every pipe it is handed, or asks for ours again and again into one pipe it never
+// reads: the program's threads, descriptors and memory stay where they were, and under a
+// descriptor limit it goes on running, answering keys and serving its clipboard.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -10,9 +11,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_fixture.h"
 #include "support/clipboard_peer.h"
@@ -23,6 +26,9 @@ using namespace std::chrono_literals;
 
 // What the program reads of one transfer at most.
 constexpr std::size_t kTransferBytes = 16u << 20;
+// What the toolkit offers its clipboard as, in its order.
+const std::vector<std::string> kOurTypes = {"text/plain;charset=utf-8", "text/plain",
+                                            "UTF8_STRING"};
 
 // Entries of /proc/PID/<folder> (its threads, its open descriptors).
 std::size_t entries(pid_t pid, const char* folder) {
@@ -49,12 +55,12 @@ class HostileClipboardOwner : public ::testing::Test {
   }
 
   // Starts the program (with `argv` as its whole command line when given) and waits until its
-  // window has settled; then the owner connects.
+  // window has settled; then the other application connects.
   void launch(const std::vector<std::string>& argv = {}) {
     ASSERT_TRUE(desktop_.launch({.argv = argv})) << desktop_.program().err();
     ASSERT_TRUE(desktop_.settled_shot());
-    owner_ = test_support::ClipboardPeer::connect(desktop_.rig().wayland_display());
-    ASSERT_TRUE(owner_) << "the compositor offers no data control";
+    peer_ = test_support::ClipboardPeer::connect(desktop_.rig().wayland_display());
+    ASSERT_TRUE(peer_) << "the compositor offers no data control";
   }
 
   bool running() { return desktop_.program().wait(0ms) < 0; }
@@ -70,7 +76,29 @@ class HostileClipboardOwner : public ::testing::Test {
   }
 
   e2e::Desktop desktop_{{.system_bus = false, .keyboard = true}};
-  std::unique_ptr<test_support::ClipboardPeer> owner_;
+  std::unique_ptr<test_support::ClipboardPeer> peer_;
+};
+
+// The same desktop, the other application asking for our clipboard instead of owning its own.
+class HostileClipboardReader : public HostileClipboardOwner {
+ protected:
+  // Types `keys` into the search field, then selects and copies everything in it.
+  void type_and_copy(std::initializer_list<int> keys) {
+    auto& keyboard = desktop_.keyboard();
+    for (auto k : keys) keyboard.tap(k);
+    keyboard.ctrl_tap(KEY_A);
+    keyboard.ctrl_tap(KEY_C);
+  }
+
+  // Waits until the program holds at most `most` descriptors; false after `limit`.
+  bool descriptors_fall_to(pid_t pid, std::size_t most, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (entries(pid, "fd") > most) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
 };
 
 TEST_F(HostileClipboardOwner, FourHundredHeldSelectionsLeaveThreadsAndDescriptorsAsTheyWere) {
@@ -81,10 +109,10 @@ TEST_F(HostileClipboardOwner, FourHundredHeldSelectionsLeaveThreadsAndDescriptor
   ASSERT_GT(fds, 0u);
 
   // Each selection has been asked for by the program before the next is taken.
-  ASSERT_EQ(owner_->keep_taking_selection(400, 0, 10000ms), 400u) << desktop_.program().err();
+  ASSERT_EQ(peer_->keep_taking_selection(400, 0, 10000ms), 400u) << desktop_.program().err();
   EXPECT_LE(entries(pid, "task"), threads + 2) << "threads at the start: " << threads;
   EXPECT_LE(entries(pid, "fd"), fds + 4) << "descriptors at the start: " << fds;
-  EXPECT_LE(owner_->held_pipes(), 2u);
+  EXPECT_LE(peer_->held_pipes(), 2u);
   EXPECT_TRUE(running()) << desktop_.program().err();
 }
 
@@ -95,7 +123,7 @@ TEST_F(HostileClipboardOwner,
   ASSERT_NE(proc_text(pid, "limits").find("Max open files            1024 "), std::string::npos)
       << proc_text(pid, "limits");
 
-  EXPECT_EQ(owner_->keep_taking_selection(1200, 0, 10000ms), 1200u) << desktop_.program().err();
+  EXPECT_EQ(peer_->keep_taking_selection(1200, 0, 10000ms), 1200u) << desktop_.program().err();
   ASSERT_TRUE(running()) << desktop_.program().err();
 
   // The keys still reach the search field, and its text our clipboard.
@@ -115,13 +143,42 @@ TEST_F(HostileClipboardOwner, HeldTransfersPastTheLimitKeepMemoryWithinTwoOfThem
   ASSERT_TRUE(at_rest);
 
   // Every pipe gets one byte more than a transfer is read to; the last one is read to its end.
-  ASSERT_EQ(owner_->keep_taking_selection(40, kTransferBytes + 1, 10000ms), 40u)
+  ASSERT_EQ(peer_->keep_taking_selection(40, kTransferBytes + 1, 10000ms), 40u)
       << desktop_.program().err();
-  EXPECT_TRUE(owner_->fill_held_pipes(60000ms));
+  EXPECT_TRUE(peer_->fill_held_pipes(60000ms));
   const auto peak = e2e::process_status_kb(pid, "VmHWM");
   ASSERT_TRUE(peak) << desktop_.program().err();
   EXPECT_LT(*peak - *at_rest, 2 * kTransferBytes / 1024)
       << "kB the peak rose by, over " << *at_rest << " kB at rest";
+  EXPECT_TRUE(running()) << desktop_.program().err();
+}
+
+TEST_F(HostileClipboardReader,
+       UnderADescriptorLimitThreeThousandAsksIntoOneFullPipeLeaveTheWindowTypingAndServing) {
+  ASSERT_NO_FATAL_FAILURE(launch({"prlimit", "--nofile=1024", "--", TALVIO_EXE, "--light"}));
+  const pid_t pid = desktop_.program().pid;
+  ASSERT_NE(proc_text(pid, "limits").find("Max open files            1024 "), std::string::npos)
+      << proc_text(pid, "limits");
+  desktop_.keyboard().tap(KEY_TAB);
+  type_and_copy({KEY_W, KEY_I, KEY_F, KEY_I});
+  ASSERT_TRUE(paste_becomes("wifi")) << desktop_.paste().value_or("<nobody served the clipboard>");
+  const std::size_t fds = entries(pid, "fd");
+  ASSERT_GT(fds, 0u);
+
+  // Far more asks than the program may hold descriptors, each one a write that cannot move;
+  // a careful reader among them gets the whole text each time.
+  EXPECT_EQ(peer_->ask_into_one_full_pipe(kOurTypes, 3000, "wifi", 10000ms), 3000u)
+      << desktop_.program().err();
+  // Every copy of the pipe handed to the program is let go, and nothing else stays behind.
+  EXPECT_TRUE(peer_->writer_hung_up(20000ms));
+  EXPECT_TRUE(descriptors_fall_to(pid, fds + 2, 10000ms))
+      << entries(pid, "fd") << " descriptors, " << fds << " before the asks";
+  ASSERT_TRUE(running()) << desktop_.program().err();
+
+  // The keys still reach the field, and its whole text another application that reads.
+  type_and_copy({KEY_B, KEY_L, KEY_U, KEY_E, KEY_T, KEY_O, KEY_O, KEY_T, KEY_H});
+  EXPECT_TRUE(paste_becomes("bluetooth"))
+      << desktop_.paste().value_or("<nobody served the clipboard>");
   EXPECT_TRUE(running()) << desktop_.program().err();
 }
 

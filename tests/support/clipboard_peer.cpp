@@ -134,30 +134,94 @@ ClipboardPeer::~ClipboardPeer() {
   if (display_) wl_display_disconnect(display_);
 }
 
-bool ClipboardPeer::request_without_reading(const std::vector<std::string>& types,
-                                            std::chrono::milliseconds limit) {
+zwlr_data_control_offer_v1* ClipboardPeer::selection_offering(
+    const std::vector<std::string>& types, std::chrono::steady_clock::time_point end) {
   auto& s = *state_;
-  const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     wl_display_roundtrip(display_);
-    if (s.selection && s.offers[s.selection] == types) {
-      int fds[2];
-      if (pipe2(fds, O_CLOEXEC) != 0) return false;
-      fcntl(fds[1], F_SETPIPE_SZ, 4096);
-      zwlr_data_control_offer_v1_receive(s.selection, types.front().c_str(), fds[1]);
-      wl_display_roundtrip(display_);
-      close(fds[1]);
-      unread_ = fds[0];
-      return true;
-    }
+    if (s.selection && s.offers[s.selection] == types) return s.selection;
     usleep(20000);
   }
-  return false;
+  return nullptr;
+}
+
+void ClipboardPeer::keep_unread(int fd) {
+  if (unread_ >= 0) close(unread_);
+  unread_ = fd;
+}
+
+bool ClipboardPeer::request_without_reading(const std::vector<std::string>& types,
+                                            std::chrono::milliseconds limit) {
+  auto* offer = selection_offering(types, std::chrono::steady_clock::now() + limit);
+  if (!offer) return false;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  zwlr_data_control_offer_v1_receive(offer, types.front().c_str(), fds[1]);
+  wl_display_roundtrip(display_);
+  close(fds[1]);
+  keep_unread(fds[0]);
+  return true;
+}
+
+std::string ClipboardPeer::read_offer(zwlr_data_control_offer_v1* offer, const std::string& mime,
+                                      std::chrono::steady_clock::time_point end) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  zwlr_data_control_offer_v1_receive(offer, mime.c_str(), fds[1]);
+  wl_display_roundtrip(display_);
+  close(fds[1]);
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  return got;
+}
+
+std::size_t ClipboardPeer::ask_into_one_full_pipe(const std::vector<std::string>& types,
+                                                  std::size_t count, const std::string& want,
+                                                  std::chrono::milliseconds limit) {
+  auto& s = *state_;
+  auto* offer = selection_offering(types, std::chrono::steady_clock::now() + limit);
+  if (!offer) return 0;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return 0;
+  fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  while (write(fds[1], filler().data(), filler().size()) > 0) {
+  }
+  keep_unread(fds[0]);
+  // Each ask carries a copy of the descriptor, and only a few copies wait to be sent: the asks
+  // go out in small batches, each taken by the compositor before the next. A careful read
+  // follows every few batches.
+  constexpr std::size_t kBatch = 16, kReadEvery = 128;
+  std::size_t served = 0;
+  for (std::size_t asked = 1; asked <= count; ++asked) {
+    zwlr_data_control_offer_v1_receive(offer, types.front().c_str(), fds[1]);
+    if (asked % kBatch != 0 && asked != count) continue;
+    // A selection gone (its owner too) takes the offer with it.
+    if (wl_display_roundtrip(display_) < 0 || s.selection != offer) break;
+    if (asked % kReadEvery != 0 && asked != count) continue;
+    if (read_offer(offer, types.front(), std::chrono::steady_clock::now() + limit) != want) break;
+    served = asked;
+  }
+  close(fds[1]);
+  return served;
 }
 
 bool ClipboardPeer::writer_hung_up(std::chrono::milliseconds limit) {
   if (unread_ < 0) return false;
-  pollfd p{unread_, POLLIN, 0};
+  // Asking for nothing: a pipe left full would be readable at once, the hang-up comes anyway.
+  pollfd p{unread_, 0, 0};
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (poll(&p, 1, 50) > 0 && (p.revents & POLLHUP)) return true;
