@@ -62,6 +62,58 @@ TEST_F(Layout, RowWithoutFlexibleChildrenIsCentredOrEndAligned) {
   EXPECT_EQ(rects(st)[0].x, 240);
 }
 
+TEST(RowShares, ChildrenThatDoNotFitGiveUpWidthFromTheWidestToOneCommonWidth) {
+  struct Case {
+    std::vector<float> widths;
+    float available;
+    std::vector<float> given;
+  } cases[] = {
+      {{50, 60}, 200, {50, 60}},              // room to spare: as measured
+      {{100, 100}, 200, {100, 100}},          // exactly full
+      {{200, 20, 200}, 300, {140, 20, 140}},  // the wide ones share what the narrow one leaves
+      {{216, 30, 216}, 260, {115, 30, 115}},  // two time fields grown past their row
+      {{150, 150}, 200, {100, 100}},          // equal ones split the row
+      {{10, 10}, -5, {0, 0}},                 // nothing left to give
+      {{}, 100, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(row_shares(c.widths, c.available), c.given);
+}
+
+TEST_F(Layout, ChildrenWiderThanTheirRowTakeTheirShareInsteadOfLeavingIt) {
+  Element::Row row;
+  row.padding = Length::px(5);
+  row.spacing = Length::px(10);
+  row.children = {box(200, 10), box(20, 10), box(200, 10)};
+  // 310 wide: 300 inside the padding, 20 of spacing, so 280 for the children.
+  const float height = measure_element(Element(row), canvas, 310).second;
+  EXPECT_EQ(height, 20);
+  draw_layout(Element(row), canvas, Rect{0, 0, 310, height}, st, 0);
+  auto r = rects(st);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].x, 5);
+  EXPECT_EQ(r[0].width, 130);
+  EXPECT_EQ(r[1].x, 145);
+  EXPECT_EQ(r[1].width, 20);
+  EXPECT_EQ(r[2].x, 175);
+  EXPECT_EQ(r[2].width, 130);
+}
+
+TEST_F(Layout, ARowChildNarrowedToItsShareIsAsTallAsItIsThere) {
+  Element::Text text;
+  text.text = "aaaaaa bbbbbb";  // 130 px: one line in 200, two in 100
+  text.wrap = true;
+  Element::Row row;
+  row.children = {Element(text), box(100, 10)};
+  const float two_lines = measure_element(Element(text), canvas, 100).second;
+  ASSERT_GT(two_lines, measure_element(Element(text), canvas, 200).second);
+  const float height = measure_element(Element(row), canvas, 200).second;
+  EXPECT_EQ(height, two_lines);
+  draw_layout(Element(row), canvas, Rect{0, 0, 200, height}, st, 0);
+  ASSERT_EQ(canvas.texts.size(), 3u);  // two lines of the text and the box's label
+  EXPECT_EQ(canvas.texts[1].text, "bbbbbb");
+  EXPECT_LE(canvas.texts[1].right(), 100);
+}
+
 TEST_F(Layout, ColumnCentresVerticallyOnlyWithoutFlexibleChildren) {
   Element::Column col;
   col.padding = Length::px(5);

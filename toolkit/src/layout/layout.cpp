@@ -135,20 +135,6 @@ float leaf_reach(const Element& e) {
   return token ? std::max(kDrawSlack, shadow_extent(*token)) : kDrawSlack;
 }
 
-// The one width that the widest of `widths` are held to so that all fit in `available`: the
-// narrower ones keep theirs.
-float common_width(const std::vector<float>& widths, float available) {
-  std::vector<float> sorted = widths;
-  std::sort(sorted.begin(), sorted.end());
-  float total = 0;
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    const float share = (available - total) / static_cast<float>(sorted.size() - i);
-    if (share <= sorted[i]) return std::max(share, 0.0f);
-    total += sorted[i];
-  }
-  return kInf;
-}
-
 struct Walker {
   Canvas& canvas;
   DrawState& st;
@@ -312,7 +298,7 @@ struct Walker {
     }
     float inner = std::max(rect.width - 2 * p, 0.0f);
     float spacing_total = n ? s * static_cast<float>(n - 1) : 0.0f;
-    std::vector<float> given = listed;
+    std::vector<float> given = row_shares(listed, inner - spacing_total - spacers);
     if (row.shrink_widest && !listed.empty()) {
       float available = std::max(inner - spacing_total - spacers, 0.0f);
       float sum = 0, least_sum = 0, smallest_sum = 0;
@@ -357,6 +343,7 @@ struct Walker {
     for (std::size_t i = 0; i < n; ++i) {
       const auto& ch = row.children[i];
       float w;
+      float h = size[i].second, y;
       if (kind[i] == Kind::Flexible) {
         std::uint32_t wt = ch.as<Element::Expanded>() ? ch.as<Element::Expanded>()->flex
                                                       : ch.as<Element::Spacer>()->flex;
@@ -365,13 +352,13 @@ struct Walker {
         w = size[i].first;
       } else {
         w = given[listed_at++];
+        // Narrowed to its share, a child is as tall as it is at that width.
+        if (w < size[i].first) h = measure_element(ch, canvas, w).second;
       }
-      float h, y;
       if (row.stretch && !ch.as<Element::Spacer>()) {
         h = inner_h;
         y = rect.y + p;
       } else {
-        h = size[i].second;
         y = row.align_top ? rect.y + p : rect.y + p + (inner_h - h) / 2;
       }
       index = walk(&ch, Rect{x, y, w, h}, index);

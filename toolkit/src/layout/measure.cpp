@@ -73,24 +73,41 @@ Size2 measure_row(const Element::Row& row, Canvas& canvas, float A) {
   float p = L(canvas, row.padding), s = L(canvas, row.spacing);
   auto n = row.children.size();
   float spacing_total = n ? s * static_cast<float>(n - 1) : 0.0f;
-  float sum = 0;
+  float spacers = 0;
+  std::vector<float> widths;
   bool flexible = false;
   for (const auto& ch : row.children) {
     if (ch.as<Element::Expanded>()) {
       flexible = true;
       continue;
     }
-    if (auto sp = ch.as<Element::Spacer>(); sp && !sp->width) {
-      flexible = true;
+    if (auto sp = ch.as<Element::Spacer>()) {
+      if (sp->width)
+        spacers += measure_spacer(*sp, canvas).first;
+      else
+        flexible = true;
       continue;
     }
-    sum += measure_element(ch, canvas, A).first;
+    widths.push_back(measure_element(ch, canvas, A).first);
   }
-  float remaining = std::max(std::max(A - 2 * p, 0.0f) - sum - spacing_total, 0.0f);
+  const float inner = std::max(A - 2 * p, 0.0f);
+  const auto given = row_shares(widths, inner - spacing_total - spacers);
+  float sum = spacers;
+  for (float w : given) sum += w;
+  float remaining = std::max(inner - sum - spacing_total, 0.0f);
   float tallest = 0;
-  for (const auto& ch : row.children)
-    tallest = std::max(
-        tallest, measure_element(ch, canvas, ch.as<Element::Expanded>() ? remaining : A).second);
+  std::size_t k = 0;
+  for (const auto& ch : row.children) {
+    float at = A;
+    if (ch.as<Element::Expanded>()) {
+      at = remaining;
+    } else if (!ch.as<Element::Spacer>()) {
+      // A child narrowed to its share is as tall as it is at that width.
+      if (given[k] < widths[k]) at = given[k];
+      ++k;
+    }
+    tallest = std::max(tallest, measure_element(ch, canvas, at).second);
+  }
   float h = 2 * p + tallest;
   if (n == 0) return {row.align_end ? A : std::min(2 * p, A), h};
   if (!flexible && !row.align_end) return {std::min(2 * p + spacing_total + sum, A), h};
@@ -161,6 +178,29 @@ WrapGridColumns wrap_grid_columns(const Element::WrapGrid& g, Canvas& canvas, fl
   out.cell_width =
       t == 0 ? 0 : std::max(w - gap * static_cast<float>(t - 1), 0.0f) / static_cast<float>(t);
   out.width = A;
+  return out;
+}
+
+float common_width(const std::vector<float>& widths, float available) {
+  std::vector<float> sorted = widths;
+  std::sort(sorted.begin(), sorted.end());
+  float total = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const float share = (available - total) / static_cast<float>(sorted.size() - i);
+    if (share <= sorted[i]) return std::max(share, 0.0f);
+    total += sorted[i];
+  }
+  return std::numeric_limits<float>::infinity();
+}
+
+std::vector<float> row_shares(const std::vector<float>& widths, float available) {
+  float sum = 0;
+  for (float w : widths) sum += w;
+  if (sum <= available) return widths;
+  const float cap = common_width(widths, available);
+  std::vector<float> out;
+  out.reserve(widths.size());
+  for (float w : widths) out.push_back(std::min(w, cap));
   return out;
 }
 

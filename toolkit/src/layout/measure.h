@@ -35,4 +35,14 @@ struct WrapGridColumns {
 WrapGridColumns wrap_grid_columns(const Element::WrapGrid& grid, Canvas& canvas,
                                   float available_width);
 
+// The one width that the widest of `widths` are held to so that all fit in `available`: the
+// narrower ones keep theirs. Infinite when all fit as they are.
+float common_width(const std::vector<float>& widths, float available);
+
+// What a row gives the children it places side by side, measured `widths` wide, when
+// `available` is what its width leaves them: their own widths when they fit, else the widest
+// held to one common width, so that each takes its share of the row rather than pushing the
+// others out of it.
+std::vector<float> row_shares(const std::vector<float>& widths, float available);
+
 }  // namespace fenra
