@@ -1,7 +1,9 @@
 // Visual lines, hit testing, scrolling and caret movement of text fields.
 #include <gtest/gtest.h>
 
+#include "software_render/software_canvas.h"
 #include "toolkit/widget/fixed_canvas.h"
+#include "toolkit/widget/text_scale_for.h"
 #include "input/text_editing/field_limit.h"
 #include "draw/interaction_records.h"
 #include "widget/text_edit/draw.h"
@@ -9,6 +11,19 @@
 
 namespace fenra {
 namespace {
+
+// Leftmost and rightmost columns holding ink.
+std::pair<int, int> ink_columns(const SoftwareCanvas& c) {
+  int lo = 1 << 30, hi = -1;
+  const auto px = c.pixels();
+  for (std::uint32_t y = 0; y < c.height(); ++y)
+    for (std::uint32_t x = 0; x < c.width(); ++x)
+      if (px[(std::size_t(y) * c.width() + x) * 4 + 3] > 60) {
+        lo = std::min(lo, static_cast<int>(x));
+        hi = std::max(hi, static_cast<int>(x));
+      }
+  return {lo, hi};
+}
 
 struct WrapCase {
   const char* text;
@@ -84,6 +99,9 @@ TEST(TextFieldLongText, AFullFieldShapesAndDrawsOnlyWhatIsInView) {
   const Rect r{0, 0, 300, 48};
   Element::TextField f;
   f.text = std::string(kTextFieldLimit, 'x');
+  // A field given a text size, at a raised text scale, measures no more to fit its text either.
+  f.text_size = Length::px(16);
+  const TextScaleFor raised(3);
   for (bool masked : {false, true}) {
     f.password = masked;
     for (std::uint64_t caret : {std::uint64_t{0}, std::uint64_t{2000}, kEndOfText}) {
@@ -107,6 +125,93 @@ TEST(TextFieldLongText, AFullFieldShapesAndDrawsOnlyWhatIsInView) {
                                20 + 130 + 4, 20),
             2000u);
   EXPECT_LT(c.longest_measured, 80u);
+}
+
+// A centred text a little wider than the room between the paddings (30 px of a 70 px field)
+// but within the clip's 50 px stays centred, wherever the caret is, and a press lands on the
+// character drawn under it.
+TEST(TextFieldCentred, ATextWithinTheClipIsCentredNotScrolled) {
+  Element::TextField f;
+  f.text = "abcd";  // 40 px
+  f.align = TextAlign::Center;
+  f.bare = true;
+  const Rect r{100, 0, 70, 48};
+  for (const std::uint64_t caret : {std::uint64_t{0}, std::uint64_t{2}, std::uint64_t{4}}) {
+    SCOPED_TRACE(caret);
+    FixedCanvas c;
+    draw_text_field(f, c, r, true, caret, caret);
+    ASSERT_FALSE(c.texts.empty());
+    EXPECT_EQ(c.texts[0].text, "abcd");
+    EXPECT_EQ(c.texts[0].x, 115);  // (70 - 40) / 2 from the left side
+    const auto hit = [&](float x) {
+      return text_edit_hit_test(c, r, f.text, false, false, caret, f.align, std::nullopt, x, 20);
+    };
+    EXPECT_EQ(hit(136), 2u);  // the left half of "c", drawn at 135..145
+    EXPECT_EQ(hit(141), 3u);  // its right half
+  }
+}
+
+// A field given a text size (a value such as the hour of a time) draws its text no larger than
+// its box shows it whole, and never below the size it was given: at text scale 1 it keeps that
+// size whatever its box.
+TEST(TextFieldFontSize, AValueFieldDrawsItsTextNoLargerThanItsBoxShowsItWhole) {
+  struct Case {
+    const char* name;
+    float text_scale;
+    std::optional<Length> size;
+    const char* text;
+    TextAlign align;
+    float width;
+    float expected;  // 0: smaller than the scaled size, and the text fits its room
+  } cases[] = {
+      {"text scale 1", 1, Length::px(28), "40", TextAlign::Center, 72, 28},
+      {"text scale 1, too narrow even then", 1, Length::px(28), "40", TextAlign::Center, 40, 28},
+      {"room enough", 3, Length::px(28), "40", TextAlign::Center, 400, 84},
+      {"centred, between the clip's edges", 3, Length::px(28), "40", TextAlign::Center, 110, 0},
+      {"at the start, between the paddings", 3, Length::px(28), "40", TextAlign::Left, 130, 0},
+      {"never below the given size", 3, Length::px(28), "40", TextAlign::Center, 40, 28},
+      {"no text size: the field's own", 3, std::nullopt, "40", TextAlign::Center, 40, 48},
+      {"nothing to show", 3, Length::px(28), "", TextAlign::Center, 40, 84},
+      {"a text scale below 1", 0.5f, Length::px(28), "40", TextAlign::Center, 40, 14},
+  };
+  for (const auto& c : cases) {
+    const TextScaleFor scale(c.text_scale);
+    SoftwareCanvas canvas(412, 800);
+    const Rect r{0, 0, c.width, 120};
+    const float fs = single_line_font_size(canvas, r, c.text, false, c.align, c.size);
+    if (c.expected > 0) {
+      EXPECT_FLOAT_EQ(fs, c.expected) << c.name;
+    } else {
+      const float room = c.align == TextAlign::Center ? c.width - 20 : c.width - 40;
+      EXPECT_LT(fs, 84) << c.name;
+      EXPECT_GT(fs, 28) << c.name;
+      EXPECT_LE(canvas.measure_text(c.text, fs), room) << c.name;
+      EXPECT_GT(canvas.measure_text(c.text, fs), room - 2) << c.name << ": no smaller than needed";
+    }
+  }
+}
+
+// At text scale 3 the hour "40" given a share of 110 px: both digits drawn whole inside the
+// clip, as wide as they are drawn free at that size.
+TEST(TextFieldFontSize, AValueDrawnSmallerShowsWholeInItsField) {
+  const TextScaleFor scale(3);
+  Element::TextField f;
+  f.text = "40";
+  f.text_size = Length::px(28);
+  f.align = TextAlign::Center;
+  f.bare = true;
+  const Rect r{20, 20, 110, 120};
+  SoftwareCanvas field(412, 412), free(412, 412);
+  const float fs = single_line_font_size(field, r, f.text, false, f.align, f.text_size);
+  field.clear(Color{0, 0, 0, 0});
+  free.clear(Color{0, 0, 0, 0});
+  draw_text_field(f, field, r, false, 0, 0);
+  free.draw_text(f.text, Color{0, 0, 0, 1}, 50, 200, fs);
+  const auto [lo, hi] = ink_columns(field);
+  const auto [free_lo, free_hi] = ink_columns(free);
+  EXPECT_GE(lo, r.x + 10);
+  EXPECT_LE(hi, r.x + r.width - 10);
+  EXPECT_EQ(hi - lo, free_hi - free_lo) << "part of the value is cut";
 }
 
 TEST(TextFieldCaret, MovesBetweenVisualLinesAndStopsAtTheEnds) {

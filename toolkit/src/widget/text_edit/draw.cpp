@@ -43,13 +43,15 @@ void draw_single_line(const Element::TextField& f, Canvas& canvas, Rect r, bool 
     else
       canvas.stroke_rounded_rect(r, divider_color(), CornerRadii::all(100), 1.5f);
   }
-  const float fs = text_field_font_size(canvas, f.text_size);
   const bool toggle = f.reveal_message.has_value();
   const float toggle_w = toggle ? kRevealToggleWidth : 0.0f;
-  SingleLineText line(canvas, text_layout_rect(r, toggle), f.text, caret, masked, f.align, fs);
+  const Rect layout = text_layout_rect(r, toggle);
+  const float fs = single_line_font_size(canvas, layout, f.text, masked, f.align, f.text_size);
+  SingleLineText line(canvas, layout, f.text, caret, masked, f.align, fs);
 
   std::vector<Rect> saved;
-  Rect area{r.x + 10, r.y, std::max(r.width - 20 - toggle_w, 0.0f), r.height};
+  Rect area{r.x + kFieldClipInset, r.y, std::max(r.width - 2 * kFieldClipInset - toggle_w, 0.0f),
+            r.height};
   if (push_clip(canvas, area, saved)) {
     const float text_x = r.x + kFieldPadLeft + line.shift() - line.scroll();
     const std::size_t len = f.text.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/length_pixels.h"
 #include "text/canvas_text.h"
 #include "widget/text.h"
 
@@ -17,6 +18,30 @@ std::size_t char_count(std::string_view text) {
 
 std::string shown(std::string_view text, bool masked) {
   return masked ? mask_text(text) : std::string(text);
+}
+
+// The widest text a single-line field shows whole, unscrolled, in its layout rectangle: a centred
+// one between the clip's edges, any other between the paddings.
+float whole_text_room(Rect rect, TextAlign align) {
+  return align == TextAlign::Center ? rect.width - 2 * kFieldClipInset
+                                    : rect.width - kFieldPadHorizontal;
+}
+
+// The shown text's width: as drawn (shaped whole) when it is within a few times `room`, else
+// with each character measured alone, as the field finds what is in view, so that a long text
+// costs no more than its drawing does.
+float shown_width(Canvas& canvas, std::string_view text, bool masked, float size, float room) {
+  const auto dec = decode_utf8(text);
+  float alone = 0;
+  if (masked) {
+    alone = static_cast<float>(dec.chars.size()) * canvas.measure_text(kBullet, size);
+  } else {
+    for (std::size_t i = 0; i + 1 < dec.offsets.size(); ++i)
+      alone += canvas.measure_text(text.substr(dec.offsets[i], dec.offsets[i + 1] - dec.offsets[i]),
+                                   size);
+  }
+  if (alone > 4 * room) return alone;
+  return canvas.measure_text(shown(text, masked), size);
 }
 
 std::vector<LineRange> multiline_wrap(Canvas& canvas, Rect rect, std::string_view text) {
@@ -105,6 +130,23 @@ float visible_width(Rect rect, float font_size) {
 
 }  // namespace
 
+float single_line_font_size(Canvas& canvas, Rect rect, std::string_view text, bool masked,
+                            TextAlign align, const std::optional<Length>& text_size) {
+  const float full = text_field_font_size(canvas, text_size);
+  if (!text_size || text.empty()) return full;
+  const float least =
+      std::min(resolve_length(canvas.length_viewport().logical(), *text_size), full);
+  const float room = std::max(whole_text_room(rect, align), 0.0f);
+  // A second step takes up what the rasteriser's rounding at the smaller size leaves over.
+  float size = full;
+  for (int step = 0; step < 2 && size > least; ++step) {
+    const float wide = shown_width(canvas, text, masked, size, room);
+    if (wide <= room) break;
+    size = std::max(size * room / wide, least);
+  }
+  return size;
+}
+
 float single_line_scroll(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret,
                          bool masked, float font_size) {
   return SingleLineText(canvas, rect, text, caret, masked, TextAlign::Left, font_size).scroll();
@@ -179,9 +221,16 @@ SingleLineText::SingleLineText(Canvas& canvas, Rect rect, std::string_view text,
   base_ = alone_[first_];
   scroll_ = base_ + view;
   const float full = stops_.back();
-  if (first_ == 0 && last_ == n && full < visible &&
-      (align == TextAlign::Center || align == TextAlign::Right))
+  const bool whole = first_ == 0 && last_ == n;
+  if (whole && full < visible && (align == TextAlign::Center || align == TextAlign::Right)) {
     shift_ = align == TextAlign::Right ? visible - full : (visible - full) / 2;
+  } else if (whole && align == TextAlign::Center && full <= whole_text_room(rect, align)) {
+    // A little wider than the room between the paddings, a centred text still shows whole
+    // between the clip's edges: it stays centred there rather than scrolling part of a
+    // character out of view.
+    shift_ = (rect.width - kFieldPadHorizontal - full) / 2;
+    scroll_ = 0;
+  }
 }
 
 std::size_t SingleLineText::index_of(std::uint64_t offset) const {
@@ -248,9 +297,9 @@ std::uint64_t text_edit_hit_test(Canvas& canvas, Rect rect, std::string_view tex
                                  bool reveal_toggle) {
   if (text.empty()) return 0;
   if (!multiline || masked) {
-    float fs = text_field_font_size(canvas, text_size);
-    SingleLineText line(canvas, text_layout_rect(rect, reveal_toggle), text, caret, masked, align,
-                        fs);
+    const Rect layout = text_layout_rect(rect, reveal_toggle);
+    const float fs = single_line_font_size(canvas, layout, text, masked, align, text_size);
+    SingleLineText line(canvas, layout, text, caret, masked, align, fs);
     return line.offset_at(line.scroll() + (x - rect.x - kFieldPadLeft - line.shift()));
   }
   auto lines = multiline_wrap(canvas, rect, text);

@@ -23,6 +23,8 @@ struct LineRange {
 
 inline constexpr float kFieldPadLeft = 20.0f;
 inline constexpr float kFieldPadHorizontal = 40.0f;
+// A single-line field shows its text up to this far inside its sides, within its padding.
+inline constexpr float kFieldClipInset = 10.0f;
 inline constexpr float kFieldPadTop = 12.0f;
 inline constexpr float kFieldPadVertical = 24.0f;
 inline constexpr float kMultilineFontSize = 16.0f;
@@ -45,6 +47,14 @@ float align_offset(Canvas& canvas, Rect rect, std::string_view text, bool masked
 // The rectangle a single-line field lays its text out in: the field's box, narrowed by the
 // reveal toggle when the field has one (never below 40 px).
 Rect text_layout_rect(Rect rect, bool reveal_toggle);
+
+// The size a single-line field draws its text at in `rect` (its text layout rectangle), shared by
+// its drawing and its hit test: its own size times the text scale, except that a field given a
+// text size (one made for a short value, such as the hour of a time) draws it no larger than its
+// box shows the whole text, though never below that size as given: at text scale 1 nothing
+// changes, and a text too long for the box even then scrolls as in any field.
+float single_line_font_size(Canvas& canvas, Rect rect, std::string_view text, bool masked,
+                            TextAlign align, const std::optional<Length>& text_size);
 
 // Where a single-line field puts its text, shared by its drawing and its hit test. The caret,
 // the selection and presses take their positions from the same shaped run that is drawn, so
