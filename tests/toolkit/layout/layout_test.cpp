@@ -8,8 +8,10 @@
 
 #include "software_render/software_canvas.h"
 #include "layout/measure.h"
+#include "widget/text.h"
 #include "toolkit/draw/scene_trees.h"
 #include "toolkit/widget/fixed_canvas.h"
+#include "toolkit/widget/text_scale_for.h"
 #include "widget/draw_widget.h"
 
 namespace fenra {
@@ -507,6 +509,45 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"PagerTakesItsTallestPageAtThePageWidth", pager(), 500, {500, 150}},
         MeasureCase{"GridWithoutColumnsHasNoHeight", grid_without_columns(), 300, {300, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A widget with a label is R(48) high unless its label's line needs more, as it does at a raised
+// text scale; a height the caller gives stays as given, and a widget without a label keeps R(48).
+TEST(LabelledWidgetHeight, GrowsWithItsLabelsLineOnlyWhereTheLineNeedsIt) {
+  Element::Switch sw;
+  sw.label = "Airplane Mode";
+  Element::Button low;
+  low.content = std::string("Apply");
+  low.height = Length::px(30);
+  const std::pair<const char*, Element> labelled[] = {
+      {"button", labelled_button("Apply")},
+      {"switch", Element(sw)},
+      {"check box", checkbox("Night Light")},
+      {"radio button", radio("Light", std::nullopt)},
+  };
+  const std::pair<const char*, Element> kept[] = {
+      {"button of a given height", Element(low)},
+      {"switch without a label", Element(Element::Switch{})},
+      {"check box without a label", checkbox(std::nullopt)},
+  };
+  const float kept_heights[] = {30, 48, 48};
+  for (const float text_scale : {1.0f, 1.5f, 2.0f, 2.5f, 3.0f}) {
+    const TextScaleFor scale(text_scale);
+    FixedCanvas canvas{412, 800};  // R(48) = 48 px, F(16) = 16 px times the text scale
+    const float line = single_line_least_height(canvas, 16 * text_scale);
+    for (const auto& [name, e] : labelled)
+      EXPECT_FLOAT_EQ(measure_element(e, canvas, 412).second, std::max(48.0f, line))
+          << name << " at text scale " << text_scale;
+    for (std::size_t i = 0; i < std::size(kept); ++i)
+      EXPECT_FLOAT_EQ(measure_element(kept[i].second, canvas, 412).second, kept_heights[i])
+          << kept[i].first << " at text scale " << text_scale;
+    if (text_scale == 1.0f) {
+      EXPECT_LE(line, 48) << "the line fits R(48) at text scale 1";
+    }
+    if (text_scale >= 2.5f) {
+      EXPECT_GT(line, 48) << "the line needs more at " << text_scale;
+    }
+  }
+}
 
 // What each kind adds to the widest child of a shrinking column (a list of elements) and of a
 // shrinking stack (stack slots).

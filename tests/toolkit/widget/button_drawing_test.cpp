@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "software_render/software_canvas.h"
+#include "layout/measure.h"
 #include "fenra/theme.h"
 #include "theme/active.h"
 #include "toolkit/draw/scene_trees.h"
+#include "toolkit/widget/text_scale_for.h"
 #include "widget/colors.h"
 #include "widget/draw_widget.h"
 
@@ -102,6 +104,52 @@ TEST_F(ButtonPixels, OutlinedButtonDrawsItsRing) {
   EXPECT_LT(at(120, 21), 60);
   EXPECT_EQ(at(120, 18), 255);
   EXPECT_EQ(at(120, 30), 255);
+}
+
+// At the largest text scales the label outgrows R(48): the button, measured as layout measures
+// it, is tall enough for the whole label, the descenders of "p", "p" and "y" too.
+TEST_F(ButtonPixels, ALabelRaisedByTheTextScaleKeepsItsDescendersInsideTheButton) {
+  scenes::use_builtin_theme();
+  Element::Button b;
+  b.content = std::string("Apply");
+  b.style = ButtonStyle::Primary;
+  b.message = Message::of(1);
+  Element::Button bare = b;
+  bare.content = std::string();
+  // The rows where two pictures differ: the label's ink.
+  auto rows_between = [](const SoftwareCanvas& a, const SoftwareCanvas& c) {
+    int top = -1, bottom = -1;
+    const auto pa = a.pixels(), pc = c.pixels();
+    for (std::uint32_t y = 0; y < a.height(); ++y)
+      for (std::uint32_t x = 0; x < a.width(); ++x) {
+        const std::size_t i = (std::size_t(y) * a.width() + x) * 4;
+        if (std::abs(int(pa[i]) - pc[i]) + std::abs(int(pa[i + 1]) - pc[i + 1]) +
+                std::abs(int(pa[i + 2]) - pc[i + 2]) >
+            120) {
+          if (top < 0) top = static_cast<int>(y);
+          bottom = static_cast<int>(y);
+        }
+      }
+    return std::pair{top, bottom};
+  };
+  for (const float text_scale : {2.5f, 3.0f}) {
+    const TextScaleFor scale(text_scale);
+    SoftwareCanvas labelled(412, 412), empty(412, 412), alone(412, 412), blank(412, 412);
+    const auto [w, h] = measure_element(Element(b), labelled, 412);
+    const Rect r{20, 20, w, h};
+    for (auto* c : {&labelled, &empty, &alone, &blank}) c->clear(Color{1, 1, 1, 1});
+    draw_widget(Element(b), labelled, r, WidgetFlags{});
+    draw_widget(Element(bare), empty, r, WidgetFlags{});
+    // The label on its own, as tall as its ink is when nothing cuts it (on the white page its
+    // faint edge rows count, which the accent fill hides: a row or two more).
+    alone.draw_text("Apply", Color{0, 0, 0, 1}, 20, 200, 16 * text_scale);
+    const auto [top, bottom] = rows_between(labelled, empty);
+    const auto [own_top, own_bottom] = rows_between(alone, blank);
+    ASSERT_GE(top, 0) << "no label at text scale " << text_scale;
+    EXPECT_GE(top, r.y) << "text scale " << text_scale;
+    EXPECT_LT(bottom, r.y + r.height) << "the label's bottom is cut at text scale " << text_scale;
+    EXPECT_GE(bottom - top, own_bottom - own_top - 3) << "text scale " << text_scale;
+  }
 }
 
 }  // namespace

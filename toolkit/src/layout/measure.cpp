@@ -27,6 +27,21 @@ float label_width(Canvas& c, const std::optional<std::string>& label) {
   return label ? c.measure_text(*label, c.responsive_font_size(16)) : 0.0f;
 }
 
+// The built-in height of a widget with a label: R(48), and never lower than the label's line, so
+// that a label raised by the text scale keeps its descenders inside it. A line less than a pixel
+// taller fits as it is: the font's descent reaches below the ink of its descenders. A height the
+// caller gives is kept as given.
+float default_height(Canvas& c, std::optional<float> label_size) {
+  const float h = c.responsive_size(48);
+  if (!label_size) return h;
+  const float line = single_line_least_height(c, *label_size);
+  return line > h + 1 ? line : h;
+}
+
+std::optional<float> label_size(const Canvas& c, const std::optional<std::string>& label) {
+  return label ? std::optional<float>(c.responsive_font_size(16)) : std::nullopt;
+}
+
 float contribution(const Element& e, Canvas& canvas, float given, bool in_slots) {
   switch (e.kind_number()) {
     case kind_number_of<Element::Scroll>:
@@ -237,9 +252,9 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
             float s = std::min(e.icon_size ? L(canvas, *e.icon_size) : R(48), A);
             return {s, s};
           }
-          float h = e.height ? L(canvas, *e.height) : R(48);
-          if (e.width) return {std::min(L(canvas, *e.width), A), h};
           float fs = e.text_size ? T(canvas, *e.text_size) : F(16);
+          float h = e.height ? L(canvas, *e.height) : default_height(canvas, fs);
+          if (e.width) return {std::min(L(canvas, *e.width), A), h};
           float tw = canvas.measure_text(std::get<std::string>(e.content), fs);
           return {std::min(tw + 2 * R(24), A), h};
         } else if constexpr (std::is_same_v<K, Element::Container>) {
@@ -288,7 +303,8 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
         } else if constexpr (std::is_same_v<K, Element::LevelBar>) {
           return {std::max(L(canvas, e.width), 2.0f), std::max(L(canvas, e.height), 2.0f)};
         } else if constexpr (std::is_same_v<K, Element::Switch>) {
-          float h = e.height ? L(canvas, *e.height) : R(48);
+          float h =
+              e.height ? L(canvas, *e.height) : default_height(canvas, label_size(canvas, e.label));
           float k = std::min(h / R(48), 1.0f);
           float label = e.label ? label_width(canvas, e.label) + R(12) : 0.0f;
           return {std::min(k * R(52) + label, A), h};
@@ -298,10 +314,11 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
           return {A, R(20)};
         } else if constexpr (std::is_same_v<K, Element::Checkbox>) {
           float w = e.label ? label_width(canvas, e.label) + R(24) + R(12) : R(24);
-          return {std::min(w, A), R(48)};
+          return {std::min(w, A), default_height(canvas, label_size(canvas, e.label))};
         } else if constexpr (std::is_same_v<K, Element::RadioButton>) {
           float w = e.label ? label_width(canvas, e.label) + R(24) + R(12) : R(24);
-          float h = e.height ? std::max(L(canvas, *e.height), R(24)) : R(48);
+          float h = e.height ? std::max(L(canvas, *e.height), R(24))
+                             : default_height(canvas, label_size(canvas, e.label));
           return {std::min(w, A), h};
         } else if constexpr (std::is_same_v<K, Element::ListItem>) {
           return {A, list_item_height(e, canvas, A)};

@@ -25,7 +25,7 @@ Rect grow(Rect r, float d) {
   return Rect{r.x - d, r.y - d, r.width + 2 * d, r.height + 2 * d};
 }
 float centred_baseline(Rect r, float size) {
-  return r.y + (size + r.height) / 2 - 2;
+  return single_line_baseline(r.y, r.height, size);
 }
 
 Color paint_colour(const Paint& paint) {

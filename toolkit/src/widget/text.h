@@ -53,6 +53,13 @@ std::string shorten_to_fit(Canvas& canvas, std::string_view text,
 
 float text_field_font_size(const Canvas& canvas, const std::optional<Length>& size);
 
+// One line of text centred in a box: a field's value, a button's label. The baseline of text of
+// `font_size` (before the canvas's scale) in a box of `height` at `y`.
+float single_line_baseline(float y, float height, float font_size);
+// The least height of a box in which that line (the primary font's ascent above the baseline
+// down to its descent below it) lies whole.
+float single_line_least_height(Canvas& canvas, float font_size);
+
 // Unicode White_Space.
 bool is_white_space(char32_t c);
 

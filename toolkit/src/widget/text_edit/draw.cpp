@@ -10,7 +10,6 @@
 #include "widget/rich_text.h"
 #include "widget/small_widgets.h"
 #include "widget/text.h"
-#include "widget/text_edit/field_size.h"
 #include "widget/text_edit/model.h"
 
 namespace fenra {

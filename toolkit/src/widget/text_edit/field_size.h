@@ -2,7 +2,8 @@
 // The room a single-line text field takes: its own width and height, widened in proportion when
 // its text is drawn larger than the size it was given in (a raised text scale, or a font sized
 // on the logical viewport drawn on a denser buffer), and never shorter than its line needs where
-// the drawing sets it. Layout asks here; the drawing places the line with the same baseline.
+// the drawing sets it (single_line_least_height). Layout asks here; the drawing places the line
+// with the same baseline.
 
 #include <utility>
 
@@ -10,14 +11,6 @@
 #include "fenra/element.h"
 
 namespace fenra {
-
-// The baseline of a single-line field's text of `font_size` (before the canvas's scale) in a
-// field of `height` at `y`.
-float single_line_baseline(float y, float height, float font_size);
-
-// The least height at which the line of text of `font_size` (the primary font's ascent above
-// the baseline down to its descent below it) lies inside the field.
-float single_line_least_height(Canvas& canvas, float font_size);
 
 // Width and height of a single-line field where `available` is the width it may use.
 std::pair<float, float> single_line_field_size(const Element::TextField& field, Canvas& canvas,
