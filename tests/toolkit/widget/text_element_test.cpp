@@ -6,6 +6,7 @@
 #include "support/discarding_presenter.h"
 #include "text/canvas_text.h"
 #include "toolkit/widget/fixed_canvas.h"
+#include "toolkit/widget/text_scale_for.h"
 #include "widget/rich_text.h"
 #include "widget/text.h"
 
@@ -116,6 +117,43 @@ TEST(TextElements, AlignmentPlacesTheLineWithinTheInset) {
     EXPECT_NEAR(lo, 10 + c.lo_from_start, 2.5) << static_cast<int>(c.align);
     // The last "l" inks a few pixels short of its advance.
     EXPECT_NEAR(hi, 10 + c.lo_from_start + w, 4.0) << static_cast<int>(c.align);
+  }
+}
+
+// A one-line text that is never shortened (a day of the calendar) is drawn no larger than its box
+// shows it whole, and never below its own size: at text scale 1 a box too narrow for it changes
+// nothing. Where it is drawn smaller, its ink is what the ink box says.
+TEST(TextElements, AnUnshortenedLineIsDrawnNoLargerThanItsBoxShowsItWhole) {
+  Element::Text t;
+  t.text = "30";
+  t.size = Length::px(14);
+  t.align = TextAlign::Center;
+  struct Case {
+    float text_scale;
+    float box;
+    bool inside;
+  } cases[] = {{3, 32, true}, {2, 32, true}, {3, 200, true}, {1, 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text_scale);
+    const TextScaleFor scale(c.text_scale);
+    SoftwareCanvas canvas(412, 200), free(412, 200);
+    canvas.clear(Color{0, 0, 0, 0});
+    free.clear(Color{0, 0, 0, 0});
+    const Rect r{100, 20, c.box, measure_text_element(t, canvas, c.box).second};
+    draw_text_element(t, canvas, r);
+    const auto [lo, hi] = ink_columns(canvas);
+    const Rect ink = text_element_ink(t, canvas, r);
+    EXPECT_GE(lo, ink.x - 1);
+    EXPECT_LE(hi, ink.x + ink.width + 1);
+    if (c.inside) {
+      EXPECT_GE(lo, r.x);
+      EXPECT_LE(hi, r.x + r.width);
+    } else {
+      // At its own size, as wide as the same text drawn free.
+      free.draw_text(t.text, Color{0, 0, 0, 1}, 100, 100, 14);
+      const auto [free_lo, free_hi] = ink_columns(free);
+      EXPECT_EQ(hi - lo, free_hi - free_lo);
+    }
   }
 }
 

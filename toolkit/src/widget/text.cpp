@@ -266,6 +266,23 @@ std::pair<float, float> measure_text_element(const Element::Text& t, Canvas& can
 
 namespace {
 
+// The size a one-line text that is never shortened is drawn at in a box `width` wide: its own
+// size, or, where that is wider than the box, the size at which it fits, though never below its
+// size as given: the text scale enlarges it only as far as its box shows it whole.
+float fitted_size(const Element::Text& t, Canvas& canvas, const std::optional<FontHandle>& font,
+                  float s, float width) {
+  if (t.wrap || t.ellipsis || !(width > 0)) return s;
+  const float least = std::min(resolve_length(canvas.length_viewport().logical(), t.size), s);
+  float size = s;
+  // A second step takes up what the rasteriser's rounding at the smaller size leaves over.
+  for (int step = 0; step < 2 && size > least; ++step) {
+    const float w = run_width(canvas, t.text, font, size);
+    if (w <= width) break;
+    size = std::max(size * width / w, least);
+  }
+  return size;
+}
+
 float aligned_x(TextAlign align, Rect rect, float w) {
   const float free = std::max(rect.width - w, 0.0f);
   const float inset = std::min(free, 4.0f);
@@ -297,9 +314,12 @@ void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
   std::string text = t.text;
   if (t.ellipsis && rect.width > 0 && run_width(canvas, text, font, s) > rect.width)
     text = shorten_to_fit(canvas, t.text, font, s, rect.width);
-  const float w = run_width(canvas, text, font, s);
-  canvas.draw_text_with_font(text, t.color, font, aligned_x(t.align, rect, w), rect.y + m.ascent,
-                             s);
+  // Drawn smaller to fit, the line stays centred where its own size would set it.
+  const float fs = fitted_size(t, canvas, font, s, rect.width);
+  const TextLineMetrics fm = fs == s ? m : text_line_metrics(canvas, font, fs);
+  const float w = run_width(canvas, text, font, fs);
+  canvas.draw_text_with_font(text, t.color, font, aligned_x(t.align, rect, w),
+                             rect.y + (m.line_height - fm.line_height) / 2 + fm.ascent, fs);
 }
 
 Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect) {
@@ -323,7 +343,7 @@ Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect) {
       widen(std::min(run_width(canvas, t.text, font, s),
                      std::max(rect.width, run_width(canvas, "...", font, s))));
     else
-      widen(run_width(canvas, t.text, font, s));
+      widen(run_width(canvas, t.text, font, fitted_size(t, canvas, font, s, rect.width)));
     bottom = std::max(bottom, rect.y + m.line_height);
   }
   return Rect{left, rect.y, right - left, bottom - rect.y};
