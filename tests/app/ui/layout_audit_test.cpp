@@ -1,11 +1,12 @@
 // Every page as the window draws it, in every language, at phone and desktop widths, at scales 1
-// and 2 and at text scales 1, 1.5 and 2, at rest and with everything showing (long lists of long
+// and 2 and at text scales 1 to 3, at rest and with everything showing (long lists of long
 // names from outside included): each text's ink, taken glyph by glyph as drawn in the font that
 // draws each character, stays in its own box, its row and the window (or its scroll view's
 // width), covers no other control, no icon and nothing its own widget draws over it, is not drawn
 // twice side by side, and a text that is cut short ends in a "..." that shows inside its box. A
-// text field's line fits its height, and the hour and the minute of a time show their whole
-// value. Icons and controls stay in the window. The theme's wallpaper file is shown whole.
+// text field's line fits its height, the hour and the minute of a time show their whole value,
+// and a button's label keeps its whole ink inside its button. Icons and controls stay in the
+// window. The theme's wallpaper file is shown whole.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -40,12 +41,17 @@ using fenra::Rect;
 
 struct Window {
   std::uint32_t width, height;
+  // Drawn at buffer scales 1 up to this one.
+  std::uint32_t largest_scale;
 };
-// A phone, a wide phone and a laptop, in logical pixels.
-constexpr std::array<Window, 3> kWindows = {{{412, 915}, {540, 960}, {1280, 800}}};
-constexpr std::array<std::uint32_t, 2> kScales = {1, 2};
-// The desktop's text-size factor: as set, and as far as the accessibility page's slider goes.
-constexpr std::array<float, 3> kTextScales = {1.0f, 1.5f, 2.0f};
+// A narrow phone, a phone, a wide phone and a laptop, in logical pixels, at scales 1 and 2. The
+// narrow phone, where widths run out first, is drawn at scale 1 only: at scale 2 the same
+// layout is drawn twice as fine.
+constexpr std::array<Window, 4> kWindows = {
+    {{360, 800, 1}, {412, 915, 2}, {540, 960, 2}, {1280, 800, 2}}};
+// The desktop's text-size factor: as set, as far as the accessibility page's slider goes, and
+// up to the largest the program takes.
+constexpr std::array<float, 5> kTextScales = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
 
 // What outside data may hold, at the length it reaches in the field.
 constexpr const char* kLongOperator =
@@ -73,13 +79,23 @@ constexpr const char* kWhyPowerModes =
 constexpr const char* kWhyRaisedText =
     "with the text scale raised, the two or three choices of a row (power modes, screen "
     "positions, wallpaper variants, theme preferences) no longer fit side by side on a phone, "
-    "even after the side padding and the smaller label sizes: as for the Russian power modes, "
-    "each button keeps its \"...\" and a screen reader reads it whole";
+    "and from text scale 2.5 the three power modes no longer fit a laptop's page column, even "
+    "after the side padding and the smaller label sizes: as for the Russian power modes, each "
+    "button keeps its \"...\" and a screen reader reads it whole";
+constexpr const char* kWhySameInitials =
+    "two weekdays side by side begin with the same letter (French mardi and mercredi, "
+    "Portuguese quarta and quinta): the calendar's header shows each day's initial, and at the "
+    "largest text scale the two fill their narrow cells";
 const Accepted kAccepted[] = {
+    {Page::Battery, "ru", 360, 0, "is a button label cut short", kWhyPowerModes},
     {Page::Battery, "ru", 412, 0, "is a button label cut short", kWhyPowerModes},
     {Page::Battery, "ru", 540, 0, "is a button label cut short", kWhyPowerModes},
+    {std::nullopt, "", 360, 1, "is a button label cut short", kWhyRaisedText},
     {std::nullopt, "", 412, 1, "is a button label cut short", kWhyRaisedText},
     {std::nullopt, "", 540, 1, "is a button label cut short", kWhyRaisedText},
+    {Page::Battery, "", 1280, 2, "is a button label cut short", kWhyRaisedText},
+    {Page::DateTime, "fr", 0, 0, "\"M\" is drawn twice side by side", kWhySameInitials},
+    {Page::DateTime, "pt", 0, 0, "\"Q\" is drawn twice side by side", kWhySameInitials},
 };
 
 // The text shown by a widget that draws its own texts; none for others.
@@ -324,6 +340,17 @@ std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
                     ", field " + box(r));
   }
 
+  // A button's label keeps its whole ink, its descenders too, inside its button: where its
+  // width runs out it is shortened with a "..." (found above), never cut.
+  for (const auto& t : rec.texts) {
+    const Placed& own = rec.placed[t.owner];
+    if (!own.element->as<Element::Button>() || !t.whole_ink) continue;
+    if (!t.ink || overreach(*t.whole_ink, *t.ink) > 0 || overreach(*t.whole_ink, own.rect) > kSlack)
+      out.push_back("the button label \"" + t.text + "\" is cut: ink " +
+                    (t.ink ? box(*t.ink) : std::string("none")) + " of " + box(*t.whole_ink) +
+                    ", button " + box(own.rect));
+  }
+
   // Icons and controls stay in the window, and no text is drawn over an icon.
   for (const auto& p : rec.placed) {
     if (!is_control(*p.element)) continue;
@@ -400,7 +427,7 @@ TEST_P(LayoutAudit, EveryTextStaysInItsPlaceAndShowsWhereItIsCut) {
     fenra::set_current_locale(std::string(language));
     const Element root = view(state);
     for (const auto window : kWindows) {
-      for (const auto scale : kScales) {
+      for (std::uint32_t scale = 1; scale <= window.largest_scale; ++scale) {
         const auto rec = draw_recorded(root, window.width, window.height, scale);
         const std::string where = std::string(language) + " at " + std::to_string(window.width) +
                                   "x" + std::to_string(window.height) + " scale " +
