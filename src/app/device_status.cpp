@@ -64,8 +64,8 @@ void refresh_ntp_state(State& state, const SystemRoot& root) {
   // hook applies its answer (the flag, the manual editor, the failed set cleared).
   state.system_calls.post_read(Lane::Clock, "network time",
                                [tx = state.result_tx, from = state.setting_writes.read_starts(),
-                                sets = state.time_sets_asked] {
-                                 (void)tx.send(WorkerResult::Ntp{ntp_enabled(), true, from, sets});
+                                edits = state.datetime_edits] {
+                                 (void)tx.send(WorkerResult::Ntp{ntp_enabled(), true, from, edits});
                                });
 }
 

@@ -125,7 +125,7 @@ struct WorkerResult {
     bool enabled = false;
     bool load_editor = false;  // fill the manual editor even while automatic time is on
     ReadStamp read_from = 0;
-    std::uint64_t time_sets_asked = 0;  // State::time_sets_asked when the read was asked for
+    std::uint64_t datetime_edits = 0;  // State::datetime_edits when the read was asked for
     bool operator==(const Ntp&) const = default;
   };
   struct DateTimeSet {

@@ -199,9 +199,9 @@ void apply_result(State& s, WorkerResult result, Instant now) {
                  [&](WorkerResult::Apps& r) { s.installed_apps = std::move(r.apps); },
                  [&](WorkerResult::Ntp& r) {
                    take_read(s, {SettingKind::Ntp}, r.read_from, s.ntp_enabled, r.enabled);
-                   // The time set by hand since the read was asked for went ahead of it: its
-                   // outcome and the values it sent stay shown.
-                   if (r.time_sets_asked != s.time_sets_asked) return;
+                   // The date or time edited or set by hand since the read was asked for went
+                   // ahead of it: the editor's values and a set's outcome stay shown.
+                   if (r.datetime_edits != s.datetime_edits) return;
                    if (r.load_editor || !s.ntp_enabled) load_datetime_editor(s);
                    s.datetime_set_failed = false;
                  },

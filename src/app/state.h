@@ -206,9 +206,9 @@ class State : public fenra::App {
   bool ntp_enabled = true;
   bool date_picker_open = false;
   bool datetime_set_failed = false;
-  // How often the time has been set by hand: a clock read asked for before the last time keeps
-  // that set's outcome and the editor's values shown.
-  std::uint64_t time_sets_asked = 0;
+  // How often the date or time has been edited or set by hand: a clock read asked for before
+  // the last time keeps the editor's values and a set's outcome shown.
+  std::uint64_t datetime_edits = 0;
   EditDate edit_date;
   std::int32_t calendar_year = 2000;
   std::uint8_t calendar_month = 1;

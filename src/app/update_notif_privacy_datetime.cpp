@@ -59,6 +59,7 @@ void handle(State& s, Msg::ToggleDatePicker, const Clock&) {
 }
 
 void handle(State& s, Msg::SetDate m, const Clock&) {
+  ++s.datetime_edits;
   s.date_picker_open = false;
   s.datetime_set_failed = false;
   s.edit_date = EditDate{m.year, m.month, m.day};
@@ -72,6 +73,7 @@ void handle(State& s, Msg::ShowCalendarMonth m, const Clock&) {
 }
 
 void handle(State& s, Msg::SetTime m, const Clock&) {
+  ++s.datetime_edits;
   s.datetime_set_failed = false;
   s.edit_time = EditTime{m.hour, m.minute, m.second};
 }
@@ -80,7 +82,7 @@ void handle(State& s, Msg::ApplyDateTime, const Clock&) {
   const std::string text =
       manual_datetime_text(s.edit_date.year, s.edit_date.month, s.edit_date.day, s.edit_time.hour,
                            s.edit_time.minute, s.edit_time.second);
-  ++s.time_sets_asked;
+  ++s.datetime_edits;
   s.system_calls.post_change(Lane::Clock, [tx = s.result_tx, text] {
     (void)tx.send(WorkerResult::DateTimeSet{set_system_time(text)});
   });

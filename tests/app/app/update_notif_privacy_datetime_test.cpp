@@ -235,6 +235,33 @@ TEST(DateTimeMessages, ApplyingSendsThePaddedTextAndRecordsTheOutcome) {
   }
 }
 
+TEST(DateTimeMessages, ADateOrTimeEditedWhileThePagesClockReadIsOutKeepsTheEdit) {
+  struct Case {
+    const char* what;
+    Msg edit;
+    EditDate date;
+    EditTime time;
+  };
+  const Case cases[] = {
+      {"a date chosen", Msg::SetDate{2031, 11, 5}, EditDate{2031, 11, 5}, EditTime{}},
+      {"a time typed", Msg::SetTime{7, 5, 3}, EditDate{}, EditTime{7, 5, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTools tools;
+    tools.respond("timedatectl", kShowNtp, "no\n");
+    auto path = tools.first_on_path();
+    State s = test::make_state();
+    s.ntp_enabled = false;
+    update(s, Msg::Navigate{Page::DateTime});
+    update(s, c.edit);
+    test::settle(s);
+    ASSERT_EQ(tools.calls("timedatectl"), (std::vector<Argv>{kShowNtp}));
+    EXPECT_EQ(s.edit_date, c.date);
+    EXPECT_EQ(s.edit_time, c.time);
+  }
+}
+
 TEST(DateTimeMessages, AClockReadWaitingWhenTheTimeIsSetLeavesTheSetsFailureAndValuesShown) {
   // The first visit's read holds the clock's lane; the second visit's read waits behind it when
   // the user sets the time, which the time service refuses.
