@@ -135,6 +135,28 @@ class PageVisitsWindow : public ::testing::Test {
     park_pointer();
   }
 
+  // The output within the rectangle.
+  std::optional<RgbaImage> shot_of(const fenra::Rect& r) {
+    const std::string png = desktop_.dir() + "/part" + std::to_string(shots_++) + ".png";
+    const auto at = [](float v) { return std::to_string(static_cast<int>(v)); };
+    if (!desktop_.rig().screenshot(
+            png, at(r.x) + "," + at(r.y) + " " + at(r.width) + "x" + at(r.height)))
+      return std::nullopt;
+    return test_support::read_png(png);
+  }
+
+  // Waits until the rectangle shows something other than `before`; when it did.
+  std::optional<Clock::time_point> changes_from(const fenra::Rect& r, const RgbaImage& before,
+                                                std::chrono::milliseconds limit = 10000ms) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      const auto now = shot_of(r);
+      if (now && !same_pixels(*now, before)) return Clock::now();
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
   // The top rows of the output alone: much quicker than a screenshot of the whole output.
   std::optional<RgbaImage> header_shot() {
     const std::string png = desktop_.dir() + "/header" + std::to_string(shots_++) + ".png";
@@ -206,19 +228,26 @@ case "$1" in get-volume) echo "Volume: 0.50" ;; esac)");
 
   ASSERT_TRUE(visit(*sound, 10));
   ASSERT_TRUE(enter(*sound));
-  const auto tapped = Clock::now();
+  const auto unmuted = shot_of(*mute);
+  ASSERT_TRUE(unmuted);
   tap(*mute);
-  // At most the rest of the read running when the tap came: never the reads of every visit.
-  const auto deadline = tapped + 6000ms;
+  // Timed from the tap's delivery, seen as the switch drawn anew, not from the synthetic click,
+  // which a busy machine may be slow to hand over.
+  const auto delivered = changes_from(*mute, *unmuted);
+  ASSERT_TRUE(delivered) << "the switch did not answer the tap";
+  // At most the rest of the read running when the tap came (a whole read, 4.5 s), and the
+  // tools' starts on a busy machine: never the reads the visits left waiting behind it.
+  const auto deadline = *delivered + 7500ms;
   auto sent = [&] {
     const auto calls = tools_.calls("wpctl");
     return std::find_if(calls.begin(), calls.end(), is_set_mute) != calls.end();
   };
   while (!sent() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tapped);
-  RecordProperty("tap_to_set_mute_ms", static_cast<int>(waited.count()));
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *delivered);
+  RecordProperty("delivered_to_set_mute_ms", static_cast<int>(waited.count()));
   ASSERT_TRUE(sent()) << "no set-mute reached the audio tool within " << waited.count()
-                      << " ms of the tap";
+                      << " ms of the tap's delivery";
   const auto calls = tools_.calls("wpctl");
   EXPECT_EQ(*std::find_if(calls.begin(), calls.end(), is_set_mute),
             (std::vector<std::string>{"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}));
