@@ -58,6 +58,9 @@ void with_field(State& s, const SettingId& id, F&& f) {
       return f(s.mic_volume);
     case K::MicMuted:
       return f(s.mic_muted);
+    case K::DefaultOutput:
+    case K::DefaultInput:
+      return;  // a mark on one row of a device list, not a field: see shown() and show()
     case K::PowerProfile:
       return f(s.power_profile);
     case K::BatteryWarn:
@@ -106,7 +109,29 @@ void with_field(State& s, const SettingId& id, F&& f) {
   }
 }
 
+bool is_default_device(SettingKind kind) {
+  return kind == K::DefaultOutput || kind == K::DefaultInput;
+}
+
+std::vector<AudioDevice>& devices_of(State& s, SettingKind kind) {
+  return kind == K::DefaultOutput ? s.sinks : s.sources;
+}
+
+// The default device a list shows: the id of the row marked default, or the empty text while
+// none is.
+SettingValue listed_default(const std::vector<AudioDevice>& devices) {
+  auto it = std::find_if(devices.begin(), devices.end(),
+                         [](const AudioDevice& d) { return d.is_default; });
+  return it == devices.end() ? SettingValue(std::string()) : SettingValue(it->id);
+}
+
+void mark_default(std::vector<AudioDevice>& devices, const SettingValue& value) {
+  const auto* id = std::get_if<std::uint32_t>(&value);
+  for (AudioDevice& d : devices) d.is_default = id != nullptr && d.id == *id;
+}
+
 std::optional<SettingValue> shown(State& s, const SettingId& id) {
+  if (is_default_device(id.kind)) return listed_default(devices_of(s, id.kind));
   if (id.kind == K::Rotation) {
     // The drop-down's chosen entry; the first one (automatic) while none is chosen.
     const auto& chosen = s.rotation_combo.selected;
@@ -118,6 +143,7 @@ std::optional<SettingValue> shown(State& s, const SettingId& id) {
 }
 
 void show(State& s, const SettingId& id, const SettingValue& value) {
+  if (is_default_device(id.kind)) return mark_default(devices_of(s, id.kind), value);
   if (id.kind == K::Rotation) {
     if (const auto* entry = std::get_if<std::uint32_t>(&value)) {
       s.rotation_combo.selected.clear();
@@ -144,6 +170,20 @@ T value_of(const SettingWrite& w) {
   return std::get<T>(w.value);
 }
 
+// The device lists and the side's volume read again once a new default device was set, so that
+// the page shows what the audio server made of it. A read, not part of the change: the end of
+// the run drops it.
+void post_device_listing(State& s, bool output) {
+  s.system_calls.post_read(
+      Lane::Audio, output ? "default output device" : "default input device",
+      [tx = s.result_tx, output, from = s.setting_writes.read_starts()] {
+        auto lists = list_audio_devices();
+        const auto [volume, muted] = output ? sink_volume() : source_volume();
+        (void)tx.send(WorkerResult::AudioDefault{std::move(lists.sinks), std::move(lists.sources),
+                                                 output, volume, muted, from});
+      });
+}
+
 void send(State& s, const SettingWrite& w) {
   const WriteTicket& t = w.ticket;
   const SettingId& id = t.id;
@@ -161,6 +201,14 @@ void send(State& s, const SettingWrite& w) {
     case K::MicMuted:
       return post_write(s, Lane::Audio, t,
                         [on = value_of<bool>(w)] { return set_source_mute(on); });
+    case K::DefaultOutput:
+    case K::DefaultInput:
+      // The tool's answer tells nothing: the listing read after it shows what the audio server
+      // made the default.
+      return post_write(s, Lane::Audio, t, [device = value_of<std::uint32_t>(w)] {
+        set_default_audio_device(device);
+        return true;
+      });
     case K::PowerProfile:
       return post_write(s, Lane::Power, t,
                         [p = value_of<std::string>(w)] { return set_power_profile(p); });
@@ -286,7 +334,11 @@ bool settle(State& s, const WriteTicket& ticket, bool ok, std::optional<SettingV
     if (!s.ntp_enabled) load_datetime_editor(s);
     s.datetime_set_failed = false;
   }
-  if (settled->next) send(s, *settled->next);
+  if (settled->next) {
+    send(s, *settled->next);
+  } else if (is_default_device(ticket.id.kind)) {
+    post_device_listing(s, ticket.id.kind == K::DefaultOutput);
+  }
   return true;
 }
 
@@ -364,6 +416,19 @@ void take_outputs_listing(State& s, OutputList listing, ReadStamp read_from,
   // The compositor may have taken the switch-off and not applied it yet: the page shows the
   // screen lit, as listed, but the guard counts it as dark until a listing settles it.
   s.switch_offs_in_doubt[settles->id.item] = now;
+}
+
+void take_device_listing(State& s, std::vector<AudioDevice> sinks, std::vector<AudioDevice> sources,
+                         ReadStamp read_from) {
+  for (const SettingKind kind : {K::DefaultOutput, K::DefaultInput}) {
+    std::vector<AudioDevice>& shown_list = devices_of(s, kind);
+    std::vector<AudioDevice>& listing = kind == K::DefaultOutput ? sinks : sources;
+    // Where the listing does not count for the default device, the page keeps the one it shows.
+    const SettingValue before = listed_default(shown_list);
+    const bool counts = s.setting_writes.read({kind}, read_from, listed_default(listing));
+    shown_list = std::move(listing);
+    if (!counts) mark_default(shown_list, before);
+  }
 }
 
 void take_channel_listing(State& s, std::vector<NotifChannel> channels, ReadStamp read_from) {

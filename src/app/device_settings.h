@@ -62,6 +62,11 @@ std::vector<std::string> screens_going_dark(const State& state);
 void take_outputs_listing(State& state, OutputList listing, ReadStamp read_from,
                           const std::optional<WriteTicket>& settles, Instant now);
 
+// A listing of the audio devices stamped `read_from`: replaces both lists, keeping the default
+// device each shows where a write of it is on its way or was answered after the listing started.
+void take_device_listing(State& state, std::vector<AudioDevice> sinks,
+                         std::vector<AudioDevice> sources, ReadStamp read_from);
+
 // A listing of the notification channels stamped `read_from`.
 void take_channel_listing(State& state, std::vector<NotifChannel> channels, ReadStamp read_from);
 

@@ -143,8 +143,7 @@ void apply_result(State& s, WorkerResult result, Instant now) {
                    }
                  },
                  [&](WorkerResult::Audio& r) {
-                   s.sinks = std::move(r.sinks);
-                   s.sources = std::move(r.sources);
+                   take_device_listing(s, std::move(r.sinks), std::move(r.sources), r.read_from);
                    take_read(s, {SettingKind::Volume}, r.read_from, s.volume, r.volume);
                    take_read(s, {SettingKind::MicVolume}, r.read_from, s.mic_volume, r.mic_volume);
                    take_read(s, {SettingKind::Muted}, r.read_from, s.muted, r.muted);
@@ -173,8 +172,7 @@ void apply_result(State& s, WorkerResult result, Instant now) {
                    }
                  },
                  [&](WorkerResult::AudioDefault& r) {
-                   s.sinks = std::move(r.sinks);
-                   s.sources = std::move(r.sources);
+                   take_device_listing(s, std::move(r.sinks), std::move(r.sources), r.read_from);
                    if (r.output) {
                      take_read(s, {SettingKind::Volume}, r.read_from, s.volume, r.volume);
                      take_read(s, {SettingKind::Muted}, r.read_from, s.muted, r.muted);

@@ -16,6 +16,10 @@ std::string setting_name(const SettingId& id) {
       return "input volume";
     case SettingKind::MicMuted:
       return "input mute";
+    case SettingKind::DefaultOutput:
+      return "default output device";
+    case SettingKind::DefaultInput:
+      return "default input device";
     case SettingKind::PowerProfile:
       return "power mode";
     case SettingKind::BatteryWarn:

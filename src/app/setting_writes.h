@@ -28,6 +28,8 @@ enum class SettingKind : std::uint8_t {
   Muted,
   MicVolume,
   MicMuted,
+  DefaultOutput,  // the default output device: its id, or the empty text while none is
+  DefaultInput,   // the default input device, the same way
   PowerProfile,
   BatteryWarn,
   BatterySuspend,

@@ -1,34 +1,19 @@
 // Sound, power and display: each committing handler asks for the new value through the one
 // rule of device settings (app/device_settings.h): the page shows it at once (the power mode
 // only once the tool took it), the write goes to its lane or waits behind the one on its way,
-// and a refusal puts back what the device holds. Previews only move the shown value.
+// and a refusal puts back what the device holds. So it is with the default audio devices too:
+// taps on device rows while one is being set leave one choice waiting, the last. Previews only
+// move the shown value.
 
 #include "app/device_settings.h"
 #include "app/state.h"
 #include "app/update_handlers.h"
-#include "system/audio.h"
 #include "system/compositor_socket.h"
 #include "system/desktop.h"
 #include "system/device_facts.h"
 #include "system/power.h"
 
 namespace talvio {
-
-namespace {
-
-// Sets the default device, then reads both lists and the chosen side's volume again.
-void post_default_device(State& state, std::uint32_t id, bool output) {
-  state.system_calls.post_change(
-      Lane::Audio, [tx = state.result_tx, id, output, from = state.setting_writes.read_starts()] {
-        set_default_audio_device(id);
-        auto lists = list_audio_devices();
-        const auto [volume, muted] = output ? sink_volume() : source_volume();
-        (void)tx.send(WorkerResult::AudioDefault{std::move(lists.sinks), std::move(lists.sources),
-                                                 output, volume, muted, from});
-      });
-}
-
-}  // namespace
 
 void handle(State& state, Msg::SetBrightness m, const Clock&) {
   ask_setting(state, {SettingKind::Brightness}, lowest_safe_brightness(m.fraction));
@@ -43,11 +28,11 @@ void handle(State& state, Msg::ToggleMute, const Clock&) {
 }
 
 void handle(State& state, Msg::SetDefaultSink m, const Clock&) {
-  post_default_device(state, m.id, true);
+  ask_setting(state, {SettingKind::DefaultOutput}, m.id);
 }
 
 void handle(State& state, Msg::SetDefaultSource m, const Clock&) {
-  post_default_device(state, m.id, false);
+  ask_setting(state, {SettingKind::DefaultInput}, m.id);
 }
 
 void handle(State& state, Msg::SetMicVolume m, const Clock&) {

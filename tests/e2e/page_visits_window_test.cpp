@@ -1,8 +1,8 @@
 // The real program under a private headless sway with slow fake tools first on PATH, its pages
 // visited again and again with a synthetic mouse: a change the user makes afterwards reaches
-// its tool without waiting behind the reads the visits asked for, and the visits leave no pile
-// of reads behind. Where rows and buttons are is learnt from the same view and layout code the
-// program draws with, at the output's size.
+// its tool without waiting behind the reads the visits asked for, the visits leave no pile of
+// reads behind, and taps on a device being set leave one choice waiting. Where rows and buttons
+// are is learnt from the same view and layout code the program draws with, at the output's size.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -85,8 +85,64 @@ bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
   return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
+bool one_colour(const RgbaImage& image) {
+  const auto& p = image.pixels;
+  for (std::size_t i = 4; i + 4 <= p.size(); i += 4)
+    if (!std::equal(p.begin() + i, p.begin() + i + 4, p.begin())) return false;
+  return true;
+}
+
 bool is_set_mute(const std::vector<std::string>& call) {
   return !call.empty() && call[0] == "set-mute";
+}
+
+bool is_set_default(const std::vector<std::string>& call) {
+  return !call.empty() && call[0] == "set-default";
+}
+
+// What the audio tool lists: three output devices, the first the default, and one input.
+constexpr const char* kDeviceListing = R"(Audio
+ ├─ Sinks:
+ │  *   47. Speaker                            [vol: 0.50]
+ │      52. USB Headset                        [vol: 0.50]
+ │      79. Headphones                         [vol: 0.50]
+ │
+ ├─ Sources:
+ │  *   50. Microphone                         [vol: 0.50]
+)";
+
+// The sound page once the tool has listed the devices.
+State sound_page_listed() {
+  State s;
+  s.page = Page::Sound;
+  s.sinks = {{"Speaker", 47, true}, {"USB Headset", 52, false}, {"Headphones", 79, false}};
+  s.sources = {{"Microphone", 50, true}};
+  return s;
+}
+
+// Where the widget sending `wanted` is on the listed sound page.
+std::optional<fenra::Rect> on_sound_page(const std::function<bool(const Msg&)>& wanted) {
+  return e2e::region_sending(hit_regions(sound_page_listed()), wanted);
+}
+
+std::optional<fenra::Rect> output_row(std::uint32_t id) {
+  return on_sound_page([id](const Msg& m) {
+    const auto* set = std::get_if<Msg::SetDefaultSink>(&m.value);
+    return set && set->id == id;
+  });
+}
+
+std::optional<fenra::Rect> mute_switch() {
+  return on_sound_page(
+      [](const Msg& m) { return std::holds_alternative<Msg::ToggleMute>(m.value); });
+}
+
+// A fake audio tool whose calls each take their time: the listing `listing_s`, a volume read
+// `volume_s`, a new default device `default_s`; the others answer at once.
+std::string slow_wpctl(const char* listing_s, const char* volume_s, const char* default_s) {
+  return std::string("case \"$1\" in\n") + "  status) sleep " + listing_s + "; cat <<'LIST'\n" +
+         kDeviceListing + "LIST\n  ;;\n" + "  get-volume) sleep " + volume_s +
+         "; echo \"Volume: 0.50\" ;;\n" + "  set-default) sleep " + default_s + " ;;\nesac\n";
 }
 
 class PageVisitsWindow : public ::testing::Test {
@@ -135,6 +191,14 @@ class PageVisitsWindow : public ::testing::Test {
     park_pointer();
   }
 
+  // Starts the program on the sound page.
+  ::testing::AssertionResult launch_on_sound_page() {
+    if (!desktop_.launch({.args = {"--screen", "sound"}}))
+      return ::testing::AssertionFailure() << program_.err();
+    park_pointer();
+    return ::testing::AssertionSuccess();
+  }
+
   // The output within the rectangle.
   std::optional<RgbaImage> shot_of(const fenra::Rect& r) {
     const std::string png = desktop_.dir() + "/part" + std::to_string(shots_++) + ".png";
@@ -155,6 +219,17 @@ class PageVisitsWindow : public ::testing::Test {
       std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;
+  }
+
+  // Waits until the rectangle holds more than one colour: something is drawn there.
+  bool drawn_in(const fenra::Rect& r, std::chrono::milliseconds limit = 10000ms) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      const auto now = shot_of(r);
+      if (now && !one_colour(*now)) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
   }
 
   // The top rows of the output alone: much quicker than a screenshot of the whole output.
@@ -251,6 +326,63 @@ case "$1" in get-volume) echo "Volume: 0.50" ;; esac)");
   const auto calls = tools_.calls("wpctl");
   EXPECT_EQ(*std::find_if(calls.begin(), calls.end(), is_set_mute),
             (std::vector<std::string>{"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}));
+}
+
+TEST_F(PageVisitsWindow, TapsOnOutputDevicesWhileOneIsBeingSetLeaveOneWaitingAndAMuteGoesNext) {
+  // A new default device takes 3.5 s, under the tool's 5-s limit: ten taps 250 ms apart all
+  // come while the first is being set.
+  tools_.install_script("wpctl", slow_wpctl("0", "0", "3.5"));
+  const auto usb = output_row(52), headphones = output_row(79);
+  const auto mute = mute_switch();
+  ASSERT_TRUE(usb && headphones && mute) << "no device rows or mute switch on the sound page";
+  ASSERT_TRUE(launch_on_sound_page());
+  ASSERT_TRUE(drawn_in(*headphones)) << "the devices were not listed";
+
+  for (int i = 0; i < 10; ++i) {
+    tap(i % 2 == 0 ? *usb : *headphones);
+    std::this_thread::sleep_for(250ms);
+  }
+  const auto unmuted = shot_of(*mute);
+  ASSERT_TRUE(unmuted);
+  tap(*mute);
+  const auto delivered = changes_from(*mute, *unmuted);
+  ASSERT_TRUE(delivered) << "the switch did not answer the tap";
+  // The set-mute waits for the device being set when it came; ten taps' worth of devices
+  // would take 35 s.
+  auto muted_at = [&]() -> std::optional<std::size_t> {
+    const auto calls = tools_.calls("wpctl");
+    const auto it = std::find_if(calls.begin(), calls.end(), is_set_mute);
+    if (it == calls.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - calls.begin());
+  };
+  const auto give_up = *delivered + 60000ms;
+  while (!muted_at() && Clock::now() < give_up) std::this_thread::sleep_for(20ms);
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *delivered);
+  RecordProperty("delivered_to_set_mute_ms", static_cast<int>(waited.count()));
+  ASSERT_TRUE(muted_at()) << "no set-mute a minute after the tap";
+  // The last device tapped is set, once the one being set has been answered.
+  auto last_default = [&]() -> std::string {
+    const auto calls = tools_.calls("wpctl");
+    const auto it = std::find_if(calls.rbegin(), calls.rend(), is_set_default);
+    return it == calls.rend() ? "" : (*it)[1];
+  };
+  const auto end = Clock::now() + 20000ms;
+  while (last_default() != "79" && Clock::now() < end) std::this_thread::sleep_for(20ms);
+  const auto calls = tools_.calls("wpctl");
+  const auto defaults = std::count_if(calls.begin(), calls.end(), is_set_default);
+  const auto defaults_before_mute = std::count_if(
+      calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(*muted_at()), is_set_default);
+  RecordProperty("set_default_runs", static_cast<int>(defaults));
+  EXPECT_EQ(last_default(), "79");
+  // The first tap's device, then the last one's: a busy machine that answered the first
+  // before the taps were over may have set one between.
+  EXPECT_GE(defaults, 2);
+  EXPECT_LE(defaults, 3);
+  EXPECT_LE(defaults_before_mute, 2);
+  // Within the device being set when the mute came, and one that waited if its answer had come
+  // first, and the tools' starts on a busy machine.
+  EXPECT_LE(waited.count(), 2 * 3500 + 3000);
 }
 
 TEST_F(PageVisitsWindow, TenStoragePageVisitsWhileDfIsSlowLeaveAtMostOneReadWaiting) {

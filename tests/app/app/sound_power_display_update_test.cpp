@@ -93,6 +93,91 @@ TEST(SoundMessages, ChoosingDefaultDeviceRereadsListsAndOnlyItsOwnVolume) {
   EXPECT_EQ(tools.calls("wpctl").back(), (std::vector<std::string>{"get-volume", kSource}));
 }
 
+std::vector<AudioDevice> recorded_sinks() {
+  return {{"Built-in Audio Earpiece", 47, false},
+          {"Built-in Audio Speaker", 49, true},
+          {"USB Audio Device Analog Stereo", 52, false},
+          {"WH-1000XM4", 79, false}};
+}
+
+std::optional<std::uint32_t> marked_default(const std::vector<AudioDevice>& devices) {
+  for (const auto& d : devices)
+    if (d.is_default) return d.id;
+  return std::nullopt;
+}
+
+// The calls that change something, in the order the tool saw them.
+Calls changes_of(const Calls& calls) {
+  Calls out;
+  for (const auto& c : calls)
+    if (c.at(0).rfind("set-", 0) == 0) out.push_back(c);
+  return out;
+}
+
+TEST(SoundMessages, TapsOnDeviceRowsWhileOneIsBeingSetLeaveOnlyTheLastChoiceWaiting) {
+  struct Case {
+    const char* what;
+    std::vector<Msg> taps;
+    Calls sent;
+  };
+  const Msg::SetDefaultSink earpiece{47}, usb{52}, headphones{79};
+  const Case cases[] = {
+      {"one tap", {usb}, {{"set-default", "52"}}},
+      {"the last of many taps is set next",
+       {earpiece, usb, headphones, earpiece, usb, headphones},
+       {{"set-default", "47"}, {"set-default", "79"}}},
+      {"a tap for the device being set adds nothing",
+       {earpiece, usb, earpiece},
+       {{"set-default", "47"}}},
+      {"a mute between taps keeps its place",
+       {earpiece, Msg::ToggleMute{}, usb, headphones},
+       {{"set-default", "47"}, {"set-mute", kSink, "1"}, {"set-default", "79"}}},
+      {"each side waits on its own",
+       {earpiece, Msg::SetDefaultSource{53}, usb, Msg::SetDefaultSource{48}, headphones},
+       {{"set-default", "47"},
+        {"set-default", "53"},
+        {"set-default", "79"},
+        {"set-default", "48"}}},
+  };
+  TempHome home;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTools tools;
+    install_recorded_wpctl(tools);
+    const auto path = tools.only_on_path();
+    State s = test::make_state();
+    s.sinks = recorded_sinks();
+    std::optional<std::uint32_t> last_tapped;
+    // No answer is taken in between: every tap after the first finds its write on its way.
+    for (const auto& tap : c.taps) {
+      update(s, tap);
+      if (const auto* sink = std::get_if<Msg::SetDefaultSink>(&tap.value)) last_tapped = sink->id;
+    }
+    // The row tapped last shows as the default at once.
+    EXPECT_EQ(marked_default(s.sinks), last_tapped);
+    test::settle(s);
+    EXPECT_EQ(changes_of(tools.calls("wpctl")), c.sent);
+  }
+}
+
+TEST(SoundMessages, AListingStartedBeforeTheDefaultDeviceWasSetKeepsTheRowTapped) {
+  TempHome home;
+  FakeTools tools;
+  install_recorded_wpctl(tools);
+  const auto path = tools.only_on_path();
+  State s = test::make_state();
+  s.sinks = recorded_sinks();
+  const ReadStamp listed_at = s.setting_writes.read_starts();
+  update(s, Msg::SetDefaultSink{52});
+  // The sound page's read was on its way: it lists the speaker as the default.
+  s.result_tx.send(WorkerResult::Audio{recorded_sinks(), {}, 0.5f, 0.5f, false, false, listed_at});
+  (void)test::take_arrivals(s);
+  EXPECT_EQ(marked_default(s.sinks), 52u);
+  // The listing read once the answer is in shows what the audio server made the default.
+  test::settle(s);
+  EXPECT_EQ(marked_default(s.sinks), 49u);
+}
+
 TEST(SoundMessages, EnteringTheSoundPageReadsListsAndBothVolumes) {
   TempHome home;
   FakeTools tools;
