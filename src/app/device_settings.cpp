@@ -265,10 +265,11 @@ void send(State& s, const SettingWrite& w) {
         s.wifi_scanning = true;
         std::erase_if(s.networks, [](const WifiNetwork& n) { return !n.active; });
       }
+      // Nobody takes the scan's networks once the run has ended: then none starts.
       return s.system_calls.post_change(Lane::Radio, [tx = s.result_tx, t, on, scan] {
         const bool ok = set_wireless_enabled(on);
-        (void)tx.send(WorkerResult::Written{t, ok, std::nullopt});
-        if (scan) spawn_worker([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
+        const bool heard = tx.send(WorkerResult::Written{t, ok, std::nullopt});
+        if (scan && heard) spawn_worker([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
       });
     }
     case K::Bluetooth: {
@@ -280,8 +281,8 @@ void send(State& s, const SettingWrite& w) {
       }
       return s.system_calls.post_change(Lane::Radio, [tx = s.result_tx, t, on, scan] {
         const bool ok = set_bluetooth_power(on);
-        (void)tx.send(WorkerResult::Written{t, ok, std::nullopt});
-        if (scan) spawn_worker([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
+        const bool heard = tx.send(WorkerResult::Written{t, ok, std::nullopt});
+        if (scan && heard) spawn_worker([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
       });
     }
     case K::Ntp:
@@ -369,6 +370,15 @@ void settle_unlisted(State& s, const WriteTicket& ticket, bool timed_out, Instan
   const bool switch_off = switch_off_on_its_way(s, ticket);
   if (!settle(s, ticket, false, std::nullopt, !timed_out) || !switch_off) return;
   s.switch_offs_in_doubt[ticket.id.item] = now;
+}
+
+void send_waiting_settings(State& s) {
+  // A monitor's change goes by a job of its own, not by a lane behind the one on its way: sent
+  // now, the two could reach the compositor in either order.
+  const auto by_lane = [](const SettingId& id) {
+    return id.kind != K::OutputEnabled && id.kind != K::OutputScale && id.kind != K::DisplayMode;
+  };
+  for (const SettingWrite& w : s.setting_writes.send_waiting(by_lane)) send(s, w);
 }
 
 std::vector<std::string> screens_going_dark(const State& s) {

@@ -45,6 +45,11 @@ bool take_read(State& state, const SettingId& id, ReadStamp read_from, T& field,
   return true;
 }
 
+// The end of the run: each value waiting behind a write on its way is written now, behind it,
+// since no answer will come in to send it (a monitor's keeps waiting: its writes go by jobs that
+// could overtake each other).
+void send_waiting_settings(State& state);
+
 // How long a screen whose switch-off its listings did not show counts as dark while listings
 // keep showing it lit: a compositor may answer a switch-off at once and apply it much later,
 // listing the screen lit meanwhile. Long past any compositor seen so far.

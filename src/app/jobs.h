@@ -166,8 +166,9 @@ void spawn_worker(std::function<void()> body);
 // up once the limit has passed. True when no worker is left.
 bool wait_for_workers(std::chrono::milliseconds limit);
 
-// How long the end of the run waits for the workers. Their tools are killed by then; the
-// longest call that does not end with its tool is a compositor-socket request (2 s).
+// How long the end of the run waits for the workers. Their reads' tools are killed by then (the
+// longest call that does not end with its tool is a compositor-socket request, 2 s); the user's
+// changes still to be made run their tools within it, and the toolkit kills what is left.
 inline constexpr std::chrono::milliseconds WORKER_END_LIMIT{3000};
 
 // Launchers. Each returns as soon as its thread exists; a job is never cancelled, and the end

@@ -20,18 +20,26 @@ LaneQueue::Call LaneQueue::add_read(std::string key, Call call) {
   return call;
 }
 
-std::optional<LaneQueue::Call> LaneQueue::take() {
+std::optional<LaneQueue::Next> LaneQueue::take() {
   if (!changes_.empty()) {
     Call call = std::move(changes_.front());
     changes_.pop_front();
-    return call;
+    return Next{std::move(call), true};
   }
   if (!reads_.empty()) {
     Call call = std::move(reads_.front().call);
     reads_.pop_front();
-    return call;
+    return Next{std::move(call), false};
   }
   return std::nullopt;
+}
+
+std::vector<LaneQueue::Call> LaneQueue::take_reads() {
+  std::vector<Call> taken;
+  taken.reserve(reads_.size());
+  for (Read& r : reads_) taken.push_back(std::move(r.call));
+  reads_.clear();
+  return taken;
 }
 
 }  // namespace talvio

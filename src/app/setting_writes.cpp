@@ -126,6 +126,19 @@ bool SettingWrites::read(const SettingId& id, ReadStamp stamp, SettingValue valu
   return counts;
 }
 
+std::vector<SettingWrite> SettingWrites::send_waiting(
+    const std::function<bool(const SettingId&)>& now) {
+  std::vector<SettingWrite> writes;
+  for (auto& [id, e] : entries_) {
+    if (e.ticket == 0 || !e.waiting || !now(id)) continue;
+    e.ticket = ++tickets_;
+    e.sent = std::move(*e.waiting);
+    e.waiting.reset();
+    writes.push_back(SettingWrite{WriteTicket{id, e.ticket}, e.sent});
+  }
+  return writes;
+}
+
 std::optional<SettingValue> SettingWrites::wanted(const SettingId& id) const {
   auto it = entries_.find(id);
   if (it == entries_.end() || it->second.ticket == 0) return std::nullopt;

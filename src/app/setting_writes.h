@@ -14,11 +14,13 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace talvio {
 
@@ -116,6 +118,11 @@ class SettingWrites {
   // A read stamped `stamp` found the device holding `value`: kept as the device's last report
   // when no answer came since the read started. True when the page may show it (it counts).
   bool read(const SettingId& id, ReadStamp stamp, SettingValue value);
+
+  // The end of the run, when no answer will come in to send them: each value waiting behind a
+  // write on its way of a setting `now` accepts becomes the write on its way at once, for the
+  // caller to send behind the one before it. The others keep waiting.
+  std::vector<SettingWrite> send_waiting(const std::function<bool(const SettingId&)>& now);
 
   // The value last asked for while a write is on its way (the one waiting, else the one sent).
   std::optional<SettingValue> wanted(const SettingId& id) const;

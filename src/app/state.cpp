@@ -1,5 +1,6 @@
 #include "app/state.h"
 
+#include "app/device_settings.h"
 #include "app/jobs.h"
 #include "app/msg.h"
 #include "app/startup.h"
@@ -37,11 +38,17 @@ void State::first_frame_presented() {
 }
 
 void State::run_ended() {
-  system_calls.close();
-  // Nobody takes results any more: a job waiting on a full channel returns at once.
+  // A change shown to the user is made, also when the window closes at once: the values waiting
+  // behind a write on its way go behind it now, since no answer will come in to send them.
+  send_waiting_settings(*this);
+  // Nobody takes results any more: a job waiting on a full channel returns at once, and a change
+  // that would start a scan after it starts none.
   snapshot_rx = SnapshotReceiver();
   update_rx = UpdateReceiver();
   result_rx = ResultReceiver();
+  // The toolkit has killed every tool but the user's changes' and starts no other: the reads
+  // still queued go, and the changes still queued run.
+  system_calls.close();
   (void)wait_for_workers(WORKER_END_LIMIT);
 }
 

@@ -229,7 +229,8 @@ class State : public fenra::App {
   fenra::EscapeOutcome on_escape() override;
   // Releases the start-up jobs.
   void first_frame_presented() override;
-  // No more system calls; waits (within WORKER_END_LIMIT) for the lanes and jobs still going.
+  // No more reads; the user's changes not made yet still run. Waits (within WORKER_END_LIMIT)
+  // for them and the jobs still going.
   void run_ended() override;
 
   // A value arriving on any of the job channels wakes the loop, as a sent message does, so

@@ -3,9 +3,12 @@
 #include <array>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "app/jobs.h"
 #include "app/lane_queue.h"
+#include "system/command.h"
 
 namespace talvio {
 
@@ -25,18 +28,24 @@ namespace {
 template <class Core>
 void drain(const std::shared_ptr<Core>& core, std::size_t lane) {
   for (;;) {
-    std::optional<LaneQueue::Call> call;
+    std::optional<LaneQueue::Next> next;
     std::function<void()> wake;
     {
       std::lock_guard lock(core->mutex);
-      call = core->queues[lane].take();
-      if (!call) {
+      next = core->queues[lane].take();
+      if (!next) {
         core->running[lane] = false;
         core->idle.notify_all();
         return;
       }
     }
-    (*call)();
+    if (next->change) {
+      // Its tools are the user's change: the end of the run lets them finish.
+      ChangeRun change;
+      next->call();
+    } else {
+      next->call();
+    }
     {
       std::lock_guard lock(core->mutex);
       wake = core->wake;
@@ -82,11 +91,12 @@ void SystemCalls::set_waker(std::function<void()> wake) const {
 }
 
 void SystemCalls::close() const {
-  std::array<LaneQueue, LANE_COUNT> dropped;
+  std::vector<LaneQueue::Call> dropped;
   {
     std::lock_guard lock(core_->mutex);
     core_->closed = true;
-    dropped.swap(core_->queues);
+    for (auto& queue : core_->queues)
+      for (auto& read : queue.take_reads()) dropped.push_back(std::move(read));
   }
   // Destroyed outside the lock: what a call holds (a channel's sender) may wake the loop.
 }

@@ -6,6 +6,10 @@
 // goes ahead of the reads still waiting on its lane, and a read replaces the waiting one of
 // its kind (app/lane_queue.h): a page visited often never makes a change wait behind stale
 // reads. A call that has something to report sends it over the worker-result channel.
+//
+// A change shown to the user is never lost at the end of the run: the reads still waiting are
+// dropped then, but the changes still run, in order, and their tools start and finish while
+// every other tool is refused or killed (ChangeRun, system/command.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -67,8 +71,8 @@ class SystemCalls {
   // what the call reported without waiting for its next timer.
   void set_waker(std::function<void()> wake) const;
 
-  // The end of the run: calls still queued are dropped and later posts are ignored. A call
-  // already running goes on to its end (wait_for_workers waits for its lane).
+  // The end of the run: reads still queued are dropped and later posts are ignored; the changes
+  // still queued run, after the call running now (wait_for_workers waits for the lanes).
   void close() const;
 
   // True when no lane has a call queued or running.

@@ -94,12 +94,23 @@ bool drain(Fd& out, Fd& err, std::string& out_bytes, Clock::time_point deadline,
   return ok;
 }
 
+// How many ChangeRun the calling thread is inside.
+thread_local int change_runs = 0;
+
 }  // namespace
 
 std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || !valid_utf8(value)) return std::nullopt;
   return std::string(value);
+}
+
+ChangeRun::ChangeRun() {
+  ++change_runs;
+}
+
+ChangeRun::~ChangeRun() {
+  --change_runs;
 }
 
 CommandOutcome run_command(std::string_view program, const std::vector<std::string>& args,
@@ -111,6 +122,7 @@ CommandOutcome run_command(std::string_view program, const std::vector<std::stri
   spec.argv.emplace_back(program);
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   spec.in = fenra::kNullDevice;
+  spec.user_change = change_runs > 0;
 
   Fd out_r, out_w, err_r, err_w;
   if (stdio == Stdio::Capture) {

@@ -51,6 +51,17 @@ CommandOutcome run_command(std::string_view program, const std::vector<std::stri
                            Stdio stdio = Stdio::Capture,
                            std::chrono::milliseconds limit = tool_limit::kRead);
 
+// While it lives, the tools the calling thread runs make a change the user asked for: at the end
+// of the run they still start and run to their end, within their limits, while every other
+// tool is refused or killed (fenra/child_process.h), so a change the user saw made is made.
+class ChangeRun {
+ public:
+  ChangeRun();
+  ~ChangeRun();
+  ChangeRun(const ChangeRun&) = delete;
+  ChangeRun& operator=(const ChangeRun&) = delete;
+};
+
 // The tool's whole standard output when it is valid UTF-8, else the empty text. The exit status
 // is not looked at; every failure gives the empty text.
 std::string run_capture(std::string_view program, const std::vector<std::string>& args,

@@ -1,8 +1,9 @@
 // The real program under a private headless sway with slow fake tools first on PATH, its pages
 // visited again and again with a synthetic mouse: a change the user makes afterwards reaches
 // its tool without waiting behind the reads the visits asked for, the visits leave no pile of
-// reads behind, and taps on a device being set leave one choice waiting. Where rows and buttons
-// are is learnt from the same view and layout code the program draws with, at the output's size.
+// reads behind, taps on a device being set leave one choice waiting, and a change made just
+// before the window closes is still made. Where rows and buttons are is learnt from the same view
+// and layout code the program draws with, at the output's size.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -383,6 +384,39 @@ TEST_F(PageVisitsWindow, TapsOnOutputDevicesWhileOneIsBeingSetLeaveOneWaitingAnd
   // Within the device being set when the mute came, and one that waited if its answer had come
   // first, and the tools' starts on a busy machine.
   EXPECT_LE(waited.count(), 2 * 3500 + 3000);
+}
+
+TEST_F(PageVisitsWindow, AMuteTappedJustBeforeTheWindowClosesStillReachesTheTool) {
+  // The sound page's read takes 4.5 s: the window closes while it runs, with the mute behind it.
+  tools_.install_script("wpctl", slow_wpctl("1.5", "1.5", "0"));
+  const auto mute = mute_switch();
+  ASSERT_TRUE(mute) << "no mute switch on the sound page";
+  ASSERT_TRUE(launch_on_sound_page());
+  ASSERT_TRUE(drawn_in(*mute)) << "the sound page was not drawn";
+  const auto unmuted = shot_of(*mute);
+  ASSERT_TRUE(unmuted);
+  const auto read_end = Clock::now() + 10000ms;
+  while (tools_.calls("wpctl").empty() && Clock::now() < read_end)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(tools_.calls("wpctl").empty()) << "the sound page read nothing";
+  tap(*mute);
+  const auto delivered = changes_from(*mute, *unmuted);
+  ASSERT_TRUE(delivered) << "the switch did not answer the tap";
+  const auto before_close = tools_.calls("wpctl");
+  ASSERT_EQ(std::count_if(before_close.begin(), before_close.end(), is_set_mute), 0)
+      << "the mute was made before the window closed: the read was over too soon";
+  desktop_.rig().swaymsg({"[app_id=talvio-settings]", "kill"});
+  const int status = program_.wait(20000ms);
+  const auto ended =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *delivered);
+  RecordProperty("delivered_to_exit_ms", static_cast<int>(ended.count()));
+  ASSERT_EQ(status, 0) << program_.err();
+  const auto calls = tools_.calls("wpctl");
+  ASSERT_FALSE(calls.empty());
+  // Made before the program ended, and nothing read after it.
+  EXPECT_EQ(calls.back(), (std::vector<std::string>{"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}))
+      << calls.size() << " calls";
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), is_set_mute), 1);
 }
 
 TEST_F(PageVisitsWindow, TenStoragePageVisitsWhileDfIsSlowLeaveAtMostOneReadWaiting) {

@@ -11,6 +11,7 @@
 
 #include "app/state.h"
 #include "app/update.h"
+#include "fenra/child_process.h"
 #include "log_lines.h"
 #include "state_fixture.h"
 #include "support/bus_rig.h"
@@ -446,6 +447,26 @@ TEST(DeviceSettings, AScreenSwitchOffCountsAsDarkUntilAListingShowsItOrTheSettle
     // The compositor was not said to refuse anything.
     EXPECT_EQ(log.count("did not take the change"), 0u) << log.text();
   }
+}
+
+TEST(DeviceSettings, AtTheEndOfTheRunTheValueWaitingBehindAWriteIsWrittenAfterIt) {
+  TempHome home;
+  FakeTools tools;
+  tools.install("gsettings");
+  const auto path = tools.only_on_path();
+  State s = test::make_state();
+  s.night_light_enabled = false;
+  update(s, Msg::ToggleNightLight{});
+  s.system_calls.wait_idle();  // written; its answer is not taken in before the window closes
+  update(s, Msg::ToggleNightLight{});
+  EXPECT_FALSE(s.night_light_enabled);
+  // The window closes: the toolkit starts no tool but a change's, then the state hears of it.
+  fenra::end_tools_but_user_changes();
+  s.run_ended();
+  fenra::allow_tool_starts(fenra::ToolStarts::All);
+  const std::string color = "org.gnome.settings-daemon.plugins.color";
+  EXPECT_EQ(tools.calls("gsettings"), (Calls{{"set", color, "night-light-enabled", "true"},
+                                             {"set", color, "night-light-enabled", "false"}}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The order in which a lane runs what waits on it: the user's changes first and all of them,
-// one read per key, and nothing taken back once it runs.
+// one read per key, nothing taken back once it runs, and only the changes at the end of the run.
 
 #include "app/lane_queue.h"
 
@@ -15,7 +15,7 @@ namespace talvio {
 namespace {
 
 struct Step {
-  enum Kind { Change, Read, Run } kind;
+  enum Kind { Change, Read, Run, End } kind;
   std::string label;  // what the call records when it runs
   std::string key;    // of a read
 };
@@ -29,6 +29,10 @@ Step read(std::string key, std::string label) {
 // The lane takes its next call and runs it while later steps are posted.
 Step run() {
   return {Step::Run, {}, {}};
+}
+// The run ends: the waiting reads are taken off the queue.
+Step end() {
+  return {Step::End, {}, {}};
 }
 
 struct Case {
@@ -74,6 +78,10 @@ const Case kCases[] = {
      {read("sound", "sound 1"), run(), read("sound", "sound 2"), change("mute"),
       read("sound", "sound 3"), change("volume 0.2"), read("sound", "sound 4")},
      {"sound 1", "mute", "volume 0.2", "sound 4"}},
+    {"the end of the run drops the waiting reads and keeps every change in order",
+     {read("sound", "sound 1"), run(), read("sound", "sound 2"), change("mute"),
+      read("storage", "df 1"), change("volume 0.2"), end()},
+     {"sound 1", "mute", "volume 0.2"}},
 };
 
 class LaneQueueOrder : public ::testing::TestWithParam<Case> {};
@@ -94,14 +102,17 @@ TEST_P(LaneQueueOrder, RunsTheCallsInTheExpectedOrder) {
         queue.add_read(step.key, recording(step.label));
         break;
       case Step::Run: {
-        auto call = queue.take();
-        ASSERT_TRUE(call);
-        (*call)();
+        auto next = queue.take();
+        ASSERT_TRUE(next);
+        next->call();
         break;
       }
+      case Step::End:
+        (void)queue.take_reads();
+        break;
     }
   }
-  while (auto call = queue.take()) (*call)();
+  while (auto next = queue.take()) next->call();
   EXPECT_EQ(ran, c.ran);
   EXPECT_TRUE(queue.empty());
 }
@@ -123,6 +134,30 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaneQueueOrder, ::testing::ValuesIn(kCases), case_name);
+
+TEST(LaneQueue, TellsAChangeFromARead) {
+  LaneQueue queue;
+  queue.add_read("sound", [] {});
+  queue.add_change([] {});
+  auto first = queue.take();
+  auto second = queue.take();
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->change);
+  EXPECT_FALSE(second->change);
+}
+
+TEST(LaneQueue, ReadsTakenAtTheEndAreHandedBackForTheCallerToRelease) {
+  LaneQueue queue;
+  auto held = std::make_shared<int>(0);
+  queue.add_read("sound", [held] {});
+  queue.add_change([] {});
+  auto reads = queue.take_reads();
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_EQ(held.use_count(), 2);
+  reads.clear();
+  EXPECT_EQ(held.use_count(), 1);
+  EXPECT_EQ(queue.size(), 1u);
+}
 
 TEST(LaneQueue, AReplacedReadIsHandedBackForTheCallerToRelease) {
   LaneQueue queue;

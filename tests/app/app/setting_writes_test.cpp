@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace talvio {
@@ -252,6 +253,38 @@ TEST(SettingWrites, APreviewedValueIsNotTakenForTheDevices) {
   auto settled = writes.answered(w->ticket, false);
   ASSERT_TRUE(settled);
   EXPECT_EQ(settled->holds, SettingValue(std::uint32_t{5}));
+}
+
+TEST(SettingWrites, AtTheEndEveryValueWaitingGoesBehindItsWriteAndAnswersComeInOrder) {
+  const SettingId scale{SettingKind::OutputScale, "HDMI-A-1"};
+  const SettingId output{SettingKind::DefaultOutput};
+  SettingWrites writes;
+  const auto night_light = writes.ask(kNightLight, true, false);
+  (void)writes.ask(kNightLight, false, true);  // waits
+  (void)writes.ask(kWarn, std::uint32_t{10}, std::uint32_t{5});
+  (void)writes.ask(kWarn, std::uint32_t{20}, std::uint32_t{10});
+  (void)writes.ask(kWarn, std::uint32_t{10}, std::uint32_t{20});  // back to the one on its way
+  (void)writes.ask(output, std::uint32_t{47}, std::string());
+  (void)writes.ask(output, std::uint32_t{52}, std::uint32_t{47});
+  (void)writes.ask(output, std::uint32_t{79}, std::uint32_t{52});  // replaces 52
+  (void)writes.ask(scale, 1.5, 1.0);
+  (void)writes.ask(scale, 2.0, 1.5);
+  ASSERT_TRUE(night_light);
+
+  const auto now = writes.send_waiting([&](const SettingId& id) { return id != scale; });
+  std::vector<std::string> sent;
+  for (const auto& w : now) sent.push_back(setting_name(w.ticket.id) + " " + text(w.value));
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{"default output device 79", "night light false"}));
+  EXPECT_EQ(writes.sending(kNightLight), SettingValue(false));
+  EXPECT_EQ(writes.wanted(scale), SettingValue(2.0));  // still waiting
+  EXPECT_TRUE(writes.send_waiting([](const SettingId&) { return false; }).empty());
+  // The earlier write's answer is no longer the one on its way; the later one's is.
+  EXPECT_FALSE(writes.answered(night_light->ticket, true));
+  const auto later = std::find_if(now.begin(), now.end(),
+                                  [](const SettingWrite& w) { return w.ticket.id == kNightLight; });
+  ASSERT_NE(later, now.end());
+  EXPECT_TRUE(writes.answered(later->ticket, true));
 }
 
 TEST(SettingWrites, EachSettingIsNamedForTheLog) {

@@ -1,5 +1,6 @@
 // The lanes that carry calls to peers off the loop thread: order within a lane, changes ahead
-// of waiting reads, independence between lanes, and the wake-up after each call.
+// of waiting reads, independence between lanes, the wake-up after each call, and the end of the
+// run, which drops the reads and still makes the changes.
 
 #include "app/system_calls.h"
 
@@ -7,10 +8,15 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "fenra/child_process.h"
+#include "support/fake_tools.h"
+#include "system/command.h"
 
 namespace talvio {
 namespace {
@@ -123,34 +129,134 @@ TEST(SystemCalls, CopiesShareTheirLanes) {
   EXPECT_TRUE(done);
 }
 
-TEST(SystemCalls, ClosingDropsQueuedCallsAndIgnoresLaterPostsButLetsTheRunningOneEnd) {
+// A call that holds its lane until released, and says when it has started.
+class Gate {
+ public:
+  std::function<void()> call(std::function<void()> then = [] {}) {
+    return [this, then] {
+      {
+        std::unique_lock lock(m_);
+        started_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return released_; });
+      }
+      then();
+    };
+  }
+  void wait_started() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return started_; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(m_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool started_ = false, released_ = false;
+};
+
+// What the calls ran, in order.
+class Record {
+ public:
+  std::function<void()> call(std::string what) {
+    return [this, what] { add(what); };
+  }
+  void add(const std::string& what) {
+    std::lock_guard lock(m_);
+    seen_.push_back(what);
+  }
+  std::vector<std::string> seen() {
+    std::lock_guard lock(m_);
+    return seen_;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<std::string> seen_;
+};
+
+TEST(SystemCalls, AtTheEndQueuedReadsGoQueuedChangesRunAndLaterPostsAreIgnored) {
   SystemCalls calls;
-  std::mutex m;
-  std::condition_variable cv;
-  bool started = false, release = false;
-  std::atomic<int> ran{0};
-  calls.post_change(Lane::Audio, [&] {
-    std::unique_lock lock(m);
-    started = true;
-    cv.notify_all();
-    cv.wait(lock, [&] { return release; });
-    ++ran;
-  });
-  calls.post_change(Lane::Audio, [&] { ++ran; });
-  {
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return started; });
-  }
+  Gate gate;
+  Record record;
+  calls.post_read(Lane::Audio, "sound page", gate.call([&] { record.add("sound 1"); }));
+  gate.wait_started();
+  calls.post_read(Lane::Audio, "sound page", record.call("sound 2"));
+  calls.post_change(Lane::Audio, record.call("mute"));
+  calls.post_read(Lane::Audio, "devices", record.call("devices"));
+  calls.post_change(Lane::Audio, record.call("volume 0.3"));
   calls.close();
-  calls.post_change(Lane::Storage, [&] { ++ran; });
-  {
-    std::lock_guard lock(m);
-    release = true;
-  }
-  cv.notify_all();
+  calls.post_change(Lane::Storage, record.call("late change"));
+  calls.post_read(Lane::Audio, "sound page", record.call("late read"));
+  gate.release();
   calls.wait_idle();
-  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(record.seen(), (std::vector<std::string>{"sound 1", "mute", "volume 0.3"}));
   EXPECT_TRUE(calls.idle());
+}
+
+// Undoes the end of a run, for the tests that follow in this process.
+struct EndOfRun {
+  // As the toolkit ends a run: no new tool but a change's, the others killed.
+  EndOfRun() { fenra::end_tools_but_user_changes(); }
+  ~EndOfRun() { fenra::allow_tool_starts(fenra::ToolStarts::All); }
+};
+
+TEST(SystemCalls, TheEndOfTheRunCutsTheRunningReadShortAndStillRunsTheChangeBehindIt) {
+  test::FakeTools tools;
+  // The device list never comes; the read waits on it for its whole limit.
+  tools.install_script("wpctl", R"(case "$1" in status) exec sleep 30 ;; esac)");
+  const auto path = tools.first_on_path();
+  SystemCalls calls;
+  Record record;
+  calls.post_read(Lane::Audio, "sound page", [] {
+    (void)run_capture("wpctl", {"status"});
+    (void)run_capture("wpctl", {"get-volume", "@DEFAULT_AUDIO_SINK@"});
+  });
+  for (int i = 0; i < 20000 && tools.calls("wpctl").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(tools.calls("wpctl").size(), 1u) << "the read did not start";
+  calls.post_change(Lane::Audio, [&] {
+    const auto r = run_command("wpctl", {"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}, Stdio::Capture,
+                               tool_limit::kChange);
+    record.add(r.exit_code == 0 ? "muted" : "not muted");
+  });
+  {
+    EndOfRun end;
+    // What the application does once it hears of the end, at whatever point the lane is.
+    calls.close();
+    calls.wait_idle();
+  }
+  EXPECT_EQ(tools.calls("wpctl"), (std::vector<std::vector<std::string>>{
+                                      {"status"}, {"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}}));
+  ASSERT_FALSE(record.seen().empty());
+  EXPECT_EQ(record.seen().back(), "muted");
+}
+
+TEST(SystemCalls, AChangesToolRunningWhenTheRunEndsRunsToItsEnd) {
+  test::FakeTools tools;
+  tools.install_script("wpctl", R"(case "$1" in set-default) exec sleep 0.5 ;; esac)");
+  const auto path = tools.first_on_path();
+  SystemCalls calls;
+  Record record;
+  calls.post_change(Lane::Audio, [&] {
+    const auto r = run_command("wpctl", {"set-default", "47"}, Stdio::Capture, tool_limit::kChange);
+    record.add(r.exit_code == 0 ? "set" : "not set");
+  });
+  for (int i = 0; i < 20000 && tools.calls("wpctl").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(tools.calls("wpctl").size(), 1u) << "the change did not start";
+  {
+    EndOfRun end;
+    calls.close();
+    calls.wait_idle();
+  }
+  EXPECT_EQ(record.seen(), (std::vector<std::string>{"set"}));
 }
 
 }  // namespace

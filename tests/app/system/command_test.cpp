@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <chrono>
 
+#include "fenra/child_process.h"
 #include "support/fake_tools.h"
 
 namespace talvio {
@@ -96,6 +97,22 @@ TEST(RunCommand, ReportsExitStatusAndSignalEnd) {
   auto b = run_command("killed", {"x"});
   EXPECT_TRUE(b.started);
   EXPECT_FALSE(b.exit_code.has_value());
+}
+
+TEST(ChangeRun, AtTheEndOfTheRunOnlyTheToolsOfChangesStart) {
+  FakeTools tools;
+  tools.install("wpctl", "Volume: 0.50\n");
+  const auto path = tools.only_on_path();
+  fenra::end_tools_but_user_changes();
+  EXPECT_EQ(run_capture("wpctl", {"get-volume"}), "");
+  {
+    ChangeRun change;
+    EXPECT_EQ(run_command("wpctl", {"set-mute", "0"}).exit_code, 0);
+  }
+  // Past the change, the thread's tools are reads again.
+  EXPECT_FALSE(run_command("wpctl", {"set-mute", "1"}).started);
+  fenra::allow_tool_starts(fenra::ToolStarts::All);
+  EXPECT_EQ(tools.calls("wpctl"), (std::vector<std::vector<std::string>>{{"set-mute", "0"}}));
 }
 
 TEST(FakeTools, AnswersByExactArgumentList) {

@@ -168,10 +168,14 @@ TEST(ChildProcess, DetachedProgramIsNotEndedWithTheRun) {
 }
 
 TEST(ChildProcess, NoToolStartsOnceTheRunHasEndedButProgramsStillLaunch) {
-  refuse_tool_starts();
+  allow_tool_starts(ToolStarts::None);
+  ChildSpec change{{"sleep", "30"}};
+  change.user_change = true;
   const auto tool = start_child(ChildSpec{{"sleep", "30"}});
+  const auto change_tool = start_child(change);
   const auto program = start_child(ChildSpec{{"sleep", "30"}, ChildKind::Detached});
-  refuse_tool_starts(false);
+  allow_tool_starts(ToolStarts::All);
+  EXPECT_FALSE(change_tool);
   EXPECT_FALSE(tool);
   EXPECT_EQ(running_tool_count(), 0u);
   ASSERT_TRUE(program);
@@ -181,6 +185,30 @@ TEST(ChildProcess, NoToolStartsOnceTheRunHasEndedButProgramsStillLaunch) {
   const auto later = start_child(ChildSpec{{"sleep", "30"}});
   ASSERT_TRUE(later);
   kill_tool(*later);
+}
+
+TEST(ChildProcess, TheRunsFirstEndKillsEveryToolButAChangesAndStartsOnlyChangesTools) {
+  ChildSpec change{{"sleep", "30"}};
+  change.user_change = true;
+  const auto read = start_child(ChildSpec{{"sleep", "30"}});
+  const auto running_change = start_child(change);
+  ASSERT_TRUE(read && running_change);
+  end_tools_but_user_changes();
+  EXPECT_TRUE(gone(*read));
+  EXPECT_FALSE(gone(*running_change));
+  const auto later_read = start_child(ChildSpec{{"sleep", "30"}});
+  const auto later_change = start_child(change);
+  EXPECT_FALSE(later_read);
+  ASSERT_TRUE(later_change);
+  EXPECT_EQ(running_tool_count(), 2u);
+  // The run's last end: nothing starts, and every tool left goes.
+  allow_tool_starts(ToolStarts::None);
+  EXPECT_FALSE(start_child(change));
+  end_tool_children();
+  allow_tool_starts(ToolStarts::All);
+  EXPECT_TRUE(gone(*running_change));
+  EXPECT_TRUE(gone(*later_change));
+  EXPECT_EQ(running_tool_count(), 0u);
 }
 
 }  // namespace

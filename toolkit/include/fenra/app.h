@@ -61,9 +61,11 @@ class App {
   // Called once, on the loop thread, after the compositor has taken the window's first frame:
   // the place to start the work that the first frame does not need.
   virtual void first_frame_presented() {}
-  // Called once, on the loop thread, when the loop has ended: no tool can start any more and
-  // every tool still running has been killed and reaped. The state is destroyed right after:
-  // the place to end background work and wait for it.
+  // Called once, on the loop thread, when the loop has ended: no tool can start any more but
+  // those of the user's changes (ChildSpec::user_change), and every other tool still running
+  // has been killed and reaped. The state is destroyed right after, once every tool left has
+  // been killed: the place to let the user's changes finish, end background work and wait for
+  // it.
   virtual void run_ended() {}
 };
 

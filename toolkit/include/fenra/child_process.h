@@ -7,6 +7,12 @@
 // end_tool_children() kills and reaps every tool still running when the program ends. Tools
 // run at a lowered CPU priority so that they never compete with drawing.
 //
+// The end of a run comes in two steps. First every tool still running is killed, so that the
+// threads waiting on them return at once, and no tool starts any more, except the tools that
+// make a change the user asked for: a change the user saw made is still made while the
+// application waits for its threads (end_tools_but_user_changes). Then nothing starts and
+// whatever is left is killed (allow_tool_starts(ToolStarts::None), end_tool_children()).
+//
 // A detached program (a launched application, the captive-portal browser) is meant to
 // outlive us and is started at normal priority without any of that.
 
@@ -34,6 +40,9 @@ struct ChildSpec {
   int in = kNullDevice;  // kInheritStream, kNullDevice or a descriptor of ours
   int out = kInheritStream;
   int err = kInheritStream;
+  // A tool that makes a change the user asked for: it still starts, and is not killed, in the
+  // first step of the end of the run.
+  bool user_change = false;
 };
 
 // Starts the program. Nothing when it could not be started (not found, not executable, the
@@ -57,10 +66,15 @@ void kill_tool(pid_t pid);
 // tools started later still die with the thread that started them.
 void end_tool_children();
 
-// The end of the run: from now on no tool is started (start_child gives nothing, as for a
-// missing program), so that a worker thread still going cannot start one after
-// end_tool_children() has looked. Detached programs still start. false allows tools again.
-void refuse_tool_starts(bool refuse = true);
+// Which tools start (a refused one is as a missing program to start_child); detached programs
+// always do. Refusing is what keeps a worker thread still going from starting a tool after the
+// end of the run has looked at the running ones.
+enum class ToolStarts { All, UserChanges, None };
+void allow_tool_starts(ToolStarts starts);
+
+// The first step of the end of the run: only the tools of user changes start from now on, and
+// every other tool still running is killed and reaped.
+void end_tools_but_user_changes();
 
 // The number of tools started and not reaped yet.
 std::size_t running_tool_count();

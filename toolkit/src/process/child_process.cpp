@@ -31,9 +31,13 @@ namespace {
 // The tools started and not reaped yet. Reaping happens only under the lock, so a pid in the
 // list always names our own child (it cannot have been reused by another process).
 struct ToolList {
+  struct Tool {
+    pid_t pid;
+    bool user_change;
+  };
   std::mutex mutex;
-  std::vector<pid_t> pids;
-  bool refusing = false;  // the run has ended: no new tool
+  std::vector<Tool> tools;
+  ToolStarts starts = ToolStarts::All;
 
   // Never destroyed: worker threads may still start and reap tools while the process exits.
   static ToolList& get() {
@@ -42,10 +46,14 @@ struct ToolList {
   }
   // Under the lock: removes pid and tells whether it was there.
   bool take(pid_t pid) {
-    auto it = std::find(pids.begin(), pids.end(), pid);
-    if (it == pids.end()) return false;
-    pids.erase(it);
+    auto it =
+        std::find_if(tools.begin(), tools.end(), [pid](const Tool& t) { return t.pid == pid; });
+    if (it == tools.end()) return false;
+    tools.erase(it);
     return true;
+  }
+  bool may_start(const ChildSpec& spec) const {
+    return starts == ToolStarts::All || (starts == ToolStarts::UserChanges && spec.user_change);
   }
 };
 
@@ -210,12 +218,12 @@ std::optional<pid_t> start_child(const ChildSpec& spec) {
     // Listed before end_tool_children can look, so no tool escapes it.
     std::unique_lock lock(list.mutex, std::defer_lock);
     if (spec.kind == ChildKind::Tool) lock.lock();
-    if (spec.kind == ChildKind::Tool && list.refusing) {
+    if (spec.kind == ChildKind::Tool && !list.may_start(spec)) {
       pid = -1;
     } else {
       pid = clone_child(ChildStart{&spec, file->c_str(), argv.data(), environ, parent, report[1]});
     }
-    if (pid > 0 && spec.kind == ChildKind::Tool) list.pids.push_back(pid);
+    if (pid > 0 && spec.kind == ChildKind::Tool) list.tools.push_back({pid, spec.user_change});
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   ::close(report[1]);
@@ -281,27 +289,46 @@ void kill_tool(pid_t pid) {
   }
 }
 
+namespace {
+
+// Under the lock: kills and reaps the listed tools `which` picks.
+template <class Which>
+void end_listed(ToolList& list, Which&& which) {
+  for (const auto& t : list.tools)
+    if (which(t)) kill_group(t.pid);
+  std::erase_if(list.tools, [&](const ToolList::Tool& t) {
+    if (!which(t)) return false;
+    while (::waitpid(t.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
 void end_tool_children() {
   auto& list = ToolList::get();
   std::lock_guard lock(list.mutex);
-  for (pid_t pid : list.pids) kill_group(pid);
-  for (pid_t pid : list.pids) {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-  list.pids.clear();
+  end_listed(list, [](const ToolList::Tool&) { return true; });
 }
 
-void refuse_tool_starts(bool refuse) {
+void end_tools_but_user_changes() {
   auto& list = ToolList::get();
   std::lock_guard lock(list.mutex);
-  list.refusing = refuse;
+  list.starts = ToolStarts::UserChanges;
+  end_listed(list, [](const ToolList::Tool& t) { return !t.user_change; });
+}
+
+void allow_tool_starts(ToolStarts starts) {
+  auto& list = ToolList::get();
+  std::lock_guard lock(list.mutex);
+  list.starts = starts;
 }
 
 std::size_t running_tool_count() {
   auto& list = ToolList::get();
   std::lock_guard lock(list.mutex);
-  return list.pids.size();
+  return list.tools.size();
 }
 
 }  // namespace fenra

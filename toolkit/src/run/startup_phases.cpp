@@ -334,11 +334,13 @@ void follow_seats_and_outputs(AppData& app, Registry& registry) {
 
 void end_run(AppData& app, Registry& registry, bool clean) {
   if (clean) save_session_state(app.session, *app.app);
-  // Work still going on other threads: no new tool, the running ones killed (their callers
-  // then return at once), and the application waits for its threads before its state goes.
-  refuse_tool_starts();
-  end_tool_children();
+  // Work still going on other threads: no new tool but those of the user's changes, the other
+  // running ones killed (their callers then return at once), and the application waits for its
+  // threads before its state goes; whatever is still running after that ends here.
+  end_tools_but_user_changes();
   app.app->run_ended();
+  allow_tool_starts(ToolStarts::None);
+  end_tool_children();
   if (app.surfaces.first_frame.sync) wl_callback_destroy(app.surfaces.first_frame.sync);
   app.surfaces.first_frame.sync = nullptr;
   registry.on_global_added = nullptr;
