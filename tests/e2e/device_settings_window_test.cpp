@@ -305,11 +305,7 @@ class DeviceSettingsWindow : public ::testing::Test {
     }
     tools_.install_script("powerprofilesctl", "echo balanced");
     tools_.install("fprintd-list");  // the last tool a sweep runs
-    State layout;
-    layout.page = Page::Battery;
-    layout.battery_present = true;
-    layout.battery_percent = 50;  // as the stand-in's display device reports it
-    layout.battery_time_estimate_s = 3600;
+    State layout = battery_layout();
     layout.battery_warn_percent = warn;
     layout.battery_suspend_percent = 3;
     fenra::set_current_locale("en");
@@ -530,9 +526,39 @@ class DeviceSettingsWindow : public ::testing::Test {
   static auto own_switch(const std::vector<fenra::HitRegion>& regions) {
     return regions_of<fenra::Interaction::Switch>(regions).back();
   }
-  // Opens the first external monitor's settings and turns the page to their end, where its own
-  // switch is. The second monitor's row then; none when a step did not come about.
-  std::optional<fenra::Rect> first_external_monitor_at_its_switch(State& layout) {
+  // The button that places the selected output left of the others.
+  static std::optional<fenra::Rect> place_left(const std::vector<fenra::HitRegion>& regions) {
+    return e2e::region_sending(regions, [](const Msg& m) {
+      auto* p = std::get_if<Msg::PlaceOutput>(&m.value);
+      return p && p->side == 0;
+    });
+  }
+  // The monitors page as the program lays it out once the compositor has listed `listing`.
+  static State monitors_layout(const std::string& listing) {
+    State layout;
+    layout.page = Page::Monitors;
+    layout.outputs = talvio::parse_outputs_reply(listing)->outputs;
+    layout.extend_displays = true;
+    return layout;
+  }
+  // Opens the monitors page, laid out as `layout` once `listed` says the outputs were listed,
+  // then the first external monitor's settings, turns the page to their end, where its own
+  // switch is, and taps that switch. The second monitor's row then; none when a step did not
+  // come about.
+  std::optional<fenra::Rect> switch_off_first_external_monitor(
+      State& layout, const std::function<bool()>& listed) {
+    if (!launch({"--screen", "monitors"})) {
+      ADD_FAILURE() << program_.err();
+      return std::nullopt;
+    }
+    if (!eventually(listed, 30000ms)) {
+      ADD_FAILURE() << "the outputs were not listed\n" << program_.err();
+      return std::nullopt;
+    }
+    if (!settled_shot()) {
+      ADD_FAILURE() << "the monitors page did not settle";
+      return std::nullopt;
+    }
     const auto hdmi_row = output_row(hit_regions(layout), "HDMI-A-1");
     if (!hdmi_row) return std::nullopt;
     tap(*hdmi_row);
@@ -543,7 +569,52 @@ class DeviceSettingsWindow : public ::testing::Test {
     pointer_->wheel(40);
     park_pointer();
     if (!settled_shot()) return std::nullopt;
-    return output_row(hit_regions(layout, true), "DP-1");
+    const auto settings = hit_regions(layout, true);
+    const auto dp_row = output_row(settings, "DP-1");
+    if (!dp_row) return std::nullopt;
+    tap(own_switch(settings));
+    park_pointer();
+    return dp_row;
+  }
+  // The monitors page turned to the end of the second monitor's settings: both monitors' rows,
+  // its own switch and the button that places it left of the others.
+  struct SecondMonitorShown {
+    std::optional<fenra::Rect> hdmi_row, dp_row;
+    fenra::Rect dp_switch;
+    std::optional<fenra::Rect> left;
+  };
+  // Taps the second monitor's row: its settings take the place of the first one's, the page
+  // keeping its length and staying turned to its end. None when the page did not change.
+  std::optional<SecondMonitorShown> select_second_monitor(State& layout,
+                                                          const fenra::Rect& dp_row) {
+    const auto before = desktop_.shot();
+    if (!before) return std::nullopt;
+    tap(dp_row);
+    layout.selected_output = "DP-1";
+    park_pointer();
+    if (!eventually([&] {
+          auto shot = desktop_.shot();
+          return shot && !same_rows(*shot, *before, kHeaderRows, static_cast<int>(kHeight));
+        }))
+      return std::nullopt;
+    const auto regions = hit_regions(layout, true);
+    return SecondMonitorShown{output_row(regions, "HDMI-A-1"), output_row(regions, "DP-1"),
+                              own_switch(regions), place_left(regions)};
+  }
+
+  // The battery page as the program lays it out with the stand-in's display device.
+  static State battery_layout() {
+    State layout;
+    layout.page = Page::Battery;
+    layout.battery_present = true;
+    layout.battery_percent = 50;  // as the stand-in's display device reports it
+    layout.battery_time_estimate_s = 3600;
+    return layout;
+  }
+  // How often the program has read the power profile.
+  std::ptrdiff_t profile_reads() const {
+    const auto calls = tools_.calls("powerprofilesctl");
+    return std::count(calls.begin(), calls.end(), std::vector<std::string>{"get"});
   }
 
   // The first of two lit screens is switched off while the compositor falls silent, for longer
@@ -588,37 +659,18 @@ class DeviceSettingsWindow : public ::testing::Test {
       std::lock_guard lock(mutex);
       return read();
     };
-    State layout;
-    layout.page = Page::Monitors;
-    layout.outputs = talvio::parse_outputs_reply(three_outputs(true, true))->outputs;
-    layout.extend_displays = true;
-    ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
-    ASSERT_TRUE(eventually([&] { return locked([&] { return listings > 0; }); }, 30000ms))
-        << program_.err();
-    ASSERT_TRUE(settled_shot());
-
-    const auto dp_row = first_external_monitor_at_its_switch(layout);
+    State layout = monitors_layout(three_outputs(true, true));
+    const auto dp_row = switch_off_first_external_monitor(
+        layout, [&] { return locked([&] { return listings > 0; }); });
     ASSERT_TRUE(dp_row);
-    tap(own_switch(hit_regions(layout, true)));
-    park_pointer();
     ASSERT_TRUE(eventually([&] { return locked([&] { return switched_at.has_value(); }); }))
         << program_.err();
 
     // The second monitor's settings take the place of the first one's.
-    const auto before_dp = desktop_.shot();
-    ASSERT_TRUE(before_dp);
-    tap(*dp_row);
-    layout.selected_output = "DP-1";
-    park_pointer();
-    ASSERT_TRUE(eventually([&] {
-      auto shot = desktop_.shot();
-      return shot && !same_rows(*shot, *before_dp, kHeaderRows, static_cast<int>(kHeight));
-    })) << program_.err();
-    const auto rows = hit_regions(layout, true);
-    const auto hdmi_at = output_row(rows, "HDMI-A-1");
-    const auto dp_at = output_row(rows, "DP-1");
+    const auto second = select_second_monitor(layout, *dp_row);
+    ASSERT_TRUE(second) << program_.err();
+    const auto& [hdmi_at, dp_at, dp_switch, left] = *second;
     ASSERT_TRUE(hdmi_at && dp_at);
-    const auto dp_switch = own_switch(rows);
 
     // Long after the program stopped listing for the change, the second screen still counts
     // as the last lit one: its switch takes no tap.
@@ -725,10 +777,7 @@ TEST_F(DeviceSettingsWindow, TheLastLitScreensSwitchSendsNoDisablingRequest) {
   const auto& regions = opened.regions;
   const auto switches = regions_of<fenra::Interaction::Switch>(regions);
   ASSERT_EQ(switches.size(), 2u);  // the automatic scale, then the screen's own switch
-  const auto left = e2e::region_sending(regions, [](const Msg& m) {
-    auto* p = std::get_if<Msg::PlaceOutput>(&m.value);
-    return p && p->side == 0;
-  });
+  const auto left = place_left(regions);
   ASSERT_TRUE(left);
   tap(switches.back());
   // A placement after it: once its request is in, the switch's tap has long been handled.
@@ -806,12 +855,7 @@ TEST_F(DeviceSettingsWindow, ARefusedPowerProfileLeavesTheProfileInForceShown) {
   *) echo "Failed to set profile" >&2; exit 1 ;;
 esac)");
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
-  State layout;
-  layout.page = Page::Battery;
-  layout.battery_present = true;
-  layout.battery_percent = 50;  // as the stand-in's display device reports it
-  layout.battery_time_estimate_s = 3600;
-  const auto regions = hit_regions(layout);
+  const auto regions = hit_regions(battery_layout());
   auto option = [&](const char* profile) {
     return e2e::region_sending(regions, [profile](const Msg& m) {
       auto* p = std::get_if<Msg::SetPowerProfile>(&m.value);
@@ -823,12 +867,7 @@ esac)");
   ASSERT_TRUE(performance && balanced);
   // The battery and the profile come with the first snapshot. The next sweep starts only once
   // that snapshot has been taken in (and the page redrawn with it): its profile read says so.
-  ASSERT_TRUE(eventually(
-      [&] {
-        const auto calls = tools_.calls("powerprofilesctl");
-        return std::count(calls.begin(), calls.end(), std::vector<std::string>{"get"}) >= 2;
-      },
-      60000ms));
+  ASSERT_TRUE(eventually([&] { return profile_reads() >= 2; }, 60000ms));
   const auto before = settled_shot();
   ASSERT_TRUE(before);
 
@@ -858,21 +897,11 @@ TEST_F(DeviceSettingsWindow, TheWheelTurnsTheBatteryPageToItsHealthAndPowerSourc
   tools_.install("powerprofilesctl", "balanced\n");
   ASSERT_TRUE(launch({"--screen", "battery"})) << program_.err();
   // The battery comes with the first snapshot; the next profile read follows once it is shown.
-  ASSERT_TRUE(eventually(
-      [&] {
-        const auto calls = tools_.calls("powerprofilesctl");
-        return std::count(calls.begin(), calls.end(), std::vector<std::string>{"get"}) >= 2;
-      },
-      60000ms));
+  ASSERT_TRUE(eventually([&] { return profile_reads() >= 2; }, 60000ms));
   const auto before = settled_shot();
   ASSERT_TRUE(before);
   // The page is taller than the window: where it stands, the wheel turns it.
-  State layout;
-  layout.page = Page::Battery;
-  layout.battery_present = true;
-  layout.battery_percent = 50;  // as the stand-in's display device reports it
-  layout.battery_time_estimate_s = 3600;
-  ASSERT_FALSE(scroll_areas(layout).empty()) << "the battery page has no scroll area";
+  ASSERT_FALSE(scroll_areas(battery_layout()).empty()) << "the battery page has no scroll area";
   pointer_->move_to(kWidth / 2, kHeight / 2);
   pointer_->wheel(40);
   park_pointer();
@@ -988,37 +1017,18 @@ TEST_F(DeviceSettingsWindow, TwoQuickSwitchOffsNeverDarkenTheLastLitScreen) {
       return r.find("\"enabled\":false") != std::string::npos;
     });
   };
-  State layout;
-  layout.page = Page::Monitors;
-  layout.outputs = talvio::parse_outputs_reply(three_outputs(true, true))->outputs;
-  layout.extend_displays = true;
-  ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
-  ASSERT_TRUE(eventually(
-      [&] {
-        std::lock_guard lock(mutex);
-        return listings > 0;
-      },
-      30000ms))
-      << program_.err();
-  ASSERT_TRUE(settled_shot());
-
-  const auto dp_row = first_external_monitor_at_its_switch(layout);
+  State layout = monitors_layout(three_outputs(true, true));
+  const auto dp_row = switch_off_first_external_monitor(layout, [&] {
+    std::lock_guard lock(mutex);
+    return listings > 0;
+  });
   ASSERT_TRUE(dp_row);
-
-  tap(own_switch(hit_regions(layout, true)));
   ASSERT_TRUE(eventually([&] { return switch_offs() > 0; })) << program_.err();
   // At once the second monitor, whose settings take the place of the first one's (the page
   // keeps its length and stays turned to its end), and its switch.
-  const auto before = desktop_.shot();
-  ASSERT_TRUE(before);
-  tap(*dp_row);
-  layout.selected_output = "DP-1";
-  park_pointer();
-  ASSERT_TRUE(eventually([&] {
-    auto shot = desktop_.shot();
-    return shot && !same_rows(*shot, *before, kHeaderRows, static_cast<int>(kHeight));
-  })) << program_.err();
-  tap(own_switch(hit_regions(layout, true)));
+  const auto second = select_second_monitor(layout, *dp_row);
+  ASSERT_TRUE(second) << program_.err();
+  tap(second->dp_switch);
   park_pointer();
   {
     std::lock_guard lock(mutex);
@@ -1086,19 +1096,10 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
         return r.find(what) != std::string::npos;
       });
     };
-    State layout;
-    layout.page = Page::Monitors;
-    layout.outputs = talvio::parse_outputs_reply(three_outputs(true, true))->outputs;
-    layout.extend_displays = true;
-    ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
-    ASSERT_TRUE(eventually([&] { return locked([&] { return listings > 0; }); }, 30000ms))
-        << program_.err();
-    ASSERT_TRUE(settled_shot());
-
-    const auto dp_row = first_external_monitor_at_its_switch(layout);
+    State layout = monitors_layout(three_outputs(true, true));
+    const auto dp_row = switch_off_first_external_monitor(
+        layout, [&] { return locked([&] { return listings > 0; }); });
     ASSERT_TRUE(dp_row);
-    tap(own_switch(hit_regions(layout, true)));
-    park_pointer();
     ASSERT_TRUE(eventually([&] { return locked([&] { return switch_off_came; }); }))
         << program_.err();
 
@@ -1113,22 +1114,11 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
 
     // The second monitor, whose settings take the place of the first one's, its switch, and a
     // placement after it: once that request is in, the switch's tap has long been handled.
-    const auto before_dp = desktop_.shot();
-    ASSERT_TRUE(before_dp);
-    tap(*dp_row);
-    layout.selected_output = "DP-1";
-    park_pointer();
-    ASSERT_TRUE(eventually([&] {
-      auto shot = desktop_.shot();
-      return shot && !same_rows(*shot, *before_dp, kHeaderRows, static_cast<int>(kHeight));
-    })) << program_.err();
-    const auto dp_settings = hit_regions(layout, true);
-    const auto left = e2e::region_sending(dp_settings, [](const Msg& m) {
-      auto* p = std::get_if<Msg::PlaceOutput>(&m.value);
-      return p && p->side == 0;
-    });
+    const auto second = select_second_monitor(layout, *dp_row);
+    ASSERT_TRUE(second) << program_.err();
+    const auto& [hdmi_at, dp_at, dp_switch, left] = *second;
     ASSERT_TRUE(left);
-    tap(own_switch(dp_settings));
+    tap(dp_switch);
     tap(*left);
     park_pointer();
     ASSERT_TRUE(eventually([&] { return asked("\"position\""); })) << program_.err();
@@ -1145,9 +1135,6 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
       return std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - switched_at);
     });
-    const auto rows = hit_regions(layout, true);
-    const auto hdmi_at = output_row(rows, "HDMI-A-1");
-    const auto dp_at = output_row(rows, "DP-1");
     ASSERT_TRUE(hdmi_at && dp_at);
     ASSERT_TRUE(eventually(
         [&] {
@@ -1201,41 +1188,19 @@ TEST_F(DeviceSettingsWindow, ASwitchOffAppliedLateKeepsTheOtherScreenLitAndShows
              return r.find("list_outputs") != std::string::npos;
            });
   };
-  State layout;
-  layout.page = Page::Monitors;
-  layout.outputs = talvio::parse_outputs_reply(compositor.listing())->outputs;
-  layout.extend_displays = true;
-  ASSERT_TRUE(launch({"--screen", "monitors"})) << program_.err();
-  ASSERT_TRUE(eventually([&] { return asked("list_outputs") > 0; }, 30000ms)) << program_.err();
-  ASSERT_TRUE(settled_shot());
-
-  const auto dp_row = first_external_monitor_at_its_switch(layout);
+  State layout = monitors_layout(compositor.listing());
+  const auto dp_row =
+      switch_off_first_external_monitor(layout, [&] { return asked("list_outputs") > 0; });
   ASSERT_TRUE(dp_row);
-  tap(own_switch(hit_regions(layout, true)));
-  park_pointer();
   ASSERT_TRUE(eventually(listed_lit_after_switch_off)) << program_.err();
   const auto applies_at = *compositor.applies_at("HDMI-A-1");
 
   // The second monitor, whose settings take the place of the first one's, its switch, and a
   // placement after it: once that request is in, the switch's tap has long been handled.
-  const auto before_dp = desktop_.shot();
-  ASSERT_TRUE(before_dp);
-  tap(*dp_row);
-  layout.selected_output = "DP-1";
-  park_pointer();
-  ASSERT_TRUE(eventually([&] {
-    auto shot = desktop_.shot();
-    return shot && !same_rows(*shot, *before_dp, kHeaderRows, static_cast<int>(kHeight));
-  })) << program_.err();
-  const auto rows = hit_regions(layout, true);
-  const auto hdmi_at = output_row(rows, "HDMI-A-1");
-  const auto dp_at = output_row(rows, "DP-1");
+  const auto second = select_second_monitor(layout, *dp_row);
+  ASSERT_TRUE(second) << program_.err();
+  const auto& [hdmi_at, dp_at, dp_switch, left] = *second;
   ASSERT_TRUE(hdmi_at && dp_at);
-  const auto dp_switch = own_switch(rows);
-  const auto left = e2e::region_sending(rows, [](const Msg& m) {
-    auto* p = std::get_if<Msg::PlaceOutput>(&m.value);
-    return p && p->side == 0;
-  });
   ASSERT_TRUE(left);
   tap(dp_switch);
   tap(*left);

@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "app/msg.h"
-#include "app/state.h"
 #include "draw/surface.h"
 #include "laid_out_view.h"
 #include "fenra/theme.h"
-#include "fenra/translations.h"
 #include "program_fixture.h"
 #include "support/temp_env.h"
 #include "theme/active.h"
-#include "ui/view.h"
 
 namespace {
 
@@ -30,19 +27,6 @@ constexpr std::uint32_t kWidth = 1280, kHeight = 800;
 
 using test_support::DiscardingPresenter;
 
-// The slider widgets of the display page laid out at the output's size.
-std::vector<fenra::Rect> display_page_sliders() {
-  fenra::set_current_locale("en");
-  talvio::State state;
-  state.page = talvio::Page::Display;
-  const fenra::FrameRecord record = e2e::laid_out(talvio::view(state), kWidth, kHeight);
-  std::vector<fenra::Rect> out;
-  for (const auto& r : record.hit_regions)
-    if (std::holds_alternative<fenra::Interaction::Slider>(r.interaction.kind))
-      out.push_back(r.rect);
-  return out;
-}
-
 TEST(GlesDisplayPage, BrightnessSliderFillShowsTheThemeGradient) {
   talvio::test::ScopedEnv themes("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
   {
@@ -51,7 +35,7 @@ TEST(GlesDisplayPage, BrightnessSliderFillShowsTheThemeGradient) {
     fenra::set_active_theme(std::move(theme.value()));
     fenra::set_dark(false);
   }
-  const auto sliders = display_page_sliders();
+  const auto sliders = e2e::display_page_sliders(kWidth, kHeight);
   fenra::reset_active_theme_for_tests();
   ASSERT_FALSE(sliders.empty());
   const fenra::Rect slider = sliders.front();  // brightness comes first

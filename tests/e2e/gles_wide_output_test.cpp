@@ -9,31 +9,14 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "app/state.h"
-#include "fenra/translations.h"
 #include "laid_out_view.h"
 #include "program_fixture.h"
-#include "ui/view.h"
 
 namespace {
 
 constexpr std::uint32_t kWidth = 2560, kHeight = 1440;
-
-// The slider widgets of the display page laid out at the output's size.
-std::vector<fenra::Rect> display_page_sliders() {
-  fenra::set_current_locale("en");
-  talvio::State state;
-  state.page = talvio::Page::Display;
-  const fenra::FrameRecord record = e2e::laid_out(talvio::view(state), kWidth, kHeight);
-  std::vector<fenra::Rect> out;
-  for (const auto& r : record.hit_regions)
-    if (std::holds_alternative<fenra::Interaction::Slider>(r.interaction.kind))
-      out.push_back(r.rect);
-  return out;
-}
 
 // The display page as the program shows it once drawn at (x, y) and settled.
 std::optional<test_support::RgbaImage> display_page(e2e::Desktop& desktop, bool software, int x,
@@ -69,7 +52,7 @@ AreaDifference compare_area(const test_support::RgbaImage& a, const test_support
 }
 
 TEST(GlesWideOutput, TheDisplayPageEndsItsWideShapesAsInSoftware) {
-  const auto sliders = display_page_sliders();
+  const auto sliders = e2e::display_page_sliders(kWidth, kHeight);
   ASSERT_FALSE(sliders.empty());
   e2e::Desktop desktop({.system_bus = false, .width = kWidth, .height = kHeight});
   ASSERT_TRUE(desktop.start());

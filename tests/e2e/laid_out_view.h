@@ -7,11 +7,15 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "app/msg.h"
+#include "app/state.h"
 #include "draw/surface.h"
+#include "fenra/translations.h"
 #include "support/discarding_presenter.h"
+#include "ui/view.h"
 
 namespace e2e {
 
@@ -40,6 +44,19 @@ inline std::optional<fenra::Rect> region_sending(
     if (msg && wanted(*msg)) return r.rect;
   }
   return std::nullopt;
+}
+
+// The slider widgets of the display page, in English, laid out at the given size.
+inline std::vector<fenra::Rect> display_page_sliders(std::uint32_t width, std::uint32_t height) {
+  fenra::set_current_locale("en");
+  talvio::State state;
+  state.page = talvio::Page::Display;
+  const fenra::FrameRecord record = laid_out(talvio::view(state), width, height);
+  std::vector<fenra::Rect> out;
+  for (const auto& r : record.hit_regions)
+    if (std::holds_alternative<fenra::Interaction::Slider>(r.interaction.kind))
+      out.push_back(r.rect);
+  return out;
 }
 
 }  // namespace e2e

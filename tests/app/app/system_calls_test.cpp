@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -200,6 +201,12 @@ TEST(SystemCalls, AtTheEndQueuedReadsGoQueuedChangesRunAndLaterPostsAreIgnored) 
   EXPECT_TRUE(calls.idle());
 }
 
+// Waits until the fake tool has been called, 20 s at most.
+void wait_until_called(const test::FakeTools& tools, std::string_view tool) {
+  for (int i = 0; i < 20000 && tools.calls(tool).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Undoes the end of a run, for the tests that follow in this process.
 struct EndOfRun {
   // As the toolkit ends a run: no new tool but a change's, the others killed.
@@ -218,8 +225,7 @@ TEST(SystemCalls, TheEndOfTheRunCutsTheRunningReadShortAndStillRunsTheChangeBehi
     (void)run_capture("wpctl", {"status"});
     (void)run_capture("wpctl", {"get-volume", "@DEFAULT_AUDIO_SINK@"});
   });
-  for (int i = 0; i < 20000 && tools.calls("wpctl").empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  wait_until_called(tools, "wpctl");
   ASSERT_EQ(tools.calls("wpctl").size(), 1u) << "the read did not start";
   calls.post_change(Lane::Audio, [&] {
     const auto r = run_command("wpctl", {"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}, Stdio::Capture,
@@ -248,8 +254,7 @@ TEST(SystemCalls, AChangesToolRunningWhenTheRunEndsRunsToItsEnd) {
     const auto r = run_command("wpctl", {"set-default", "47"}, Stdio::Capture, tool_limit::kChange);
     record.add(r.exit_code == 0 ? "set" : "not set");
   });
-  for (int i = 0; i < 20000 && tools.calls("wpctl").empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  wait_until_called(tools, "wpctl");
   ASSERT_EQ(tools.calls("wpctl").size(), 1u) << "the change did not start";
   {
     EndOfRun end;

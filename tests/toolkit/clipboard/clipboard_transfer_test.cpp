@@ -1,10 +1,8 @@
 // Writing our clipboard into other clients' transfer pipes, and the type chosen for drops.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -17,11 +15,15 @@
 #include "clipboard/clipboard.h"
 #include "clipboard/clipboard_transfer.h"
 #include "event_loop/loop.h"
+#include "toolkit/clipboard/transfer_rig.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using fenra::kMaxTransferWrites;
+using fenra::test::make_loop;
+using fenra::test::Pipe;
+using fenra::test::turn_until;
 
 TEST(DropType, PrefersUriListThenTheTextTypes) {
   struct Case {
@@ -34,66 +36,6 @@ TEST(DropType, PrefersUriListThenTheTextTypes) {
       {{}, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(fenra::preferred_drop_mime(c.offered), c.want);
-}
-
-// A peer's transfer pipe: the test holds its reading end and hands its writing end over.
-struct Pipe {
-  int r = -1, w = -1;
-  Pipe() {
-    int fds[2];
-    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    r = fds[0];
-    w = fds[1];
-  }
-  ~Pipe() {
-    if (r >= 0) ::close(r);
-    if (w >= 0) ::close(w);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  // Written full, as a peer that asks and never reads leaves it.
-  void fill() {
-    ::fcntl(w, F_SETFL, ::fcntl(w, F_GETFL) | O_NONBLOCK);
-    const std::string block(65536, 'f');
-    while (::write(w, block.data(), block.size()) > 0) {
-    }
-  }
-  // The writing end, handed over for good.
-  int give() { return std::exchange(w, -1); }
-  // Whether every writing end has been closed, seen from the reader without reading.
-  bool writer_gone() const {
-    pollfd p{r, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
-  }
-  // Everything the pipe gives until its writer closes it, as a careful peer reads it.
-  std::string read_all() {
-    std::string out;
-    char buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(r, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-};
-
-// Turns the loop until `done` says so or `limit` passes; false on timeout.
-template <typename Done>
-bool turn_until(fenra::EventLoop& loop, Done done, std::chrono::milliseconds limit = 10000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    EXPECT_TRUE(loop.dispatch(std::chrono::milliseconds(50)));
-  }
-  return true;
-}
-
-std::unique_ptr<fenra::EventLoop> make_loop() {
-  auto loop = fenra::EventLoop::create();
-  EXPECT_TRUE(loop);
-  return loop ? std::move(loop.value()) : nullptr;
 }
 
 // The descriptors this process holds now.
@@ -122,7 +64,7 @@ TEST(TransferWriting, ReadersAskingTogetherEachGetTheWholeText) {
     std::vector<std::unique_ptr<Pipe>> pipes;
     for (std::size_t i = 0; i < c.readers; ++i) {
       pipes.push_back(std::make_unique<Pipe>());
-      writes.start(loop.get(), pipes.back()->give(), text);
+      writes.start(loop.get(), pipes.back()->give_writer(), text);
     }
     // The writer did not wait for the readers: the loop holds the rest.
     EXPECT_EQ(loop->source_count(), c.sources) << c.readers << " readers of " << c.bytes;
@@ -164,10 +106,10 @@ TEST(TransferWriting, AsksIntoFullPipesHoldAtMostTheBoundAndEndTheOldest) {
         pipes.push_back(std::make_unique<Pipe>());
         pipes.back()->fill();
       }
-      const int fd = c.one_pipe ? ::dup(pipes.back()->w) : pipes.back()->give();
+      const int fd = c.one_pipe ? ::dup(pipes.back()->w) : pipes.back()->give_writer();
       writes.start(loop.get(), fd, text, kStallLimit);
     }
-    if (c.one_pipe) ::close(pipes.back()->give());
+    if (c.one_pipe) ::close(pipes.back()->give_writer());
     const std::size_t waiting = std::min(c.asks, kMaxTransferWrites);
     EXPECT_EQ(writes.waiting(), waiting) << c.asks;
     EXPECT_EQ(loop->source_count(), waiting + 1) << "one watchdog serves every write";
@@ -194,7 +136,7 @@ TEST(TransferWriting, ANewcomerIsServedWhileAnotherPeerFloodsWithAsks) {
   auto text = std::make_shared<const std::string>(300000, 'n');  // more than a pipe holds
   for (std::size_t i = 0; i < kMaxTransferWrites; ++i)
     writes.start(loop.get(), ::dup(flood.w), text);
-  writes.start(loop.get(), newcomer.give(), text);
+  writes.start(loop.get(), newcomer.give_writer(), text);
   // The flood goes on until the newcomer's write is the oldest.
   for (std::size_t i = 1; i < kMaxTransferWrites; ++i)
     writes.start(loop.get(), ::dup(flood.w), text);
@@ -215,8 +157,8 @@ TEST(TransferWriting, APeerThatLeavesOrNeverReadsIsDroppedAndItsPipeClosed) {
   auto text = std::make_shared<const std::string>(300000, 'x');
 
   Pipe left;
-  ::close(std::exchange(left.r, -1));
-  const int left_fd = left.give();
+  ::close(left.give_reader());
+  const int left_fd = left.give_writer();
   writes.start(loop.get(), left_fd, text);  // EPIPE at once
   EXPECT_EQ(::fcntl(left_fd, F_GETFD), -1) << "the pipe is still open";
   EXPECT_EQ(loop->source_count(), 0u);
@@ -224,7 +166,7 @@ TEST(TransferWriting, APeerThatLeavesOrNeverReadsIsDroppedAndItsPipeClosed) {
   Pipe silent;
   constexpr auto kStallLimit = 150ms;
   const auto started = std::chrono::steady_clock::now();
-  writes.start(loop.get(), silent.give(), text, kStallLimit);
+  writes.start(loop.get(), silent.give_writer(), text, kStallLimit);
   EXPECT_EQ(loop->source_count(), 2u);
   // A reader that never reads: the watchdog gives it up.
   EXPECT_TRUE(turn_until(*loop, [&] { return loop->source_count() == 0; }));
@@ -241,7 +183,7 @@ TEST(TransferWriting, BytesTakenWhileTheLoopWasBusyAreProgressNotAStall) {
   Pipe reader;
   constexpr auto kStallLimit = 100ms;
   auto text = std::make_shared<const std::string>(300000, 'b');
-  writes.start(loop.get(), reader.give(), text, kStallLimit);
+  writes.start(loop.get(), reader.give_writer(), text, kStallLimit);
   ASSERT_EQ(writes.waiting(), 1u);
   // The watchdog comes due first, the room in the pipe after it, and the loop turns only then.
   std::this_thread::sleep_for(2 * kStallLimit);
@@ -268,8 +210,8 @@ TEST(TransferWriting, TheEndOfTheRunEndsEveryWriteAndClosesItsPipe) {
   a.fill();
   b.fill();
   auto text = std::make_shared<const std::string>("ours");
-  app.clipboard.writes.start(loop.get(), a.give(), text);
-  app.clipboard.writes.start(loop.get(), b.give(), text);
+  app.clipboard.writes.start(loop.get(), a.give_writer(), text);
+  app.clipboard.writes.start(loop.get(), b.give_writer(), text);
   EXPECT_EQ(loop->source_count(), 3u);
   fenra::release_data_offers(app.clipboard);
   EXPECT_TRUE(a.writer_gone());

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,54 +15,16 @@
 #include "app_state/app_data.h"
 #include "clipboard/clipboard.h"
 #include "event_loop/loop.h"
+#include "toolkit/clipboard/transfer_rig.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using fenra::ReadEnd;
 using fenra::ReadOutcome;
-
-struct Pipe {
-  int r = -1, w = -1;
-  Pipe() {
-    int fds[2];
-    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    r = fds[0];
-    w = fds[1];
-  }
-  ~Pipe() {
-    if (w >= 0) ::close(w);
-  }
-  void put(const std::string& bytes) {
-    EXPECT_EQ(::write(w, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void close_writer() {
-    ::close(w);
-    w = -1;
-  }
-  // Whether the reading end has been closed, seen from the writer without waiting.
-  bool reader_gone() const {
-    pollfd p{w, POLLOUT, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR);
-  }
-};
-
-std::unique_ptr<fenra::EventLoop> make_loop() {
-  auto loop = fenra::EventLoop::create();
-  EXPECT_TRUE(loop);
-  return loop ? std::move(loop.value()) : nullptr;
-}
-
-// Turns the loop until `done` says so or `limit` passes; false on timeout.
-template <typename Done>
-bool turn_until(fenra::EventLoop& loop, Done done, std::chrono::milliseconds limit = 10000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    EXPECT_TRUE(loop.dispatch(50ms));
-  }
-  return true;
-}
+using fenra::test::make_loop;
+using fenra::test::Pipe;
+using fenra::test::turn_until;
 
 // `content` written into a pipe from another thread, which closes it at the end, and read as
 // the toolkit reads it; none when the read did not end by itself.
@@ -136,7 +97,7 @@ TEST(TransferReading, AWriterThatStallsIsGivenUpAndItsPipeClosed) {
   const auto started = std::chrono::steady_clock::now();
   std::optional<ReadOutcome> got;
   fenra::TransferRead read;
-  read.start(loop.get(), held.r, [&](ReadOutcome o) { got = std::move(o); },
+  read.start(loop.get(), held.give_reader(), [&](ReadOutcome o) { got = std::move(o); },
              {.stall_limit = kStallLimit});
   ASSERT_TRUE(turn_until(*loop, [&] { return got.has_value(); }));
   EXPECT_GE(std::chrono::steady_clock::now() - started, kStallLimit);
@@ -154,7 +115,7 @@ TEST(TransferReading, BytesWrittenWhileTheLoopWasBusyAreProgressNotAStall) {
   constexpr auto kStallLimit = 100ms;
   std::optional<ReadOutcome> got;
   fenra::TransferRead read;
-  read.start(loop.get(), writer.r, [&](ReadOutcome o) { got = std::move(o); },
+  read.start(loop.get(), writer.give_reader(), [&](ReadOutcome o) { got = std::move(o); },
              {.stall_limit = kStallLimit});
   // The watchdog comes due first, the bytes after it, and the loop turns only then.
   std::this_thread::sleep_for(2 * kStallLimit);
@@ -175,10 +136,10 @@ TEST(TransferReading, ANewerReadEndsTheOlderAtOnceAndAnEndedReadIsNeverHeardFrom
   bool older_heard = false;
   std::optional<ReadOutcome> got;
   fenra::TransferRead read;
-  read.start(loop.get(), older.r, [&](ReadOutcome) { older_heard = true; });
+  read.start(loop.get(), older.give_reader(), [&](ReadOutcome) { older_heard = true; });
   older.put("old");
   EXPECT_FALSE(older.reader_gone());
-  read.start(loop.get(), newer.r, [&](ReadOutcome o) { got = std::move(o); });
+  read.start(loop.get(), newer.give_reader(), [&](ReadOutcome o) { got = std::move(o); });
   // Closed before the loop turns again: nothing of the older read is left waiting.
   EXPECT_TRUE(older.reader_gone());
   newer.put("new");
@@ -188,7 +149,7 @@ TEST(TransferReading, ANewerReadEndsTheOlderAtOnceAndAnEndedReadIsNeverHeardFrom
   EXPECT_FALSE(older_heard);
   EXPECT_EQ(loop->source_count(), 0u);
 
-  read.start(loop.get(), ended.r, [&](ReadOutcome) { older_heard = true; });
+  read.start(loop.get(), ended.give_reader(), [&](ReadOutcome) { older_heard = true; });
   read.end();
   EXPECT_TRUE(ended.reader_gone());
   EXPECT_EQ(loop->source_count(), 0u);
@@ -210,8 +171,8 @@ struct ClipboardReads : ::testing::Test {
 TEST_F(ClipboardReads, ANewerSelectionOrOurOwnCopyEndsTheSelectionReadUnderWay) {
   Pipe held, newer, late;
   held.put("held");
-  fenra::read_selection(app.clipboard, held.r);
-  fenra::read_selection(app.clipboard, newer.r);
+  fenra::read_selection(app.clipboard, held.give_reader());
+  fenra::read_selection(app.clipboard, newer.give_reader());
   EXPECT_TRUE(held.reader_gone());
   newer.put("theirs");
   newer.close_writer();
@@ -219,7 +180,7 @@ TEST_F(ClipboardReads, ANewerSelectionOrOurOwnCopyEndsTheSelectionReadUnderWay) 
       << app.clipboard.text;
 
   // The user copies while another selection is still being read: the copy stands.
-  fenra::read_selection(app.clipboard, late.r);
+  fenra::read_selection(app.clipboard, late.give_reader());
   app.clipboard.text = "ours";
   fenra::offer_clipboard(app.clipboard, 0);  // no compositor here: only the read ends
   EXPECT_TRUE(late.reader_gone());
@@ -231,9 +192,9 @@ TEST_F(ClipboardReads, ANewerSelectionOrOurOwnCopyEndsTheSelectionReadUnderWay) 
 TEST_F(ClipboardReads, AnOwnerThatStallsLeavesNoTextAndADropIsReadInItsOwnRead) {
   Pipe stalled, dropped;
   stalled.put("part of a text");
-  fenra::read_selection(app.clipboard, stalled.r);
+  fenra::read_selection(app.clipboard, stalled.give_reader());
   // A drop meanwhile is read beside the selection, not in its place.
-  fenra::read_drop(app.clipboard, dropped.r);
+  fenra::read_drop(app.clipboard, dropped.give_reader());
   EXPECT_FALSE(stalled.reader_gone());
   dropped.put("file:///tmp/x\r\n");
   dropped.close_writer();

@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "gles_render/gles_canvas.h"
-#include "gles_render/surfaceless_gl.h"
+#include "toolkit/gles_render/gles_test_canvas.h"
 
 namespace fenra {
 namespace {
-
-std::unique_ptr<GlesCanvas> make_gles(std::uint32_t w, std::uint32_t h) {
-  std::string why;
-  const auto* ctx = surfaceless_gl(&why);
-  if (!ctx) return nullptr;
-  return std::make_unique<GlesCanvas>(ctx->gl, ctx->is_gles3, w, h);
-}
-
-#define REQUIRE_GL(canvas) \
-  if (!(canvas)) GTEST_SKIP() << "no surfaceless OpenGL ES context here";
 
 std::string printable_ascii() {
   std::string s;

@@ -14,22 +14,12 @@
 #include "software_render/software_canvas.h"
 #include "fenra/theme.h"
 #include "gles_render/gles_canvas.h"
-#include "gles_render/surfaceless_gl.h"
+#include "toolkit/gles_render/gles_test_canvas.h"
 #include "support/temp_env.h"
 #include "theme/active.h"
 
 namespace fenra {
 namespace {
-
-std::unique_ptr<GlesCanvas> make_gles(std::uint32_t w, std::uint32_t h) {
-  std::string why;
-  const auto* ctx = surfaceless_gl(&why);
-  if (!ctx) return nullptr;
-  return std::make_unique<GlesCanvas>(ctx->gl, ctx->is_gles3, w, h);
-}
-
-#define REQUIRE_GL(canvas) \
-  if (!(canvas)) GTEST_SKIP() << "no surfaceless OpenGL ES context here";
 
 std::vector<std::uint8_t> checker_image(std::uint32_t w, std::uint32_t h) {
   std::vector<std::uint8_t> v(std::size_t{w} * h * 4);

@@ -15,22 +15,12 @@
 
 #include "gles_render/gles_canvas.h"
 #include "gles_render/gradient_lut.h"
-#include "gles_render/surfaceless_gl.h"
+#include "toolkit/gles_render/gles_test_canvas.h"
 #include "layout/layout.h"
 #include "software_render/software_canvas.h"
 
 namespace fenra {
 namespace {
-
-std::unique_ptr<GlesCanvas> make_gles(std::uint32_t w, std::uint32_t h) {
-  std::string why;
-  const auto* ctx = surfaceless_gl(&why);
-  if (!ctx) return nullptr;
-  return std::make_unique<GlesCanvas>(ctx->gl, ctx->is_gles3, w, h);
-}
-
-#define REQUIRE_GL(canvas) \
-  if (!(canvas)) GTEST_SKIP() << "no surfaceless OpenGL ES context here";
 
 int channel(std::span<const std::uint8_t> px, std::uint32_t w, int x, int y, int c) {
   return px[(static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)) * 4 +
