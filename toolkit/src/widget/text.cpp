@@ -266,21 +266,25 @@ std::pair<float, float> measure_text_element(const Element::Text& t, Canvas& can
 
 namespace {
 
-// The size a one-line text that is never shortened is drawn at in a box `width` wide: its own
-// size, or, where that is wider than the box, the size at which it fits, though never below its
-// size as given: the text scale enlarges it only as far as its box shows it whole.
-float fitted_size(const Element::Text& t, Canvas& canvas, const std::optional<FontHandle>& font,
-                  float s, float width) {
-  if (t.wrap || t.ellipsis || !(width > 0)) return s;
+// A one-line text that is never shortened, as drawn in a box `width` wide: at its own size, or,
+// where that is wider than the box, at the size at which it fits, though never below its size as
+// given: the text scale enlarges it only as far as its box shows it whole. With its run's width
+// at that size, measured once.
+struct FittedLine {
+  float size;
+  float width;
+};
+FittedLine fitted_line(const Element::Text& t, Canvas& canvas,
+                       const std::optional<FontHandle>& font, float s, float width) {
+  FittedLine line{s, run_width(canvas, t.text, font, s)};
+  if (t.wrap || t.ellipsis || !(width > 0)) return line;
   const float least = std::min(resolve_length(canvas.length_viewport().logical(), t.size), s);
-  float size = s;
   // A second step takes up what the rasteriser's rounding at the smaller size leaves over.
-  for (int step = 0; step < 2 && size > least; ++step) {
-    const float w = run_width(canvas, t.text, font, size);
-    if (w <= width) break;
-    size = std::max(size * width / w, least);
+  for (int step = 0; step < 2 && line.width > width && line.size > least; ++step) {
+    line.size = std::max(line.size * width / line.width, least);
+    line.width = run_width(canvas, t.text, font, line.size);
   }
-  return size;
+  return line;
 }
 
 float aligned_x(TextAlign align, Rect rect, float w) {
@@ -311,15 +315,22 @@ void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
     }
     return;
   }
-  std::string text = t.text;
-  if (t.ellipsis && rect.width > 0 && run_width(canvas, text, font, s) > rect.width)
-    text = shorten_to_fit(canvas, t.text, font, s, rect.width);
+  if (t.ellipsis) {
+    std::string text = t.text;
+    float w = run_width(canvas, text, font, s);
+    if (rect.width > 0 && w > rect.width) {
+      text = shorten_to_fit(canvas, t.text, font, s, rect.width);
+      w = run_width(canvas, text, font, s);
+    }
+    canvas.draw_text_with_font(text, t.color, font, aligned_x(t.align, rect, w), rect.y + m.ascent,
+                               s);
+    return;
+  }
   // Drawn smaller to fit, the line stays centred where its own size would set it.
-  const float fs = fitted_size(t, canvas, font, s, rect.width);
-  const TextLineMetrics fm = fs == s ? m : text_line_metrics(canvas, font, fs);
-  const float w = run_width(canvas, text, font, fs);
-  canvas.draw_text_with_font(text, t.color, font, aligned_x(t.align, rect, w),
-                             rect.y + (m.line_height - fm.line_height) / 2 + fm.ascent, fs);
+  const FittedLine line = fitted_line(t, canvas, font, s, rect.width);
+  const TextLineMetrics fm = line.size == s ? m : text_line_metrics(canvas, font, line.size);
+  canvas.draw_text_with_font(t.text, t.color, font, aligned_x(t.align, rect, line.width),
+                             rect.y + (m.line_height - fm.line_height) / 2 + fm.ascent, line.size);
 }
 
 Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect) {
@@ -343,7 +354,7 @@ Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect) {
       widen(std::min(run_width(canvas, t.text, font, s),
                      std::max(rect.width, run_width(canvas, "...", font, s))));
     else
-      widen(run_width(canvas, t.text, font, fitted_size(t, canvas, font, s, rect.width)));
+      widen(fitted_line(t, canvas, font, s, rect.width).width);
     bottom = std::max(bottom, rect.y + m.line_height);
   }
   return Rect{left, rect.y, right - left, bottom - rect.y};
