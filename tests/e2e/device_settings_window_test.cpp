@@ -1137,9 +1137,10 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
     });
     ASSERT_TRUE(hdmi_at && dp_at);
     ASSERT_TRUE(eventually(
-        [&] {
+        // A structured binding is captured through a copy of its own.
+        [&, hdmi = *hdmi_at] {
           auto shot = desktop_.shot();
-          return shot && !same_area(*shot, *before, *hdmi_at);
+          return shot && !same_area(*shot, *before, hdmi);
         },
         20000ms))
         << "the page never showed the screen off; listings since: "
@@ -1217,9 +1218,10 @@ TEST_F(DeviceSettingsWindow, ASwitchOffAppliedLateKeepsTheOtherScreenLitAndShows
   const auto one_sweep = std::chrono::duration_cast<std::chrono::milliseconds>(
       talvio::SNAPSHOT_INTERVAL + talvio::kCompositorRequestLimit + 2s);
   const bool shown = eventually(
-      [&] {
+      // A structured binding is captured through a copy of its own.
+      [&, hdmi = *hdmi_at] {
         auto shot = desktop_.shot();
-        return shot && !same_area(*shot, *before, *hdmi_at);
+        return shot && !same_area(*shot, *before, hdmi);
       },
       one_sweep);
   const auto took =
