@@ -26,7 +26,7 @@ std::size_t white_before_end(std::string_view s) {
   std::size_t start = s.size();
   for (std::size_t back = 1; back <= 4 && back <= s.size(); ++back) {
     start = s.size() - back;
-    if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) break;
+    if (!fenra::utf8_continuation(s[start])) break;
   }
   if (start == s.size()) return 0;
   const std::string_view tail = s.substr(start);
@@ -60,9 +60,7 @@ std::string_view trim_ascii(std::string_view text) {
 
 std::string_view cut_to(std::string_view text, std::size_t max_bytes) {
   if (text.size() <= max_bytes) return text;
-  std::size_t cut = max_bytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
+  return text.substr(0, fenra::utf8_char_start(text, max_bytes));
 }
 
 std::string fact_line(std::string_view text, std::size_t max_bytes) {

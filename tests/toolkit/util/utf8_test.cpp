@@ -93,6 +93,36 @@ TEST(Utf8Text, WordAtATimeCheckAgreesWithOneCharacterAtATime) {
   }
 }
 
+TEST(Utf8Text, OnlyBytesFrom80ToBfGoOnWithACharacter) {
+  struct Case {
+    unsigned char byte;
+    bool continues;
+  };
+  const Case cases[] = {
+      {0x00, false}, {'a', false},  {0x7f, false}, {0x80, true},  {0xa9, true},  {0xbf, true},
+      {0xc0, false}, {0xc3, false}, {0xe2, false}, {0xf0, false}, {0xf8, false}, {0xff, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf8_continuation(static_cast<char>(c.byte)), c.continues) << int{c.byte};
+}
+
+TEST(Utf8Text, AnOffsetInsideACharacterStepsBackToItsFirstByte) {
+  // a, é (1-2), € (3-5), an emoji (6-9): ten bytes.
+  const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";
+  struct Case {
+    std::string bytes;
+    std::size_t at, start;
+  };
+  const Case cases[] = {
+      {"", 0, 0},   {"", 3, 0},     {text, 0, 0},   {text, 1, 1},        {text, 2, 1},
+      {text, 3, 3}, {text, 4, 3},   {text, 5, 3},   {text, 6, 6},        {text, 7, 6},
+      {text, 9, 6}, {text, 10, 10}, {text, 12, 10}, {"\x80\x80z", 1, 0}, {"\x80\x80z", 2, 2},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf8_char_start(c.bytes, c.at), c.start)
+        << testing::PrintToString(c.bytes) << " at " << c.at;
+}
+
 TEST(Utf8Text, AsciiRunEndsAtTheFirstByteAboveAscii) {
   for (std::size_t size = 0; size <= 40; ++size) {
     for (std::size_t from = 0; from <= size; ++from) {

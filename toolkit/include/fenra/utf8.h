@@ -1,7 +1,8 @@
 #pragma once
-// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF). Environment variables, tool output, clipboard text and the files we read count as
-// text only when they pass; where text must be shown anyway, the bytes that fail are replaced.
+// The UTF-8 rules the toolkit and the application share: where a character starts, and whether
+// bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+// Environment variables, tool output, clipboard text and the files we read count as text only
+// when they pass; where text must be shown anyway, the bytes that fail are replaced.
 
 #include <bit>
 #include <cstddef>
@@ -11,6 +12,20 @@
 #include <string_view>
 
 namespace fenra {
+
+// Whether the byte goes on with a character (10xxxxxx) rather than starting one.
+constexpr bool utf8_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The first byte of the character that the offset `at` falls in, so that a cut or an edit there
+// splits no character: `at` itself where a character starts, the end where `at` is at or past
+// it, else the nearest start before it (0 at the latest).
+constexpr std::size_t utf8_char_start(std::string_view s, std::size_t at) {
+  if (at >= s.size()) return s.size();
+  while (at > 0 && utf8_continuation(s[at])) --at;
+  return at;
+}
 
 struct Utf8Sequence {
   char32_t code = 0;
@@ -86,8 +101,7 @@ inline bool valid_utf8(std::string_view s) {
     if (i == s.size()) return true;
     // Two-byte characters (Latin, Greek, Cyrillic...) are the most common among ASCII.
     const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < s.size() &&
-        (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+    if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < s.size() && utf8_continuation(s[i + 1])) {
       i += 2;
       continue;
     }

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <unordered_set>
 
+#include "fenra/utf8.h"
+
 namespace fenra {
 
 namespace {
@@ -45,14 +47,14 @@ std::string normalised(std::string_view s) {
 std::size_t utf8_length(const std::string& text) {
   std::size_t n = 0;
   for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++n;
+    if (!utf8_continuation(c)) ++n;
   return n;
 }
 
 std::size_t utf8_offset(const std::string& text, std::size_t n) {
   std::size_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
+    if (utf8_continuation(text[i])) continue;
     if (seen == n) return i;
     ++seen;
   }
@@ -233,12 +235,12 @@ std::vector<AtspiEvent> atspi_events(const A11yPublishedTree& before,
         // Common prefix and suffix in code points: what lies between was replaced.
         std::size_t p = 0;
         while (p < ta.size() && p < tb.size() && ta[p] == tb[p]) ++p;
-        while (p > 0 && p < ta.size() && (static_cast<unsigned char>(ta[p]) & 0xc0) == 0x80) --p;
+        p = utf8_char_start(ta, p);
         std::size_t s = 0;
         while (s < ta.size() - p && s < tb.size() - p &&
                ta[ta.size() - 1 - s] == tb[tb.size() - 1 - s])
           ++s;
-        while (s > 0 && (static_cast<unsigned char>(ta[ta.size() - s]) & 0xc0) == 0x80) --s;
+        while (s > 0 && utf8_continuation(ta[ta.size() - s])) --s;
         auto start = static_cast<std::int32_t>(utf8_length(ta.substr(0, p)));
         std::string removed = ta.substr(p, ta.size() - s - p);
         std::string inserted = tb.substr(p, tb.size() - s - p);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fenra/utf8.h"
+
 namespace fenra {
 
 // Decodes UTF-8 into scalar values with the byte offset of each (and the end offset last);
@@ -24,9 +26,7 @@ inline DecodedText decode_utf8(std::string_view s) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     char32_t c = 0xFFFD;
     std::size_t len = 1;
-    auto cont = [&](std::size_t k) {
-      return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    };
+    auto cont = [&](std::size_t k) { return i + k < s.size() && utf8_continuation(s[i + k]); };
     auto at = [&](std::size_t k) {
       return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F);
     };

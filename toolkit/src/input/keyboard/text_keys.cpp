@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fenra/utf8.h"
 #include "input/text_editing/cursor.h"
 #include "input/text_editing/insert_delete.h"
 #include "input/text_editing/selection.h"
@@ -50,15 +51,13 @@ namespace {
 
 // Length of the UTF-8 character that ends at `at` (at > 0).
 std::size_t char_len_before(const std::string& t, std::size_t at) {
-  std::size_t i = at - 1;
-  while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
-  return at - i;
+  return at - utf8_char_start(t, at - 1);
 }
 
 // Length of the UTF-8 character that starts at `at` (at < size).
 std::size_t char_len_at(const std::string& t, std::size_t at) {
   std::size_t i = at + 1;
-  while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) ++i;
+  while (i < t.size() && utf8_continuation(t[i])) ++i;
   return i - at;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fenra/utf8.h"
 #include "input/dispatch/outcomes.h"
 #include "surfaces/surface_access.h"
 #include "input/keyboard/focus_follow.h"
@@ -9,11 +10,9 @@
 namespace fenra {
 
 std::uint64_t clamp_offset(std::string_view text, std::uint64_t offset) {
-  std::uint64_t o = std::min<std::uint64_t>(offset, text.size());
   // A stale offset left from an earlier text may fall inside a character: step back to its
   // first byte so that no edit splits it.
-  while (o > 0 && o < text.size() && (static_cast<unsigned char>(text[o]) & 0xC0) == 0x80) --o;
-  return o;
+  return utf8_char_start(text, std::min<std::uint64_t>(offset, text.size()));
 }
 
 std::uint64_t caret_of(const TextEditState& st, std::uint64_t key, std::string_view text) {

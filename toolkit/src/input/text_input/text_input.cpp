@@ -1,5 +1,7 @@
 #include "input/text_input/text_input.h"
 
+#include "fenra/utf8.h"
+
 #include "input/text_editing/cursor.h"
 #include "input/text_editing/insert_delete.h"
 #include "input/text_editing/selection.h"
@@ -150,12 +152,11 @@ void text_input_delete_surrounding(InputContext& ctx, std::uint32_t before, std:
   std::uint64_t c = caret_of(s->text_edit, key, t);
   std::uint64_t start = c, end = c;
   while (start > 0 && c - start < before) {
-    --start;
-    while (start > 0 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80) --start;
+    start = utf8_char_start(t, start - 1);
   }
   while (end < t.size() && end - c < after) {
     ++end;
-    while (end < t.size() && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80) ++end;
+    while (end < t.size() && utf8_continuation(t[end])) ++end;
   }
   if (start >= end) {
     // Removing the selection alone is a change of the text too: announce it.
