@@ -5,6 +5,7 @@
 
 #include "canvas/text_scale.h"
 #include "fenra/theme.h"
+#include "fenra/utf8.h"
 #include "surfaces/surface_access.h"
 #include "util/siphash.h"
 
@@ -15,7 +16,7 @@ namespace {
 std::size_t scalar_count(const std::string& text) {
   std::size_t n = 0;
   for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++n;
+    if (!utf8_continuation(c)) ++n;
   return n;
 }
 
@@ -29,6 +30,14 @@ std::int32_t named_surface_id(std::string_view name) {
 
 OverlayId tooltip_overlay_id() {
   return OverlayId{named_surface_id("fenra-tooltip")};
+}
+
+void drop_tooltips(ToolkitOverlays& own) {
+  own.pending_tooltip.reset();
+  if (own.current_tooltip) {
+    own.current_tooltip.reset();
+    own.dirty = true;
+  }
 }
 
 void promote_pending_tooltip(ToolkitOverlays& own, SurfaceState& main,

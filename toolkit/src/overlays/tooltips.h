@@ -22,6 +22,10 @@ std::int32_t named_surface_id(std::string_view name);
 // The tooltip overlay's id: the named id of "fenra-tooltip", the same in every run.
 OverlayId tooltip_overlay_id();
 
+// Drops the tooltip waiting to show and the one shown (marking the overlays for a new list when
+// one was shown).
+void drop_tooltips(ToolkitOverlays& own);
+
 // Makes a pending tooltip whose show time has come the current one (marking the overlays and
 // the main window for a new frame).
 void promote_pending_tooltip(ToolkitOverlays& own, SurfaceState& main,

@@ -7,6 +7,7 @@
 #include "input/hold/hold.h"
 #include "input/pointer/pointer.h"
 #include "input/repeat/button.h"
+#include "overlays/tooltips.h"
 #include "overlays/wanted_overlays.h"
 
 namespace fenra {
@@ -33,27 +34,22 @@ void pointer_hover(InputContext& ctx, SurfaceId id, float x, float y) {
   bool sliders = is_slider_or_gone(s, s.hovered_key) && is_slider_or_gone(s, now_key);
   s.hovered_key = now_key;
   if (!sliders) s.needs_redraw = true;
+  ToolkitOverlays& own = ctx.own_overlays;
   if (!top) {
-    ctx.own_overlays.pending_tooltip.reset();
-    if (ctx.own_overlays.current_tooltip) {
-      ctx.own_overlays.current_tooltip.reset();
-      ctx.own_overlays.dirty = true;
-    }
+    drop_tooltips(own);
     return;
   }
   if (top->tooltip) {
-    bool same = ctx.own_overlays.pending_tooltip &&
-                ctx.own_overlays.pending_tooltip->anchor == id &&
-                ctx.own_overlays.pending_tooltip->key == now_key;
-    if (!same)
-      ctx.own_overlays.pending_tooltip =
-          Tooltip{*top->tooltip, id, ctx.timers.now() + kTooltipDelay, now_key, top->rect};
-    if (ctx.own_overlays.current_tooltip) {
-      ctx.own_overlays.current_tooltip.reset();
-      ctx.own_overlays.dirty = true;
-    }
+    // The tooltip shown goes; one already armed for this widget keeps its time to show.
+    const bool same = own.pending_tooltip && own.pending_tooltip->anchor == id &&
+                      own.pending_tooltip->key == now_key;
+    Tooltip armed =
+        same ? std::move(*own.pending_tooltip)
+             : Tooltip{*top->tooltip, id, ctx.timers.now() + kTooltipDelay, now_key, top->rect};
+    drop_tooltips(own);
+    own.pending_tooltip = std::move(armed);
   } else {
-    ctx.own_overlays.pending_tooltip.reset();
+    own.pending_tooltip.reset();
   }
 }
 

@@ -12,6 +12,7 @@
 #include "input/repeat/button.h"
 #include "input/serials.h"
 #include "input/text_input/text_input.h"
+#include "overlays/tooltips.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace fenra {
@@ -21,14 +22,6 @@ void pointer_motion_at(InputContext& ctx, SurfaceId id, float x, float y);
 namespace {
 
 constexpr float kResizeBorder = 6.0f;
-
-void clear_tooltips(ToolkitOverlays& own) {
-  own.pending_tooltip.reset();
-  if (own.current_tooltip) {
-    own.current_tooltip.reset();
-    own.dirty = true;
-  }
-}
 
 void note_press_serial(InputRecord& input, std::uint32_t serial) {
   input.press_serials.pointer_press = serial;
@@ -100,7 +93,7 @@ FrameAction window_frame_action(const SurfaceState& s, bool is_main_toplevel, fl
 }
 
 void left_press(InputContext& ctx, SurfaceId id, const PointerEvent::Button& b, float x, float y) {
-  clear_tooltips(ctx.own_overlays);
+  drop_tooltips(ctx.own_overlays);
   note_press_serial(ctx.input, b.serial);
   ctx.input.pointer_x = x;
   ctx.input.pointer_y = y;
