@@ -46,10 +46,10 @@ std::optional<std::chrono::nanoseconds> turn_timeout(const AppData& app, Clock::
   unshown(app.surfaces.main);
   for (const auto& [id, s] : app.surfaces.overlays) unshown(s);
   for (const auto& s : app.surfaces.per_output) unshown(s);
-  const auto hold = std::chrono::milliseconds(500);
-  if (app.surfaces.main.press.press_time) consider(*app.surfaces.main.press.press_time + hold);
+  if (app.surfaces.main.press.press_time)
+    consider(*app.surfaces.main.press.press_time + kHoldThreshold);
   for (const auto& [id, s] : app.surfaces.overlays)
-    if (s.press.press_time) consider(*s.press.press_time + hold);
+    if (s.press.press_time) consider(*s.press.press_time + kHoldThreshold);
   if (app.own_overlays.pending_tooltip && app.own_overlays.pending_tooltip->show_at)
     consider(*app.own_overlays.pending_tooltip->show_at);
   return best;
@@ -143,10 +143,7 @@ void apply_surface_effects(AppData& app) {
   SurfaceEffects effects = std::exchange(app.surfaces.effects, SurfaceEffects{});
   ToolkitOverlays& own = app.own_overlays;
   if (effects.rebuild_overlays) own.dirty = true;
-  if (effects.drop_tooltips) {
-    own.pending_tooltip.reset();
-    own.current_tooltip.reset();
-  }
+  if (effects.drop_tooltips) drop_tooltips(own);
   for (const SurfaceId gone : effects.removed) {
     if (own.pending_tooltip && own.pending_tooltip->anchor == gone) own.pending_tooltip.reset();
     if (own.current_tooltip && own.current_tooltip->anchor == gone) {
