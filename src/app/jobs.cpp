@@ -9,6 +9,7 @@
 
 #include "app/job_bodies.h"
 #include "app/state.h"
+#include "system/launch_thread.h"
 
 namespace talvio {
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -15,15 +14,14 @@
 
 #include "fenra/channel.h"
 #include "app/setting_writes.h"
-#include "system/audio.h"
-#include "system/bluetooth.h"
-#include "system/compositor_socket.h"
-#include "system/device_facts.h"
-#include "system/installed_apps.h"
-#include "system/launch_thread.h"
-#include "system/notif_channels.h"
-#include "system/snapshot.h"
-#include "system/wifi_jobs.h"
+#include "system/audio_device.h"
+#include "system/bt_device.h"
+#include "system/installed_app.h"
+#include "system/notif_channel.h"
+#include "system/output_list.h"
+#include "system/storage_entry.h"
+#include "system/system_snapshot.h"
+#include "system/wifi_network.h"
 
 namespace talvio {
 

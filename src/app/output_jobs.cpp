@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "system/compositor_socket.h"
+
 namespace talvio {
 namespace {
 

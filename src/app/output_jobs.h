@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "app/jobs.h"
-#include "system/compositor_socket.h"
+#include "system/compositor_limit.h"
 #include "system/output_change.h"
 
 namespace talvio {

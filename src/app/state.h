@@ -20,15 +20,15 @@
 #include "app/theme_preference.h"
 #include "fenra/app.h"
 #include "fenra/combo_state.h"
-#include "system/audio.h"
-#include "system/bluetooth.h"
-#include "system/compositor_socket.h"
-#include "system/device_facts.h"
-#include "system/installed_apps.h"
-#include "system/notif_channels.h"
 #include "app/output_jobs.h"
+#include "system/audio_device.h"
+#include "system/bt_device.h"
+#include "system/installed_app.h"
+#include "system/notif_channel.h"
+#include "system/output_list.h"
+#include "system/storage_entry.h"
 #include "system/system_root.h"
-#include "system/wifi_jobs.h"
+#include "system/wifi_network.h"
 
 namespace talvio {
 

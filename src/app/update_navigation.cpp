@@ -9,6 +9,7 @@
 #include "app/state.h"
 #include "app/update_handlers.h"
 #include "app/device_status.h"
+#include "system/installed_apps.h"
 
 namespace talvio {
 

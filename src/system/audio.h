@@ -6,24 +6,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+
+#include "system/audio_device.h"
 
 namespace talvio {
-
-struct AudioDevice {
-  std::string name;  // description as listed, trimmed; may be empty
-  std::uint32_t id = 0;
-  bool is_default = false;
-
-  bool operator==(const AudioDevice&) const = default;
-};
-
-struct AudioDeviceLists {
-  std::vector<AudioDevice> sinks;
-  std::vector<AudioDevice> sources;
-
-  bool operator==(const AudioDeviceLists&) const = default;
-};
 
 // (volume, muted) from a `wpctl get-volume` line such as "Volume: 0.40 [MUTED]": the second
 // word as a fraction (0.5 when there is none or it is not a finite, non-negative number; not

@@ -7,7 +7,6 @@
 // a second command.
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -15,24 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "system/bt_device.h"
+
 namespace talvio {
-
-struct BtDevice {
-  std::string address{};  // as listed, parts separated by ':'
-  std::string name{};     // may be empty
-  std::string icon{};     // from the "Icon: " line of "info"; empty when there is none
-  bool paired = false;
-  bool connected = false;
-
-  bool operator==(const BtDevice&) const = default;
-};
-
-// Outcome of a pairing job.
-enum class PairOutcome : std::uint8_t {
-  PairingFailed = 0,
-  ConnectFailed = 1,  // paired (or no pairing needed) but connecting failed
-  Connected = 2,
-};
 
 // The pauses of the jobs; tests pass one that does not wait. Empty: really wait.
 using Sleeper = std::function<void(std::chrono::milliseconds)>;

@@ -8,36 +8,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+
+#include "system/compositor_limit.h"
+#include "system/output_list.h"
 
 namespace talvio {
-
-// One output as the compositor reports it in its "list_outputs" reply.
-struct Output {
-  std::string connector{};
-  std::string make{};
-  std::string model{};
-  bool external = false;
-  bool primary = false;
-  bool enabled = false;
-  double auto_scale = 0.0;
-  double scale = 0.0;  // 0 means automatic
-  double scale_applied = 0.0;
-  std::string current_mode{};
-  std::vector<std::string> modes{};  // "WIDTHxHEIGHT@RATE", in the compositor's order
-  std::optional<std::pair<std::int32_t, std::int32_t>> position{};      // x, y
-  std::optional<std::pair<std::int32_t, std::int32_t>> logical_size{};  // width, height
-
-  bool operator==(const Output&) const = default;
-};
-
-// What a successful listing yields.
-struct OutputList {
-  std::vector<Output> outputs;
-  bool extend = false;  // display mode "extend"; anything else is mirroring
-
-  bool operator==(const OutputList&) const = default;
-};
 
 // The scale steps offered for the interface scale and for each output.
 inline constexpr std::array<float, 7> SCALE_STEPS = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f};
@@ -53,9 +28,6 @@ std::string output_position_request(std::string_view connector, std::int32_t x, 
 std::string output_enabled_request(std::string_view connector, bool enabled);
 std::string output_scale_request(std::string_view connector, double scale);
 std::string display_mode_request(bool extend);
-
-// Every exchange with the compositor, connection included, ends by this time after it began.
-inline constexpr std::chrono::milliseconds kCompositorRequestLimit{2000};
 
 // One exchange over $XDG_RUNTIME_DIR/kolm-$WAYLAND_DISPLAY.sock: the request and a line feed
 // out, one line back (with its line feed when it had one). Nothing on any failure, and nothing

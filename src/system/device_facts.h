@@ -10,18 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "system/storage_entry.h"
 #include "system/system_root.h"
 
 namespace talvio {
-
-// One mounted file system as df lists it.
-struct StorageEntry {
-  std::string mount_point;
-  std::uint64_t used = 0;   // bytes
-  std::uint64_t total = 0;  // bytes
-
-  bool operator==(const StorageEntry&) const = default;
-};
 
 // The first backlight device whose file of this name ("max_brightness" or "brightness") holds
 // a number; nothing when none does.

@@ -1,24 +1,15 @@
 #pragma once
 // Applications listed from the desktop-entry folders.
 
-#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "system/installed_app.h"
+
 namespace talvio {
-
-// The most bytes of an application's name that are kept: a row shows far less.
-inline constexpr std::size_t kAppNameBytes = 256;
-
-struct InstalledApp {
-  std::string name;                  // first "Name" value, trimmed, cut to kAppNameBytes
-  std::vector<std::string> command;  // first "Exec" value read as a command line (desktop_exec.h)
-
-  bool operator==(const InstalledApp&) const = default;
-};
 
 // The application of one desktop-entry text (read from `file`, which %k stands for; its name cut
 // to kAppNameBytes without splitting a character), or nothing

@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "system/notif_channel.h"
+
 namespace sdbus {
 class Variant;
 }
 
 namespace talvio {
-
-// One channel of one application; identified by (app_id, channel_id).
-struct NotifChannel {
-  std::string app_id;
-  std::string channel_id;
-  std::string name;
-  bool blocked = false;
-
-  bool operator==(const NotifChannel&) const = default;
-};
 
 namespace notif {
 inline constexpr const char* kService = "org.freedesktop.Notifications";

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "system/compositor_socket.h"
+
 namespace talvio {
 namespace {
 

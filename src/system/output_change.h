@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "system/compositor_socket.h"
+#include "system/output_list.h"
 
 namespace talvio {
 

@@ -14,18 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "system/wifi_network.h"
+
 namespace talvio {
-
-// One visible network; the scan builds one record per distinct SSID text.
-struct WifiNetwork {
-  std::string ssid;  // decoded, trimmed, never empty
-  bool active = false;
-  bool secured = false;
-  bool saved = false;
-  std::uint8_t strength = 0;  // percent, 0 to 100
-
-  bool operator==(const WifiNetwork&) const = default;
-};
 
 // NetworkManager's access-point flag bits that the scan looks at.
 inline constexpr std::uint32_t kApFlagPrivacy = 0x1;

@@ -8,7 +8,7 @@
 
 #include "app/state.h"
 #include "fenra/element.h"
-#include "system/compositor_socket.h"
+#include "system/output_list.h"
 
 namespace talvio {
 

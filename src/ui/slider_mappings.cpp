@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "system/compositor_socket.h"
+
 namespace talvio {
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include "app/msg.h"
 #include "fenra/element.h"
-#include "system/compositor_socket.h"
 
 namespace talvio {
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "system/compositor_socket.h"
+
 namespace talvio {
 namespace {
 
