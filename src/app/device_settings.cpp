@@ -157,6 +157,52 @@ void show(State& s, const SettingId& id, const SettingValue& value) {
   });
 }
 
+// Where a setting's writes go: on its lane, each behind the one posted before it, or (nothing)
+// each by a job of its own, for a monitor's: the job asks the compositor, then lists the outputs
+// for the answer, so two of them could reach the compositor in either order.
+std::optional<ListedLane> lane_of(SettingKind kind) {
+  switch (kind) {
+    case K::Brightness:
+      return ListedLane(Lane::Backlight);
+    case K::Volume:
+    case K::Muted:
+    case K::MicVolume:
+    case K::MicMuted:
+    case K::DefaultOutput:
+    case K::DefaultInput:
+      return ListedLane(Lane::Audio);
+    case K::PowerProfile:
+    case K::BatteryWarn:
+    case K::BatterySuspend:
+      return ListedLane(Lane::Power);
+    case K::NightLight:
+    case K::NightLightTemperature:
+    case K::TextScale:
+    case K::ScreenSleep:
+    case K::DoNotDisturb:
+    case K::LockScreenNotifications:
+    case K::Location:
+      return ListedLane(Lane::Desktop);
+    case K::DisplayScale:
+    case K::Rotation:
+      return ListedLane(Lane::Compositor);
+    case K::AirplaneMode:
+    case K::Hotspot:
+    case K::Wifi:
+    case K::Bluetooth:
+      return ListedLane(Lane::Radio);
+    case K::Ntp:
+      return ListedLane(Lane::Clock);
+    case K::ChannelBlocked:
+      return ListedLane(Lane::Notifications);
+    case K::OutputEnabled:
+    case K::OutputScale:
+    case K::DisplayMode:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // Runs the write's call on its lane; its outcome comes back as the write's answer.
 void post_write(State& s, ListedLane lane, const WriteTicket& ticket, std::function<bool()> call) {
   s.system_calls.post_change(lane, [tx = s.result_tx, ticket, call = std::move(call)] {
@@ -184,78 +230,80 @@ void post_device_listing(State& s, bool output) {
       });
 }
 
+// A monitor's write, by a job of its own: the job's listing of the outputs answers it.
+void start_write_job(State& s, const SettingWrite& w) {
+  const WriteTicket& t = w.ticket;
+  if (t.id.kind == K::DisplayMode) return spawn_display_mode_job(s, value_of<bool>(w), t);
+  if (t.id.kind == K::OutputScale)
+    return spawn_output_scale_job(s, t.id.item, value_of<double>(w), t);
+  spawn_output_enabled_job(s, t.id.item, value_of<bool>(w), t);
+}
+
 void send(State& s, const SettingWrite& w) {
   const WriteTicket& t = w.ticket;
   const SettingId& id = t.id;
+  const std::optional<ListedLane> listed = lane_of(id.kind);
+  if (!listed) return start_write_job(s, w);
+  const ListedLane lane = *listed;
   switch (id.kind) {
     case K::Brightness:
-      return post_write(s, Lane::Backlight, t,
-                        [f = value_of<float>(w)] { return set_brightness(f); });
+      return post_write(s, lane, t, [f = value_of<float>(w)] { return set_brightness(f); });
     case K::Volume:
-      return post_write(s, Lane::Audio, t, [f = value_of<float>(w)] { return set_sink_volume(f); });
+      return post_write(s, lane, t, [f = value_of<float>(w)] { return set_sink_volume(f); });
     case K::Muted:
-      return post_write(s, Lane::Audio, t, [on = value_of<bool>(w)] { return set_sink_mute(on); });
+      return post_write(s, lane, t, [on = value_of<bool>(w)] { return set_sink_mute(on); });
     case K::MicVolume:
-      return post_write(s, Lane::Audio, t,
-                        [f = value_of<float>(w)] { return set_source_volume(f); });
+      return post_write(s, lane, t, [f = value_of<float>(w)] { return set_source_volume(f); });
     case K::MicMuted:
-      return post_write(s, Lane::Audio, t,
-                        [on = value_of<bool>(w)] { return set_source_mute(on); });
+      return post_write(s, lane, t, [on = value_of<bool>(w)] { return set_source_mute(on); });
     case K::DefaultOutput:
     case K::DefaultInput:
       // The tool's answer tells nothing: the listing read after it shows what the audio server
       // made the default.
-      return post_write(s, Lane::Audio, t, [device = value_of<std::uint32_t>(w)] {
+      return post_write(s, lane, t, [device = value_of<std::uint32_t>(w)] {
         set_default_audio_device(device);
         return true;
       });
     case K::PowerProfile:
-      return post_write(s, Lane::Power, t,
+      return post_write(s, lane, t,
                         [p = value_of<std::string>(w)] { return set_power_profile(p); });
     case K::BatteryWarn:
-      return post_write(s, Lane::Power, t, [p = value_of<std::uint32_t>(w)] {
+      return post_write(s, lane, t, [p = value_of<std::uint32_t>(w)] {
         return set_power_policy("battery_warn_percent", p);
       });
     case K::BatterySuspend:
-      return post_write(s, Lane::Power, t, [p = value_of<std::uint32_t>(w)] {
+      return post_write(s, lane, t, [p = value_of<std::uint32_t>(w)] {
         return set_power_policy("battery_suspend_percent", p);
       });
     case K::NightLight:
-      return post_write(s, Lane::Desktop, t,
-                        [on = value_of<bool>(w)] { return set_night_light(on); });
+      return post_write(s, lane, t, [on = value_of<bool>(w)] { return set_night_light(on); });
     case K::NightLightTemperature:
-      return post_write(s, Lane::Desktop, t, [k = value_of<std::uint32_t>(w)] {
-        return set_night_light_temperature(k);
-      });
+      return post_write(
+          s, lane, t, [k = value_of<std::uint32_t>(w)] { return set_night_light_temperature(k); });
     case K::TextScale:
-      return post_write(s, Lane::Desktop, t,
-                        [f = value_of<float>(w)] { return set_text_scale(f); });
+      return post_write(s, lane, t, [f = value_of<float>(w)] { return set_text_scale(f); });
     case K::ScreenSleep:
-      return post_write(s, Lane::Desktop, t,
+      return post_write(s, lane, t,
                         [v = value_of<std::uint32_t>(w)] { return set_screen_sleep(v); });
     case K::DoNotDisturb:
-      return post_write(s, Lane::Desktop, t,
-                        [on = value_of<bool>(w)] { return set_show_banners(on); });
+      return post_write(s, lane, t, [on = value_of<bool>(w)] { return set_show_banners(on); });
     case K::LockScreenNotifications:
-      return post_write(s, Lane::Desktop, t,
+      return post_write(s, lane, t,
                         [on = value_of<bool>(w)] { return set_show_on_lock_screen(on); });
     case K::Location:
-      return post_write(s, Lane::Desktop, t,
-                        [on = value_of<bool>(w)] { return set_location_enabled(on); });
+      return post_write(s, lane, t, [on = value_of<bool>(w)] { return set_location_enabled(on); });
     case K::DisplayScale:
-      return post_write(s, Lane::Compositor, t,
-                        [f = value_of<float>(w)] { return write_output_scale(f); });
+      return post_write(s, lane, t, [f = value_of<float>(w)] { return write_output_scale(f); });
     case K::Rotation:
       // Entry 0 is automatic rotation; 1 to 4 fix orientations 0 to 3; anything else unlocks.
-      return post_write(s, Lane::Compositor, t, [i = value_of<std::uint32_t>(w)] {
+      return post_write(s, lane, t, [i = value_of<std::uint32_t>(w)] {
         if (i >= 1 && i <= 4) return lock_rotation(static_cast<Orientation>(i - 1));
         return unlock_rotation();
       });
     case K::AirplaneMode:
-      return post_write(s, Lane::Radio, t,
-                        [on = value_of<bool>(w)] { return set_airplane_mode(on); });
+      return post_write(s, lane, t, [on = value_of<bool>(w)] { return set_airplane_mode(on); });
     case K::Hotspot:
-      return post_write(s, Lane::Radio, t, [on = value_of<bool>(w)] { return set_hotspot(on); });
+      return post_write(s, lane, t, [on = value_of<bool>(w)] { return set_hotspot(on); });
     case K::Wifi: {
       // A scan starts once the radio has been told, so it never runs before the radio is on;
       // it takes seconds, on a thread of its own, so the lane is free for the next switch.
@@ -266,7 +314,7 @@ void send(State& s, const SettingWrite& w) {
         std::erase_if(s.networks, [](const WifiNetwork& n) { return !n.active; });
       }
       // Nobody takes the scan's networks once the run has ended: then none starts.
-      return s.system_calls.post_change(Lane::Radio, [tx = s.result_tx, t, on, scan] {
+      return s.system_calls.post_change(lane, [tx = s.result_tx, t, on, scan] {
         const bool ok = set_wireless_enabled(on);
         const bool heard = tx.send(WorkerResult::Written{t, ok, std::nullopt});
         if (scan && heard) spawn_worker([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
@@ -279,7 +327,7 @@ void send(State& s, const SettingWrite& w) {
         s.bt_scanning = true;
         std::erase_if(s.bt_devices, [](const BtDevice& d) { return !d.paired; });
       }
-      return s.system_calls.post_change(Lane::Radio, [tx = s.result_tx, t, on, scan] {
+      return s.system_calls.post_change(lane, [tx = s.result_tx, t, on, scan] {
         const bool ok = set_bluetooth_power(on);
         const bool heard = tx.send(WorkerResult::Written{t, ok, std::nullopt});
         if (scan && heard) spawn_worker([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
@@ -287,21 +335,18 @@ void send(State& s, const SettingWrite& w) {
     }
     case K::Ntp:
       // The time service may refuse without failing: the answer carries what it holds after.
-      return s.system_calls.post_change(Lane::Clock, [tx = s.result_tx, t, on = value_of<bool>(w)] {
+      return s.system_calls.post_change(lane, [tx = s.result_tx, t, on = value_of<bool>(w)] {
         const bool ok = set_ntp(on);
         (void)tx.send(WorkerResult::Written{t, ok, SettingValue(ntp_enabled())});
       });
     case K::ChannelBlocked:
-      return post_write(s, Lane::Notifications, t,
-                        [app = id.item, channel = id.sub, blocked = value_of<bool>(w)] {
-                          return set_channel_importance(app, channel, blocked);
-                        });
+      return post_write(s, lane, t, [app = id.item, channel = id.sub, blocked = value_of<bool>(w)] {
+        return set_channel_importance(app, channel, blocked);
+      });
     case K::OutputEnabled:
-      return spawn_output_enabled_job(s, id.item, value_of<bool>(w), t);
     case K::OutputScale:
-      return spawn_output_scale_job(s, id.item, value_of<double>(w), t);
     case K::DisplayMode:
-      return spawn_display_mode_job(s, value_of<bool>(w), t);
+      return;  // written by a job of its own: see start_write_job()
   }
 }
 
@@ -373,11 +418,9 @@ void settle_unlisted(State& s, const WriteTicket& ticket, bool timed_out, Instan
 }
 
 void send_waiting_settings(State& s) {
-  // A monitor's change goes by a job of its own, not by a lane behind the one on its way: sent
-  // now, the two could reach the compositor in either order.
-  const auto by_lane = [](const SettingId& id) {
-    return id.kind != K::OutputEnabled && id.kind != K::OutputScale && id.kind != K::DisplayMode;
-  };
+  // A value written by a job of its own keeps waiting: sent now, it could overtake the write on
+  // its way.
+  const auto by_lane = [](const SettingId& id) { return lane_of(id.kind).has_value(); };
   for (const SettingWrite& w : s.setting_writes.send_waiting(by_lane)) send(s, w);
 }
 
