@@ -203,6 +203,25 @@ std::optional<ListedLane> lane_of(SettingKind kind) {
   return std::nullopt;
 }
 
+// The side of sound a setting belongs to, named by its default device; nothing for a setting of
+// another kind.
+std::optional<SettingKind> sound_side(SettingKind kind) {
+  if (kind == K::Volume || kind == K::Muted || kind == K::DefaultOutput) return K::DefaultOutput;
+  if (kind == K::MicVolume || kind == K::MicMuted || kind == K::DefaultInput)
+    return K::DefaultInput;
+  return std::nullopt;
+}
+
+// The tool sets a volume or a mute on whichever device is the default when it runs, so on one
+// side the default device and the other settings must reach it in the order they were asked: a
+// value of one still waiting when the other is asked for goes now, behind its own write on its
+// way. Taps on devices with nothing asked between them still leave only the last one waiting.
+bool goes_before(const SettingId& waiting, const SettingId& asked) {
+  const auto side = sound_side(asked.kind);
+  return side && waiting.kind != asked.kind && sound_side(waiting.kind) == side &&
+         (waiting.kind == *side || asked.kind == *side);
+}
+
 // Runs the write's call on its lane; its outcome comes back as the write's answer.
 void post_write(State& s, ListedLane lane, const WriteTicket& ticket, std::function<bool()> call) {
   s.system_calls.post_change(lane, [tx = s.result_tx, ticket, call = std::move(call)] {
@@ -355,6 +374,8 @@ void send(State& s, const SettingWrite& w) {
 void ask_setting(State& s, const SettingId& id, SettingValue value) {
   const auto before = shown(s, id);
   if (!before) return;  // nothing listed to change
+  const auto earlier = [&](const SettingId& waiting) { return goes_before(waiting, id); };
+  for (const SettingWrite& w : s.setting_writes.send_waiting(earlier)) send(s, w);
   auto write = s.setting_writes.ask(id, value, *before);
   if (shows_asked_value(id.kind)) show(s, id, value);
   if (write) send(s, *write);

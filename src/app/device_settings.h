@@ -16,7 +16,9 @@ namespace talvio {
 
 // The user asks for a new value: the page shows it at once (or keeps what the device holds,
 // for the power mode, automatic time and a screen's own switch, which show only what was
-// taken), and the value is written now or waits behind the write on its way.
+// taken), and the value is written now or waits behind the write on its way. On one side of
+// sound, a default device and a volume or mute waiting when the other is asked for goes first:
+// the tool sets a volume or a mute on the device that is the default when it runs.
 void ask_setting(State& state, const SettingId& id, SettingValue value);
 
 // A change shown before it is written (a slider being dragged): what was shown before it is

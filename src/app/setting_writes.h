@@ -119,9 +119,10 @@ class SettingWrites {
   // when no answer came since the read started. True when the page may show it (it counts).
   bool read(const SettingId& id, ReadStamp stamp, SettingValue value);
 
-  // The end of the run, when no answer will come in to send them: each value waiting behind a
-  // write on its way of a setting `now` accepts becomes the write on its way at once, for the
-  // caller to send behind the one before it. The others keep waiting.
+  // Each value waiting behind a write on its way of a setting `now` accepts becomes the write on
+  // its way at once, for the caller to send behind the one before it: at the end of the run,
+  // when no answer will come in to send them, or before a change that must not overtake them.
+  // The others keep waiting. The answer to the write they went behind then settles nothing.
   std::vector<SettingWrite> send_waiting(const std::function<bool(const SettingId&)>& now);
 
   // The value last asked for while a write is on its way (the one waiting, else the one sent).

@@ -2,8 +2,8 @@
 // rule of device settings (app/device_settings.h): the page shows it at once (the power mode
 // only once the tool took it), the write goes to its lane or waits behind the one on its way,
 // and a refusal puts back what the device holds. So it is with the default audio devices too:
-// taps on device rows while one is being set leave one choice waiting, the last. Previews only
-// move the shown value.
+// taps on device rows while one is being set leave one choice waiting, the last, which goes
+// ahead of a volume or mute asked after it. Previews only move the shown value.
 
 #include "app/device_settings.h"
 #include "app/state.h"

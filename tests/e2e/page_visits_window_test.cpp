@@ -1,9 +1,10 @@
 // The real program under a private headless sway with slow fake tools first on PATH, its pages
 // visited again and again with a synthetic mouse: a change the user makes afterwards reaches
 // its tool without waiting behind the reads the visits asked for, the visits leave no pile of
-// reads behind, taps on a device being set leave one choice waiting, and a change made just
-// before the window closes is still made. Where rows and buttons are is learnt from the same view
-// and layout code the program draws with, at the output's size.
+// reads behind, taps on a device being set leave one choice waiting, a mute tapped after them
+// lands on the device chosen last, and a change made just before the window closes is still
+// made. Where rows and buttons are is learnt from the same view and layout code the program
+// draws with, at the output's size.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -144,6 +145,37 @@ std::string slow_wpctl(const char* listing_s, const char* volume_s, const char* 
   return std::string("case \"$1\" in\n") + "  status) sleep " + listing_s + "; cat <<'LIST'\n" +
          kDeviceListing + "LIST\n  ;;\n" + "  get-volume) sleep " + volume_s +
          "; echo \"Volume: 0.50\" ;;\n" + "  set-default) sleep " + default_s + " ;;\nesac\n";
+}
+
+// A fake audio tool that keeps what it was told: which output device is the default (47 at
+// first), which devices are muted, each with a volume of its own (the headphones' 0.80, the
+// others' 0.50). Setting the default takes `default_s`.
+std::string stateful_wpctl(const char* default_s) {
+  return std::string(R"(d="$FAKE_DIR"
+sink=$(cat "$d/sink" 2>/dev/null || echo 47)
+case "$1" in
+  status)
+    printf 'Audio\n ├─ Sinks:\n'
+    for dev in "47 Speaker" "52 USB Headset" "79 Headphones"; do
+      id=${dev%% *}; mark=' '; [ "$id" = "$sink" ] && mark='*'
+      printf ' │  %s   %s. %s  [vol: 0.50]\n' "$mark" "$id" "${dev#* }"
+    done
+    printf ' │\n ├─ Sources:\n │  *   50. Microphone  [vol: 0.50]\n' ;;
+  get-volume)
+    volume=0.50; muted=
+    if [ "$2" = @DEFAULT_AUDIO_SINK@ ]; then
+      [ "$sink" = 79 ] && volume=0.80
+      [ -e "$d/muted.$sink" ] && muted=" [MUTED]"
+    fi
+    echo "Volume: $volume$muted" ;;
+  set-default) sleep )") +
+         default_s + R"(; echo "$2" > "$d/sink" ;;
+  set-mute)
+    if [ "$2" = @DEFAULT_AUDIO_SINK@ ]; then
+      if [ "$3" = 1 ]; then : > "$d/muted.$sink"; else rm -f "$d/muted.$sink"; fi
+    fi ;;
+esac
+)";
 }
 
 class PageVisitsWindow : public ::testing::Test {
@@ -348,8 +380,8 @@ TEST_F(PageVisitsWindow, TapsOnOutputDevicesWhileOneIsBeingSetLeaveOneWaitingAnd
   tap(*mute);
   const auto delivered = changes_from(*mute, *unmuted);
   ASSERT_TRUE(delivered) << "the switch did not answer the tap";
-  // The set-mute waits for the device being set when it came; ten taps' worth of devices
-  // would take 35 s.
+  // The set-mute waits for the device being set when it came and the one waiting; ten taps'
+  // worth of devices would take 35 s.
   auto muted_at = [&]() -> std::optional<std::size_t> {
     const auto calls = tools_.calls("wpctl");
     const auto it = std::find_if(calls.begin(), calls.end(), is_set_mute);
@@ -377,13 +409,69 @@ TEST_F(PageVisitsWindow, TapsOnOutputDevicesWhileOneIsBeingSetLeaveOneWaitingAnd
   RecordProperty("set_default_runs", static_cast<int>(defaults));
   EXPECT_EQ(last_default(), "79");
   // The first tap's device, then the last one's: a busy machine that answered the first
-  // before the taps were over may have set one between.
+  // before the taps were over may have set one between. The mute comes after them all, so it
+  // lands on the device chosen last.
   EXPECT_GE(defaults, 2);
   EXPECT_LE(defaults, 3);
-  EXPECT_LE(defaults_before_mute, 2);
-  // Within the device being set when the mute came, and one that waited if its answer had come
-  // first, and the tools' starts on a busy machine.
+  EXPECT_EQ(defaults_before_mute, defaults) << "a device was set after the mute";
+  // Within the device being set when the mute came and the one waiting behind it, and the
+  // tools' starts on a busy machine.
   EXPECT_LE(waited.count(), 2 * 3500 + 3000);
+}
+
+TEST_F(PageVisitsWindow, AMuteTappedAfterTwoOutputDevicesMutesTheLastAndStaysShown) {
+  // A new default device takes 2.5 s: the second device and the mute are tapped while the first
+  // is being set.
+  tools_.install_script("wpctl", stateful_wpctl("2.5"));
+  const auto usb = output_row(52), headphones = output_row(79);
+  const auto mute = mute_switch();
+  // The output's volume: the page's first slider.
+  std::optional<fenra::Rect> volume;
+  for (const auto& r : hit_regions(sound_page_listed()))
+    if (!volume && std::holds_alternative<fenra::Interaction::Slider>(r.interaction.kind))
+      volume = r.rect;
+  ASSERT_TRUE(usb && headphones && mute && volume) << "no device rows, mute switch or volume";
+  ASSERT_TRUE(launch_on_sound_page());
+  ASSERT_TRUE(drawn_in(*headphones)) << "the devices were not listed";
+  const auto unmuted = shot_of(*mute);
+  const auto speaker_volume = shot_of(*volume);
+  ASSERT_TRUE(unmuted && speaker_volume);
+
+  tap(*usb);
+  std::this_thread::sleep_for(400ms);
+  tap(*headphones);
+  std::this_thread::sleep_for(400ms);
+  tap(*mute);
+  ASSERT_TRUE(changes_from(*mute, *unmuted)) << "the switch did not answer the tap";
+  ASSERT_TRUE(desktop_.settled_shot());
+  const auto muted = shot_of(*mute);
+  ASSERT_TRUE(muted);
+  // The headphones' own volume shows once a read made after they became the default has been
+  // taken in; the mute switch is drawn in that same frame.
+  const auto read_in = changes_from(*volume, *speaker_volume, 30000ms);
+  ASSERT_TRUE(read_in) << "no listing of the headphones as the default was taken in";
+  ASSERT_TRUE(desktop_.settled_shot());
+  const auto shown = shot_of(*mute);
+  ASSERT_TRUE(shown);
+
+  std::vector<std::vector<std::string>> changes;
+  for (const auto& call : tools_.calls("wpctl"))
+    if (is_set_default(call) || is_set_mute(call)) changes.push_back(call);
+  std::string ran;
+  for (const auto& call : changes) ran += (ran.empty() ? "" : ", ") + call[0] + " " + call.back();
+  const bool shows_muted = same_pixels(*shown, *muted);
+  RecordProperty("changes_run", ran);
+  RecordProperty("switch_at_the_end", shows_muted ? "Muted" : "no longer Muted");
+  EXPECT_EQ(
+      changes,
+      (std::vector<std::vector<std::string>>{
+          {"set-default", "52"}, {"set-default", "79"}, {"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}}))
+      << ran;
+  EXPECT_TRUE(std::filesystem::exists(tools_.bin_dir() / "muted.79"))
+      << "the headphones play on unmuted";
+  EXPECT_FALSE(std::filesystem::exists(tools_.bin_dir() / "muted.52"))
+      << "the mute landed on the USB headset";
+  EXPECT_TRUE(shows_muted) << "the switch no longer shows the mute";
 }
 
 TEST_F(PageVisitsWindow, AMuteTappedJustBeforeTheWindowClosesStillReachesTheTool) {

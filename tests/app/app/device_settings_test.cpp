@@ -159,6 +159,80 @@ TEST(DeviceSettings, ATapWhileTheFirstIsOnItsWayWaitsForItAndNoValueGoesTwice) {
   }
 }
 
+TEST(DeviceSettings, OnOneSideOfSoundTheDefaultDeviceAndTheOtherChangesReachTheToolInOrder) {
+  const std::string sink = "@DEFAULT_AUDIO_SINK@", source = "@DEFAULT_AUDIO_SOURCE@";
+  const auto output = [](std::uint32_t id) { return Msg{Msg::SetDefaultSink{id}}; };
+  const auto input = [](std::uint32_t id) { return Msg{Msg::SetDefaultSource{id}}; };
+  const auto device = [](std::uint32_t id) {
+    return std::vector<std::string>{"set-default", std::to_string(id)};
+  };
+  std::vector<Msg> ten_taps;
+  for (int i = 0; i < 10; ++i) ten_taps.push_back(output(i % 2 == 0 ? 48 : 50));
+  ten_taps.push_back(Msg::ToggleMute{});
+  struct Case {
+    const char* what;
+    std::vector<Msg> taps;
+    bool window_closes;  // right after the taps, with no answer taken in
+    Calls sent;          // the changes the tool ran, in order
+  };
+  const Case cases[] = {
+      {"a mute after two devices",
+       {output(48), output(50), Msg::ToggleMute{}},
+       false,
+       {device(48), device(50), {"set-mute", sink, "1"}}},
+      {"a device after a mute",
+       {output(48), Msg::ToggleMute{}, output(50)},
+       false,
+       {device(48), {"set-mute", sink, "1"}, device(50)}},
+      {"a volume between devices",
+       {output(48), output(50), Msg::SetVolume{0.3f}, output(47)},
+       false,
+       {device(48), device(50), {"set-volume", sink, "0.30"}, device(47)}},
+      {"a device while a second mute waits",
+       {output(48), Msg::ToggleMute{}, Msg::ToggleMute{}, output(50)},
+       false,
+       {device(48), {"set-mute", sink, "1"}, {"set-mute", sink, "0"}, device(50)}},
+      {"ten taps on devices, then a mute",
+       ten_taps,
+       false,
+       {device(48), device(50), {"set-mute", sink, "1"}}},
+      {"the input's mute after two devices",
+       {input(61), input(62), Msg::ToggleMicMute{}},
+       false,
+       {device(61), device(62), {"set-mute", source, "1"}}},
+      {"the input's volume after two devices",
+       {input(61), input(62), Msg::SetMicVolume{0.4f}},
+       false,
+       {device(61), device(62), {"set-volume", source, "0.40"}}},
+      {"a mute after two devices as the window closes",
+       {output(48), output(50), Msg::ToggleMute{}},
+       true,
+       {device(48), device(50), {"set-mute", sink, "1"}}},
+  };
+  TempHome home;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTools tools;
+    tools.install("wpctl");
+    const auto path = tools.only_on_path();
+    State s = test::make_state();
+    s.sinks = {{"Speaker", 47, true}, {"USB Headphones", 48, false}, {"HDMI Monitor", 50, false}};
+    s.sources = {{"Microphone", 60, true}, {"Headset Mic", 61, false}, {"Webcam Mic", 62, false}};
+    // No answer is taken in between: every device tap after the first finds one on its way.
+    for (const auto& tap : c.taps) update(s, tap);
+    if (c.window_closes) {
+      fenra::end_tools_but_user_changes();
+      s.run_ended();
+      fenra::allow_tool_starts(fenra::ToolStarts::All);
+    } else {
+      test::settle(s);
+    }
+    Calls changes = tools.calls("wpctl");
+    std::erase_if(changes, [](const auto& call) { return call.at(0).rfind("set-", 0) != 0; });
+    EXPECT_EQ(changes, c.sent);
+  }
+}
+
 // A sweep of the device that started before the user's change: what it found for that setting
 // is older than the change.
 void start_sweep(State& s) {
