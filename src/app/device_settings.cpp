@@ -336,7 +336,8 @@ void send(State& s, const SettingWrite& w) {
       return s.system_calls.post_change(lane, [tx = s.result_tx, t, on, scan] {
         const bool ok = set_wireless_enabled(on);
         const bool heard = tx.send(WorkerResult::Written{t, ok, std::nullopt});
-        if (scan && heard) spawn_worker([tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
+        if (scan && heard)
+          spawn_worker(AtClose::Stop, [tx]() mutable { job_bodies::wifi_scan(std::move(tx)); });
       });
     }
     case K::Bluetooth: {
@@ -349,7 +350,8 @@ void send(State& s, const SettingWrite& w) {
       return s.system_calls.post_change(lane, [tx = s.result_tx, t, on, scan] {
         const bool ok = set_bluetooth_power(on);
         const bool heard = tx.send(WorkerResult::Written{t, ok, std::nullopt});
-        if (scan && heard) spawn_worker([tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
+        if (scan && heard)
+          spawn_worker(AtClose::Stop, [tx]() mutable { job_bodies::bt_scan(std::move(tx)); });
       });
     }
     case K::Ntp:

@@ -13,9 +13,10 @@ namespace talvio {
 void enter_notifications(State& state) {
   if (state.notif_loading) return;
   state.notif_loading = true;
-  spawn_worker([sender = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
-    job_bodies::notif_apps(std::move(sender), from);
-  });
+  spawn_worker(AtClose::Stop,
+               [sender = state.result_tx, from = state.setting_writes.read_starts()]() mutable {
+                 job_bodies::notif_apps(std::move(sender), from);
+               });
 }
 
 void enter_sound(State& state) {

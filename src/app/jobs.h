@@ -156,9 +156,22 @@ using ResultReceiver = fenra::Receiver<WorkerResult>;
 // Pending worker results at most; a fifth sender waits until the poll hook takes one.
 inline constexpr std::size_t WORKER_RESULT_CAPACITY = 4;
 
+// What the window's close does to a worker's tools. Every worker says which it is, since a
+// change the page shows as made whose tool the close kills is lost while the page showed it
+// made.
+enum class AtClose {
+  // A read, or a change the page shows as under way until it answers (pairing a device): its
+  // tools are killed at the close, and none starts after it.
+  Stop,
+  // A change the page shows as made (forgetting a device or a network, disconnecting one): its
+  // tools still start and run to their end, each within its limit, while the end of the run
+  // waits for the workers (WORKER_END_LIMIT).
+  Finish,
+};
+
 // Runs the body on a worker thread of its own (through launch_thread). Workers are counted, so
 // that the end of the run can wait for them before the state and the process's globals go.
-void spawn_worker(std::function<void()> body);
+void spawn_worker(AtClose at_close, std::function<void()> body);
 
 // Waits until every worker has ended (a worker's body may start others) and joins them; gives
 // up once the limit has passed. True when no worker is left.
@@ -170,7 +183,8 @@ bool wait_for_workers(std::chrono::milliseconds limit);
 inline constexpr std::chrono::milliseconds WORKER_END_LIMIT{3000};
 
 // Launchers. Each returns as soon as its thread exists; a job is never cancelled, and the end
-// of the run waits for it (its tool is killed then, so it ends soon).
+// of the run waits for it. The reads' tools are killed then, so they end soon; the monitors'
+// changes finish their request, within its limit.
 void spawn_snapshot_worker(SnapshotSender sender);
 void spawn_update_check(UpdateSender sender);
 void spawn_wifi_scan(State& state);

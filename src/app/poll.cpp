@@ -99,8 +99,9 @@ void apply_connected(State& s, const std::string& ssid) {
   if (open) {
     start_captive_portal();
   } else {
-    spawn_worker(
-        [sender = s.result_tx]() mutable { job_bodies::connectivity_check(std::move(sender)); });
+    spawn_worker(AtClose::Stop, [sender = s.result_tx]() mutable {
+      job_bodies::connectivity_check(std::move(sender));
+    });
   }
 }
 

@@ -66,7 +66,8 @@ void queue_call(const std::shared_ptr<Core>& core, std::size_t lane, Add&& add) 
     if (core->running[lane]) return;
     core->running[lane] = true;
   }
-  spawn_worker([core, lane] { drain(core, lane); });
+  // The lane's reads stop at the close; each change it runs marks its own tools (drain).
+  spawn_worker(AtClose::Stop, [core, lane] { drain(core, lane); });
 }
 
 }  // namespace

@@ -87,10 +87,12 @@ void handle(State& state, Msg::ConnectWifi, const Clock&) {
   std::optional<std::string> password = password_for(state, ssid);
   state.connecting_ssid = ssid;
   state.wifi_error_ssid.reset();
-  spawn_worker(
-      [tx = state.result_tx, ssid = std::move(ssid), password = std::move(password)]() mutable {
-        job_bodies::wifi_connect(std::move(tx), std::move(ssid), std::move(password));
-      });
+  // Shown as under way until NetworkManager answers; it goes on joining once asked, whatever
+  // becomes of the job.
+  spawn_worker(AtClose::Stop, [tx = state.result_tx, ssid = std::move(ssid),
+                               password = std::move(password)]() mutable {
+    job_bodies::wifi_connect(std::move(tx), std::move(ssid), std::move(password));
+  });
 }
 
 void handle(State& state, Msg::RemoveNetwork m, const Clock&) {
@@ -103,7 +105,9 @@ void handle(State& state, Msg::RemoveNetwork m, const Clock&) {
       network.active = false;
     }
   }
-  spawn_worker([ssid = std::move(m.ssid)]() mutable { wifi_remove_worker(std::move(ssid)); });
+  // Shown as forgotten already.
+  spawn_worker(AtClose::Finish,
+               [ssid = std::move(m.ssid)]() mutable { wifi_remove_worker(std::move(ssid)); });
 }
 
 void handle(State& state, Msg::RescanWifi, const Clock&) {
@@ -135,9 +139,11 @@ void handle(State& state, Msg::PairBtDevice m, const Clock&) {
   const bool need_pair = device && !device->paired;
   state.pairing_address = m.address;
   state.pair_failure.reset();
-  spawn_worker([tx = state.result_tx, address = std::move(m.address), need_pair]() mutable {
-    job_bodies::bt_pair(std::move(tx), std::move(address), need_pair);
-  });
+  // Shown as under way until it answers; its dialogue alone takes longer than the close waits.
+  spawn_worker(AtClose::Stop,
+               [tx = state.result_tx, address = std::move(m.address), need_pair]() mutable {
+                 job_bodies::bt_pair(std::move(tx), std::move(address), need_pair);
+               });
 }
 
 void handle(State& state, Msg::DisconnectBtDevice m, const Clock&) {
@@ -145,8 +151,10 @@ void handle(State& state, Msg::DisconnectBtDevice m, const Clock&) {
   for (auto& device : state.bt_devices) {
     if (device.address == m.address) device.connected = false;
   }
-  spawn_worker(
-      [address = std::move(m.address)]() mutable { bt_disconnect_worker(std::move(address)); });
+  // Shown as disconnected already.
+  spawn_worker(AtClose::Finish, [address = std::move(m.address)]() mutable {
+    bt_disconnect_worker(std::move(address));
+  });
   spawn_audio_refresh(state.result_tx, state.setting_writes.read_starts());
 }
 
@@ -154,8 +162,10 @@ void handle(State& state, Msg::RemoveBtDevice m, const Clock&) {
   state.selected_bt_address.reset();
   state.pair_failure.reset();
   std::erase_if(state.bt_devices, [&](const BtDevice& d) { return d.address == m.address; });
-  spawn_worker(
-      [address = std::move(m.address)]() mutable { bt_remove_worker(std::move(address)); });
+  // Its row is gone already.
+  spawn_worker(AtClose::Finish, [address = std::move(m.address)]() mutable {
+    bt_remove_worker(std::move(address));
+  });
   spawn_audio_refresh(state.result_tx, state.setting_writes.read_starts());
 }
 

@@ -2,9 +2,9 @@
 // visited again and again with a synthetic mouse: a change the user makes afterwards reaches
 // its tool without waiting behind the reads the visits asked for, the visits leave no pile of
 // reads behind, taps on a device being set leave one choice waiting, a mute tapped after them
-// lands on the device chosen last, and a change made just before the window closes is still
-// made. Where rows and buttons are is learnt from the same view and layout code the program
-// draws with, at the output's size.
+// lands on the device chosen last, and a change made just before the window closes (a mute, a
+// Bluetooth device forgotten or disconnected) is still made. Where rows and buttons are is
+// learnt from the same view and layout code the program draws with, at the output's size.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -26,6 +26,7 @@
 #include "laid_out_view.h"
 #include "program_fixture.h"
 #include "support/picture.h"
+#include "support/temp_env.h"
 #include "ui/view.h"
 
 namespace {
@@ -505,6 +506,70 @@ TEST_F(PageVisitsWindow, AMuteTappedJustBeforeTheWindowClosesStillReachesTheTool
   EXPECT_EQ(calls.back(), (std::vector<std::string>{"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}))
       << calls.size() << " calls";
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), is_set_mute), 1);
+}
+
+TEST_F(PageVisitsWindow, ADeviceForgottenOrDisconnectedJustBeforeTheWindowClosesStillIs) {
+  // A headset, paired and connected; forgetting or disconnecting it takes 2 s, under the tool's
+  // 5-s limit and the 3 s the end of the run waits: the window closes while the tool runs.
+  constexpr const char* kHeadset = "5C:F3:70:8B:2C:11";
+  tools_.install_script("bluetoothctl", std::string(R"(case "$1" in
+  show) echo "Powered: yes" ;;
+  devices) echo "Device )") + kHeadset + R"( Headset" ;;
+  disconnect|remove) sleep 2; echo "$*" >> "$FAKE_DIR/finished" ;;
+esac
+)");
+  // The page with the headset listed, and chosen or not.
+  const auto page = [&](bool chosen) {
+    State s;
+    s.page = Page::Bluetooth;
+    s.bluetooth_powered = true;
+    s.bt_devices = {{kHeadset, "Headset", "", true, true}};
+    if (chosen) s.selected_bt_address = kHeadset;
+    return hit_regions(s);
+  };
+  const auto row = e2e::region_sending(page(false), [](const Msg& m) {
+    return std::holds_alternative<Msg::SelectBtDevice>(m.value);
+  });
+  ASSERT_TRUE(row) << "no row for the headset";
+  const auto finished = tools_.bin_dir() / "finished";
+  const struct {
+    const char* call;
+    std::function<bool(const Msg&)> button;
+  } kCases[] = {
+      {"remove", [](const Msg& m) { return std::holds_alternative<Msg::RemoveBtDevice>(m.value); }},
+      {"disconnect",
+       [](const Msg& m) { return std::holds_alternative<Msg::DisconnectBtDevice>(m.value); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.call);
+    std::filesystem::remove(finished);
+    const auto button = e2e::region_sending(page(true), c.button);
+    ASSERT_TRUE(button) << "no button for it once the headset is chosen";
+    ASSERT_TRUE(desktop_.launch({.args = {"--screen", "bluetooth"}})) << program_.err();
+    park_pointer();
+    ASSERT_TRUE(drawn_in(*row)) << "the headset was not listed";
+    ASSERT_TRUE(desktop_.settled_shot()) << "the page did not settle";
+    const auto no_buttons = shot_of(*button);
+    ASSERT_TRUE(no_buttons);
+    tap(*row);
+    ASSERT_TRUE(changes_from(*button, *no_buttons)) << "choosing the headset showed no button";
+    const auto before = shot_of(*row);
+    ASSERT_TRUE(before);
+    tap(*button);
+    // The page shows the change made: the row goes, or says the headset is no longer connected.
+    const auto delivered = changes_from(*row, *before);
+    ASSERT_TRUE(delivered) << "the row did not answer the tap";
+    ASSERT_FALSE(std::filesystem::exists(finished))
+        << "the change was made before the window closed: the tool was over too soon";
+    desktop_.rig().swaymsg({"[app_id=talvio-settings]", "kill"});
+    const int status = program_.wait(20000ms);
+    RecordProperty(std::string(c.call) + "_delivered_to_exit_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        Clock::now() - *delivered)
+                                        .count()));
+    ASSERT_EQ(status, 0) << program_.err();
+    EXPECT_EQ(talvio::test::read_file(finished), std::string(c.call) + " " + kHeadset + "\n");
+  }
 }
 
 TEST_F(PageVisitsWindow, TenStoragePageVisitsWhileDfIsSlowLeaveAtMostOneReadWaiting) {

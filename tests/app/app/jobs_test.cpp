@@ -5,15 +5,18 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "app/state.h"
+#include "fenra/child_process.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
 #include "system/bluetooth.h"
+#include "system/command.h"
 #include "system/start_program.h"
 
 namespace talvio {
@@ -93,6 +96,53 @@ TEST_F(JobsTest, OutputJobsMarkBusyAndEachReports) {
   EXPECT_TRUE(idle.result_rx.recv().has_value());
 }
 
+// What the window's close does to a worker's tool, by the worker's kind and by whether the tool
+// was already running when the close came.
+struct CloseCase {
+  const char* name;
+  AtClose at_close;
+  bool running_at_close;  // else the worker starts after the close
+  bool tool_finishes;
+};
+
+const CloseCase kCloseCases[] = {
+    {"a read's tool running at the close is killed", AtClose::Stop, true, false},
+    {"a read started after the close starts no tool", AtClose::Stop, false, false},
+    {"a change's tool running at the close runs to its end", AtClose::Finish, true, true},
+    {"a change started after the close still runs its tool", AtClose::Finish, false, true},
+};
+
+// Tools start again once the case is over, however it ended, for the tests that follow.
+struct ToolsAllowedAfter {
+  ~ToolsAllowedAfter() { fenra::allow_tool_starts(fenra::ToolStarts::All); }
+};
+
+TEST_F(JobsTest, TheCloseKillsAReadsToolAndLetsAChangesToolFinish) {
+  // The tool ends only once the test lets it, and notes that it got there.
+  tools.install_script("bluetoothctl", R"(while [ ! -e "$FAKE_DIR/go" ]; do sleep 0.01; done
+echo "$*" >> "$FAKE_DIR/finished")");
+  const auto go = tools.bin_dir() / "go";
+  const auto finished = tools.bin_dir() / "finished";
+  for (const auto& c : kCloseCases) {
+    SCOPED_TRACE(c.name);
+    ToolsAllowedAfter allowed;
+    std::filesystem::remove(go);
+    std::filesystem::remove(finished);
+    const auto calls_before = tools.calls("bluetoothctl").size();
+    if (!c.running_at_close) fenra::end_tools_but_user_changes();
+    spawn_worker(c.at_close, [] { (void)run_command("bluetoothctl", {"remove", "AA"}); });
+    if (c.running_at_close) {
+      for (int i = 0; i < 20000 && tools.calls("bluetoothctl").size() == calls_before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_GT(tools.calls("bluetoothctl").size(), calls_before) << "the tool did not start";
+      fenra::end_tools_but_user_changes();
+    }
+    std::ofstream(go).put('\n');
+    EXPECT_TRUE(wait_for_workers(std::chrono::seconds(60)));
+    EXPECT_EQ(std::filesystem::exists(finished), c.tool_finishes);
+  }
+}
+
 std::uint64_t mapped_bytes() {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0;
@@ -112,7 +162,7 @@ TEST(JobsDeathTest, ThreadThatCannotBeCreatedStopsTheProgram) {
   EXPECT_DEATH(
       {
         leave_no_room_for_a_thread();
-        spawn_worker([] {});
+        spawn_worker(AtClose::Stop, [] {});
       },
       "failed to spawn thread");
 }
@@ -141,9 +191,9 @@ TEST(JobsDeathTest, TheHelpersOwnThreadsStartThroughTheSameLauncher) {
 
 TEST(Workers, TheEndOfTheRunWaitsForEveryWorkerAndTheOnesItStarted) {
   std::atomic<bool> inner_done{false};
-  spawn_worker([&] {
+  spawn_worker(AtClose::Stop, [&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    spawn_worker([&] {
+    spawn_worker(AtClose::Stop, [&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       inner_done = true;
     });
@@ -156,7 +206,7 @@ TEST(Workers, AWorkerPastTheLimitIsReportedAndStillJoinedLater) {
   std::mutex m;
   std::condition_variable cv;
   bool release = false;
-  spawn_worker([&] {
+  spawn_worker(AtClose::Stop, [&] {
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return release; });
   });

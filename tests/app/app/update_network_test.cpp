@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/poll.h"
 #include "app/state.h"
 #include "app/update.h"
+#include "fenra/child_process.h"
 #include "state_fixture.h"
 #include "support/bus_rig.h"
 #include "support/fake_tools.h"
@@ -406,6 +408,35 @@ TEST_F(BluetoothRoad, DisconnectAndRemoveChangeTheListAtOnceAndRefreshAudio) {
 
   wait_until([&] { return commands().size() == 2; });
   EXPECT_EQ(commands(), (Calls{{"disconnect", kHeadset}, {"remove", kHeadset}}));
+}
+
+TEST_F(BluetoothRoad, ADisconnectOrForgetTappedJustBeforeTheWindowClosesRunsItsToolToItsEnd) {
+  // Each change's tool is running when the window closes, and ends only after that.
+  tools.install_script("bluetoothctl", R"(while [ ! -e "$FAKE_DIR/go" ]; do sleep 0.01; done
+echo "$*" >> "$FAKE_DIR/finished")");
+  const struct {
+    Msg tap;
+    std::vector<std::string> call;
+  } kCases[] = {
+      {Msg::DisconnectBtDevice{kHeadset}, {"disconnect", kHeadset}},
+      {Msg::RemoveBtDevice{kHeadset}, {"remove", kHeadset}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.call[0]);
+    std::filesystem::remove(tools.bin_dir() / "go");
+    std::filesystem::remove(tools.bin_dir() / "finished");
+    State s = test::make_state();
+    s.bt_devices = {{kHeadset, "WH-1000XM4", "", true, true}};
+    update(s, c.tap);
+    wait_until([&] { return !commands().empty() && commands().back() == c.call; });
+    ASSERT_FALSE(commands().empty()) << "the tool did not start";
+    // The window closes: the toolkit kills every tool but a change's, then the state hears of it.
+    fenra::end_tools_but_user_changes();
+    std::ofstream(tools.bin_dir() / "go").put('\n');
+    s.run_ended();
+    fenra::allow_tool_starts(fenra::ToolStarts::All);
+    EXPECT_EQ(test::read_file(tools.bin_dir() / "finished"), c.call[0] + " " + kHeadset + "\n");
+  }
 }
 
 TEST_F(BluetoothRoad, PowerSwitchScansWhenOnAndForgetsTheListWhenOff) {
