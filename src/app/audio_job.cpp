@@ -1,8 +1,6 @@
 #include "app/audio_job.h"
 
-#include <time.h>
-
-#include <cerrno>
+#include <chrono>
 
 #include "system/audio.h"
 
@@ -17,10 +15,9 @@ void send_audio_state(ResultSender& sender, ReadStamp read_from) {
 }
 
 void audio_poll_worker(ResultSender sender, ReadStamp read_from) {
-  // A signal cuts nanosleep short; the rest of the wait is slept again.
-  timespec remaining{2, 0};
-  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-  }
+  // The wait ends early when the window closes: nobody is left to show the lists, and the close
+  // would otherwise wait for it.
+  if (!sender.pause_until(std::chrono::steady_clock::now() + std::chrono::seconds(2))) return;
   send_audio_state(sender, read_from);
 }
 

@@ -143,6 +143,15 @@ echo "$*" >> "$FAKE_DIR/finished")");
   }
 }
 
+TEST_F(JobsTest, TheSoundListsAskedAfterABluetoothChangeAreNotReadOnceTheWindowIsGone) {
+  State state = state_with_channels();
+  spawn_audio_refresh(state.result_tx, state.setting_writes.read_starts());
+  // The window closes: the end that took the lists in is gone.
+  state.result_rx = {};
+  EXPECT_TRUE(wait_for_workers(std::chrono::seconds(60)));
+  EXPECT_TRUE(tools.calls("wpctl").empty());
+}
+
 std::uint64_t mapped_bytes() {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0;
