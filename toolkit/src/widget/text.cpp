@@ -7,6 +7,7 @@
 #include "canvas/length_pixels.h"
 #include "text/canvas_text.h"
 #include "text/system_fonts.h"
+#include "widget/line_fit.h"
 
 namespace fenra {
 
@@ -268,23 +269,13 @@ namespace {
 
 // A one-line text that is never shortened, as drawn in a box `width` wide: at its own size, or,
 // where that is wider than the box, at the size at which it fits, though never below its size as
-// given: the text scale enlarges it only as far as its box shows it whole. With its run's width
-// at that size, measured once.
-struct FittedLine {
-  float size;
-  float width;
-};
+// given. With its run's width at that size, measured once.
 FittedLine fitted_line(const Element::Text& t, Canvas& canvas,
                        const std::optional<FontHandle>& font, float s, float width) {
-  FittedLine line{s, run_width(canvas, t.text, font, s)};
-  if (t.wrap || t.ellipsis || !(width > 0)) return line;
+  const auto width_at = [&](float size) { return run_width(canvas, t.text, font, size); };
+  if (t.wrap || t.ellipsis || !(width > 0)) return {s, width_at(s)};
   const float least = std::min(resolve_length(canvas.length_viewport().logical(), t.size), s);
-  // A second step takes up what the rasteriser's rounding at the smaller size leaves over.
-  for (int step = 0; step < 2 && line.width > width && line.size > least; ++step) {
-    line.size = std::max(line.size * width / line.width, least);
-    line.width = run_width(canvas, t.text, font, line.size);
-  }
-  return line;
+  return fit_line(s, least, width, width_at);
 }
 
 float aligned_x(TextAlign align, Rect rect, float w) {
