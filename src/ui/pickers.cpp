@@ -37,29 +37,24 @@ void pad(Element::Container& c, float vertical, float horizontal) {
   c.padding_left = c.padding_right = Length::px(horizontal);
 }
 
+// With the text scale raised, a cell's text is drawn smaller where it does not fit: the texts of
+// one grid share the size at which the widest fits, so that "9" is no larger than "20".
 Element::WrapGrid seven_columns() {
   Element::WrapGrid g;
   g.columns = 7;
   g.column_gap = g.row_gap = Length::px(4);
   g.padding = Length::px(0);
+  g.one_text_size = true;
   return g;
 }
 
-Element::Text cell_text(std::string s, float size, fenra::Color colour) {
+Element::Text centred_text(std::string s, float size, fenra::Color colour) {
   Element::Text t;
   t.text = std::move(s);
   t.size = Length::px(size);
   t.color = colour;
   t.align = fenra::TextAlign::Center;
   return t;
-}
-
-Element::StackSlot slot(Element child, fenra::SlotAlign h) {
-  Element::StackSlot s;
-  s.child = std::move(child);
-  s.halign = h;
-  s.valign = fenra::SlotAlign::Center;
-  return s;
 }
 
 fenra::TimeOfDay to_time_of_day(EditTime t) {
@@ -136,11 +131,17 @@ fenra::Element date_picker(EditDate selected, std::pair<std::int32_t, std::uint8
   auto next = fenra::icon_or_glyph_button(icon::kNextMonth, "\u203a");
   next.message = (*on_month)(ny, nm);
   next.label = tr("datetime.next_month");
-  auto title = text(fmt::format("{} {}", fenra::month_label(m), y), 16, palette.text_primary);
-  Element::Stack nav;
-  nav.children.push_back(slot(std::move(prev), fenra::SlotAlign::Start));
-  nav.children.push_back(slot(std::move(title), fenra::SlotAlign::Center));
-  nav.children.push_back(slot(std::move(next), fenra::SlotAlign::End));
+  // The title takes the room between the arrows and shows the month and year whole there: with
+  // the text scale raised it is drawn as large as that room allows.
+  Element::Expanded title;
+  title.child = Element(
+      centred_text(fmt::format("{} {}", fenra::month_label(m), y), 16, palette.text_primary));
+  Element::Row nav;
+  nav.spacing = Length::px(0);
+  nav.padding = Length::px(0);
+  nav.children.emplace_back(std::move(prev));
+  nav.children.emplace_back(std::move(title));
+  nav.children.emplace_back(std::move(next));
   Element::Container header;
   pad(header, 8, 0);
   header.child = Element(std::move(nav));
@@ -150,8 +151,8 @@ fenra::Element date_picker(EditDate selected, std::pair<std::int32_t, std::uint8
     Element::Container c;
     pad(c, 4, 0);
     c.child = Element(
-        cell_text(fenra::weekday_short_label(static_cast<std::uint8_t>((i + first_weekday) % 7)),
-                  12, palette.text_secondary));
+        centred_text(fenra::weekday_short_label(static_cast<std::uint8_t>((i + first_weekday) % 7)),
+                     12, palette.text_secondary));
     weekdays.children.emplace_back(std::move(c));
   }
 
@@ -177,7 +178,7 @@ fenra::Element date_picker(EditDate selected, std::pair<std::int32_t, std::uint8
     if (is_selected) c.background = fenra::Paint::solid(palette.accent);
     if (is_today) c.background = fenra::Paint::solid(palette.surface_alt);
     c.child = Element(
-        cell_text(std::to_string(d), 14, is_selected ? palette.surface : palette.text_primary));
+        centred_text(std::to_string(d), 14, is_selected ? palette.surface : palette.text_primary));
     Element::GestureArea press;
     press.message = (*on_select)(date.year, date.month, date.day);
     press.label = spoken_date(date);

@@ -260,6 +260,7 @@ void InkCanvas::draw_text_with_font(std::string_view text, Color color,
 
   DrawnText drawn;
   drawn.text = std::string(text);
+  drawn.size = size;
   drawn.owner = rec_.canvases[id_].owner;
   drawn.order = rec_.next_order();
   if (!text.empty() && color.a * opacity() > 0) {

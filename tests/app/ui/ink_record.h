@@ -39,6 +39,7 @@ struct DrawnText {
   // The line the text is set on: from its pen across its advance, and from the font's ascent
   // above the baseline down to its descent below it.
   fenra::Rect line{};
+  float size = 0;         // the size it is drawn at, in logical pixels
   std::size_t owner = 0;  // the element drawing it (index into placed)
   std::size_t order = 0;  // drawing order over the whole record
 };

@@ -212,12 +212,28 @@ std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
     for (auto it = up.find(e); it != up.end(); it = up.find(it->second)) out.push_back(it->second);
     return out;
   };
-  // Two widgets in different slots of one stack lie on different layers (a menu over a page).
+  // Whether the slot of `stack` holding `child` is a layer of its own: laid over the whole
+  // stack, or a popup placed at its anchor.
+  auto is_layer = [](const Element::Stack& stack, const Element* child) {
+    return std::any_of(stack.children.begin(), stack.children.end(), [&](const auto& slot) {
+      return &*slot.child == child && ((slot.halign == fenra::SlotAlign::Stretch &&
+                                        slot.valign == fenra::SlotAlign::Stretch) ||
+                                       child->template as<Element::Anchored>());
+    });
+  };
+  // Two widgets in different slots of one stack lie on different layers where one of the slots
+  // is a layer (a menu over a page); slots placed beside each other (a title between two
+  // arrows) share one.
   auto layered_apart = [&](const Element* a, const Element* b) {
-    const auto above_a = ancestors(a);
-    for (const Element* p : ancestors(b)) {
-      if (std::find(above_a.begin(), above_a.end(), p) != above_a.end())
-        return p->as<Element::Stack>() != nullptr;
+    const auto above_a = ancestors(a), above_b = ancestors(b);
+    for (auto in_b = above_b.begin(); in_b != above_b.end(); ++in_b) {
+      const auto in_a = std::find(above_a.begin(), above_a.end(), *in_b);
+      if (in_a == above_a.end()) continue;
+      const auto* stack = (*in_b)->as<Element::Stack>();
+      if (!stack) return false;
+      const Element* slot_a = in_a == above_a.begin() ? a : *(in_a - 1);
+      const Element* slot_b = in_b == above_b.begin() ? b : *(in_b - 1);
+      return is_layer(*stack, slot_a) || is_layer(*stack, slot_b);
     }
     return false;
   };
@@ -472,6 +488,16 @@ TEST_F(LayoutAudit, TheFinderFlagsTwiceDrawnTextsTextsOverIconsAndControlsOutOfT
   Element::Row over_icon;
   over_icon.children = {long_label, icon};
 
+  // The same text in the middle of a stack, between two icons at its sides: one layer.
+  Element::Stack between_icons;
+  for (const auto side :
+       {fenra::SlotAlign::Start, fenra::SlotAlign::Center, fenra::SlotAlign::End}) {
+    Element::StackSlot slot;
+    slot.child = side == fenra::SlotAlign::Center ? Element(long_label) : Element(icon);
+    slot.halign = side;
+    between_icons.children.push_back(std::move(slot));
+  }
+
   Element::Spacer wide;
   wide.width = fenra::Length::px(2000);
   Element::Row pushed_out;
@@ -480,6 +506,7 @@ TEST_F(LayoutAudit, TheFinderFlagsTwiceDrawnTextsTextsOverIconsAndControlsOutOfT
   const std::pair<Element, std::string> cases[] = {
       {twice, "\"Wi-Fi\" is drawn twice side by side"},
       {over_icon, "\"" + long_label.text + "\" is drawn over an icon"},
+      {between_icons, "\"" + long_label.text + "\" is drawn over an icon"},
       {pushed_out, "the switch leaves the window"},
   };
   for (const auto& [tree, finding] : cases) {

@@ -1,6 +1,19 @@
 #include "ui/pickers.h"
 
+#include <fmt/format.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "canvas/text_scale.h"
+#include "fenra/time_entry.h"
+#include "ink_record.h"
 #include "page_fixture.h"
+#include "support/temp_env.h"
+#include "theme/active.h"
+#include "ui/view.h"
 
 namespace talvio::test {
 namespace {
@@ -9,16 +22,16 @@ using fenra::Element;
 
 class Pickers : public PageTest {
  protected:
-  // The calendar's parts: header stack, weekday grid and day grid.
+  // The calendar's parts: header row, weekday grid and day grid.
   struct Calendar {
-    const Element::Stack* header;
+    const Element::Row* header;
     const Element::WrapGrid* weekdays;
     const Element::WrapGrid* days;
   };
   static Calendar parts(const Element& root) {
     const auto& card = *root.as<Element::Container>();
     const auto& column = *card.child->as<Element::Column>();
-    return {column.children.at(0).as<Element::Container>()->child->as<Element::Stack>(),
+    return {column.children.at(0).as<Element::Container>()->child->as<Element::Row>(),
             column.children.at(2).as<Element::WrapGrid>(),
             column.children.at(4).as<Element::WrapGrid>()};
   }
@@ -191,6 +204,101 @@ TEST_F(Pickers, TimePickerFieldsAndButtons) {
   EXPECT_EQ(msg_of(buttons[1]->message), Msg(Msg::SetTime{6, 5, 40}));
   EXPECT_EQ(msg_of(buttons[2]->message), Msg(Msg::SetTime{7, 6, 40}));
   EXPECT_EQ(msg_of(buttons[3]->message), Msg(Msg::SetTime{7, 4, 40}));
+}
+
+// The calendar as the Date & Time page draws it on phones with the text scale raised, in the
+// default theme: the title shows the month and year whole in the room between the arrows, the
+// day numbers share one size, and so do the weekday initials.
+class RaisedCalendar : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    fenra::reset_active_theme_for_tests();
+    ScopedEnv dir("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
+    auto theme = fenra::load_theme("default");
+    ASSERT_TRUE(theme.ok());
+    fenra::set_active_theme(std::move(theme.value()));
+    fenra::set_dark(false);
+  }
+  void TearDown() override {
+    fenra::set_text_scale(1);
+    fenra::reset_active_theme_for_tests();
+    PageTest::TearDown();
+  }
+
+  // The Date & Time page with its calendar open on December 2026.
+  static void show_december(State& s) {
+    s.page = Page::DateTime;
+    s.ntp_enabled = false;
+    s.date_picker_open = true;
+    s.edit_date = {2026, 12, 9};
+    s.calendar_year = 2026;
+    s.calendar_month = 12;
+  }
+
+  // The Text elements under each element of the tree that is a grid, in tree order.
+  static std::vector<std::set<const Element*>> texts_of_grids(const Element& root) {
+    std::vector<std::set<const Element*>> out;
+    for (const Element* e : tree::walk(root)) {
+      if (!e->as<Element::WrapGrid>()) continue;
+      auto& texts = out.emplace_back();
+      for (const Element* t : tree::walk(*e))
+        if (t->as<Element::Text>()) texts.insert(t);
+    }
+    return out;
+  }
+};
+
+TEST_F(RaisedCalendar, ShowsItsTitleWholeBetweenTheArrowsAndItsCellsAtOneSize) {
+  show_december(state);
+  for (const char* locale : {"en", "de"}) {
+    for (const float text_scale : {2.5f, 3.0f}) {
+      for (const std::uint32_t width : {360u, 412u}) {
+        fenra::set_current_locale(locale);
+        fenra::set_text_scale(text_scale);
+        const std::string where =
+            fmt::format("{} at {} px, text scale {}: ", locale, width, text_scale);
+        const std::string title = fenra::month_label(12) + " 2026";
+        const Element root = view(state);
+        const auto rec = draw_recorded(root, width, 915);
+
+        std::optional<fenra::Rect> previous, next;
+        for (const auto& p : rec.placed)
+          if (const auto* b = p.element->as<Element::Button>()) {
+            if (b->label == tr("datetime.previous_month")) previous = p.rect;
+            if (b->label == tr("datetime.next_month")) next = p.rect;
+          }
+        ASSERT_TRUE(previous && next) << where << "no month arrows drawn";
+        std::vector<const DrawnText*> titles;
+        for (const auto& t : rec.texts) {
+          const auto* shown = rec.placed[t.owner].element->as<Element::Text>();
+          if (shown && shown->text == title) titles.push_back(&t);
+        }
+        ASSERT_EQ(titles.size(), 1u) << where << "the title is not drawn once";
+        const DrawnText& drawn = *titles.front();
+        EXPECT_EQ(drawn.text, title) << where;
+        ASSERT_TRUE(drawn.whole_ink) << where << "the title has no ink";
+        const fenra::Rect ink = *drawn.whole_ink;
+        EXPECT_GE(ink.x, previous->x + previous->width)
+            << where << "\"" << drawn.text << "\" runs under the previous arrow";
+        EXPECT_LE(ink.x + ink.width, next->x)
+            << where << "\"" << drawn.text << "\" runs under the next arrow";
+
+        const auto grids = texts_of_grids(root);
+        ASSERT_EQ(grids.size(), 2u) << where << "no weekday and day grids";
+        for (const auto& grid : grids) {
+          std::string sizes;
+          std::set<float> distinct;
+          for (const auto& t : rec.texts)
+            if (grid.count(rec.placed[t.owner].element)) {
+              sizes += fmt::format(" \"{}\" {:.1f}", t.text, t.size);
+              distinct.insert(t.size);
+            }
+          EXPECT_EQ(distinct.size(), 1u) << where << "the cells of a grid are drawn at" << sizes;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Pickers, TimeButtonsWrapAroundMidnight) {

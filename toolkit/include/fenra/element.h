@@ -244,6 +244,9 @@ class Element {
     Length column_gap{}, row_gap{}, padding{};
     std::optional<Length> min_cell_width{};
     bool center_last_row = false;
+    // The texts of its cells are drawn at one size: the largest at which each cell's text fits
+    // (a cell's text being the one it shows alone, inside its containers and gesture areas).
+    bool one_text_size = false;
   };
 
   struct Slider {  // kind 13

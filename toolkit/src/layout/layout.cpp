@@ -140,6 +140,8 @@ struct Walker {
   DrawState& st;
   // Repaint areas in this canvas's coordinates; none draws everything.
   std::optional<std::vector<Rect>> visible;
+  // The size the texts walked now share: those of a grid of one text size.
+  std::optional<float> text_size{};
 
   // Whether anything drawn for a widget in `r` may fall in the repaint areas: its drawing
   // reaches `reach` beyond its rectangle (kDrawSlack, or a theme shadow's extent).
@@ -180,12 +182,25 @@ struct Walker {
     }
   }
 
+  // A container's box: as wide as its rectangle, up to its widest.
+  static Rect container_box(const Element::Container& c, Rect rect) {
+    return Rect{rect.x, rect.y, c.max_width ? std::min(rect.width, *c.max_width) : rect.width,
+                rect.height};
+  }
+
+  // Where a container places its child: inside its padding.
+  Rect container_inner(const Element::Container& c, Rect box) const {
+    float l = L(canvas, c.padding_left), r = L(canvas, c.padding_right);
+    float t = L(canvas, c.padding_top), b = L(canvas, c.padding_bottom);
+    return Rect{box.x + l, box.y + t, std::max(box.width - l - r, 0.0f),
+                std::max(box.height - t - b, 0.0f)};
+  }
+
   std::uint64_t container(const Element::Container& c, Rect rect, std::uint64_t index) {
     const float saved_opacity = canvas.opacity();
     canvas.set_opacity(saved_opacity * c.opacity);
     if (c.disabled) ++st.disabled_depth;
-    float w = c.max_width ? std::min(rect.width, *c.max_width) : rect.width;
-    Rect box{rect.x, rect.y, w, rect.height};
+    const Rect box = container_box(c, rect);
     std::optional<SurfaceStyle> token = c.surface ? surface_style(*c.surface) : std::nullopt;
     // Token shadows need the GLES canvas; the software canvas draws the fill only.
     if (shows(box, token ? std::max(kDrawSlack, shadows_extent(token->shadows)) : kDrawSlack)) {
@@ -197,11 +212,7 @@ struct Walker {
         fill_paint_rect_radii(canvas, box, *c.background, c.radii);
       if (c.border) canvas.stroke_rounded_rect(box, c.border->color, c.radii, c.border->width);
     }
-    float l = L(canvas, c.padding_left), r = L(canvas, c.padding_right);
-    float t = L(canvas, c.padding_top), b = L(canvas, c.padding_bottom);
-    Rect inner{rect.x + l, rect.y + t, std::max(w - l - r, 0.0f),
-               std::max(rect.height - t - b, 0.0f)};
-    auto next = walk(&*c.child, inner, index);
+    auto next = walk(&*c.child, container_inner(c, box), index);
     if (c.disabled) --st.disabled_depth;
     canvas.set_opacity(saved_opacity);
     return next;
@@ -414,11 +425,43 @@ struct Walker {
     return index;
   }
 
+  // The one text a cell shows and its width there: through containers (inside their padding),
+  // gesture areas and expanded wrappers; none for a cell of any other shape.
+  std::optional<std::pair<const Element::Text*, float>> lone_text(const Element* e,
+                                                                  float width) const {
+    for (;;) {
+      if (const auto* t = e->as<Element::Text>()) return std::pair{t, width};
+      if (const auto* x = e->as<Element::Expanded>()) {
+        e = &*x->child;
+      } else if (const auto* g = e->as<Element::GestureArea>()) {
+        e = &*g->child;
+      } else if (const auto* c = e->as<Element::Container>()) {
+        width = container_inner(*c, container_box(*c, Rect{0, 0, width, 0})).width;
+        e = &*c->child;
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+
+  // The size the texts of a grid's cells share: the largest at which each fits its cell.
+  std::optional<float> shared_text_size(const Element::WrapGrid& g, float cell_width) const {
+    std::optional<float> shared;
+    for (const auto& cell : g.children)
+      if (const auto text = lone_text(&cell, cell_width)) {
+        const float size = text_element_size(*text->first, canvas, text->second);
+        shared = std::min(shared.value_or(size), size);
+      }
+    return shared;
+  }
+
   std::uint64_t wrap_grid(const Element::WrapGrid& g, Rect rect, std::uint64_t index) {
     const auto grid = wrap_grid_columns(g, canvas, rect.width);
     const std::uint64_t t = grid.columns;
     if (t == 0 || g.children.empty()) return index;
     const float gap = grid.gap, r = grid.row_gap, p = grid.padding, cw = grid.cell_width;
+    const auto outer_text_size = text_size;
+    if (g.one_text_size) text_size = shared_text_size(g, cw);
     float y = rect.y + p;
     for (std::size_t i = 0; i < g.children.size(); i += t) {
       std::size_t end = std::min<std::size_t>(i + t, g.children.size());
@@ -434,6 +477,7 @@ struct Walker {
       }
       y += rh + r;
     }
+    text_size = outer_text_size;
     return index;
   }
 
@@ -486,7 +530,7 @@ struct Walker {
     const Rect landed{static_cast<float>(ox), static_cast<float>(oy), rect.width, rect.height};
     // A partial frame repaints only the damaged parts of the kept layer; the blit below is
     // clipped to them as well.
-    Walker inner{layer, st, into_layer(visible, landed, 0, 0)};
+    Walker inner{layer, st, into_layer(visible, landed, 0, 0), text_size};
     if (inner.visible)
       layer.clear_rects(*inner.visible);
     else
@@ -521,7 +565,7 @@ struct Walker {
     const std::int32_t ox = saturate_floor<std::int32_t>(rect.x);
     const std::int32_t oy = saturate_floor<std::int32_t>(rect.y);
     const Rect landed{static_cast<float>(ox), static_cast<float>(oy), rect.width, rect.height};
-    Walker inner{*layer, st, into_layer(visible, landed, 0, 0)};
+    Walker inner{*layer, st, into_layer(visible, landed, 0, 0), text_size};
     auto next = inner.walk(&*ly.child, Rect{0, 0, rect.width, std::max(ch, rect.height)}, index);
     rehome(st, first_region, first_scroll, first_hidden, first_item, landed.x, landed.y, rect);
     canvas.blit_layer(*layer, ox, oy, ly.fade);
@@ -568,6 +612,7 @@ struct Walker {
     fl.caret = ci != st.carets.end() ? ci->second : 0;
     auto ai = st.anchors.find(index);
     fl.anchor = ai != st.anchors.end() ? ai->second : fl.caret;
+    fl.text_size = text_size;
     return fl;
   }
 
@@ -576,7 +621,8 @@ struct Walker {
     bool draw = shows(rect, leaf_reach(e));
     // Text may overflow its box; a repaint that touches only the overflow still redraws it.
     if (!draw)
-      if (const auto* t = e.as<Element::Text>()) draw = shows(text_element_ink(*t, canvas, rect));
+      if (const auto* t = e.as<Element::Text>())
+        draw = shows(text_element_ink(*t, canvas, rect, text_size));
     if (auto rt = e.as<Element::RichText>()) {
       const RichTextBox box = lay_out_rich_text(*rt, canvas, rect.width);
       if (draw) draw_rich_text(box, *rt, canvas, rect);

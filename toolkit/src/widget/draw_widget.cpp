@@ -346,7 +346,7 @@ void draw_widget(const Element& element, Canvas& canvas, Rect r, const WidgetFla
           if (e.pixels)
             canvas.draw_image_data(*e.pixels, e.pixel_width, e.pixel_height, r, e.opacity);
         } else if constexpr (std::is_same_v<K, Element::Text>) {
-          draw_text_element(e, canvas, r);
+          draw_text_element(e, canvas, r, fl.text_size);
         } else if constexpr (std::is_same_v<K, Element::Slider>) {
           draw_slider(e, canvas, r, fl);
         } else if constexpr (std::is_same_v<K, Element::LevelBar>) {

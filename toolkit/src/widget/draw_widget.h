@@ -4,6 +4,7 @@
 // progress bars, spinners and custom areas through their own routines.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@ struct WidgetFlags {
   bool pressed = false;
   std::uint64_t caret = 0;
   std::uint64_t anchor = 0;
+  // The size the texts of its grid share, for a text in a grid of one text size.
+  std::optional<float> text_size{};
 };
 
 void draw_widget(const Element& element, Canvas& canvas, Rect rect, const WidgetFlags& flags);

@@ -7,6 +7,7 @@
 #include "canvas/length_pixels.h"
 #include "text/canvas_text.h"
 #include "text/system_fonts.h"
+#include "widget/line_fit.h"
 
 namespace fenra {
 
@@ -268,23 +269,16 @@ namespace {
 
 // A one-line text that is never shortened, as drawn in a box `width` wide: at its own size, or,
 // where that is wider than the box, at the size at which it fits, though never below its size as
-// given: the text scale enlarges it only as far as its box shows it whole. With its run's width
-// at that size, measured once.
-struct FittedLine {
-  float size;
-  float width;
-};
+// given. A text whose grid shares one size starts from that size. With its run's width at that
+// size, measured once.
 FittedLine fitted_line(const Element::Text& t, Canvas& canvas,
-                       const std::optional<FontHandle>& font, float s, float width) {
-  FittedLine line{s, run_width(canvas, t.text, font, s)};
-  if (t.wrap || t.ellipsis || !(width > 0)) return line;
+                       const std::optional<FontHandle>& font, float s, float width,
+                       std::optional<float> shared) {
+  const auto width_at = [&](float size) { return run_width(canvas, t.text, font, size); };
+  if (t.wrap || t.ellipsis || !(width > 0)) return {s, width_at(s)};
+  if (shared) s = std::min(s, *shared);
   const float least = std::min(resolve_length(canvas.length_viewport().logical(), t.size), s);
-  // A second step takes up what the rasteriser's rounding at the smaller size leaves over.
-  for (int step = 0; step < 2 && line.width > width && line.size > least; ++step) {
-    line.size = std::max(line.size * width / line.width, least);
-    line.width = run_width(canvas, t.text, font, line.size);
-  }
-  return line;
+  return fit_line(s, least, width, width_at);
 }
 
 float aligned_x(TextAlign align, Rect rect, float w) {
@@ -302,7 +296,8 @@ float aligned_x(TextAlign align, Rect rect, float w) {
 
 }  // namespace
 
-void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
+void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect,
+                       std::optional<float> shared_size) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
   const float s = canvas.resolve_text_length(t.size);
   const TextLineMetrics m = text_line_metrics(canvas, font, s);
@@ -327,13 +322,14 @@ void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect) {
     return;
   }
   // Drawn smaller to fit, the line stays centred where its own size would set it.
-  const FittedLine line = fitted_line(t, canvas, font, s, rect.width);
+  const FittedLine line = fitted_line(t, canvas, font, s, rect.width, shared_size);
   const TextLineMetrics fm = line.size == s ? m : text_line_metrics(canvas, font, line.size);
   canvas.draw_text_with_font(t.text, t.color, font, aligned_x(t.align, rect, line.width),
                              rect.y + (m.line_height - fm.line_height) / 2 + fm.ascent, line.size);
 }
 
-Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect) {
+Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect,
+                      std::optional<float> shared_size) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
   const float s = canvas.resolve_text_length(t.size);
   const TextLineMetrics m = text_line_metrics(canvas, font, s);
@@ -354,10 +350,15 @@ Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect) {
       widen(std::min(run_width(canvas, t.text, font, s),
                      std::max(rect.width, run_width(canvas, "...", font, s))));
     else
-      widen(fitted_line(t, canvas, font, s, rect.width).width);
+      widen(fitted_line(t, canvas, font, s, rect.width, shared_size).width);
     bottom = std::max(bottom, rect.y + m.line_height);
   }
   return Rect{left, rect.y, right - left, bottom - rect.y};
+}
+
+float text_element_size(const Element::Text& t, Canvas& canvas, float width) {
+  const auto font = text_element_font(canvas, t.family, t.weight, t.style);
+  return fitted_line(t, canvas, font, canvas.resolve_text_length(t.size), width, std::nullopt).size;
 }
 
 std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width) {

@@ -32,9 +32,16 @@ TextLineMetrics text_line_metrics(Canvas& canvas, float size);
 
 std::pair<float, float> measure_text_element(const Element::Text& text, Canvas& canvas,
                                              float available_width);
-void draw_text_element(const Element::Text& text, Canvas& canvas, Rect rect);
+// `shared_size`, where given, is the size the texts of the text's grid share: the text is drawn
+// no larger.
+void draw_text_element(const Element::Text& text, Canvas& canvas, Rect rect,
+                       std::optional<float> shared_size = std::nullopt);
 // Where draw_text_element puts ink: the box, widened by text that overflows it.
-Rect text_element_ink(const Element::Text& text, Canvas& canvas, Rect rect);
+Rect text_element_ink(const Element::Text& text, Canvas& canvas, Rect rect,
+                      std::optional<float> shared_size = std::nullopt);
+// The size a text is drawn at in a box `width` wide on its own: a one-line text that is never
+// shortened at the size at which it fits, any other at its own size.
+float text_element_size(const Element::Text& text, Canvas& canvas, float width);
 
 // Lines of at most max_width at word boundaries; a word wider than that has a line of its own
 // and runs past it, unless break_words breaks it into lines that fit.

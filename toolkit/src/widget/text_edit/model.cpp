@@ -5,6 +5,7 @@
 
 #include "canvas/length_pixels.h"
 #include "text/canvas_text.h"
+#include "widget/line_fit.h"
 #include "widget/text.h"
 
 namespace fenra {
@@ -137,14 +138,9 @@ float single_line_font_size(Canvas& canvas, Rect rect, std::string_view text, bo
   const float least =
       std::min(resolve_length(canvas.length_viewport().logical(), *text_size), full);
   const float room = std::max(whole_text_room(rect, align), 0.0f);
-  // A second step takes up what the rasteriser's rounding at the smaller size leaves over.
-  float size = full;
-  for (int step = 0; step < 2 && size > least; ++step) {
-    const float wide = shown_width(canvas, text, masked, size, room);
-    if (wide <= room) break;
-    size = std::max(size * room / wide, least);
-  }
-  return size;
+  return fit_line(full, least, room,
+                  [&](float size) { return shown_width(canvas, text, masked, size, room); })
+      .size;
 }
 
 float single_line_scroll(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret,
