@@ -144,6 +144,7 @@ echo "$*" >> "$FAKE_DIR/finished")");
 }
 
 TEST_F(JobsTest, TheSoundListsAskedAfterABluetoothChangeAreNotReadOnceTheWindowIsGone) {
+  tools.install("wpctl");
   State state = state_with_channels();
   spawn_audio_refresh(state.result_tx, state.setting_writes.read_starts());
   // The window closes: the end that took the lists in is gone.
