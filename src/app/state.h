@@ -150,7 +150,7 @@ class State : public fenra::App {
   OutputJobLimits output_job_limits;
   // Screens whose switch-off no listing after its request showed, with when its job ended: they
   // count as dark until a listing shows them off or no longer lists them, or one taken in
-  // kSwitchOffSettleTime (app/device_settings.h) after that still shows them lit. While any is
+  // output_job_limits.switch_off_settle after that still shows them lit. While any is
   // here, each sweep lists the outputs again.
   std::map<std::string, Instant> switch_offs_in_doubt;
 

@@ -19,7 +19,6 @@
 #include <optional>
 #include <thread>
 
-#include "app/device_settings.h"
 #include "app/msg.h"
 #include "app/poll.h"
 #include "app/state.h"
@@ -207,6 +206,7 @@ class DeviceSettingsWindow : public ::testing::Test {
         "WAYLAND_DISPLAY=" + std::string(kDisplay),
         "XDG_RUNTIME_DIR=" + runtime_->path().string(),
     };
+    env.insert(env.end(), program_env_.begin(), program_env_.end());
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     if (!desktop_.launch({.args = extra, .env = env, .limit = limit})) return false;
     park_pointer();
@@ -624,6 +624,11 @@ class DeviceSettingsWindow : public ::testing::Test {
   // silent.
   void switch_off_left_in_doubt(bool takes) {
     using SteadyClock = std::chrono::steady_clock;
+    // A settle time of a third of the program's, still well past the tap on the second screen's
+    // switch 15 s after the switch-off (the program's job ends 10 s after its request at the
+    // earliest), so that the test does not wait out the whole minute.
+    const std::chrono::milliseconds settle = 20s;
+    program_env_ = {"TALVIO_TEST_TIMES=switch-off-settle=" + std::to_string(settle.count())};
     std::mutex mutex;
     bool hdmi_on = true, dp_on = true, silent = false;
     std::optional<SteadyClock::time_point> switched_at;
@@ -693,8 +698,7 @@ class DeviceSettingsWindow : public ::testing::Test {
     const auto one_sweep = talvio::SNAPSHOT_INTERVAL + talvio::kCompositorRequestLimit + 2s;
     const talvio::OutputJobLimits job;
     const auto switched = locked([&] { return *switched_at; });
-    const auto settles_by =
-        switched + job.relist_for + 2 * job.request + talvio::kSwitchOffSettleTime + one_sweep;
+    const auto settles_by = switched + job.relist_for + 2 * job.request + settle + one_sweep;
     const auto changed = takes ? *hdmi_at : dp_switch;
     const bool shown = eventually(
         [&] {
@@ -710,7 +714,7 @@ class DeviceSettingsWindow : public ::testing::Test {
                        << " " << took.count() << " ms after the compositor answered again; "
                        << locked([&] { return listings; }) << " listings answered";
     if (!takes) {
-      EXPECT_GE(shown_at - switched, job.relist_for + talvio::kSwitchOffSettleTime)
+      EXPECT_GE(shown_at - switched, job.relist_for + settle)
           << "the other screen's switch acted " << took.count()
           << " ms after the compositor answered again, listing the first screen lit";
     }
@@ -737,6 +741,8 @@ class DeviceSettingsWindow : public ::testing::Test {
   }
 
   static constexpr const char* kDisplay = "wayland-device";
+  // NAME=VALUE entries every start of the program gets, before the start's own.
+  std::vector<std::string> program_env_;
   e2e::Desktop desktop_{{.pointer = true}};
   talvio::test::BusRig& bus_ = desktop_.bus();
   talvio::test::FakeTools& tools_ = desktop_.tools();

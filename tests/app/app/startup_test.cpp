@@ -179,6 +179,30 @@ TEST(StartupEnvironment, OnlyATakenTokenOrSocketLeavesTheEnvironment) {
   ::close(pair[1]);
 }
 
+TEST(TestTimes, ReadsEachKnownNameInMillisecondsAndIgnoresTheRest) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* text;
+    TestTimes times;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"tool-least=60000", {milliseconds(60000), std::nullopt}},
+      {"switch-off-settle=3000 tool-least=500", {milliseconds(500), milliseconds(3000)}},
+      {"tool-least=0", {milliseconds(0), std::nullopt}},
+      {"  switch-off-settle=7  ", {std::nullopt, milliseconds(7)}},
+      {"tool-least=5s switch-off-settle=-1 other=9 tool-least switch-off-settle=", {}},
+      {"tool-least=12x tool-least=99999999999999999999", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_test_times(c.text), c.times) << c.text;
+
+  State state;
+  apply_test_times({std::nullopt, milliseconds(3000)}, state);
+  EXPECT_EQ(state.output_job_limits.switch_off_settle, milliseconds(3000));
+  apply_test_times({}, state);
+  EXPECT_EQ(state.output_job_limits.switch_off_settle, milliseconds(3000));
+}
+
 TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWorkAfterTheFirstFrame) {
   test::TempHome home;  // keeps the scan away from the real system bus
   State state;
