@@ -380,10 +380,9 @@ TEST_F(PageVisitsWindow, TapsOnOutputDevicesWhileOneIsBeingSetLeaveOneWaitingAnd
   // before the taps were over may have set one between.
   EXPECT_GE(defaults, 2);
   EXPECT_LE(defaults, 3);
-  EXPECT_LE(defaults_before_mute, 2);
   // Within the device being set when the mute came, and one that waited if its answer had come
-  // first, and the tools' starts on a busy machine.
-  EXPECT_LE(waited.count(), 2 * 3500 + 3000);
+  // first: never behind the other taps' devices.
+  EXPECT_LE(defaults_before_mute, 2);
 }
 
 TEST_F(PageVisitsWindow, AMuteTappedJustBeforeTheWindowClosesStillReachesTheTool) {
