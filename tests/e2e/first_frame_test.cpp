@@ -80,7 +80,10 @@ class FirstFrame : public ::testing::Test {
 };
 
 TEST_F(FirstFrame, ToolsStartOnlyOnceTheWindowIsOnScreen) {
-  // Each tool notes whether the program's window was mapped when it was started.
+  // Each tool notes whether the program's window was mapped when it was started. Asking the
+  // compositor takes a while on a busy machine, and a tool ended at its limit first notes
+  // nothing: the tools are given longer.
+  extra_env_.push_back(e2e::kStandInToolTime);
   for (const auto& tool : kTools)
     tools_.install_script(tool,
                           "if swaymsg -s \"$SWAYSOCK\" -t get_tree 2>/dev/null | grep -q "
