@@ -147,6 +147,7 @@ TestTimes parse_test_times(std::string_view text) {
     if (error != std::errc() || stop != value.data() + value.size() || ms < 0) continue;
     if (name == "tool-least") times.tool_least = std::chrono::milliseconds(ms);
     if (name == "switch-off-settle") times.switch_off_settle = std::chrono::milliseconds(ms);
+    if (name == "sweep-every") times.sweep_every = std::chrono::milliseconds(ms);
   }
   return times;
 }
@@ -154,6 +155,7 @@ TestTimes parse_test_times(std::string_view text) {
 void apply_test_times(const TestTimes& times, State& state) {
   if (times.tool_least) tool_limit::set_least(*times.tool_least);
   if (times.switch_off_settle) state.output_job_limits.switch_off_settle = *times.switch_off_settle;
+  if (times.sweep_every) state.sweep_interval = *times.sweep_every;
 }
 
 void apply_initial_page(State& state, Page page) {

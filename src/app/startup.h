@@ -78,10 +78,12 @@ void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOp
 // apart by blanks. "tool-least" is the least time any tool run is given (a test's stand-in
 // tools run at the tools' lowered priority, and on a busy machine may take longer than a limit
 // the test does not judge); "switch-off-settle" is how long a screen's switch-off left in doubt
-// counts as dark. Any other word is ignored, and so is a value that is not a whole number.
+// counts as dark; "sweep-every" how far apart the periodic snapshots start. Any other word is
+// ignored, and so is a value that is not a whole number.
 struct TestTimes {
   std::optional<std::chrono::milliseconds> tool_least;
   std::optional<std::chrono::milliseconds> switch_off_settle;
+  std::optional<std::chrono::milliseconds> sweep_every;
   bool operator==(const TestTimes&) const = default;
 };
 TestTimes parse_test_times(std::string_view text);

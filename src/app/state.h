@@ -34,6 +34,9 @@ namespace talvio {
 
 using Instant = std::chrono::steady_clock::time_point;
 
+// How far apart the periodic snapshots start (app/poll.cpp).
+inline constexpr std::chrono::seconds SNAPSHOT_INTERVAL{5};
+
 struct PairFailure {
   std::string address;
   bool could_not_connect = false;
@@ -79,6 +82,8 @@ class State : public fenra::App {
   ResultSender result_tx;
   ResultReceiver result_rx;
   bool snapshot_running = false;
+  // Snapshots start at least this far apart; tests may set a longer time.
+  std::chrono::milliseconds sweep_interval = SNAPSHOT_INTERVAL;
   // An update check runs (or waits for the first frame); cleared by its answer.
   bool update_checking = false;
   Instant last_snapshot_start{};
