@@ -633,6 +633,12 @@ class DeviceSettingsWindow : public ::testing::Test {
     bool hdmi_on = true, dp_on = true, silent = false;
     std::optional<SteadyClock::time_point> switched_at;
     int listings = 0, hdmi_switch_offs = 0, dp_switch_offs = 0, dp_switch_offs_unanswered = 0;
+    // Once it answers again, the compositor answers the listings of one sweep (the sweep's own,
+    // the one it starts, and one already on its way) and no more until the test has seen the
+    // page change: a page that needed a later sweep never changes.
+    constexpr int kOneSweepsListings = 3;
+    std::optional<int> listings_since_answer;
+    bool held = takes;
     talvio::test::SocketServer compositor(
         socket_path(),
         [&](const std::string& request) -> std::optional<std::string> {
@@ -654,6 +660,10 @@ class DeviceSettingsWindow : public ::testing::Test {
           }
           if (silent) return std::nullopt;
           if (request.find("list_outputs") != std::string::npos) {
+            if (listings_since_answer) {
+              if (held && *listings_since_answer >= kOneSweepsListings) return std::nullopt;
+              ++*listings_since_answer;
+            }
             ++listings;
             return three_outputs(hdmi_on, dp_on) + "\n";
           }
@@ -688,10 +698,12 @@ class DeviceSettingsWindow : public ::testing::Test {
     const auto answered_at = locked([&] {
       hdmi_on = !takes;
       silent = false;
+      listings_since_answer = 0;
       return SteadyClock::now();
     });
 
-    // Within one sweep (and the listing it starts) the page shows what the compositor holds.
+    // Within one sweep (and the listing it starts) the page shows what the compositor holds:
+    // the compositor answers no later listing until it does.
     // A screen listed lit after its switch-off counts as dark all the same until listings have
     // shown it lit for the settle time after the program's job ended, and that job lists the
     // outputs for 10 s after its request: only then does the second screen's switch act.
@@ -706,13 +718,16 @@ class DeviceSettingsWindow : public ::testing::Test {
           return shot && !same_area(*shot, *before, changed);
         },
         std::chrono::duration_cast<std::chrono::milliseconds>(
-            takes ? one_sweep : settles_by - SteadyClock::now()));
+            takes ? 60000ms : settles_by - SteadyClock::now()));
     const auto shown_at = SteadyClock::now();
+    locked([&] { return held = false; });
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(shown_at - answered_at);
     ASSERT_TRUE(shown) << (takes ? "the page still shows the screen lit"
                                  : "the other screen's switch still takes no tap")
                        << " " << took.count() << " ms after the compositor answered again; "
-                       << locked([&] { return listings; }) << " listings answered";
+                       << locked([&] { return listings; }) << " listings answered, "
+                       << locked([&] { return listings_since_answer.value_or(0); })
+                       << " since then";
     if (!takes) {
       EXPECT_GE(shown_at - switched, job.relist_for + settle)
           << "the other screen's switch acted " << took.count()
