@@ -428,8 +428,9 @@ bool switch_off_on_its_way(const State& s, const WriteTicket& ticket) {
 
 // A switch-off in doubt since `since` is settled by a listing taken in at `now` that shows the
 // screen off or no longer lists it, or that still lists it lit once the settle time has passed.
-bool doubt_settled(const Output* listed, Instant since, Instant now) {
-  return listed == nullptr || !listed->enabled || now - since >= kSwitchOffSettleTime;
+bool doubt_settled(const Output* listed, Instant since, Instant now,
+                   std::chrono::milliseconds settle) {
+  return listed == nullptr || !listed->enabled || now - since >= settle;
 }
 
 }  // namespace
@@ -461,7 +462,8 @@ std::vector<std::string> screens_going_dark(const State& s) {
 void take_outputs_listing(State& s, OutputList listing, ReadStamp read_from,
                           const std::optional<WriteTicket>& settles, Instant now) {
   std::erase_if(s.switch_offs_in_doubt, [&](const auto& doubt) {
-    return doubt_settled(find_output(listing.outputs, doubt.first), doubt.second, now);
+    return doubt_settled(find_output(listing.outputs, doubt.first), doubt.second, now,
+                         s.output_job_limits.switch_off_settle);
   });
   // The listing is the answer to its own job's write, so it counts for that setting.
   const auto own = [&](const SettingId& id) { return settles && settles->id == id; };

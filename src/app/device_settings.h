@@ -52,11 +52,6 @@ bool take_read(State& state, const SettingId& id, ReadStamp read_from, T& field,
 // could overtake each other).
 void send_waiting_settings(State& state);
 
-// How long a screen whose switch-off its listings did not show counts as dark while listings
-// keep showing it lit: a compositor may answer a switch-off at once and apply it much later,
-// listing the screen lit meanwhile. Long past any compositor seen so far.
-inline constexpr std::chrono::seconds kSwitchOffSettleTime{60};
-
 // Connectors of the screens whose switch-off is on its way, waiting or in doubt: they count as
 // dark.
 std::vector<std::string> screens_going_dark(const State& state);

@@ -19,11 +19,18 @@
 
 namespace talvio {
 
-// The limits of one job; tests pass short ones.
+// How long a screen whose switch-off its listings did not show counts as dark while listings
+// keep showing it lit: a compositor may answer a switch-off at once and apply it much later,
+// listing the screen lit meanwhile. Long past any compositor seen so far.
+inline constexpr std::chrono::seconds kSwitchOffSettleTime{60};
+
+// The limits of one job, and how long a switch-off left in doubt after it counts as dark;
+// tests pass short ones.
 struct OutputJobLimits {
   std::chrono::milliseconds request = kCompositorRequestLimit;  // each exchange
   std::chrono::milliseconds relist_every{2000};
   std::chrono::milliseconds relist_for{10000};
+  std::chrono::milliseconds switch_off_settle = kSwitchOffSettleTime;
 };
 
 // Job bodies: each owns its inputs and its sender and sends one WorkerResult::Outputs, stamped

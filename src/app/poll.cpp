@@ -240,8 +240,7 @@ std::vector<Msg> poll(State& state, const Clock& clock) {
   if (!state.snapshot_running) {
     auto now = clock.monotonic();
     if (now >= state.last_snapshot_start &&
-        std::chrono::duration_cast<std::chrono::seconds>(now - state.last_snapshot_start) >=
-            SNAPSHOT_INTERVAL) {
+        now - state.last_snapshot_start >= state.sweep_interval) {
       state.last_snapshot_start = clock.monotonic();
       state.snapshot_running = true;
       state.snapshot_read_from = state.setting_writes.read_starts();

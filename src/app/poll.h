@@ -1,6 +1,7 @@
 #pragma once
 // The poll hook: brings finished background work into the state, keeps the periodic snapshot
-// going and turns pages asked for by later starts into navigation.
+// going (State::sweep_interval apart) and turns pages asked for by later starts into
+// navigation.
 
 #include <vector>
 
@@ -14,8 +15,5 @@ class State;
 // Never waits: every receive is a non-blocking attempt. Returns the navigation messages for
 // received screen names, else one Msg::Tick when anything was applied, else nothing.
 std::vector<Msg> poll(State& state, const Clock& clock = system_clock());
-
-// Snapshots start at least this far apart.
-inline constexpr std::chrono::seconds SNAPSHOT_INTERVAL{5};
 
 }  // namespace talvio

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -129,6 +130,32 @@ void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOp
   ops.set_dark(dark);
   log.info("settings theme: default / {} (preference: {})", theme_variant_name(variant),
            theme_preference_name(preference));
+}
+
+TestTimes parse_test_times(std::string_view text) {
+  TestTimes times;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t eq = word.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = word.substr(0, eq), value = word.substr(eq + 1);
+    std::int64_t ms = 0;
+    const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), ms);
+    if (error != std::errc() || stop != value.data() + value.size() || ms < 0) continue;
+    if (name == "tool-least") times.tool_least = std::chrono::milliseconds(ms);
+    if (name == "switch-off-settle") times.switch_off_settle = std::chrono::milliseconds(ms);
+    if (name == "sweep-every") times.sweep_every = std::chrono::milliseconds(ms);
+  }
+  return times;
+}
+
+void apply_test_times(const TestTimes& times, State& state) {
+  if (times.tool_least) tool_limit::set_least(*times.tool_least);
+  if (times.switch_off_settle) state.output_job_limits.switch_off_settle = *times.switch_off_settle;
+  if (times.sweep_every) state.sweep_interval = *times.sweep_every;
 }
 
 void apply_initial_page(State& state, Page page) {

@@ -3,6 +3,7 @@
 // environment handed to the toolkit, the logger and the theme line.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,6 +73,21 @@ struct ThemeOps {
 // Loads the "default" theme, sets the dark flag and logs the outcome.
 void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOps& ops,
                  spdlog::logger& log);
+
+// Times of the program that only tests set, from TALVIO_TEST_TIMES: words "name=milliseconds"
+// apart by blanks. "tool-least" is the least time any tool run is given (a test's stand-in
+// tools run at the tools' lowered priority, and on a busy machine may take longer than a limit
+// the test does not judge); "switch-off-settle" is how long a screen's switch-off left in doubt
+// counts as dark; "sweep-every" how far apart the periodic snapshots start. Any other word is
+// ignored, and so is a value that is not a whole number.
+struct TestTimes {
+  std::optional<std::chrono::milliseconds> tool_least;
+  std::optional<std::chrono::milliseconds> switch_off_settle;
+  std::optional<std::chrono::milliseconds> sweep_every;
+  bool operator==(const TestTimes&) const = default;
+};
+TestTimes parse_test_times(std::string_view text);
+void apply_test_times(const TestTimes& times, State& state);
 
 // Opens the page asked for on the command line before the window exists; the page's entry
 // work is queued for after the first frame.

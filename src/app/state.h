@@ -34,6 +34,9 @@ namespace talvio {
 
 using Instant = std::chrono::steady_clock::time_point;
 
+// How far apart the periodic snapshots start (app/poll.cpp).
+inline constexpr std::chrono::seconds SNAPSHOT_INTERVAL{5};
+
 struct PairFailure {
   std::string address;
   bool could_not_connect = false;
@@ -79,6 +82,8 @@ class State : public fenra::App {
   ResultSender result_tx;
   ResultReceiver result_rx;
   bool snapshot_running = false;
+  // Snapshots start at least this far apart; tests may set a longer time.
+  std::chrono::milliseconds sweep_interval = SNAPSHOT_INTERVAL;
   // An update check runs (or waits for the first frame); cleared by its answer.
   bool update_checking = false;
   Instant last_snapshot_start{};
@@ -150,7 +155,7 @@ class State : public fenra::App {
   OutputJobLimits output_job_limits;
   // Screens whose switch-off no listing after its request showed, with when its job ended: they
   // count as dark until a listing shows them off or no longer lists them, or one taken in
-  // kSwitchOffSettleTime (app/device_settings.h) after that still shows them lit. While any is
+  // output_job_limits.switch_off_settle after that still shows them lit. While any is
   // here, each sweep lists the outputs again.
   std::map<std::string, Instant> switch_offs_in_doubt;
 

@@ -198,13 +198,13 @@ std::optional<std::string> pairing_dialogue(const std::string& address, const Sl
     input_ours.reset();
     // A tool that does not quit when told is ended; its answer then counts as not seen. So is
     // one that said too much, which may be blocked on the pipe nobody reads any more.
-    if (!collector.ended_within(kPairDialogueQuitLimit)) fenra::kill_tool(pid);
+    if (!collector.ended_within(tool_limit::granted(kPairDialogueQuitLimit))) fenra::kill_tool(pid);
     read_ok = collector.finish(out);
     if (!read_ok) fenra::kill_tool(pid);
   }
 
-  const fenra::ChildEnd end =
-      fenra::wait_tool(pid, std::chrono::steady_clock::now() + kPairDialogueQuitLimit);
+  const fenra::ChildEnd end = fenra::wait_tool(
+      pid, std::chrono::steady_clock::now() + tool_limit::granted(kPairDialogueQuitLimit));
   if (!end.ended || !read_ok) return std::string();
   return fenra::utf8_lossy(out);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -97,7 +98,21 @@ bool drain(Fd& out, Fd& err, std::string& out_bytes, Clock::time_point deadline,
 // How many ChangeRun the calling thread is inside.
 thread_local int change_runs = 0;
 
+std::atomic<std::chrono::milliseconds::rep> least_tool_time{0};
+
 }  // namespace
+
+namespace tool_limit {
+
+void set_least(milliseconds least) {
+  least_tool_time = least.count();
+}
+
+milliseconds granted(milliseconds limit) {
+  return std::max(limit, milliseconds(least_tool_time.load()));
+}
+
+}  // namespace tool_limit
 
 std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
@@ -116,7 +131,7 @@ ChangeRun::~ChangeRun() {
 CommandOutcome run_command(std::string_view program, const std::vector<std::string>& args,
                            Stdio stdio, std::chrono::milliseconds limit) {
   CommandOutcome outcome;
-  const auto deadline = Clock::now() + limit;
+  const auto deadline = Clock::now() + tool_limit::granted(limit);
   fenra::ChildSpec spec;
   spec.argv.reserve(args.size() + 1);
   spec.argv.emplace_back(program);

@@ -34,6 +34,13 @@ inline constexpr milliseconds kUpdateCheck{120000};      // dnf may fetch reposi
 // can use: it is killed, and the call gives what a failed read gives. The longest real answer
 // (an update listing) is a few hundred kilobytes.
 inline constexpr std::size_t kOutputBytes = std::size_t{1} << 20;
+
+// The least time any tool run is given, whatever its limit; the program's is none. Only tests
+// raise it: their stand-in tools run at the tools' lowered priority like every tool, and on a
+// busy machine may take longer than a limit that the test does not judge.
+void set_least(milliseconds least);
+// The time a run of that limit is given: the limit, or the least time when that is longer.
+milliseconds granted(milliseconds limit);
 }  // namespace tool_limit
 
 struct CommandOutcome {

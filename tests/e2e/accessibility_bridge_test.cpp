@@ -485,9 +485,10 @@ esac)sh");
     return std::abs(n["value"].get<double>() - 0.3) < 1e-6;
   });
   EXPECT_NEAR(moved["value"].get<double>(), 0.3, 1e-6) << moved.dump();
-  // The tool runs after the value is shown: wait for its call.
+  // The tool runs after the value is shown, once the sound page's read running then has ended
+  // (three tool runs, each up to its limit on a busy machine): wait for its call.
   bool set = false;
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   while (!set && std::chrono::steady_clock::now() < end) {
     for (const auto& call : tools.calls("wpctl"))
       if (call == std::vector<std::string>{"set-volume", "@DEFAULT_AUDIO_SINK@", "0.30"})

@@ -19,7 +19,6 @@
 #include <optional>
 #include <thread>
 
-#include "app/device_settings.h"
 #include "app/msg.h"
 #include "app/poll.h"
 #include "app/state.h"
@@ -207,6 +206,7 @@ class DeviceSettingsWindow : public ::testing::Test {
         "WAYLAND_DISPLAY=" + std::string(kDisplay),
         "XDG_RUNTIME_DIR=" + runtime_->path().string(),
     };
+    env.insert(env.end(), program_env_.begin(), program_env_.end());
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     if (!desktop_.launch({.args = extra, .env = env, .limit = limit})) return false;
     park_pointer();
@@ -624,10 +624,21 @@ class DeviceSettingsWindow : public ::testing::Test {
   // silent.
   void switch_off_left_in_doubt(bool takes) {
     using SteadyClock = std::chrono::steady_clock;
+    // A settle time of a third of the program's, still well past the tap on the second screen's
+    // switch 15 s after the switch-off (the program's job ends 10 s after its request at the
+    // earliest), so that the test does not wait out the whole minute.
+    const std::chrono::milliseconds settle = 20s;
+    program_env_ = {"TALVIO_TEST_TIMES=switch-off-settle=" + std::to_string(settle.count())};
     std::mutex mutex;
     bool hdmi_on = true, dp_on = true, silent = false;
     std::optional<SteadyClock::time_point> switched_at;
     int listings = 0, hdmi_switch_offs = 0, dp_switch_offs = 0, dp_switch_offs_unanswered = 0;
+    // Once it answers again, the compositor answers the listings of one sweep (the sweep's own,
+    // the one it starts, and one already on its way) and no more until the test has seen the
+    // page change: a page that needed a later sweep never changes.
+    constexpr int kOneSweepsListings = 3;
+    std::optional<int> listings_since_answer;
+    bool held = takes;
     talvio::test::SocketServer compositor(
         socket_path(),
         [&](const std::string& request) -> std::optional<std::string> {
@@ -649,6 +660,10 @@ class DeviceSettingsWindow : public ::testing::Test {
           }
           if (silent) return std::nullopt;
           if (request.find("list_outputs") != std::string::npos) {
+            if (listings_since_answer) {
+              if (held && *listings_since_answer >= kOneSweepsListings) return std::nullopt;
+              ++*listings_since_answer;
+            }
             ++listings;
             return three_outputs(hdmi_on, dp_on) + "\n";
           }
@@ -683,18 +698,19 @@ class DeviceSettingsWindow : public ::testing::Test {
     const auto answered_at = locked([&] {
       hdmi_on = !takes;
       silent = false;
+      listings_since_answer = 0;
       return SteadyClock::now();
     });
 
-    // Within one sweep (and the listing it starts) the page shows what the compositor holds.
+    // Within one sweep (and the listing it starts) the page shows what the compositor holds:
+    // the compositor answers no later listing until it does.
     // A screen listed lit after its switch-off counts as dark all the same until listings have
     // shown it lit for the settle time after the program's job ended, and that job lists the
     // outputs for 10 s after its request: only then does the second screen's switch act.
     const auto one_sweep = talvio::SNAPSHOT_INTERVAL + talvio::kCompositorRequestLimit + 2s;
     const talvio::OutputJobLimits job;
     const auto switched = locked([&] { return *switched_at; });
-    const auto settles_by =
-        switched + job.relist_for + 2 * job.request + talvio::kSwitchOffSettleTime + one_sweep;
+    const auto settles_by = switched + job.relist_for + 2 * job.request + settle + one_sweep;
     const auto changed = takes ? *hdmi_at : dp_switch;
     const bool shown = eventually(
         [&] {
@@ -702,15 +718,18 @@ class DeviceSettingsWindow : public ::testing::Test {
           return shot && !same_area(*shot, *before, changed);
         },
         std::chrono::duration_cast<std::chrono::milliseconds>(
-            takes ? one_sweep : settles_by - SteadyClock::now()));
+            takes ? 60000ms : settles_by - SteadyClock::now()));
     const auto shown_at = SteadyClock::now();
+    locked([&] { return held = false; });
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(shown_at - answered_at);
     ASSERT_TRUE(shown) << (takes ? "the page still shows the screen lit"
                                  : "the other screen's switch still takes no tap")
                        << " " << took.count() << " ms after the compositor answered again; "
-                       << locked([&] { return listings; }) << " listings answered";
+                       << locked([&] { return listings; }) << " listings answered, "
+                       << locked([&] { return listings_since_answer.value_or(0); })
+                       << " since then";
     if (!takes) {
-      EXPECT_GE(shown_at - switched, job.relist_for + talvio::kSwitchOffSettleTime)
+      EXPECT_GE(shown_at - switched, job.relist_for + settle)
           << "the other screen's switch acted " << took.count()
           << " ms after the compositor answered again, listing the first screen lit";
     }
@@ -737,6 +756,8 @@ class DeviceSettingsWindow : public ::testing::Test {
   }
 
   static constexpr const char* kDisplay = "wayland-device";
+  // NAME=VALUE entries every start of the program gets, before the start's own.
+  std::vector<std::string> program_env_;
   e2e::Desktop desktop_{{.pointer = true}};
   talvio::test::BusRig& bus_ = desktop_.bus();
   talvio::test::FakeTools& tools_ = desktop_.tools();

@@ -80,7 +80,10 @@ class FirstFrame : public ::testing::Test {
 };
 
 TEST_F(FirstFrame, ToolsStartOnlyOnceTheWindowIsOnScreen) {
-  // Each tool notes whether the program's window was mapped when it was started.
+  // Each tool notes whether the program's window was mapped when it was started. Asking the
+  // compositor takes a while on a busy machine, and a tool ended at its limit first notes
+  // nothing: the tools are given longer.
+  extra_env_.push_back(e2e::kStandInToolTime);
   for (const auto& tool : kTools)
     tools_.install_script(tool,
                           "if swaymsg -s \"$SWAYSOCK\" -t get_tree 2>/dev/null | grep -q "
@@ -132,6 +135,10 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
   tools_.install("mmcli", "");
   tools_.install("fprintd-list", "");
   tools_.install_script("powerprofilesctl", "/bin/sleep 1; echo balanced\n");
+  // Sweeps 15 s apart instead of the program's 5: a sweep's result then arrives long before the
+  // next sweep may begin, time enough for screenshots on a busy machine to show it between the
+  // two.
+  extra_env_.push_back("TALVIO_TEST_TIMES=sweep-every=15000");
   const auto sweeps_started = [this] { return tools_.calls("mmcli").size(); };
   const auto sweeps_near_end = [this] { return tools_.calls("fprintd-list").size(); };
 
@@ -153,7 +160,7 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
   }
   ASSERT_TRUE(without) << "no picture of the page between two sweeps";
 
-  // The next sweep, which a poll turn starts at least five seconds after the first one, reads a
+  // The next sweep, which a poll turn starts at least 15 s after the first one, reads a
   // battery. Its result arrives about a second after that turn; a poll would only take it at a
   // later turn, the one that also starts the sweep after it. So the battery must be on screen
   // while no further sweep has begun. (A generous deadline, for a slow machine.)

@@ -18,12 +18,18 @@ namespace {
 
 constexpr std::uint32_t kWidth = 2560, kHeight = 1440;
 
-// The display page as the program shows it once drawn at (x, y) and settled.
+// The display page as the program shows it once drawn at (x, y) and settled. No tool is there
+// to read a value from: each run shows the state's first values, whenever its reads end. (A
+// tool that answers, the machine's gsettings among them, may answer one run within its limit
+// and not the other, and a slider then stands elsewhere.)
 std::optional<test_support::RgbaImage> display_page(e2e::Desktop& desktop, bool software, int x,
                                                     int y) {
-  if (!desktop.launch(
-          {.args = {"--screen", "display"}, .env = {"SPDLOG_LEVEL=warn"}, .software = software}))
-    return std::nullopt;
+  {
+    const auto no_tools = desktop.tools().only_on_path();
+    if (!desktop.launch(
+            {.args = {"--screen", "display"}, .env = {"SPDLOG_LEVEL=warn"}, .software = software}))
+      return std::nullopt;
+  }
   const std::string drawn = desktop.dir() + (software ? "/software.png" : "/gles.png");
   std::optional<test_support::RgbaImage> shot;
   if (desktop.rig().screenshot_drawn(drawn, x, y)) shot = desktop.settled_shot();

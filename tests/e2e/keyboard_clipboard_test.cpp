@@ -243,7 +243,9 @@ TEST_F(KeyboardOnly, AHeldLetterStopsRepeatingWhenReleasedAfterShift) {
 TEST_F(KeyboardOnly, AClientThatNeverReadsOurClipboardDoesNotHoldTheProgram) {
   auto peer = test_support::ClipboardPeer::connect(rig_->wayland_display());
   ASSERT_TRUE(peer);
-  // Far more than the peer's pipe holds.
+  // The field keeps at most 4096 bytes of the paste, which a pipe of one page would take
+  // whole; the peer's pipe is full before it asks, so our write of them stalls at its first
+  // byte.
   const std::string big(12000, 'x');
   ASSERT_TRUE(copy_elsewhere(big));
   keyboard_->tap(KEY_TAB);
@@ -266,7 +268,7 @@ TEST_F(KeyboardOnly, AClientThatNeverReadsOurClipboardDoesNotHoldTheProgram) {
   keyboard_->tap(KEY_D);
   select_all_and_copy();
   EXPECT_TRUE(paste_becomes("abcd")) << paste().value_or("<nobody served the clipboard>");
-  // The peer that never read is given up and its pipe closed.
+  // The write that never moved a byte is given up at its stall limit and its pipe closed.
   EXPECT_TRUE(peer->writer_hung_up(10000ms));
 }
 

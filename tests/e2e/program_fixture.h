@@ -39,6 +39,11 @@ struct DesktopOptions {
   std::uint32_t width = kOutputWidth, height = kOutputHeight;
 };
 
+// An environment entry that gives every tool run of the program at least a minute, whatever
+// its limit: for a test whose stand-in tools, run at the tools' lowered priority, may take
+// longer on a busy machine than a limit that the test does not judge.
+inline const std::string kStandInToolTime = "TALVIO_TEST_TIMES=tool-least=60000";
+
 // One start of the program.
 struct Launch {
   std::vector<std::string> args{};  // after the program's name and --light

@@ -64,24 +64,31 @@ void write(const fs::path& file, const std::string& text) {
 }
 
 TEST(FolderCycles, APlantedCycleIsFoundAndNamedByTheIncludesThatMakeIt) {
-  ScratchTree scratch;
-  ASSERT_FALSE(scratch.root.empty());
-  const fs::path& root = scratch.root;
-  write(root / "main.cpp", "#include \"app/state.h\"\n");
-  write(root / "i18n.h", "#pragma once\n");
-  write(root / "app/state.h", "#include \"i18n.h\"\n#include <vector>\n#include \"fenra/app.h\"\n");
-  // Beside the including file first, as the compiler looks: "rows.h" is ui/rows.h.
-  write(root / "ui/view.cpp", "#include \"rows.h\"\n");
-  write(root / "ui/rows.h", "#pragma once\n  #  include \"app/state.h\"\n");
-  EXPECT_EQ(structure::find_cycle(structure::read_folder_graph(root)), std::nullopt);
+  // The include that closes the cycle, in either form; a header that is not under the root
+  // (the system's, the toolkit's public ones), in either form, makes no edge.
+  for (const char* closing : {"#include \"ui/rows.h\"\n", "#include <ui/rows.h>\n"}) {
+    SCOPED_TRACE(closing);
+    ScratchTree scratch;
+    ASSERT_FALSE(scratch.root.empty());
+    const fs::path& root = scratch.root;
+    write(root / "main.cpp", "#include \"app/state.h\"\n");
+    write(root / "i18n.h", "#pragma once\n");
+    write(root / "app/state.h",
+          "#include \"i18n.h\"\n#include <vector>\n#include \"fenra/app.h\"\n"
+          "#include <fenra/app.h>\n");
+    // Beside the including file first, as the compiler looks: "rows.h" is ui/rows.h.
+    write(root / "ui/view.cpp", "#include \"rows.h\"\n");
+    write(root / "ui/rows.h", "#pragma once\n  #  include \"app/state.h\"\n");
+    EXPECT_EQ(structure::find_cycle(structure::read_folder_graph(root)), std::nullopt);
 
-  write(root / "app/update.cpp", "#include \"ui/rows.h\"\n");
-  const auto graph = structure::read_folder_graph(root);
-  const auto cycle = structure::find_cycle(graph);
-  ASSERT_TRUE(cycle.has_value());
-  EXPECT_EQ(structure::describe_cycle(graph, *cycle),
-            "app -> ui (app/update.cpp includes ui/rows.h) -> app (ui/rows.h includes "
-            "app/state.h)");
+    write(root / "app/update.cpp", closing);
+    const auto graph = structure::read_folder_graph(root);
+    const auto cycle = structure::find_cycle(graph);
+    ASSERT_TRUE(cycle.has_value());
+    EXPECT_EQ(structure::describe_cycle(graph, *cycle),
+              "app -> ui (app/update.cpp includes ui/rows.h) -> app (ui/rows.h includes "
+              "app/state.h)");
+  }
 }
 
 // A folder uses only the folders below it: the toolkit's and the application's top-level folders

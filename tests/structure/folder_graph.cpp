@@ -17,7 +17,8 @@ std::string node_of(const std::string& relative_path) {
 }
 
 FolderGraph read_folder_graph(const fs::path& root) {
-  static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  // Both forms: a quoted include and one in angle brackets ("x.h" or <x.h>).
+  static const std::regex include_line(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
   FolderGraph graph;
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -36,9 +37,15 @@ FolderGraph read_folder_graph(const fs::path& root) {
     std::smatch m;
     while (std::getline(in, line)) {
       if (!std::regex_search(line, m, include_line)) continue;
-      const std::string named = m[1].str();
+      const bool quoted = m[1].matched;
+      const std::string named = quoted ? m[1].str() : m[2].str();
+      // The compiler looks beside the including file only for a quoted include; one in angle
+      // brackets comes from the include path, where the root stands.
+      std::vector<fs::path> bases;
+      if (quoted) bases.push_back(path.parent_path());
+      bases.push_back(root);
       std::optional<fs::path> found;
-      for (const auto& base : {path.parent_path(), root}) {
+      for (const auto& base : bases) {
         if (fs::is_regular_file(base / named)) {
           found = fs::weakly_canonical(base / named);
           break;

@@ -25,10 +25,10 @@ using FolderGraph = std::map<std::string, std::map<std::string, IncludeSite>>;
 // The unit of the graph that a file belongs to (its top-level folder, or its own node).
 std::string node_of(const std::string& relative_path);
 
-// Reads every .h and .cpp under `root` and resolves each quoted include as the compiler does
-// with `root` on the include path: beside the including file first, then from the root.
-// Includes that resolve to nothing under the root (other libraries, the public headers) are
-// not part of the graph.
+// Reads every .h and .cpp under `root` and resolves each include as the compiler does with
+// `root` on the include path: a quoted one beside the including file first, then from the root;
+// one in angle brackets from the root. Includes that resolve to nothing under the root (the
+// system's and other libraries' headers, the toolkit's public headers) are not part of the graph.
 FolderGraph read_folder_graph(const std::filesystem::path& root);
 
 // A cycle among the nodes, as the nodes in order with the first node repeated at the end, or

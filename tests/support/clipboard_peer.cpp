@@ -157,6 +157,10 @@ bool ClipboardPeer::request_without_reading(const std::vector<std::string>& type
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  // Full before the ask: however little the owner has to write, it cannot write it.
+  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  while (write(fds[1], filler().data(), filler().size()) > 0) {
+  }
   zwlr_data_control_offer_v1_receive(offer, types.front().c_str(), fds[1]);
   wl_display_roundtrip(display_);
   close(fds[1]);

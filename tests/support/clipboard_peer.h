@@ -1,8 +1,8 @@
 #pragma once
 // Another application on the clipboard, as a test needs one: it watches the selection through
 // the compositor's data-control protocol and, when asked, requests a selection's text into a
-// small pipe that it then never reads, as a hung or careless client would; or asks for it again
-// and again into one pipe it keeps full, as a hostile reader would; or it takes the selection
+// small full pipe that it then never reads, as a hung or careless client would; or asks for it
+// again and again into one pipe it keeps full, as a hostile reader would; or it takes the selection
 // over and over and sits on the pipes it is handed, as a hostile owner would.
 
 #include <chrono>
@@ -24,8 +24,9 @@ class ClipboardPeer {
   ~ClipboardPeer();
 
   // Waits (at most `limit`) for a selection that offers exactly `types`, then asks for its
-  // text in the first of them through a pipe that holds one page and is never read. False
-  // when no such selection came.
+  // text in the first of them through a pipe that holds one page, which it fills before the
+  // ask and never reads: the owner's write cannot take a byte. False when no such selection
+  // came.
   bool request_without_reading(const std::vector<std::string>& types,
                                std::chrono::milliseconds limit);
   // Waits (at most `limit`) for a selection that offers exactly `types`, then asks for its

@@ -11,11 +11,11 @@
 
 #include "app/state.h"
 #include "app/update.h"
-#include "fenra/child_process.h"
 #include "log_lines.h"
 #include "state_fixture.h"
 #include "support/bus_rig.h"
 #include "support/compositor_peer.h"
+#include "support/end_of_run.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
 #include "system/power.h"
@@ -534,10 +534,11 @@ TEST(DeviceSettings, AtTheEndOfTheRunTheValueWaitingBehindAWriteIsWrittenAfterIt
   s.system_calls.wait_idle();  // written; its answer is not taken in before the window closes
   update(s, Msg::ToggleNightLight{});
   EXPECT_FALSE(s.night_light_enabled);
-  // The window closes: the toolkit starts no tool but a change's, then the state hears of it.
-  fenra::end_tools_but_user_changes();
-  s.run_ended();
-  fenra::allow_tool_starts(fenra::ToolStarts::All);
+  {
+    // The window closes: the toolkit starts no tool but a change's, then the state hears of it.
+    test::EndOfRun end;
+    s.run_ended();
+  }
   const std::string color = "org.gnome.settings-daemon.plugins.color";
   EXPECT_EQ(tools.calls("gsettings"), (Calls{{"set", color, "night-light-enabled", "true"},
                                              {"set", color, "night-light-enabled", "false"}}));

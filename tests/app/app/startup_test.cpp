@@ -179,6 +179,34 @@ TEST(StartupEnvironment, OnlyATakenTokenOrSocketLeavesTheEnvironment) {
   ::close(pair[1]);
 }
 
+TEST(TestTimes, ReadsEachKnownNameInMillisecondsAndIgnoresTheRest) {
+  using std::chrono::milliseconds;
+  const std::optional<milliseconds> none;
+  struct Case {
+    const char* text;
+    TestTimes times;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"tool-least=60000", {milliseconds(60000), none, none}},
+      {"switch-off-settle=3000 tool-least=500 sweep-every=20000",
+       {milliseconds(500), milliseconds(3000), milliseconds(20000)}},
+      {"tool-least=0", {milliseconds(0), none, none}},
+      {"  switch-off-settle=7  ", {none, milliseconds(7), none}},
+      {"tool-least=5s switch-off-settle=-1 other=9 tool-least sweep-every=", {}},
+      {"tool-least=12x tool-least=99999999999999999999", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_test_times(c.text), c.times) << c.text;
+
+  State state;
+  apply_test_times({none, milliseconds(3000), milliseconds(20000)}, state);
+  EXPECT_EQ(state.output_job_limits.switch_off_settle, milliseconds(3000));
+  EXPECT_EQ(state.sweep_interval, milliseconds(20000));
+  apply_test_times({}, state);
+  EXPECT_EQ(state.output_job_limits.switch_off_settle, milliseconds(3000));
+  EXPECT_EQ(state.sweep_interval, milliseconds(20000));
+}
+
 TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWorkAfterTheFirstFrame) {
   test::TempHome home;  // keeps the scan away from the real system bus
   State state;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "fenra/child_process.h"
+#include "support/end_of_run.h"
 #include "support/fake_tools.h"
 #include "system/command.h"
 
@@ -207,13 +207,6 @@ void wait_until_called(const test::FakeTools& tools, std::string_view tool) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// Undoes the end of a run, for the tests that follow in this process.
-struct EndOfRun {
-  // As the toolkit ends a run: no new tool but a change's, the others killed.
-  EndOfRun() { fenra::end_tools_but_user_changes(); }
-  ~EndOfRun() { fenra::allow_tool_starts(fenra::ToolStarts::All); }
-};
-
 TEST(SystemCalls, TheEndOfTheRunCutsTheRunningReadShortAndStillRunsTheChangeBehindIt) {
   test::FakeTools tools;
   // The device list never comes; the read waits on it for its whole limit.
@@ -233,7 +226,7 @@ TEST(SystemCalls, TheEndOfTheRunCutsTheRunningReadShortAndStillRunsTheChangeBehi
     record.add(r.exit_code == 0 ? "muted" : "not muted");
   });
   {
-    EndOfRun end;
+    test::EndOfRun end;
     // What the application does once it hears of the end, at whatever point the lane is.
     calls.close();
     calls.wait_idle();
@@ -257,7 +250,7 @@ TEST(SystemCalls, AChangesToolRunningWhenTheRunEndsRunsToItsEnd) {
   wait_until_called(tools, "wpctl");
   ASSERT_EQ(tools.calls("wpctl").size(), 1u) << "the change did not start";
   {
-    EndOfRun end;
+    test::EndOfRun end;
     calls.close();
     calls.wait_idle();
   }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <chrono>
 
-#include "fenra/child_process.h"
+#include "support/end_of_run.h"
 #include "support/fake_tools.h"
 
 namespace talvio {
@@ -103,15 +103,16 @@ TEST(ChangeRun, AtTheEndOfTheRunOnlyTheToolsOfChangesStart) {
   FakeTools tools;
   tools.install("wpctl", "Volume: 0.50\n");
   const auto path = tools.only_on_path();
-  fenra::end_tools_but_user_changes();
-  EXPECT_EQ(run_capture("wpctl", {"get-volume"}), "");
   {
-    ChangeRun change;
-    EXPECT_EQ(run_command("wpctl", {"set-mute", "0"}).exit_code, 0);
+    test::EndOfRun end;
+    EXPECT_EQ(run_capture("wpctl", {"get-volume"}), "");
+    {
+      ChangeRun change;
+      EXPECT_EQ(run_command("wpctl", {"set-mute", "0"}).exit_code, 0);
+    }
+    // Past the change, the thread's tools are reads again.
+    EXPECT_FALSE(run_command("wpctl", {"set-mute", "1"}).started);
   }
-  // Past the change, the thread's tools are reads again.
-  EXPECT_FALSE(run_command("wpctl", {"set-mute", "1"}).started);
-  fenra::allow_tool_starts(fenra::ToolStarts::All);
   EXPECT_EQ(tools.calls("wpctl"), (std::vector<std::vector<std::string>>{{"set-mute", "0"}}));
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fenra/child_process.h"
+#include "stand_in_tool_time.h"
 #include "support/fake_tools.h"
 #include "system/command.h"
 
@@ -39,6 +40,7 @@ bool gone(pid_t pid) {
 }
 
 TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {
+  const test::ProgramToolLimits limits;
   struct Case {
     const char* what;
     const char* body;

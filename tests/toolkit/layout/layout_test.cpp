@@ -8,7 +8,6 @@
 
 #include "software_render/software_canvas.h"
 #include "layout/measure.h"
-#include "widget/text.h"
 #include "toolkit/draw/scene_trees.h"
 #include "toolkit/widget/fixed_canvas.h"
 #include "toolkit/widget/text_scale_for.h"
@@ -530,22 +529,22 @@ TEST(LabelledWidgetHeight, GrowsWithItsLabelsLineOnlyWhereTheLineNeedsIt) {
       {"check box without a label", checkbox(std::nullopt)},
   };
   const float kept_heights[] = {30, 48, 48};
-  for (const float text_scale : {1.0f, 1.5f, 2.0f, 2.5f, 3.0f}) {
+  // The label's line at F(16) times the text scale, in the primary font (Sora, whose descent,
+  // 0.29 of its size, decides): size - 4 + 2 descents, 1.58 size - 4. It passes R(48) from
+  // text scale 2.5 on.
+  const struct {
+    float text_scale;
+    float height;
+  } scales[] = {{1.0f, 48}, {1.5f, 48}, {2.0f, 48}, {2.5f, 59.2f}, {3.0f, 71.84f}};
+  for (const auto& [text_scale, height] : scales) {
     const TextScaleFor scale(text_scale);
     FixedCanvas canvas{412, 800};  // R(48) = 48 px, F(16) = 16 px times the text scale
-    const float line = single_line_least_height(canvas, 16 * text_scale);
     for (const auto& [name, e] : labelled)
-      EXPECT_FLOAT_EQ(measure_element(e, canvas, 412).second, std::max(48.0f, line))
+      EXPECT_NEAR(measure_element(e, canvas, 412).second, height, 0.01f)
           << name << " at text scale " << text_scale;
     for (std::size_t i = 0; i < std::size(kept); ++i)
       EXPECT_FLOAT_EQ(measure_element(kept[i].second, canvas, 412).second, kept_heights[i])
           << kept[i].first << " at text scale " << text_scale;
-    if (text_scale == 1.0f) {
-      EXPECT_LE(line, 48) << "the line fits R(48) at text scale 1";
-    }
-    if (text_scale >= 2.5f) {
-      EXPECT_GT(line, 48) << "the line needs more at " << text_scale;
-    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "support/end_of_run.h"
 #include "support/temp_env.h"
 
 namespace fenra {
@@ -193,7 +194,7 @@ TEST(ChildProcess, TheRunsFirstEndKillsEveryToolButAChangesAndStartsOnlyChangesT
   const auto read = start_child(ChildSpec{{"sleep", "30"}});
   const auto running_change = start_child(change);
   ASSERT_TRUE(read && running_change);
-  end_tools_but_user_changes();
+  talvio::test::EndOfRun end;
   EXPECT_TRUE(gone(*read));
   EXPECT_FALSE(gone(*running_change));
   const auto later_read = start_child(ChildSpec{{"sleep", "30"}});
@@ -202,10 +203,8 @@ TEST(ChildProcess, TheRunsFirstEndKillsEveryToolButAChangesAndStartsOnlyChangesT
   ASSERT_TRUE(later_change);
   EXPECT_EQ(running_tool_count(), 2u);
   // The run's last end: nothing starts, and every tool left goes.
-  allow_tool_starts(ToolStarts::None);
+  end.finish();
   EXPECT_FALSE(start_child(change));
-  end_tool_children();
-  allow_tool_starts(ToolStarts::All);
   EXPECT_TRUE(gone(*running_change));
   EXPECT_TRUE(gone(*later_change));
   EXPECT_EQ(running_tool_count(), 0u);
