@@ -50,6 +50,7 @@ fenra::Element about_page(const State& state) {
   Element::ListItem cpu;
   cpu.title = tr("about.processor");
   cpu.subtitle = processor;
+  cpu.wrap_subtitle = true;
   cpu.inset = fenra::Length::px(8);
   page.children.emplace_back(std::move(cpu));
   page.children.emplace_back(fact_row("about.memory", memory));

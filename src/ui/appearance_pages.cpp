@@ -78,7 +78,7 @@ Element themes_page(const State& state, std::uint32_t seconds_of_day) {
   page.children.emplace_back(std::move(choices));
   page.children.emplace_back(page_divider());
   page.children.emplace_back(
-      section_label(tr("themes.preference", {{"pref", pref}, {"mode", mode}})));
+      value_label(tr("themes.preference", {{"pref", pref}, {"mode", mode}})));
   page.children.emplace_back(hint(tr("themes.auto_hint")));
   page.children.emplace_back(flexible_spacer());
   return page;

@@ -26,8 +26,7 @@ constexpr std::array<PowerMode, 3> kPowerModes = {{
     {"battery.performance", "performance"},
 }};
 
-Element::Text centred(std::string s, float size, fenra::Color colour) {
-  auto t = text(std::move(s), size, colour);
+Element::Text centred(Element::Text t) {
   t.align = fenra::TextAlign::Center;
   return t;
 }
@@ -56,7 +55,7 @@ Element no_battery_page() {
   auto page = titled_page_column(Page::Battery);
   page.spacing = fenra::Length::px(16);
   page.children.emplace_back(
-      centred(tr("battery.none_detected"), 14, fenra::active_palette().text_secondary));
+      centred(text(tr("battery.none_detected"), 14, fenra::active_palette().text_secondary)));
   page.children.emplace_back(flexible_spacer());
   return page;
 }
@@ -112,16 +111,17 @@ fenra::Element battery_page(const State& state) {
   const auto level = battery_level_colour(state.battery_charging, pct);
 
   auto page = titled_page_column(Page::Battery);
-  page.children.emplace_back(centred(fmt::format("{}%", pct), 56, palette.text_primary));
+  page.children.emplace_back(
+      centred(value_text(fmt::format("{}%", pct), 56, palette.text_primary)));
   const char* charge_key = state.battery_charging ? "battery.charging"
                            : state.ac_online      ? "battery.plugged_not_charging"
                                                   : "battery.on_battery";
-  page.children.emplace_back(centred(tr(charge_key), 15, palette.text_secondary));
+  page.children.emplace_back(centred(value_text(tr(charge_key), 15, palette.text_secondary)));
   if (state.battery_time_estimate_s) {
     const auto s = *state.battery_time_estimate_s;
     const char* key = s > 0 ? "battery.until_empty" : "battery.until_full";
     page.children.emplace_back(
-        centred(tr(key, {{"t", battery_duration(s)}}), 13, palette.text_secondary));
+        centred(value_text(tr(key, {{"t", battery_duration(s)}}), 13, palette.text_secondary)));
   }
 
   const float f = static_cast<float>(pct) / 100.0f;
@@ -148,12 +148,12 @@ fenra::Element battery_page(const State& state) {
   page.children.emplace_back(section_label(tr("battery.alerts")));
   const auto warn_at =
       tr("battery.warn_at", {{"val", percent_or_never(state.battery_warn_percent)}});
-  page.children.emplace_back(section_label(warn_at));
+  page.children.emplace_back(value_label(warn_at));
   page.children.emplace_back(level_slider(battery_warn_position(state.battery_warn_percent),
                                           preview_battery_warn_msg, battery_warn_msg, warn_at));
   const auto suspend_at =
       tr("battery.suspend_at", {{"val", percent_or_never(state.battery_suspend_percent)}});
-  page.children.emplace_back(section_label(suspend_at));
+  page.children.emplace_back(value_label(suspend_at));
   page.children.emplace_back(level_slider(battery_suspend_position(state.battery_suspend_percent),
                                           preview_battery_suspend_msg, battery_suspend_msg,
                                           suspend_at));
@@ -165,7 +165,7 @@ fenra::Element battery_page(const State& state) {
     const std::uint32_t cap =
         battery_health_percent(*state.battery_full_capacity, *state.battery_design_capacity);
     page.children.emplace_back(
-        section_label(tr("battery.max_capacity", {{"pct", std::to_string(cap)}})));
+        value_label(tr("battery.max_capacity", {{"pct", std::to_string(cap)}})));
     Element::ProgressBar health;
     health.color = palette.accent;
     health.fraction = std::min(static_cast<float>(cap) / 100.0f, 1.0f);
@@ -174,13 +174,13 @@ fenra::Element battery_page(const State& state) {
     page.children.emplace_back(section_label(tr("battery.capacity_unavailable")));
   }
   if (state.battery_cycle_count) {
-    page.children.emplace_back(section_label(
+    page.children.emplace_back(value_label(
         tr("battery.cycle_count", {{"n", std::to_string(*state.battery_cycle_count)}})));
   }
 
   page.children.emplace_back(page_divider());
   page.children.emplace_back(
-      section_label(tr(state.ac_online ? "battery.source_ac" : "battery.source_battery")));
+      value_label(tr(state.ac_online ? "battery.source_ac" : "battery.source_battery")));
   page.children.emplace_back(flexible_spacer());
   // Health and power source lie below a laptop's window: the page scrolls.
   Element::Scroll scroll;

@@ -23,8 +23,8 @@ Element::ListItem clock_row(const char* key, std::string detail) {
   return item;
 }
 
-Element editor(const State& state, const EditDate& today) {
-  auto column = page_column(8, 0);
+// The manual editor's widgets, added to the page's column.
+void add_editor(Element::Column& column, const State& state, const EditDate& today) {
   auto date_row = clock_row("datetime.date", edit_date_text(state.edit_date));
   date_row.message = message(Msg::ToggleDatePicker{});
   column.children.emplace_back(std::move(date_row));
@@ -44,9 +44,6 @@ Element editor(const State& state, const EditDate& today) {
   apply.style = fenra::ButtonStyle::Primary;
   apply.cursor = fenra::kDefaultCursor;
   column.children.emplace_back(std::move(apply));
-  Element::Scroll scroll;
-  scroll.child = Element(std::move(column));
-  return scroll;
 }
 
 }  // namespace
@@ -75,14 +72,17 @@ fenra::Element date_time_page(const State& state, const EditDate& today) {
   page.children.emplace_back(clock_row("datetime.date", state.date_text));
   page.children.emplace_back(clock_row("datetime.time", state.time_text));
   page.children.emplace_back(clock_row("datetime.timezone", state.time_zone));
-  if (state.ntp_enabled) {
-    page.children.emplace_back(flexible_spacer());
-    return page;
+  if (!state.ntp_enabled) {
+    page.children.emplace_back(page_divider());
+    page.children.emplace_back(section_label(tr("datetime.set_manually")));
+    add_editor(page, state, today);
   }
-  page.children.emplace_back(page_divider());
-  page.children.emplace_back(section_label(tr("datetime.set_manually")));
-  page.children.emplace_back(editor(state, today));
-  return page;
+  page.children.emplace_back(flexible_spacer());
+  // The editor with its calendar, and with the text scale raised the clock rows too, reach
+  // below the window: the page scrolls.
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(page));
+  return scroll;
 }
 
 }  // namespace talvio

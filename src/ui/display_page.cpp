@@ -55,7 +55,7 @@ fenra::Element display_page(const State& state) {
   auto page = titled_page_column(Page::Display);
   const auto brightness =
       tr("display.brightness", {{"pct", std::to_string(brightness_percent(state.brightness))}});
-  page.children.emplace_back(section_label(brightness));
+  page.children.emplace_back(value_label(brightness));
   page.children.emplace_back(
       page_slider(brightness_position(state.brightness), brightness, brightness_callback()));
   page.children.emplace_back(page_divider());
@@ -68,7 +68,7 @@ fenra::Element display_page(const State& state) {
   if (state.night_light_enabled) {
     const auto temperature =
         tr("display.night_light_temp", {{"k", std::to_string(state.night_light_temperature)}});
-    page.children.emplace_back(section_label(temperature));
+    page.children.emplace_back(value_label(temperature));
     page.children.emplace_back(page_slider(night_light_position(state.night_light_temperature),
                                            temperature, slider_callback(night_light_msg)));
   }
@@ -89,7 +89,7 @@ fenra::Element display_page(const State& state) {
           ? tr("common.never")
           : tr("common.minutes", {{"n", std::to_string(state.screen_sleep_s / 60)}});
   const auto sleep_label = tr("display.sleep", {{"val", sleep}});
-  page.children.emplace_back(section_label(sleep_label));
+  page.children.emplace_back(value_label(sleep_label));
   page.children.emplace_back(page_slider(screen_sleep_position(state.screen_sleep_s), sleep_label,
                                          slider_callback(screen_sleep_msg)));
   page.children.emplace_back(flexible_spacer());

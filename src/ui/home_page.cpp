@@ -39,6 +39,7 @@ fenra::Element home_page(const State& state) {
       auto row = page_row(std::move(title), entry);
       if (entry.page == Page::Wifi && state.wifi_enabled) {
         row.subtitle = state.connected_ssid ? *state.connected_ssid : tr("common.on");
+        row.wrap_subtitle = true;
       }
       list.children.emplace_back(std::move(row));
       const bool group_ends =

@@ -52,13 +52,14 @@ Element output_settings(const State& state, const Output& output, const fenra::C
   Element::Switch automatic;
   automatic.label =
       tr("monitors.scale_auto", {{"pct", std::to_string(whole_percent_of(output.auto_scale))}});
+  automatic.label_is_value = true;
   automatic.on = output.scale <= 0;
   automatic.message = message(Msg::ToggleOutputAutoScale{});
   column.children.emplace_back(std::move(automatic));
   if (output.scale > 0) {
     const float shown = state.output_scale_preview.value_or(static_cast<float>(output.scale));
     const auto scale = tr("monitors.scale", {{"pct", std::to_string(whole_percent_of(shown))}});
-    column.children.emplace_back(section_label(scale));
+    column.children.emplace_back(value_label(scale));
     column.children.emplace_back(page_slider(scale_position(shown), scale,
                                              slider_callback(preview_output_scale_msg),
                                              slider_callback(output_scale_msg)));
@@ -172,6 +173,7 @@ fenra::Element monitors_page(const State& state) {
     Element::ListItem row;
     row.title = monitor_name(o);
     row.subtitle = format_mode_label(o.current_mode);
+    row.wrap_subtitle = true;
     if (o.primary) {
       row.detail = tr("monitors.primary");
     } else if (!o.enabled) {

@@ -16,7 +16,7 @@ namespace talvio {
 namespace {
 
 Element::Text level_label(std::string s) {
-  return text(std::move(s), 14, fenra::active_palette().text_secondary);
+  return value_text(std::move(s), 14, fenra::active_palette().text_secondary);
 }
 
 // The slider shows 0..1 even when the device is amplified past 100 %; it is read out by the

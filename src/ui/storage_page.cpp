@@ -21,27 +21,29 @@ Element storage_page(const State& state) {
   auto page = titled_page_column(Page::Storage);
   if (state.storage_entries.empty()) {
     page.children.emplace_back(text(tr("storage.no_info"), 14, palette.text_secondary));
-    page.children.emplace_back(flexible_spacer());
-    return page;
+  } else {
+    const auto& e = state.storage_entries.front();
+    // Inconsistent figures (used above total) show nothing free rather than a wrapped number.
+    const std::uint64_t free = e.used > e.total ? 0 : e.total - e.used;
+    page.children.emplace_back(value_text(
+        tr("common.used_of", {{"used", format_bytes(e.used)}, {"total", format_bytes(e.total)}}),
+        13, palette.text_secondary));
+    Element::ProgressBar bar;
+    bar.fraction = used_fraction(e);
+    bar.color = palette.accent;
+    page.children.emplace_back(bar);
+    page.children.emplace_back(page_divider());
+    page.children.emplace_back(info_row(tr("common.used"), format_bytes(e.used)));
+    page.children.emplace_back(info_row(tr("common.free"), format_bytes(free)));
+    page.children.emplace_back(info_row(tr("common.total"), format_bytes(e.total)));
+    page.children.emplace_back(page_divider());
+    page.children.emplace_back(info_row(tr("storage.mount_point"), e.mount_point));
   }
-  const auto& e = state.storage_entries.front();
-  // Inconsistent figures (used above total) show nothing free rather than a wrapped number.
-  const std::uint64_t free = e.used > e.total ? 0 : e.total - e.used;
-  page.children.emplace_back(
-      text(tr("common.used_of", {{"used", format_bytes(e.used)}, {"total", format_bytes(e.total)}}),
-           13, palette.text_secondary));
-  Element::ProgressBar bar;
-  bar.fraction = used_fraction(e);
-  bar.color = palette.accent;
-  page.children.emplace_back(bar);
-  page.children.emplace_back(page_divider());
-  page.children.emplace_back(info_row(tr("common.used"), format_bytes(e.used)));
-  page.children.emplace_back(info_row(tr("common.free"), format_bytes(free)));
-  page.children.emplace_back(info_row(tr("common.total"), format_bytes(e.total)));
-  page.children.emplace_back(page_divider());
-  page.children.emplace_back(info_row(tr("storage.mount_point"), e.mount_point));
   page.children.emplace_back(flexible_spacer());
-  return page;
+  // With the text scale raised the rows reach below a laptop's window: the page scrolls.
+  Element::Scroll scroll;
+  scroll.child = Element(std::move(page));
+  return scroll;
 }
 
 }  // namespace talvio

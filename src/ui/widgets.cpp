@@ -72,6 +72,12 @@ Element::Text text(std::string s, float size, fenra::Color colour) {
   return t;
 }
 
+Element::Text value_text(std::string s, float size, fenra::Color colour) {
+  auto t = text(std::move(s), size, colour);
+  t.value = true;
+  return t;
+}
+
 Element::Spacer flexible_spacer() {
   Element::Spacer s;
   s.flex = 1;
@@ -92,6 +98,10 @@ Element::Divider page_divider() {
 
 Element::Text section_label(std::string s) {
   return text(std::move(s), 13, fenra::active_palette().text_secondary);
+}
+
+Element::Text value_label(std::string s) {
+  return value_text(std::move(s), 13, fenra::active_palette().text_secondary);
 }
 
 Element::Slider page_slider(float value, std::string label, fenra::ValueCallback on_move,
@@ -178,7 +188,7 @@ Element key_value_row(const std::string& label, const std::string& value, fenra:
   row.children.emplace_back(text("\u25cf", 18, colour));
   row.children.emplace_back(text(label, 14, palette.text_primary));
   row.children.emplace_back(flexible_spacer());
-  row.children.emplace_back(text(value, 14, palette.text_secondary));
+  row.children.emplace_back(value_text(value, 14, palette.text_secondary));
   return row;
 }
 

@@ -33,6 +33,9 @@ Element::Row page_row(float spacing);
 Element::StackSlot stretched(Element e);
 // A text with the pages' defaults (one line, cut with an ellipsis).
 Element::Text text(std::string s, float size, fenra::Color colour);
+// A text that shows a value (a level, a size, a time): never cut; where one line does not hold
+// it, it wraps.
+Element::Text value_text(std::string s, float size, fenra::Color colour);
 // A filler that takes the remaining space of its row or column.
 Element::Spacer flexible_spacer();
 // A fixed gap along a column.
@@ -41,6 +44,8 @@ Element::Spacer gap(float px);
 Element::Divider page_divider();
 // 13 px caption in the secondary text colour.
 Element::Text section_label(std::string s);
+// The same caption showing a value, such as a slider's level: never cut.
+Element::Text value_label(std::string s);
 // A slider in the theme's slider look, read out by `label` (the caption drawn above it);
 // `on_move` while dragged, `on_release` (when given) once let go.
 Element::Slider page_slider(float value, std::string label, fenra::ValueCallback on_move,

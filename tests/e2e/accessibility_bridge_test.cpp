@@ -724,7 +724,9 @@ bool inside_window(const json& node) {
 TEST_F(AccessibilityBridge, ControlsBelowTheFoldOfALongPageAreFoundAndBroughtIntoView) {
   launch();
   ASSERT_TRUE(client({"act", kApp, "list item", "Date & Time", "click"}));
-  // The page is longer than the window: its last button is there, below the fold.
+  // With the calendar open under the date row, the page is longer than the window: its last
+  // button is there, below the fold.
+  ASSERT_TRUE(client({"--index", "1", "act", kApp, "list item", "Date, *", "click"}));
   auto apply = wait_node("push button", "Apply", [](const json& n) { return n.is_object(); });
   ASSERT_TRUE(apply.is_object());
   EXPECT_FALSE(showing(apply)) << apply.dump();

@@ -51,6 +51,9 @@ Drawn draw(Window w, bool without_switch) {
   in.width = w.width;
   in.height = w.height;
   in.force_full = true;
+  // The pixels in the screenshot's byte order (R, G, B, A), not red and blue exchanged as for
+  // the compositor's ARGB8888 buffer.
+  in.swap_red_blue = false;
   in.clear = fenra::active_palette().bg_page;  // as the program clears its window
   std::shared_ptr<fenra::Canvas> canvas;
   fenra::FrameRecord record;
@@ -75,6 +78,7 @@ Drawn draw(Window w, bool without_switch) {
       }
       if (auto* col = e.as<Element::Column>())
         for (auto& c : col->children) strip(c);
+      if (auto* scroll = e.as<Element::Scroll>()) strip(*scroll->child);
     };
     strip(tree);
     fenra::FrameRecord fresh;

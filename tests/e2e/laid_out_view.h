@@ -2,11 +2,14 @@
 // The program's view drawn in this process with the software canvas, so a test knows where the
 // running window puts its widgets without asking the window.
 
+#include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -33,6 +36,16 @@ inline fenra::FrameRecord laid_out(const fenra::Element& tree, std::uint32_t wid
   test_support::DiscardingPresenter presenter;
   fenra::draw_surface(in, canvas, record, tree, presenter);
   return record;
+}
+
+// The time zone the program shows on the Date & Time page: the machine's /etc/timezone as it
+// reads it, else UTC.
+inline std::string machine_time_zone() {
+  std::string zone;
+  if (std::ifstream in("/etc/timezone"); !in || !std::getline(in, zone)) return "UTC";
+  while (!zone.empty() && std::isspace(static_cast<unsigned char>(zone.back()))) zone.pop_back();
+  while (!zone.empty() && std::isspace(static_cast<unsigned char>(zone.front()))) zone.erase(0, 1);
+  return zone;
 }
 
 // The rectangle of the first widget whose tap sends a message the predicate accepts.

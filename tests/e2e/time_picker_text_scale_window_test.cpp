@@ -3,8 +3,9 @@
 // of its hour and of its minute whole, each field on its card, and the Apply button keeps the
 // whole ink of its label, the descenders of "p", "p" and "y" too. At text size 2 on a phone 412
 // px wide, and at the largest text size, 3, on one 360 px wide, where the two fields must share
-// their row. Where each widget lies comes from the same view and layout code laid out in this
-// process; what it shows is read from the screenshot.
+// their row (and tall enough that the page, its clock values each on a line of its own under its
+// title, ends in the window). Where each widget lies comes from the same view and layout code laid
+// out in this process; what it shows is read from the screenshot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +78,11 @@ Page laid_out_page(const Screen& screen) {
   talvio::State state;
   state.page = talvio::Page::DateTime;
   state.ntp_enabled = false;
+  // The clock rows above the editor show a date, a time and the zone as the program's do: each
+  // value wider than its title leaves it goes on a line of its own, which moves the picker down.
+  state.date_text = "2026-03-14";
+  state.time_text = "13:06:42";
+  state.time_zone = e2e::machine_time_zone();
   const auto record = e2e::laid_out(talvio::view(state), screen.width, screen.height);
   Page out;
   for (const auto& r : record.hit_regions)
@@ -272,7 +278,7 @@ TEST_P(TimePickerTextScaleWindow, EveryDigitAndTheApplyLabelAreDrawnWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Phones, TimePickerTextScaleWindow,
                          ::testing::Values(Screen{"phone_at_text_scale_2", 412, 915, 2, "2.0"},
-                                           Screen{"narrow_phone_at_text_scale_3", 360, 960, 3,
+                                           Screen{"narrow_phone_at_text_scale_3", 360, 1100, 3,
                                                   "3.0"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,6 @@
 #include "ui/date_time_page.h"
 
-#include "page_fixture.h"
+#include "page_shape.h"
 #include "ui/view.h"
 
 namespace talvio::test {
@@ -16,10 +16,18 @@ class DateTimePage : public PageTest {
     state.time_text = "09:05:00";
     state.time_zone = "Europe/Helsinki";
   }
-  // The editor column inside the scroll area that ends the page.
-  static const Element::Column& editor(const Element& root) {
-    const auto& page = *root.as<Element::Column>();
-    return *page.children.back().as<Element::Scroll>()->child->as<Element::Column>();
+  // The editor's widgets: those after the "Set manually" caption, up to the page's closing
+  // spacer.
+  static std::vector<const Element*> editor(const Element& root) {
+    const auto& children = page_column_of(root).children;
+    std::vector<const Element*> out;
+    bool after_caption = false;
+    for (std::size_t i = 0; i + 1 < children.size(); ++i) {
+      if (after_caption) out.push_back(&children[i]);
+      const auto* t = children[i].as<Element::Text>();
+      after_caption = after_caption || (t && t->text == "Set manually");
+    }
+    return out;
   }
 };
 
@@ -28,10 +36,8 @@ TEST_F(DateTimePage, AutomaticTimeShowsTheClockRowsOnly) {
   state.date_picker_open = true;
   state.datetime_set_failed = true;
   const auto root = date_time_page(state, {2025, 3, 7});
-  const auto& page = *root.as<Element::Column>();
-  ASSERT_EQ(page.children.size(), 7u);
-  EXPECT_EQ(page.spacing, fenra::Length::px(8));
-  EXPECT_NE(page.children[6].as<Element::Spacer>(), nullptr);
+  EXPECT_EQ(shape(root), "column choices divider row row row spacer");
+  EXPECT_EQ(page_column_of(root).spacing, fenra::Length::px(8));
   EXPECT_EQ(tree::item(root, "Date")->detail, "2025-03-07");
   EXPECT_EQ(tree::item(root, "Time")->detail, "09:05:00");
   EXPECT_EQ(tree::item(root, "Time zone")->detail, "Europe/Helsinki");
@@ -53,12 +59,12 @@ TEST_F(DateTimePage, ManualEditorWithCalendarFailureAndApply) {
   state.date_picker_open = true;
   state.datetime_set_failed = true;
   const auto root = date_time_page(state, {2025, 4, 2});
-  const auto& page = *root.as<Element::Column>();
-  ASSERT_EQ(page.children.size(), 9u);
-  EXPECT_TRUE(tree::has_text(root, "Set manually"));
-  const auto& ed = editor(root);
-  ASSERT_EQ(ed.children.size(), 5u);  // date row, calendar, time picker, notice, Apply
-  const auto* date_row = ed.children[0].as<Element::ListItem>();
+  // The clock rows, then the editor: date row, calendar, time picker, notice, Apply.
+  EXPECT_EQ(shape(root),
+            "column choices divider row row row divider text row other other text button spacer");
+  const auto ed = editor(root);
+  ASSERT_EQ(ed.size(), 5u);
+  const auto* date_row = ed[0]->as<Element::ListItem>();
   EXPECT_EQ(date_row->detail, "2025-03-07");
   EXPECT_EQ(msg_of(date_row->message), Msg(Msg::ToggleDatePicker{}));
   EXPECT_TRUE(tree::has_text(root, "April 2025"));
@@ -85,7 +91,7 @@ TEST_F(DateTimePage, ManualEditorWithCalendarFailureAndApply) {
 TEST_F(DateTimePage, ClosedCalendarAndNoFailureLeaveThreeEditorChildren) {
   state.ntp_enabled = false;
   const auto root = date_time_page(state);
-  EXPECT_EQ(editor(root).children.size(), 3u);
+  EXPECT_EQ(editor(root).size(), 3u);
   EXPECT_TRUE(tree::all<Element::GestureArea>(root).empty());
 }
 

@@ -4,9 +4,10 @@
 // draws each character, stays in its own box, its row and the window (or its scroll view's
 // width), covers no other control, no icon and nothing its own widget draws over it, is not drawn
 // twice side by side, and a text that is cut short ends in a "..." that shows inside its box. A
-// text field's line fits its height, the hour and the minute of a time show their whole value,
-// and a button's label keeps its whole ink inside its button. Icons and controls stay in the
-// window. The theme's wallpaper file is shown whole.
+// value (a value text, a switch label showing a value, a row's value, a subtitle shown whole) is
+// never cut: its lines are all of it, none clipped. A text field's line fits its height, the hour
+// and the minute of a time show their whole value, and a button's label keeps its whole ink inside
+// its button. Icons and controls stay in the window. The theme's wallpaper file is shown whole.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -198,6 +199,94 @@ std::string without_spaces(const std::string& s) {
   return out;
 }
 
+// The values an element shows, each to be read whole: a value text's, a switch's label that
+// shows a value, a row's value and a row's subtitle shown whole.
+std::vector<std::string> shown_values(const Element& e) {
+  std::vector<std::string> out;
+  if (const auto* t = e.as<Element::Text>()) {
+    if (t->value) out.push_back(t->text);
+  } else if (const auto* s = e.as<Element::Switch>()) {
+    if (s->label && s->label_is_value) out.push_back(*s->label);
+  } else if (const auto* li = e.as<Element::ListItem>()) {
+    if (li->detail) out.push_back(*li->detail);
+    if (li->subtitle && li->wrap_subtitle) out.push_back(*li->subtitle);
+  }
+  return out;
+}
+
+// A value as drawn: the texts its widget draws, and of them the lines that, one after another,
+// are all of the value (none when it is not drawn whole).
+struct DrawnValue {
+  std::string value;
+  std::vector<const DrawnText*> drawn, lines;
+};
+
+std::vector<DrawnValue> drawn_values(const InkRecord& rec) {
+  std::map<std::size_t, std::vector<const DrawnText*>> by_owner;
+  for (const auto& t : rec.texts) by_owner[t.owner].push_back(&t);
+  std::vector<DrawnValue> out;
+  for (const auto& [owner, drawn] : by_owner) {
+    for (const auto& value : shown_values(*rec.placed[owner].element)) {
+      const std::string whole = without_spaces(value);
+      if (whole.empty()) continue;
+      DrawnValue v{value, drawn, {}};
+      for (std::size_t first = 0; first < drawn.size() && v.lines.empty(); ++first) {
+        std::string joined;
+        for (std::size_t end = first + 1; end <= drawn.size(); ++end) {
+          joined += without_spaces(drawn[end - 1]->text);
+          if (joined == whole) {
+            v.lines.assign(drawn.begin() + static_cast<std::ptrdiff_t>(first),
+                           drawn.begin() + static_cast<std::ptrdiff_t>(end));
+            break;
+          }
+          if (whole.compare(0, joined.size(), joined) != 0) break;
+        }
+      }
+      out.push_back(std::move(v));
+    }
+  }
+  return out;
+}
+
+// Each value that is not drawn whole: drawn shortened or in part, or cut by a clip. A value
+// wrapped onto several lines is drawn whole when its lines, one after another, are all of it.
+std::vector<std::string> cut_values(const InkRecord& rec) {
+  std::vector<std::string> out;
+  for (const auto& v : drawn_values(rec)) {
+    if (v.lines.empty()) {
+      std::string shown;
+      for (const DrawnText* t : v.drawn) shown += (shown.empty() ? "\"" : " | \"") + t->text + "\"";
+      out.push_back("the value \"" + v.value + "\" is not drawn whole: its widget draws " + shown);
+      continue;
+    }
+    for (const DrawnText* t : v.lines)
+      if (t->whole_ink && (!t->ink || overreach(*t->whole_ink, *t->ink) > 0))
+        out.push_back("the value \"" + v.value + "\" is clipped: ink " +
+                      (t->ink ? box(*t->ink) : std::string("none")) + " of " + box(*t->whole_ink));
+  }
+  return out;
+}
+
+// Each placeholder of an empty field that is cut other than where it shows a "...": drawn as
+// something else than its start, or cut by the field's clip, mid-letter.
+std::vector<std::string> cut_placeholders(const InkRecord& rec) {
+  std::vector<std::string> out;
+  for (const auto& t : rec.texts) {
+    const auto* field = rec.placed[t.owner].element->as<Element::TextField>();
+    if (!field || !field->text.empty() || t.text.empty()) continue;
+    const std::string& whole = field->placeholder;
+    const bool start =
+        t.text == whole ||
+        (ends_with_dots(t.text) && whole.rfind(t.text.substr(0, t.text.size() - 3), 0) == 0);
+    if (!start)
+      out.push_back("the placeholder \"" + whole + "\" is drawn as \"" + t.text + "\"");
+    else if (t.whole_ink && (!t.ink || overreach(*t.whole_ink, *t.ink) > 0))
+      out.push_back("the placeholder \"" + t.text + "\" is cut mid-letter: ink " +
+                    (t.ink ? box(*t.ink) : std::string("none")) + " of " + box(*t.whole_ink));
+  }
+  return out;
+}
+
 // Whatever `rec` shows wrongly; each finding names the text it is about.
 std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
   // A glyph's edge pixel, and its baseline rounded to a whole pixel, may reach this far out.
@@ -241,6 +330,10 @@ std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
   std::vector<std::string> out;
   std::map<std::size_t, std::vector<const DrawnText*>> by_owner;
   for (const auto& t : rec.texts) by_owner[t.owner].push_back(&t);
+  // A value's lines are read together, whole (cut_values), not each as its widget's text.
+  std::vector<const DrawnText*> value_lines;
+  for (const auto& v : drawn_values(rec))
+    value_lines.insert(value_lines.end(), v.lines.begin(), v.lines.end());
 
   for (const auto& [owner, texts] : by_owner) {
     const Placed& own = rec.placed[owner];
@@ -282,7 +375,8 @@ std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
           if (u != t && u->order > t->order && u->ink && overlap(*t->ink, *u->ink))
             says(*t, "runs into \"" + u->text + "\"");
       }
-      if (fields.empty() || std::find(fields.begin(), fields.end(), t->text) != fields.end())
+      if (fields.empty() || std::find(fields.begin(), fields.end(), t->text) != fields.end() ||
+          std::find(value_lines.begin(), value_lines.end(), t) != value_lines.end())
         continue;
       // A wrapped text is never shortened: its lines together are the whole text.
       if (as_text && as_text->wrap) {
@@ -449,6 +543,8 @@ TEST_P(LayoutAudit, EveryTextStaysInItsPlaceAndShowsWhereItIsCut) {
                                   "x" + std::to_string(window.height) + " scale " +
                                   std::to_string(scale) + " text scale " +
                                   fmt::format("{}", text_scale) + ": ";
+        for (const auto& f : cut_values(rec)) found.push_back(where + f);
+        for (const auto& f : cut_placeholders(rec)) found.push_back(where + f);
         for (const auto& f : findings(rec, root))
           if (!accepted(page, language, window.width, text_scale, f)) found.push_back(where + f);
         if (page == Page::Wallpaper && state.wallpaper_path) {

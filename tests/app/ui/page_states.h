@@ -119,6 +119,22 @@ inline void show_everything(State& s) {
   s.installed_apps = {{"Files", {"files"}}, {"Terminal", {"term"}}};
   s.update_status = 1;
   s.datetime_set_failed = true;
+  s.battery_time_estimate_s = 3 * 3600 + 25 * 60;
+  s.date_text = "2026-03-14";
+  s.time_text = "13:06:42";
+  s.time_zone = "America/Argentina/ComodRivadavia";
+  s.storage_entries = {{"/", 187'400'000'000, 476'900'000'000}};
+  s.hostname = "talvio-laptop";
+  s.user_name = "kirsi";
+  s.os_name = "Debian GNU/Linux 12 (bookworm)";
+  s.kernel_release = "6.1.0-18-amd64";
+  s.cpu_model = "11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
+  s.cpu_cores = 8;
+  s.mem_total_kb = 16'000'000;
+  s.mem_used_kb = 5'300'000;
+  s.uptime_s = 2 * 86400 + 5 * 3600 + 17 * 60;
+  s.ipv4_address = "192.0.2.23";
+  s.selinux_mode = "Enforcing";
 }
 
 // A page as the whole-view checks build it: at rest, or with everything showing. The Date &

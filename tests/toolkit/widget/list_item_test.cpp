@@ -1,4 +1,4 @@
-// The settings row's placement: a value too long for the row leaves the title its place, a
+// The settings row's placement: a value too long to share the title's line goes whole under it, a
 // wrapped subtitle is shown whole on the lines the row grows for, and a raised text scale makes
 // the row as tall as its texts need.
 #include "widget/list_item.h"
@@ -14,39 +14,61 @@
 namespace fenra {
 namespace {
 
-// At 412 px the row's inset is 16 and its gap 12: title and value share 412 - 32 - 12 = 368 px.
-TEST(ListItemLayout, AValueTooLongForTheRowIsShortenedAndTheTitleKeepsItsPlace) {
+// At 412 px the row's inset is 16 and its gap 12: title and value share 412 - 32 - 12 = 368 px
+// on one line, the title keeping its width (half of it when both are long). A value that does
+// not fit what the title leaves is never shortened: it goes whole under the title, on lines of
+// the row's whole text width (380 px, 38 characters), and the row grows for them.
+TEST(ListItemLayout, AValueTooLongBesideTheTitleGoesWholeUnderIt) {
   struct Case {
     const char* what;
     std::string title, detail;
-    std::string shown_title, shown_detail;
+    std::vector<std::string> value_lines;  // none: beside the title
   };
   const std::string operator_name(66, 'o'), long_title(30, 't'), long_value(30, 'v');
   const Case cases[] = {
-      {"both fit", "Operator", "Telia", "Operator", "Telia"},
-      // 368 - 80 for the value: 25 characters and "...".
-      {"a long value beside a short title", "Operator", operator_name, "Operator",
-       std::string(25, 'o') + "..."},
-      // Each gets half: 184 px, 15 characters and "...".
-      {"both long", long_title, long_value, std::string(15, 't') + "...",
-       std::string(15, 'v') + "..."},
+      {"both fit", "Operator", "Telia", {}},
+      {"a long value beside a short title",
+       "Operator",
+       operator_name,
+       {std::string(38, 'o'), std::string(28, 'o')}},
+      {"both long", long_title, long_value, {long_value}},
+      {"a zone wider than the title leaves",
+       "Time zone",
+       "America/Argentina/ComodRivadavia",
+       {"America/Argentina/ComodRivadavia"}},
   };
   for (const auto& c : cases) {
     FixedCanvas canvas(412, 800);
     Element::ListItem item;
     item.title = c.title;
     item.detail = c.detail;
-    const Rect row{0, 0, 412, 56};
-    draw_list_item(item, canvas, row, WidgetFlags{});
-    ASSERT_EQ(canvas.texts.size(), 2u) << c.what;
+    const float h = measure_element(Element(item), canvas, 412).second;
+    const float line = text_line_metrics(canvas, canvas.responsive_font_size(14)).line_height;
+    EXPECT_FLOAT_EQ(h, 56 + line * static_cast<float>(c.value_lines.size())) << c.what;
+    draw_list_item(item, canvas, Rect{0, 0, 412, h}, WidgetFlags{});
+    ASSERT_EQ(canvas.texts.size(), 1 + std::max<std::size_t>(c.value_lines.size(), 1)) << c.what;
     const auto& title = canvas.texts[0];
-    const auto& detail = canvas.texts[1];
-    EXPECT_EQ(title.text, c.shown_title) << c.what;
-    EXPECT_EQ(detail.text, c.shown_detail) << c.what;
-    // Side by side within the row, the value ending at the inset.
+    EXPECT_EQ(title.text, c.title) << c.what;
     EXPECT_EQ(title.x, 16.0f) << c.what;
-    EXPECT_LE(title.right() + 12, detail.x) << c.what;
-    EXPECT_EQ(detail.right(), 396.0f) << c.what;
+    if (c.value_lines.empty()) {
+      // Side by side within the row, the value ending at the inset.
+      const auto& detail = canvas.texts[1];
+      EXPECT_EQ(detail.text, c.detail) << c.what;
+      EXPECT_LE(title.right() + 12, detail.x) << c.what;
+      EXPECT_EQ(detail.right(), 396.0f) << c.what;
+      continue;
+    }
+    // Under the title, where it starts, one line after another, all inside the row.
+    float above = title.y;
+    for (std::size_t i = 0; i < c.value_lines.size(); ++i) {
+      const auto& l = canvas.texts[1 + i];
+      EXPECT_EQ(l.text, c.value_lines[i]) << c.what;
+      EXPECT_EQ(l.x, 16.0f) << c.what;
+      EXPECT_LE(l.right(), 396.0f) << c.what;
+      EXPECT_GT(l.y, above) << c.what;
+      above = l.y;
+    }
+    EXPECT_LE(above, h) << c.what;
   }
 }
 

@@ -192,6 +192,51 @@ TEST(TextElements, EllipsisShortensOnlyUnwrappedText) {
   EXPECT_LT(hi, 10 + tiny.measure_text("...", 16));
 }
 
+// A value is never shortened, whatever its ellipsis flag says: on one line where its box holds
+// it, measured and drawn as a label is; else at word boundaries on as many lines as it needs, a
+// word wider than the box broken after a '/' where it has one.
+TEST(TextElements, AValueIsNeverShortenedAndWrapsWhereItsLineDoesNotHoldIt) {
+  struct Case {
+    const char* text;
+    float box;  // 10 px a character
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Volume: 50%", 200, {"Volume: 50%"}},
+      {"Volume: 50%", 100, {"Volume:", "50%"}},
+      {"America/Argentina/ComodRivadavia", 101, {"America/", "Argentina/", "ComodRivad", "avia"}},
+  };
+  for (const bool ellipsis : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.box) +
+                   (ellipsis ? " px, ellipsis set" : " px"));
+      FixedCanvas canvas;
+      Element::Text t;
+      t.text = c.text;
+      t.size = Length::px(16);
+      t.ellipsis = ellipsis;
+      t.value = true;
+      const float line = text_line_metrics(canvas, 16).line_height;
+      const auto [w, h] = measure_text_element(t, canvas, c.box);
+      const auto n = static_cast<float>(c.lines.size());
+      EXPECT_FLOAT_EQ(w,
+                      n == 1 ? 10.0f * static_cast<float>(std::string(c.text).size()) + 8 : c.box);
+      EXPECT_FLOAT_EQ(h, line * n);
+      draw_text_element(t, canvas, Rect{0, 0, w, h});
+      std::vector<std::string> drawn;
+      for (const auto& d : canvas.texts) drawn.push_back(d.text);
+      EXPECT_EQ(drawn, c.lines);
+      for (std::size_t i = 0; i < canvas.texts.size(); ++i) {
+        EXPECT_LE(canvas.texts[i].right(), w);
+        if (i > 0) {
+          EXPECT_FLOAT_EQ(canvas.texts[i].y - canvas.texts[i - 1].y, line);
+        }
+      }
+      const Rect ink = text_element_ink(t, canvas, Rect{0, 0, w, h});
+      EXPECT_FLOAT_EQ(ink.height, h);
+    }
+  }
+}
+
 TEST(Ellipsize, FitsOrShortens) {
   SoftwareCanvas canvas(400, 40);
   const std::string text = "Connected devices";

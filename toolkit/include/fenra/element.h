@@ -205,6 +205,10 @@ class Element {
     bool wrap = false;
     bool ellipsis = false;
     TextAlign align = TextAlign::Left;
+    // Shows a value (a level, a size, a date, a time): never shortened, whatever `ellipsis`
+    // says. It keeps one line where its box holds it; otherwise it wraps at word boundaries, a
+    // word wider than the line broken where it must, on as many lines as it needs.
+    bool value = false;
   };
 
   struct RichText {  // kind 8
@@ -280,6 +284,9 @@ class Element {
     // Not drawn or measured: the name a screen reader gives a switch without a label of its own
     // (one whose name stands beside it as a heading).
     std::optional<std::string> name{};
+    // The label shows a value (what an automatic setting comes to): never shortened; where the
+    // switch's width does not hold it on one line it wraps, and the switch grows for its lines.
+    bool label_is_value = false;
   };
 
   struct Divider {  // kind 16

@@ -6,6 +6,7 @@
 
 #include "canvas/length_pixels.h"
 #include "widget/colors.h"
+#include "widget/draw_widget.h"
 #include "widget/list_item.h"
 #include "widget/rich_text.h"
 #include "widget/small_widgets.h"
@@ -307,6 +308,15 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
               e.height ? L(canvas, *e.height) : default_height(canvas, label_size(canvas, e.label));
           float k = std::min(h / R(48), 1.0f);
           float label = e.label ? label_width(canvas, e.label) + R(12) : 0.0f;
+          if (e.label_is_value && e.label && std::isfinite(A)) {
+            // A value too long for one line beside the track: the switch takes the width and
+            // grows for the label's lines, with the room above and below a label has.
+            const auto lines = switch_label_lines(e, canvas, A, k, F(16));
+            if (lines.size() > 1) {
+              const float line = text_line_metrics(canvas, F(16)).line_height;
+              return {A, std::max(h, line * static_cast<float>(lines.size()) + R(12))};
+            }
+          }
           return {std::min(k * R(52) + label, A), h};
         } else if constexpr (std::is_same_v<K, Element::Divider>) {
           return measure_divider(e, canvas, A);

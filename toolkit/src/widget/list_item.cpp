@@ -11,11 +11,12 @@ namespace {
 
 // What a row's texts need: each line's ascent and advance at the row's sizes.
 struct RowLines {
-  TextLineMetrics title, subtitle;
+  TextLineMetrics title, subtitle, detail;
 };
 
-RowLines row_lines(Canvas& canvas, float title_size, float subtitle_size) {
-  return {text_line_metrics(canvas, title_size), text_line_metrics(canvas, subtitle_size)};
+RowLines row_lines(Canvas& canvas, float title_size, float subtitle_size, float detail_size) {
+  return {text_line_metrics(canvas, title_size), text_line_metrics(canvas, subtitle_size),
+          text_line_metrics(canvas, detail_size)};
 }
 
 float title_size_of(const Element::ListItem& li, Canvas& canvas) {
@@ -27,9 +28,11 @@ float stacked_padding(Canvas& canvas) {
   return canvas.responsive_size(12);
 }
 
-// The height of the texts stacked line on line: the title and `subtitle_lines` lines under it.
-float stacked_height(const RowLines& m, std::size_t subtitle_lines) {
-  return m.title.line_height + m.subtitle.line_height * static_cast<float>(subtitle_lines);
+// The height of the texts stacked line on line: the title, `subtitle_lines` lines under it and
+// `detail_lines` under those.
+float stacked_height(const RowLines& m, std::size_t subtitle_lines, std::size_t detail_lines) {
+  return m.title.line_height + m.subtitle.line_height * static_cast<float>(subtitle_lines) +
+         m.detail.line_height * static_cast<float>(detail_lines);
 }
 
 }  // namespace
@@ -40,16 +43,20 @@ float list_item_height(const Element::ListItem& li, Canvas& canvas, float width)
     return std::max(canvas.resolve_length(*li.height), fs * canvas.scale() + 4);
   }
   const float one_line = canvas.responsive_size(li.subtitle ? 68 : 56);
-  std::size_t lines = li.subtitle ? 1 : 0;
-  if (li.wrap_subtitle && li.subtitle)
-    lines = std::max<std::size_t>(
-        list_item_layout(li, canvas, Rect{0, 0, width, one_line}).subtitle_lines.size(), 1);
-  const RowLines m = row_lines(canvas, title_size_of(li, canvas), canvas.responsive_font_size(13));
+  std::size_t lines = li.subtitle ? 1 : 0, detail_lines = 0;
+  if ((li.wrap_subtitle && li.subtitle) || li.detail) {
+    const ListItemLayout at = list_item_layout(li, canvas, Rect{0, 0, width, one_line});
+    if (li.wrap_subtitle && li.subtitle) lines = std::max<std::size_t>(at.subtitle_lines.size(), 1);
+    detail_lines = at.detail_lines.size();
+  }
+  const RowLines m = row_lines(canvas, title_size_of(li, canvas), canvas.responsive_font_size(13),
+                               canvas.responsive_font_size(14));
   const float grown =
-      one_line + m.subtitle.line_height * static_cast<float>(std::max<std::size_t>(lines, 1) - 1);
+      one_line + m.subtitle.line_height * static_cast<float>(std::max<std::size_t>(lines, 1) - 1) +
+      m.detail.line_height * static_cast<float>(detail_lines);
   // A raised text scale makes the texts taller than the row's fixed height: the row grows to
   // hold them stacked, with its padding above and below.
-  return std::max(grown, stacked_height(m, lines) + 2 * stacked_padding(canvas));
+  return std::max(grown, stacked_height(m, lines, detail_lines) + 2 * stacked_padding(canvas));
 }
 
 ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rect r) {
@@ -72,22 +79,26 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
     out.trailing = Rect{e - C, r.y + (r.height - C) / 2, C, C};
     e = out.trailing->x - gap;
   }
+  bool detail_apart = false;
   if (li.detail) {
-    // A value too long for the row leaves the title its width (half the room when both are
-    // long) and is shortened in what is left, so neither runs over the other or off the row.
+    // The value is never shortened. It shares the title's line where it fits in what the title
+    // leaves (the title keeps its width, half the room when both are long); a value too long
+    // for that goes under the title, so neither runs over the other or off the row.
     const float room = std::max(e - out.text_x - gap, 0.0f);
     const float title = canvas.measure_text(li.title, out.title_size);
     const float most = room - std::min(title, room / 2);
-    float dw = canvas.measure_text(*li.detail, out.detail_size);
-    std::string shown = *li.detail;
-    if (dw > most + 0.5f) {
-      shown = ellipsize_text(canvas, *li.detail, out.detail_size, most);
-      dw = canvas.measure_text(shown, out.detail_size);
+    const float dw = canvas.measure_text(*li.detail, out.detail_size);
+    if (dw <= most + 0.5f) {
+      out.detail = std::make_pair(e - dw, *li.detail);
+      e = e - dw - gap;
+    } else {
+      detail_apart = true;
     }
-    out.detail = std::make_pair(e - dw, std::move(shown));
-    e = e - dw - gap;
   }
   out.text_width = std::max(e - out.text_x, 0.0f);
+  if (detail_apart)
+    out.detail_lines =
+        wrap_text(*li.detail, canvas, std::nullopt, out.detail_size, out.text_width, true);
 
   if (li.subtitle) {
     if (li.wrap_subtitle)
@@ -97,7 +108,7 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
       out.subtitle_lines = {*li.subtitle};
   }
   // The one-line row's proportions; the lines of a wrapped subtitle follow one another below.
-  const RowLines m = row_lines(canvas, out.title_size, out.subtitle_size);
+  const RowLines m = row_lines(canvas, out.title_size, out.subtitle_size, out.detail_size);
   const float line = m.subtitle.line_height;
   const float extra = static_cast<float>(std::max<std::size_t>(out.subtitle_lines.size(), 1) - 1);
   const float h = std::max(r.height - line * extra, 0.0f);
@@ -107,7 +118,8 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
     out.subtitle_baselines.push_back(r.y + 0.62f * h + 0.3f * out.subtitle_size +
                                      line * static_cast<float>(i));
   // Where the proportions would run a line into the next or out of the row (texts raised by the
-  // text scale), the lines are stacked one under the other, centred in the row.
+  // text scale), and where the value has lines of its own, the lines are stacked one under the
+  // other, centred in the row.
   const float title_top = out.title_baseline - m.title.ascent;
   const float title_bottom = title_top + m.title.line_height;
   const float below = out.subtitle_baselines.empty()
@@ -115,12 +127,17 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
                           : out.subtitle_baselines.back() - m.subtitle.ascent + line;
   const bool apart = out.subtitle_baselines.empty() ||
                      title_bottom <= out.subtitle_baselines.front() - m.subtitle.ascent;
-  if (title_top < r.y || below > r.y + r.height || !apart) {
-    const float top = r.y + (r.height - stacked_height(m, out.subtitle_lines.size())) / 2;
+  if (title_top < r.y || below > r.y + r.height || !apart || detail_apart) {
+    const std::size_t n = out.subtitle_lines.size();
+    const float top = r.y + (r.height - stacked_height(m, n, out.detail_lines.size())) / 2;
     out.title_baseline = top + m.title.ascent;
-    for (std::size_t i = 0; i < out.subtitle_baselines.size(); ++i)
+    for (std::size_t i = 0; i < n; ++i)
       out.subtitle_baselines[i] =
           top + m.title.line_height + m.subtitle.ascent + line * static_cast<float>(i);
+    const float values_top = top + m.title.line_height + line * static_cast<float>(n);
+    for (std::size_t i = 0; i < out.detail_lines.size(); ++i)
+      out.detail_baselines.push_back(values_top + m.detail.ascent +
+                                     m.detail.line_height * static_cast<float>(i));
   }
   return out;
 }
@@ -154,6 +171,9 @@ void draw_list_item(const Element::ListItem& li, Canvas& canvas, Rect r, const W
   if (at.detail)
     canvas.draw_text(at.detail->second, secondary, at.detail->first,
                      r.y + (at.detail_size + r.height) / 2 - 2, at.detail_size);
+  for (std::size_t i = 0; i < at.detail_lines.size(); ++i)
+    canvas.draw_text(at.detail_lines[i], secondary, at.text_x, at.detail_baselines[i],
+                     at.detail_size);
 }
 
 }  // namespace fenra

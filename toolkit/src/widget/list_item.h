@@ -1,7 +1,8 @@
 #pragma once
 // The settings row (ListItem): where its icons and texts go at a given rectangle, how tall it
 // is, and its drawing. Measuring and drawing share the placement, so a row that grows for a
-// wrapped subtitle is drawn with the lines it was measured with.
+// wrapped subtitle, or for a value on lines of its own, is drawn with the lines it was measured
+// with.
 
 #include <optional>
 #include <string>
@@ -19,17 +20,22 @@ struct ListItemLayout {
   std::optional<Rect> leading, trailing;
   // Where the title and subtitle start, and the room they have.
   float text_x = 0, text_width = 0;
-  // The detail text as shown and where it starts.
+  // The detail (the row's value) where it shares the title's line: its text, whole, and where
+  // it starts.
   std::optional<std::pair<float, std::string>> detail;
+  // The detail where the title's line cannot hold it beside the title: lines of its own under
+  // the title and subtitle, starting where they start, wrapped where one line does not hold it.
+  std::vector<std::string> detail_lines;
   // The subtitle's lines: one, or as many as a wrapped subtitle needs.
   std::vector<std::string> subtitle_lines;
   float title_baseline = 0;
   std::vector<float> subtitle_baselines;
+  std::vector<float> detail_baselines;
 };
 
 // The row's height at a width: its height length, else the default with or without a subtitle,
-// grown by the extra lines of a wrapped subtitle, and never less than its texts need stacked
-// line on line at the current text scale.
+// grown by the extra lines of a wrapped subtitle and by the lines of a value of its own, and never
+// less than its texts need stacked line on line at the current text scale.
 float list_item_height(const Element::ListItem& item, Canvas& canvas, float width);
 
 ListItemLayout list_item_layout(const Element::ListItem& item, Canvas& canvas, Rect rect);

@@ -251,16 +251,29 @@ std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
   return lines;
 }
 
+namespace {
+
+// The lines of a text set in a box `width` wide: a wrapped text's, and a value's that one line
+// of the box does not hold; none for a text drawn on one line.
+std::optional<std::vector<std::string>> text_lines(const Element::Text& t, Canvas& canvas,
+                                                   const std::optional<FontHandle>& font, float s,
+                                                   float width) {
+  if (t.wrap) return wrap_text(t.text, canvas, font, s, width);
+  if (t.value && width > 0 && run_width(canvas, t.text, font, s) > width)
+    return wrap_text(t.text, canvas, font, s, width, true);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::pair<float, float> measure_text_element(const Element::Text& t, Canvas& canvas,
                                              float available_width) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
   const float s = canvas.resolve_text_length(t.size);
   const TextLineMetrics m = text_line_metrics(canvas, font, s);
   const float line = m.line_height * t.line_height;
-  if (t.wrap) {
-    const auto lines = wrap_text(t.text, canvas, font, s, available_width);
-    return {available_width, line * static_cast<float>(std::max<std::size_t>(1, lines.size()))};
-  }
+  if (const auto lines = text_lines(t, canvas, font, s, available_width))
+    return {available_width, line * static_cast<float>(std::max<std::size_t>(1, lines->size()))};
   // 4 px of inset on either side when drawn.
   return {std::min(run_width(canvas, t.text, font, s) + 8, available_width), line};
 }
@@ -301,12 +314,12 @@ void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect,
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
   const float s = canvas.resolve_text_length(t.size);
   const TextLineMetrics m = text_line_metrics(canvas, font, s);
-  if (t.wrap) {
-    const auto lines = wrap_text(t.text, canvas, font, s, rect.width);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const float w = run_width(canvas, lines[i], font, s);
+  if (const auto lines = text_lines(t, canvas, font, s, rect.width)) {
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      const std::string& l = (*lines)[i];
+      const float w = run_width(canvas, l, font, s);
       const float y = rect.y + m.ascent + m.line_height * t.line_height * static_cast<float>(i);
-      canvas.draw_text_with_font(lines[i], t.color, font, aligned_x(t.align, rect, w), y, s);
+      canvas.draw_text_with_font(l, t.color, font, aligned_x(t.align, rect, w), y, s);
     }
     return;
   }
@@ -339,10 +352,9 @@ Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect,
     left = std::min(left, x);
     right = std::max(right, x + w);
   };
-  if (t.wrap) {
-    const auto lines = wrap_text(t.text, canvas, font, s, rect.width);
-    for (const auto& line : lines) widen(run_width(canvas, line, font, s));
-    const float last = m.line_height * t.line_height * static_cast<float>(lines.size() - 1);
+  if (const auto lines = text_lines(t, canvas, font, s, rect.width)) {
+    for (const auto& line : *lines) widen(run_width(canvas, line, font, s));
+    const float last = m.line_height * t.line_height * static_cast<float>(lines->size() - 1);
     bottom = std::max(bottom, rect.y + last + m.line_height);
   } else {
     // A shortened line fits its box, or is the "..." alone.

@@ -1,6 +1,7 @@
 #pragma once
-// The Text element (one line, optionally shortened with "...", or wrapped at word boundaries,
-// aligned left, centre or right), the one-line shortening the stock widgets use, and the font
+// The Text element (one line, optionally shortened with "...", or wrapped at word boundaries;
+// a value on one line where it fits, else wrapped, never shortened; aligned left, centre or
+// right), the one-line shortening the stock widgets use, and the font
 // size of text fields. Widths are buffer pixels, font sizes logical pixels.
 
 #include <optional>

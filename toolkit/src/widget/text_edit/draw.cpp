@@ -67,9 +67,12 @@ void draw_single_line(const Element::TextField& f, Canvas& canvas, Rect r, bool 
       const auto part = line.visible_part();
       canvas.draw_text(part.text, pal_text, text_x + part.x, baseline, fs);
     } else {
-      float a = align_offset(canvas, r, f.placeholder, false, f.align, fs);
-      canvas.draw_text(f.placeholder, text_secondary_color(), r.x + kFieldPadLeft + a, baseline,
-                       fs);
+      // A placeholder longer than the field shows ends in "...", never cut mid-letter by the
+      // clip.
+      const float x =
+          r.x + kFieldPadLeft + align_offset(canvas, r, f.placeholder, false, f.align, fs);
+      canvas.draw_text(ellipsize_text(canvas, f.placeholder, fs, area.x + area.width - x),
+                       text_secondary_color(), x, baseline, fs);
     }
     if (focused) {
       float px = line.x_of(caret);
