@@ -85,6 +85,11 @@ Drawn draw_page(const Screen& screen) {
   talvio::State state;
   state.page = talvio::Page::DateTime;
   state.ntp_enabled = false;
+  // The clock rows above the editor show a date, a time and the zone as the program's do: each
+  // value wider than its title leaves it goes on a line of its own, which moves the editor down.
+  state.date_text = "2026-03-14";
+  state.time_text = "13:06:42";
+  state.time_zone = e2e::machine_time_zone();
   // Today's month, as the program loads it on entering the page.
   talvio::load_datetime_editor(state);
   Drawn out;
