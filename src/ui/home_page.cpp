@@ -37,6 +37,7 @@ fenra::Element home_page(const State& state) {
         title = fmt::format("{} ({}%)", title, static_cast<unsigned>(*state.battery_percent));
       }
       auto row = page_row(std::move(title), entry);
+      row.title_is_value = entry.page == Page::Battery && state.battery_percent.has_value();
       if (entry.page == Page::Wifi && state.wifi_enabled) {
         row.subtitle = state.connected_ssid ? *state.connected_ssid : tr("common.on");
         row.wrap_subtitle = true;

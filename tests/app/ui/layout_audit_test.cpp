@@ -200,7 +200,8 @@ std::string without_spaces(const std::string& s) {
 }
 
 // The values an element shows, each to be read whole: a value text's, a switch's label that
-// shows a value, a row's value and a row's subtitle shown whole.
+// shows a value, a row's title that carries a value, a row's value and a row's subtitle shown
+// whole.
 std::vector<std::string> shown_values(const Element& e) {
   std::vector<std::string> out;
   if (const auto* t = e.as<Element::Text>()) {
@@ -208,6 +209,7 @@ std::vector<std::string> shown_values(const Element& e) {
   } else if (const auto* s = e.as<Element::Switch>()) {
     if (s->label && s->label_is_value) out.push_back(*s->label);
   } else if (const auto* li = e.as<Element::ListItem>()) {
+    if (li->title_is_value) out.push_back(li->title);
     if (li->detail) out.push_back(*li->detail);
     if (li->subtitle && li->wrap_subtitle) out.push_back(*li->subtitle);
   }

@@ -1,6 +1,6 @@
 // The settings row's placement: a value too long to share the title's line goes whole under it, a
-// wrapped subtitle is shown whole on the lines the row grows for, and a raised text scale makes
-// the row as tall as its texts need.
+// wrapped subtitle and a title that carries a value are shown whole on the lines the row grows
+// for, and a raised text scale makes the row as tall as its texts need.
 #include "widget/list_item.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +94,33 @@ TEST(ListItemLayout, AWrappedSubtitleIsShownWholeAndTheRowGrowsForIt) {
   EXPECT_FLOAT_EQ(canvas.texts[1].y, 0.62f * 68 + 0.3f * 13);
   EXPECT_FLOAT_EQ(canvas.texts[2].y, canvas.texts[1].y + line);
   EXPECT_LE(canvas.texts[2].y, h);
+}
+
+// At 412 px the title has 380 px, 38 characters: a title that carries a value is shown whole on
+// the lines the row grows for, one that does not ends in dots.
+TEST(ListItemLayout, ATitleCarryingAValueIsShownWholeAndTheRowGrowsForIt) {
+  FixedCanvas canvas(412, 800);
+  Element::ListItem item;
+  const std::string name(34, 'b');
+  item.title = name + " (100 %)";
+  const float line = text_line_metrics(canvas, 16).line_height;
+  EXPECT_EQ(measure_element(Element(item), canvas, 412), std::make_pair(412.0f, 56.0f));
+  draw_list_item(item, canvas, Rect{0, 0, 412, 56}, WidgetFlags{});
+  ASSERT_EQ(canvas.texts.size(), 1u);
+  EXPECT_NE(canvas.texts[0].text, item.title);
+
+  item.title_is_value = true;
+  canvas.texts.clear();
+  const auto [w, h] = measure_element(Element(item), canvas, 412);
+  EXPECT_EQ(w, 412.0f);
+  EXPECT_FLOAT_EQ(h, 56.0f + line);
+  draw_list_item(item, canvas, Rect{0, 0, 412, h}, WidgetFlags{});
+  ASSERT_EQ(canvas.texts.size(), 2u);
+  EXPECT_EQ(canvas.texts[0].text, name);
+  EXPECT_EQ(canvas.texts[1].text, "(100 %)");
+  EXPECT_FLOAT_EQ(canvas.texts[1].y, canvas.texts[0].y + line);
+  EXPECT_GE(canvas.texts[0].y - text_line_metrics(canvas, 16).ascent, 0.0f);
+  EXPECT_LE(canvas.texts[1].y, h);
 }
 
 // A title and its subtitle at text scales 1, 1.5 and 2, at buffer scales 1 and 2, laid out as

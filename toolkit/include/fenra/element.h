@@ -332,6 +332,9 @@ class Element {
     // The subtitle is shown whole on as many lines as it needs (a word wider than a line is
     // broken, after a '/' where it has one) and the row grows to hold them.
     bool wrap_subtitle = false;
+    // The title carries a value (a charge in percent): never shortened; where the row's width
+    // does not hold it on one line it wraps, and the row grows for its lines.
+    bool title_is_value = false;
   };
 
   struct WindowControl {  // kind 21

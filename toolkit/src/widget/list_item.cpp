@@ -28,10 +28,12 @@ float stacked_padding(Canvas& canvas) {
   return canvas.responsive_size(12);
 }
 
-// The height of the texts stacked line on line: the title, `subtitle_lines` lines under it and
-// `detail_lines` under those.
-float stacked_height(const RowLines& m, std::size_t subtitle_lines, std::size_t detail_lines) {
-  return m.title.line_height + m.subtitle.line_height * static_cast<float>(subtitle_lines) +
+// The height of the texts stacked line on line: `title_lines` lines of the title,
+// `subtitle_lines` lines under them and `detail_lines` under those.
+float stacked_height(const RowLines& m, std::size_t title_lines, std::size_t subtitle_lines,
+                     std::size_t detail_lines) {
+  return m.title.line_height * static_cast<float>(title_lines) +
+         m.subtitle.line_height * static_cast<float>(subtitle_lines) +
          m.detail.line_height * static_cast<float>(detail_lines);
 }
 
@@ -43,20 +45,23 @@ float list_item_height(const Element::ListItem& li, Canvas& canvas, float width)
     return std::max(canvas.resolve_length(*li.height), fs * canvas.scale() + 4);
   }
   const float one_line = canvas.responsive_size(li.subtitle ? 68 : 56);
-  std::size_t lines = li.subtitle ? 1 : 0, detail_lines = 0;
-  if ((li.wrap_subtitle && li.subtitle) || li.detail) {
+  std::size_t title_lines = 1, lines = li.subtitle ? 1 : 0, detail_lines = 0;
+  if ((li.wrap_subtitle && li.subtitle) || li.detail || li.title_is_value) {
     const ListItemLayout at = list_item_layout(li, canvas, Rect{0, 0, width, one_line});
+    title_lines = std::max<std::size_t>(at.title_lines.size(), 1);
     if (li.wrap_subtitle && li.subtitle) lines = std::max<std::size_t>(at.subtitle_lines.size(), 1);
     detail_lines = at.detail_lines.size();
   }
   const RowLines m = row_lines(canvas, title_size_of(li, canvas), canvas.responsive_font_size(13),
                                canvas.responsive_font_size(14));
   const float grown =
-      one_line + m.subtitle.line_height * static_cast<float>(std::max<std::size_t>(lines, 1) - 1) +
+      one_line + m.title.line_height * static_cast<float>(title_lines - 1) +
+      m.subtitle.line_height * static_cast<float>(std::max<std::size_t>(lines, 1) - 1) +
       m.detail.line_height * static_cast<float>(detail_lines);
   // A raised text scale makes the texts taller than the row's fixed height: the row grows to
   // hold them stacked, with its padding above and below.
-  return std::max(grown, stacked_height(m, lines, detail_lines) + 2 * stacked_padding(canvas));
+  return std::max(
+      grown, stacked_height(m, title_lines, lines, detail_lines) + 2 * stacked_padding(canvas));
 }
 
 ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rect r) {
@@ -96,6 +101,11 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
     }
   }
   out.text_width = std::max(e - out.text_x, 0.0f);
+  if (li.title_is_value)
+    out.title_lines =
+        wrap_text(li.title, canvas, std::nullopt, out.title_size, out.text_width, true);
+  if (out.title_lines.empty()) out.title_lines = {li.title};
+  const bool title_wraps = out.title_lines.size() > 1;
   if (detail_apart)
     out.detail_lines =
         wrap_text(*li.detail, canvas, std::nullopt, out.detail_size, out.text_width, true);
@@ -127,14 +137,16 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
                           : out.subtitle_baselines.back() - m.subtitle.ascent + line;
   const bool apart = out.subtitle_baselines.empty() ||
                      title_bottom <= out.subtitle_baselines.front() - m.subtitle.ascent;
-  if (title_top < r.y || below > r.y + r.height || !apart || detail_apart) {
+  if (title_top < r.y || below > r.y + r.height || !apart || detail_apart || title_wraps) {
     const std::size_t n = out.subtitle_lines.size();
-    const float top = r.y + (r.height - stacked_height(m, n, out.detail_lines.size())) / 2;
+    const float titles = m.title.line_height * static_cast<float>(out.title_lines.size());
+    const float top =
+        r.y +
+        (r.height - stacked_height(m, out.title_lines.size(), n, out.detail_lines.size())) / 2;
     out.title_baseline = top + m.title.ascent;
     for (std::size_t i = 0; i < n; ++i)
-      out.subtitle_baselines[i] =
-          top + m.title.line_height + m.subtitle.ascent + line * static_cast<float>(i);
-    const float values_top = top + m.title.line_height + line * static_cast<float>(n);
+      out.subtitle_baselines[i] = top + titles + m.subtitle.ascent + line * static_cast<float>(i);
+    const float values_top = top + titles + line * static_cast<float>(n);
     for (std::size_t i = 0; i < out.detail_lines.size(); ++i)
       out.detail_baselines.push_back(values_top + m.detail.ascent +
                                      m.detail.line_height * static_cast<float>(i));
@@ -157,8 +169,15 @@ void draw_list_item(const Element::ListItem& li, Canvas& canvas, Rect r, const W
   if (at.leading && li.leading_icon->icon.pixels)
     canvas.draw_image_data(*li.leading_icon->icon.pixels, li.leading_icon->width,
                            li.leading_icon->height, *at.leading, 1.0f);
-  canvas.draw_text(ellipsize_text(canvas, li.title, at.title_size, at.text_width), title, at.text_x,
-                   at.title_baseline, at.title_size);
+  if (li.title_is_value) {
+    const float advance = text_line_metrics(canvas, at.title_size).line_height;
+    for (std::size_t i = 0; i < at.title_lines.size(); ++i)
+      canvas.draw_text(at.title_lines[i], title, at.text_x,
+                       at.title_baseline + advance * static_cast<float>(i), at.title_size);
+  } else {
+    canvas.draw_text(ellipsize_text(canvas, li.title, at.title_size, at.text_width), title,
+                     at.text_x, at.title_baseline, at.title_size);
+  }
   for (std::size_t i = 0; i < at.subtitle_lines.size(); ++i) {
     const std::string& line = at.subtitle_lines[i];
     canvas.draw_text(
