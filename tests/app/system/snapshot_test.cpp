@@ -45,6 +45,12 @@ void install_gsettings(FakeTools& tools) {
   key("org.gnome.system.location", "enabled", "true\n");
 }
 
+// A sweep whose verdict is not about the services' limit: the stand-in services, slower than
+// the real ones and slower still on a busy machine, are given a minute to answer.
+SystemSnapshot gather_unhurried() {
+  return gather_snapshot(std::chrono::minutes(1));
+}
+
 // A phone with every tool answering, as real systems print.
 void install_phone_tools(FakeTools& tools) {
   tools.install("wpctl", tool_fixture("wpctl/get-volume-muted.txt"));
@@ -182,7 +188,7 @@ TEST_F(FullSnapshot, EveryFactComesFromItsToolOrService) {
   test::ScopedEnv peer_runtime("XDG_RUNTIME_DIR", compositor.runtime_dir());
   test::ScopedEnv peer_display("WAYLAND_DISPLAY", test::CompositorPeer::kDisplay);
 
-  const SystemSnapshot s = gather_snapshot();
+  const SystemSnapshot s = gather_unhurried();
 
   EXPECT_FLOAT_EQ(s.volume, 0.40f);
   EXPECT_TRUE(s.muted);
@@ -237,8 +243,8 @@ TEST_F(FullSnapshot, KeepsOnlyTheBatteryConnectionBetweenSweeps) {
   connect_wifi(NmMock::bytes("Net"));
   upower.setup_display_device({.percentage = 42.0});
 
-  const SystemSnapshot first = gather_snapshot();
-  const SystemSnapshot second = gather_snapshot();
+  const SystemSnapshot first = gather_unhurried();
+  const SystemSnapshot second = gather_unhurried();
   ASSERT_TRUE(first.battery && second.battery);
   EXPECT_EQ(second.battery->percent, 42);
   EXPECT_EQ(second.connected_ssid, "Net");
@@ -286,7 +292,7 @@ TEST_F(FullSnapshot, ASlowNetworkManagerHasOneLimitForAllItsQuestionsOfTheSweep)
 TEST_F(FullSnapshot, SsidOfInvalidBytesKeepsReplacementCharactersAndBlankSsidGivesNothing) {
   const auto path = tools.only_on_path();
   connect_wifi({0xFF, 'A'});
-  EXPECT_EQ(gather_snapshot().connected_ssid,
+  EXPECT_EQ(gather_unhurried().connected_ssid,
             "\xEF\xBF\xBD"
             "A");
 }
@@ -294,7 +300,7 @@ TEST_F(FullSnapshot, SsidOfInvalidBytesKeepsReplacementCharactersAndBlankSsidGiv
 TEST_F(FullSnapshot, BlankSsidGivesNoNetwork) {
   const auto path = tools.only_on_path();
   connect_wifi(NmMock::bytes("   "));
-  EXPECT_EQ(gather_snapshot().connected_ssid, std::nullopt);
+  EXPECT_EQ(gather_unhurried().connected_ssid, std::nullopt);
 }
 
 }  // namespace
