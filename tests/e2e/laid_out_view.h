@@ -2,7 +2,10 @@
 // The program's view drawn in this process with the software canvas, so a test knows where the
 // running window puts its widgets without asking the window.
 
+#include <gtest/gtest.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -15,7 +18,9 @@
 
 #include "app/msg.h"
 #include "app/state.h"
+#include "canvas/text_scale.h"
 #include "draw/surface.h"
+#include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "support/discarding_presenter.h"
 #include "ui/view.h"
@@ -46,6 +51,31 @@ inline std::string machine_time_zone() {
   while (!zone.empty() && std::isspace(static_cast<unsigned char>(zone.back()))) zone.pop_back();
   while (!zone.empty() && std::isspace(static_cast<unsigned char>(zone.front()))) zone.erase(0, 1);
   return zone;
+}
+
+// The repository's default theme, light, in English, at `text_scale`: what the program the
+// tests start draws with.
+inline void draw_as_the_program_in_english(float text_scale) {
+  ::setenv("FENRA_THEMES_DIR", TALVIO_SOURCE_DIR "/themes", 1);
+  auto theme = fenra::load_theme("default");
+  EXPECT_TRUE(theme) << theme.error().display();
+  if (theme) fenra::set_active_theme(std::move(theme).value());
+  fenra::set_dark(false);
+  fenra::set_current_locale("en");
+  fenra::set_text_scale(text_scale);
+}
+
+// The Date & Time page with automatic time off, its clock rows showing a date, a time and the
+// zone as the program's do: each value wider than what its title leaves goes on a line of its
+// own, which moves the editor below them down.
+inline talvio::State manual_date_time_page() {
+  talvio::State state;
+  state.page = talvio::Page::DateTime;
+  state.ntp_enabled = false;
+  state.date_text = "2026-03-14";
+  state.time_text = "13:06:42";
+  state.time_zone = machine_time_zone();
+  return state;
 }
 
 // The rectangle of the first widget whose tap sends a message the predicate accepts.

@@ -54,13 +54,7 @@ struct RowArea {
 // The Wi-Fi page as the program shows it with these networks, laid out here at the same text
 // scale.
 std::vector<RowArea> row_areas() {
-  ::setenv("FENRA_THEMES_DIR", TALVIO_SOURCE_DIR "/themes", 1);
-  auto theme = fenra::load_theme("default");
-  EXPECT_TRUE(theme) << theme.error().display();
-  if (theme) fenra::set_active_theme(std::move(theme).value());
-  fenra::set_dark(false);
-  fenra::set_current_locale("en");
-  fenra::set_text_scale(kTextScale);
+  e2e::draw_as_the_program_in_english(kTextScale);
   talvio::State state;
   state.page = talvio::Page::Wifi;
   state.wifi_enabled = true;

@@ -68,21 +68,8 @@ struct Page {
 };
 
 Page laid_out_page(const Screen& screen) {
-  ::setenv("FENRA_THEMES_DIR", TALVIO_SOURCE_DIR "/themes", 1);
-  auto theme = fenra::load_theme("default");
-  EXPECT_TRUE(theme) << theme.error().display();
-  if (theme) fenra::set_active_theme(std::move(theme).value());
-  fenra::set_dark(false);
-  fenra::set_current_locale("en");
-  fenra::set_text_scale(screen.text_scale);
-  talvio::State state;
-  state.page = talvio::Page::DateTime;
-  state.ntp_enabled = false;
-  // The clock rows above the editor show a date, a time and the zone as the program's do: each
-  // value wider than its title leaves it goes on a line of its own, which moves the picker down.
-  state.date_text = "2026-03-14";
-  state.time_text = "13:06:42";
-  state.time_zone = e2e::machine_time_zone();
+  e2e::draw_as_the_program_in_english(screen.text_scale);
+  talvio::State state = e2e::manual_date_time_page();
   const auto record = e2e::laid_out(talvio::view(state), screen.width, screen.height);
   Page out;
   for (const auto& r : record.hit_regions)
