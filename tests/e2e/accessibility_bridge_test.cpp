@@ -733,10 +733,11 @@ TEST_F(AccessibilityBridge, ControlsBelowTheFoldOfALongPageAreFoundAndBroughtInt
   EXPECT_TRUE(has_state(apply, "visible")) << apply.dump();
   EXPECT_GE(apply["extents"][1].get<int>(), 800) << apply.dump();
   EXPECT_EQ(apply["actions"][0], "click");
-  // A text below the fold is scrolled to through its Text.
-  auto colon = client({"find", kApp, "label", ":"});
-  ASSERT_TRUE(colon);
-  EXPECT_FALSE(showing(*colon)) << colon->dump();
+  // A text below the fold is scrolled to through its Text: the time editor's colon, pushed
+  // below it once the open calendar reaches the tree.
+  auto colon = wait_node("label", ":", [](const json& n) { return n.is_object() && !showing(n); });
+  ASSERT_TRUE(colon.is_object());
+  EXPECT_FALSE(showing(colon)) << colon.dump();
   auto scrolled = client({"scroll-text", kApp, "label", ":"});
   ASSERT_TRUE(scrolled);
   EXPECT_EQ(*scrolled, true);
