@@ -498,23 +498,7 @@ void PrintTo(const Shown& s, std::ostream* os) {
       << s.text_scale;
 }
 
-class LayoutAudit : public PageTest, public testing::WithParamInterface<Shown> {
- protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    fenra::reset_active_theme_for_tests();
-    ScopedEnv dir("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
-    auto theme = fenra::load_theme("default");
-    ASSERT_TRUE(theme.ok());
-    fenra::set_active_theme(std::move(theme.value()));
-    fenra::set_dark(false);
-  }
-  void TearDown() override {
-    fenra::set_text_scale(1);
-    fenra::reset_active_theme_for_tests();
-    PageTest::TearDown();
-  }
-};
+class LayoutAudit : public DefaultThemePageTest, public testing::WithParamInterface<Shown> {};
 
 bool accepted(Page page, std::string_view language, std::uint32_t width, float text_scale,
               const std::string& f) {

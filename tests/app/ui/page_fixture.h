@@ -12,8 +12,11 @@
 
 #include "app/msg.h"
 #include "app/state.h"
+#include "canvas/text_scale.h"
 #include "i18n.h"
+#include "support/temp_env.h"
 #include "support/tree_query.h"
+#include "theme/active.h"
 
 namespace talvio::test {
 
@@ -48,6 +51,26 @@ class PageTest : public testing::Test {
   void TearDown() override { fenra::set_current_locale("en"); }
 
   State state;
+};
+
+// Pages drawn in the repository's default theme, light, as the program draws them; the text
+// scale a case raises is put back after it.
+class DefaultThemePageTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    fenra::reset_active_theme_for_tests();
+    ScopedEnv dir("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
+    auto theme = fenra::load_theme("default");
+    ASSERT_TRUE(theme.ok());
+    fenra::set_active_theme(std::move(theme.value()));
+    fenra::set_dark(false);
+  }
+  void TearDown() override {
+    fenra::set_text_scale(1);
+    fenra::reset_active_theme_for_tests();
+    PageTest::TearDown();
+  }
 };
 
 }  // namespace talvio::test

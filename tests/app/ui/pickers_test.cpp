@@ -209,23 +209,8 @@ TEST_F(Pickers, TimePickerFieldsAndButtons) {
 // The calendar as the Date & Time page draws it on phones with the text scale raised, in the
 // default theme: the title shows the month and year whole in the room between the arrows, the
 // day numbers share one size, and so do the weekday initials.
-class RaisedCalendar : public PageTest {
+class RaisedCalendar : public DefaultThemePageTest {
  protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    fenra::reset_active_theme_for_tests();
-    ScopedEnv dir("FENRA_THEMES_DIR", std::string(TALVIO_SOURCE_DIR) + "/themes");
-    auto theme = fenra::load_theme("default");
-    ASSERT_TRUE(theme.ok());
-    fenra::set_active_theme(std::move(theme.value()));
-    fenra::set_dark(false);
-  }
-  void TearDown() override {
-    fenra::set_text_scale(1);
-    fenra::reset_active_theme_for_tests();
-    PageTest::TearDown();
-  }
-
   // The Date & Time page with its calendar open on December 2026.
   static void show_december(State& s) {
     s.page = Page::DateTime;
