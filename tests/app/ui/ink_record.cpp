@@ -101,9 +101,11 @@ class InkCanvas final : public Canvas {
     sync();
     return inner_->measure_text_with_font(text, font, size);
   }
-  std::vector<float> caret_stops(std::string_view text, float size) override {
+  std::vector<float> caret_stops_with_font(std::string_view text,
+                                           const std::optional<fenra::FontHandle>& font,
+                                           float size) override {
     sync();
-    return inner_->caret_stops(text, size);
+    return inner_->caret_stops_with_font(text, font, size);
   }
   void set_theme_fonts(std::shared_ptr<const fenra::FontSet> fonts) override {
     inner_->set_theme_fonts(std::move(fonts));

@@ -43,7 +43,8 @@ class FixedCanvas final : public Canvas {
     longest_measured = std::max(longest_measured, text.size());
     return 10.0f * static_cast<float>(decode_utf8(text).chars.size());
   }
-  std::vector<float> caret_stops(std::string_view text, float) override {
+  std::vector<float> caret_stops_with_font(std::string_view text, const std::optional<FontHandle>&,
+                                           float) override {
     longest_measured = std::max(longest_measured, text.size());
     std::vector<float> stops;
     for (std::size_t i = 0; i <= decode_utf8(text).chars.size(); ++i)

@@ -159,21 +159,30 @@ TEST(ListItemLayout, RowsGrowWithTheTextScaleAndKeepTheirLinesApart) {
     const auto title = text_line_metrics(canvas, at.title_size);
     const auto sub = text_line_metrics(canvas, at.subtitle_size);
     const float one_line = (c.subtitle ? 68 : 56) * k;
-    const float wrapped_lines = c.wrap ? static_cast<float>(at.subtitle_lines.size() - 1) : 0;
+    // A wrapped subtitle's lines beyond its first, each as tall as its size makes it (a word too
+    // wide for the line is set smaller).
+    float wrapped = 0;
+    if (c.wrap) {
+      for (const auto& l : at.subtitle_lines)
+        wrapped += text_line_metrics(canvas, l.size).line_height;
+      wrapped -= sub.line_height;
+    }
     if (c.text_scale == 1) {
-      EXPECT_FLOAT_EQ(h, one_line + sub.line_height * wrapped_lines) << what;
+      EXPECT_FLOAT_EQ(h, one_line + wrapped) << what;
       EXPECT_FLOAT_EQ(at.title_baseline, c.subtitle ? 0.35f * one_line + 0.3f * at.title_size
                                                     : (at.title_size + h) / 2 - 2)
           << what;
     } else if (c.subtitle) {
-      EXPECT_GT(h, one_line + sub.line_height * wrapped_lines) << what;
+      EXPECT_GT(h, one_line + wrapped) << what;
     }
     const float title_top = at.title_baseline - title.ascent;
     EXPECT_GE(title_top, 0) << what;
     float bottom = title_top + title.line_height;
-    for (float baseline : at.subtitle_baselines) {
-      EXPECT_GE(baseline - sub.ascent, bottom - 0.01f) << what;
-      bottom = baseline - sub.ascent + sub.line_height;
+    ASSERT_EQ(at.subtitle_baselines.size(), at.subtitle_lines.size()) << what;
+    for (std::size_t i = 0; i < at.subtitle_baselines.size(); ++i) {
+      const auto line = text_line_metrics(canvas, at.subtitle_lines[i].size);
+      EXPECT_GE(at.subtitle_baselines[i] - line.ascent, bottom - 0.01f) << what;
+      bottom = at.subtitle_baselines[i] - line.ascent + line.line_height;
     }
     EXPECT_LE(bottom, h + 0.01f) << what;
 

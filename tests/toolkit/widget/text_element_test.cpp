@@ -56,26 +56,104 @@ TEST(TextWrapping, GreedyWordWrap) {
     EXPECT_EQ(wrap_text(c.text, canvas, std::nullopt, 16, c.width), c.lines) << c.text;
 }
 
-TEST(TextWrapping, BreaksAWordWiderThanALineWhenAskedAfterASlash) {
+TEST(TextWrapping, AWordWiderThanTheLineKeepsALineOfItsOwn) {
   FixedCanvas canvas;  // 10 px a character: 10 characters fit in 101 px
+  EXPECT_EQ(wrap_text("aaaaaaaaaaaaa b", canvas, std::nullopt, 16, 101),
+            (std::vector<std::string>{"aaaaaaaaaaaaa", "b"}));
+}
+
+std::vector<std::string> line_texts(const std::vector<SetLine>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines) out.push_back(l.text);
+  return out;
+}
+
+// Where a value's word is too wide for its line even at its least size (10 px a character
+// whatever the size: nothing is gained by drawing smaller), it is cut, and only where a cut
+// cannot change what it reads: after a '/' where the line holds one, never between two digits.
+TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutNeverInsideANumber) {
+  FixedCanvas canvas;  // 10 characters fit in 101 px
   struct Case {
     const char* text;
     std::vector<std::string> lines;
   } cases[] = {
-      // A line ends after the last slash that falls within it...
       {"/usr/share/themes/default/wallpaper.png",
        {"/usr/", "share/", "themes/", "default/", "wallpaper.", "png"}},
-      // ...or, without one, holds as many characters as fit.
       {"aaaaaaaaaaaaaaaaaaaaaaaaa", {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaa"}},
-      // The rest of a broken word goes on with the words after it.
-      {"aaaaaaaaaaaaa a b", {"aaaaaaaaaa", "aaa a b"}},
+      // The words after a cut word start a line of their own.
+      {"aaaaaaaaaaaaa a b", {"aaaaaaaaaa", "aaa", "a b"}},
       {"aa aa", {"aa aa"}},
+      // A run of digits stays whole, on its own line when no line holds more of it.
+      {"IMEI 490154203237518", {"IMEI", "490154203237518"}},
+      {"6.18.44-fc-v26331", {"6.18.44-fc", "-v26331"}},
+      {"v26.3312345678901", {"v26.", "3312345678901"}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(wrap_text(c.text, canvas, std::nullopt, 16, 101, true), c.lines) << c.text;
-  // Not asked: a wide word keeps a line of its own.
-  EXPECT_EQ(wrap_text("aaaaaaaaaaaaa b", canvas, std::nullopt, 16, 101),
-            (std::vector<std::string>{"aaaaaaaaaaaaa", "b"}));
+  for (const auto& c : cases) {
+    const auto lines = set_value_lines(c.text, canvas, std::nullopt, 16, 16, 101);
+    EXPECT_EQ(line_texts(lines), c.lines) << c.text;
+  }
+}
+
+// A value's word wider than its line is drawn smaller, whole, on a line of its own, down to its
+// size before the text scale; only below that would it be cut. Words are never joined across a
+// blank the text does not have, nor cut inside.
+TEST(TextValues, AWordWiderThanItsLineIsDrawnSmallerWholeOnItsOwnLine) {
+  SoftwareCanvas canvas(400, 400);
+  const auto width = [&](const char* text, float size) { return canvas.measure_text(text, size); };
+  struct Case {
+    const char* text;
+    float room;
+    std::vector<std::string> lines;
+    std::vector<bool> smaller;  // per line: drawn below the value's size
+  } cases[] = {
+      {"63%", width("63%", 30), {"63%"}, {true}},
+      {"Battery 63%", width("Battery", 48) + 1, {"Battery", "63%"}, {false, false}},
+      {"Night light: 4700 K",
+       width("Night light:", 48) + 1,
+       {"Night light:", "4700 K"},
+       {false, false}},
+      {"Kernel 6.18.44-fc-v2633",
+       width("6.18.44-fc-v2633", 24),
+       {"Kernel", "6.18.44-fc-v2633"},
+       {false, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto lines = set_value_lines(c.text, canvas, std::nullopt, 48, 16, c.room);
+    EXPECT_EQ(line_texts(lines), c.lines);
+    ASSERT_EQ(lines.size(), c.smaller.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].size < 48, c.smaller[i]) << lines[i].text;
+      EXPECT_GE(lines[i].size, 16) << lines[i].text;
+      EXPECT_LE(lines[i].width, c.room + 0.5f) << lines[i].text;
+      EXPECT_NEAR(lines[i].width, canvas.measure_text(lines[i].text, lines[i].size), 0.01f);
+    }
+  }
+  // Too wide even at its least size: cut, every line whole digits, together the whole word.
+  const char* imei = "490154203237518";
+  const auto cut = set_value_lines(imei, canvas, std::nullopt, 48, 16, width("4901542", 16));
+  std::string joined;
+  for (const auto& l : cut) {
+    joined += l.text;
+    EXPECT_LE(l.width, width("4901542", 16) + 0.5f) << l.text;
+  }
+  EXPECT_EQ(joined, imei);
+  EXPECT_EQ(cut.size(), 1u) << "a number is never cut";
+}
+
+// A value is set once for its text, size and width: frame after frame it is found, not set again.
+TEST(TextValues, AValueIsSetAgainOnlyWhenWhatItComesFromChanges) {
+  SoftwareCanvas canvas(400, 40);
+  const std::string text = "/" + std::string(2000, 'a');
+  const auto first = set_value_lines(text, canvas, std::nullopt, 16, 16, 300);
+  const auto worked = canvas.set_texts().worked_out();
+  EXPECT_EQ(set_value_lines(text, canvas, std::nullopt, 16, 16, 300), first);
+  EXPECT_EQ(canvas.set_texts().worked_out(), worked);
+  (void)set_value_lines(text, canvas, std::nullopt, 16, 16, 200);
+  EXPECT_EQ(canvas.set_texts().worked_out(), worked + 1);
+  std::string joined;
+  for (const auto& l : first) joined += l.text;
+  EXPECT_EQ(joined, text);
 }
 
 TEST(TextElements, MeasureAddsTheInsetAndWrapTakesTheWidth) {
@@ -153,6 +231,37 @@ TEST(TextElements, AnUnshortenedLineIsDrawnNoLargerThanItsBoxShowsItWhole) {
       free.draw_text(t.text, Color{0, 0, 0, 1}, 100, 100, 14);
       const auto [free_lo, free_hi] = ink_columns(free);
       EXPECT_EQ(hi - lo, free_hi - free_lo);
+    }
+  }
+}
+
+// A one-line text that is never shortened and, raised by the text scale, is too wide for its box
+// even at its size before the scale (a calendar's title in a narrow tile) wraps at its blanks at
+// that size, each line inside the box; at text scale 1 nothing changes: it runs on.
+TEST(TextElements, ARaisedTextTooWideEvenAtItsOwnSizeWrapsAtItsBlanks) {
+  Element::Text t;
+  t.text = "December 2026";
+  t.size = Length::px(16);
+  t.align = TextAlign::Center;
+  for (const float text_scale : {3.0f, 1.0f}) {
+    SCOPED_TRACE(text_scale);
+    const TextScaleFor scale(text_scale);
+    SoftwareCanvas canvas(400, 200);
+    canvas.clear(Color{0, 0, 0, 0});
+    const float box = canvas.measure_text("December", 16) + 10;
+    const float line = text_line_metrics(canvas, 16).line_height;
+    const auto [w, h] = measure_text_element(t, canvas, box);
+    const Rect r{100, 20, box, h};
+    draw_text_element(t, canvas, r);
+    const auto [lo, hi] = ink_columns(canvas);
+    if (text_scale > 1) {
+      EXPECT_FLOAT_EQ(h, 2 * line);
+      EXPECT_GE(lo, r.x);
+      EXPECT_LE(hi, r.x + r.width);
+      EXPECT_FLOAT_EQ(text_element_ink(t, canvas, r).height, 2 * line);
+    } else {
+      EXPECT_FLOAT_EQ(h, line);
+      EXPECT_GT(hi - lo, box);
     }
   }
 }

@@ -58,8 +58,10 @@ class RecordingCanvas final : public Canvas {
                                float size) override {
     return inner.measure_text_with_font(text, font, size);
   }
-  std::vector<float> caret_stops(std::string_view text, float size) override {
-    return inner.caret_stops(text, size);
+  std::vector<float> caret_stops_with_font(std::string_view text,
+                                           const std::optional<FontHandle>& font,
+                                           float size) override {
+    return inner.caret_stops_with_font(text, font, size);
   }
   void set_theme_fonts(std::shared_ptr<const FontSet> fonts) override {
     inner.set_theme_fonts(std::move(fonts));

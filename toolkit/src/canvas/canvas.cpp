@@ -25,6 +25,14 @@ float Canvas::responsive_font_size(float size) const {
   return fenra::responsive_font_size(length_viewport(), size, text_scale());
 }
 
+float Canvas::unscaled_font_size(float size) const {
+  return fenra::responsive_font_size(length_viewport(), size, 1.0f);
+}
+
+float Canvas::unscaled_text_length(const Length& length) const {
+  return fenra::resolve_text_length(length_viewport(), length, 1.0f);
+}
+
 float Canvas::resolve_length(const Length& length) const {
   return fenra::resolve_length(length_viewport(), length);
 }
@@ -33,11 +41,17 @@ float Canvas::resolve_text_length(const Length& length) const {
   return fenra::resolve_text_length(length_viewport(), length, text_scale());
 }
 
-std::vector<float> Canvas::caret_stops(std::string_view text, float size) {
+std::vector<float> Canvas::caret_stops_with_font(std::string_view text,
+                                                 const std::optional<FontHandle>& font,
+                                                 float size) {
+  // Each character alone, so that a long text costs one measurement per character rather than
+  // one per prefix.
   const DecodedText d = decode_utf8(text);
   std::vector<float> stops(d.offsets.size(), 0.0f);
   for (std::size_t i = 1; i < d.offsets.size(); ++i)
-    stops[i] = measure_text(text.substr(0, d.offsets[i]), size);
+    stops[i] = stops[i - 1] +
+               measure_text_with_font(
+                   text.substr(d.offsets[i - 1], d.offsets[i] - d.offsets[i - 1]), font, size);
   return stops;
 }
 

@@ -21,7 +21,7 @@
 #include "fenra/paint.h"
 #include "fenra/theme_model.h"
 #include "canvas/length_pixels.h"
-#include "canvas/shortened_labels.h"
+#include "canvas/text_work_store.h"
 
 namespace fenra {
 
@@ -77,6 +77,10 @@ class Canvas {
   float responsive_font_size(float size) const;
   float resolve_length(const Length& length) const;
   float resolve_text_length(const Length& length) const;
+  // The same two sizes at a text scale of 1: the least a text that is never shortened shrinks to
+  // where its line is narrow.
+  float unscaled_font_size(float size) const;
+  float unscaled_text_length(const Length& length) const;
 
   // ---- clip ----
   // Replaces the clip; an empty list removes it. Rectangles wholly outside or empty let
@@ -113,9 +117,14 @@ class Canvas {
                                        float size) = 0;
   // Where a caret stands at each character boundary of the text drawn by draw_text (one position
   // per character and one for the end), from the pen start, in buffer pixels. A canvas that
-  // shapes takes them from the glyphs of that run (text/caret_stops.h); this one measures each
-  // prefix.
-  virtual std::vector<float> caret_stops(std::string_view text, float size);
+  // shapes takes them from the glyphs of that run (text/caret_stops.h); this one adds up the
+  // characters' widths, each measured alone.
+  std::vector<float> caret_stops(std::string_view text, float size) {
+    return caret_stops_with_font(text, std::nullopt, size);
+  }
+  virtual std::vector<float> caret_stops_with_font(std::string_view text,
+                                                   const std::optional<FontHandle>& font,
+                                                   float size);
   // Empties the thread's shaped-run cache, then installs the theme's font families.
   virtual void set_theme_fonts(std::shared_ptr<const FontSet> fonts) = 0;
   virtual FontHandle font_for_family(std::string_view family, std::uint16_t weight,
@@ -125,6 +134,8 @@ class Canvas {
   // The labels shortened on this canvas and the layers made from it; set_theme_fonts empties
   // them.
   ShortenedLabels& shortened_labels() { return *shortened_labels_; }
+  // The texts set on lines on this canvas and its layers; set_theme_fonts empties them too.
+  SetTexts& set_texts() { return *set_texts_; }
 
   // ---- layers ----
   // An off-screen canvas of the same kind sharing fonts, scale, density and opacity.
@@ -162,6 +173,7 @@ class Canvas {
   std::optional<float> density_;
   std::optional<std::pair<float, float>> viewport_override_;
   std::shared_ptr<ShortenedLabels> shortened_labels_ = std::make_shared<ShortenedLabels>();
+  std::shared_ptr<SetTexts> set_texts_ = std::make_shared<SetTexts>();
 };
 
 // A colour as every canvas writes it into pixels. A colour is usable when red, green, blue and

@@ -133,6 +133,7 @@ GlesCanvas::GlesCanvas(LayerTag, const GlesCanvas& parent, std::uint32_t width,
   opacity_ = parent.opacity_;
   density_ = parent.density_;
   shortened_labels_ = parent.shortened_labels_;
+  set_texts_ = parent.set_texts_;
   viewport_override_ =
       parent.viewport_override_
           ? parent.viewport_override_

@@ -76,7 +76,9 @@ class GlesCanvas final : public Canvas {
                            float size) override;
   float measure_text_with_font(std::string_view text, const std::optional<FontHandle>& font,
                                float size) override;
-  std::vector<float> caret_stops(std::string_view text, float size) override;
+  std::vector<float> caret_stops_with_font(std::string_view text,
+                                           const std::optional<FontHandle>& font,
+                                           float size) override;
   void set_theme_fonts(std::shared_ptr<const FontSet> fonts) override;
   FontHandle font_for_family(std::string_view family, std::uint16_t weight,
                              FontStyle style) override;

@@ -194,15 +194,18 @@ float GlesCanvas::measure_text_with_font(std::string_view text,
   return width;
 }
 
-std::vector<float> GlesCanvas::caret_stops(std::string_view text, float size) {
-  const ShapedRun run = shape_with_fallback(text, base_font(std::nullopt), primary_, size * scale_);
-  if (!run || run->empty()) return Canvas::caret_stops(text, size);
+std::vector<float> GlesCanvas::caret_stops_with_font(std::string_view text,
+                                                     const std::optional<FontHandle>& font,
+                                                     float size) {
+  const ShapedRun run = shape_with_fallback(text, base_font(font), primary_, size * scale_);
+  if (!run || run->empty()) return Canvas::caret_stops_with_font(text, font, size);
   return fenra::caret_stops(*run, text);
 }
 
 void GlesCanvas::set_theme_fonts(std::shared_ptr<const FontSet> fonts) {
   clear_shaped_run_cache();
   shortened_labels().clear();
+  set_texts().clear();
   theme_fonts_ = std::move(fonts);
 }
 

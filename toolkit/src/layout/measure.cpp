@@ -312,9 +312,9 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
             // A value too long for one line beside the track: the switch takes the width and
             // grows for the label's lines, with the room above and below a label has.
             const auto lines = switch_label_lines(e, canvas, A, k, F(16));
-            if (lines.size() > 1) {
-              const float line = text_line_metrics(canvas, F(16)).line_height;
-              return {A, std::max(h, line * static_cast<float>(lines.size()) + R(12))};
+            if (lines.size() > 1 || (lines.size() == 1 && lines[0].size != F(16))) {
+              const float text = set_lines_height(canvas, std::nullopt, lines, F(16));
+              return {A, std::max(h, text + R(12))};
             }
           }
           return {std::min(k * R(52) + label, A), h};

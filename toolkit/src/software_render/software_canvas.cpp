@@ -622,6 +622,7 @@ std::unique_ptr<Canvas> SoftwareCanvas::new_layer(std::uint32_t width, std::uint
   layer->opacity_ = opacity_;
   layer->density_ = density_;
   layer->shortened_labels_ = shortened_labels_;
+  layer->set_texts_ = set_texts_;
   layer->viewport_override_ = viewport_override_
                                   ? viewport_override_
                                   : std::optional<std::pair<float, float>>(

@@ -202,17 +202,20 @@ float SoftwareCanvas::measure_text_with_font(std::string_view text,
   return width;
 }
 
-std::vector<float> SoftwareCanvas::caret_stops(std::string_view text, float size) {
+std::vector<float> SoftwareCanvas::caret_stops_with_font(std::string_view text,
+                                                         const std::optional<FontHandle>& font,
+                                                         float size) {
   SoftwareTextState& st = text_state_of(*this);
-  const FontRef base = base_font(st, std::nullopt);
+  const FontRef base = base_font(st, font);
   const ShapedRun run = shape_with_fallback(text, base, base, scale_ * size);
-  if (run->empty()) return Canvas::caret_stops(text, size);
+  if (run->empty()) return Canvas::caret_stops_with_font(text, font, size);
   return fenra::caret_stops(*run, text);
 }
 
 void SoftwareCanvas::set_theme_fonts(std::shared_ptr<const FontSet> fonts) {
   clear_shaped_run_cache();
   shortened_labels().clear();
+  set_texts().clear();
   text_state_of(*this).theme_fonts = std::move(fonts);
 }
 

@@ -202,15 +202,14 @@ void draw_switch(const Element::Switch& s, Canvas& canvas, Rect r, const WidgetF
   if (s.label) {
     const float fs = canvas.responsive_font_size(16);
     const auto lines = switch_label_lines(s, canvas, r.width, k, fs);
-    if (lines.size() == 1) {
-      canvas.draw_text(lines[0], text_primary_color(), r.x, centred_baseline(r, fs), fs);
+    if (lines.size() == 1 && lines[0].size == fs) {
+      canvas.draw_text(lines[0].text, text_primary_color(), r.x, centred_baseline(r, fs), fs);
     } else {
       // A value's lines one under the other, centred in the switch's height.
-      const TextLineMetrics m = text_line_metrics(canvas, fs);
-      const float top = r.y + (r.height - m.line_height * static_cast<float>(lines.size())) / 2;
+      const float top = r.y + (r.height - set_lines_height(canvas, std::nullopt, lines, fs)) / 2;
+      const auto baselines = set_lines_baselines(canvas, std::nullopt, lines, fs, 1, top);
       for (std::size_t i = 0; i < lines.size(); ++i)
-        canvas.draw_text(lines[i], text_primary_color(), r.x,
-                         top + m.ascent + m.line_height * static_cast<float>(i), fs);
+        canvas.draw_text(lines[i].text, text_primary_color(), r.x, baselines[i], lines[i].size);
     }
     tx = r.x + r.width - wt;
   }
@@ -288,15 +287,16 @@ void draw_window_control(const Element::WindowControl& wc, Canvas& canvas, Rect 
 
 }  // namespace
 
-std::vector<std::string> switch_label_lines(const Element::Switch& s, Canvas& canvas, float width,
-                                            float track_scale, float font_size) {
+std::vector<SetLine> switch_label_lines(const Element::Switch& s, Canvas& canvas, float width,
+                                        float track_scale, float font_size) {
   if (!s.label) return {};
   // The label ends before the track, shortened when the switch is given less than its width,
   // unless it shows a value.
   const float room = width - track_scale * canvas.responsive_size(52) - canvas.responsive_size(12);
   if (s.label_is_value && canvas.measure_text(*s.label, font_size) > room + 0.5f)
-    return wrap_text(*s.label, canvas, std::nullopt, font_size, room, true);
-  return {ellipsize_text(canvas, *s.label, font_size, room)};
+    return set_value_lines(*s.label, canvas, std::nullopt, font_size,
+                           std::min(canvas.unscaled_font_size(16), font_size), room);
+  return {SetLine{ellipsize_text(canvas, *s.label, font_size, room), font_size, 0}};
 }
 
 void fill_paint_rect(Canvas& canvas, Rect rect, const Paint& paint, float radius) {

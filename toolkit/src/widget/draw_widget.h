@@ -33,9 +33,9 @@ float slider_knob_size(const Canvas& canvas);
 
 // The lines of a switch's label in a switch `width` wide, with its track at `track_scale` of its
 // size: one line, shortened with "..." where the width does not hold it, or a label that shows a
-// value whole on as many lines as it needs. The label's size is `font_size`.
-std::vector<std::string> switch_label_lines(const Element::Switch& s, Canvas& canvas, float width,
-                                            float track_scale, float font_size);
+// value (or the switch's state) whole, set as a value. The label's size is `font_size`.
+std::vector<SetLine> switch_label_lines(const Element::Switch& s, Canvas& canvas, float width,
+                                        float track_scale, float font_size);
 
 // The label a button shows at its width and the size it is drawn at: the full label with the
 // usual side padding when it fits, else with less padding, then at smaller sizes, and only

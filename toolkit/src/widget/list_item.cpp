@@ -9,18 +9,12 @@ namespace fenra {
 
 namespace {
 
-// What a row's texts need: each line's ascent and advance at the row's sizes.
-struct RowLines {
-  TextLineMetrics title, subtitle, detail;
-};
-
-RowLines row_lines(Canvas& canvas, float title_size, float subtitle_size, float detail_size) {
-  return {text_line_metrics(canvas, title_size), text_line_metrics(canvas, subtitle_size),
-          text_line_metrics(canvas, detail_size)};
-}
-
 float title_size_of(const Element::ListItem& li, Canvas& canvas) {
   return li.text_size ? canvas.resolve_text_length(*li.text_size) : canvas.responsive_font_size(16);
+}
+
+float title_least_of(const Element::ListItem& li, Canvas& canvas) {
+  return li.text_size ? canvas.unscaled_text_length(*li.text_size) : canvas.unscaled_font_size(16);
 }
 
 // The room kept above and below the texts when they are stacked line on line.
@@ -28,13 +22,15 @@ float stacked_padding(Canvas& canvas) {
   return canvas.responsive_size(12);
 }
 
-// The height of the texts stacked line on line: `title_lines` lines of the title,
-// `subtitle_lines` lines under them and `detail_lines` under those.
-float stacked_height(const RowLines& m, std::size_t title_lines, std::size_t subtitle_lines,
-                     std::size_t detail_lines) {
-  return m.title.line_height * static_cast<float>(title_lines) +
-         m.subtitle.line_height * static_cast<float>(subtitle_lines) +
-         m.detail.line_height * static_cast<float>(detail_lines);
+// The height of a block of lines set at `size` (none: nothing).
+float block_height(Canvas& canvas, const std::vector<SetLine>& lines, float size) {
+  return lines.empty() ? 0.0f : set_lines_height(canvas, std::nullopt, lines, size);
+}
+
+// The lines of a text shown whole in `width`: set as a value.
+std::vector<SetLine> whole_lines(Canvas& canvas, const std::string& text, float size, float least,
+                                 float width) {
+  return set_value_lines(text, canvas, std::nullopt, size, std::min(least, size), width);
 }
 
 }  // namespace
@@ -45,23 +41,22 @@ float list_item_height(const Element::ListItem& li, Canvas& canvas, float width)
     return std::max(canvas.resolve_length(*li.height), fs * canvas.scale() + 4);
   }
   const float one_line = canvas.responsive_size(li.subtitle ? 68 : 56);
-  std::size_t title_lines = 1, lines = li.subtitle ? 1 : 0, detail_lines = 0;
+  const float title_line = text_line_metrics(canvas, title_size_of(li, canvas)).line_height;
+  const float subtitle_line =
+      text_line_metrics(canvas, canvas.responsive_font_size(13)).line_height;
+  float titles = title_line, subtitles = li.subtitle ? subtitle_line : 0.0f, details = 0;
+  // Only a text that may take lines of its own needs the row laid out to know its height.
   if ((li.wrap_subtitle && li.subtitle) || li.detail || li.title_is_value) {
     const ListItemLayout at = list_item_layout(li, canvas, Rect{0, 0, width, one_line});
-    title_lines = std::max<std::size_t>(at.title_lines.size(), 1);
-    if (li.wrap_subtitle && li.subtitle) lines = std::max<std::size_t>(at.subtitle_lines.size(), 1);
-    detail_lines = at.detail_lines.size();
+    titles = block_height(canvas, at.title_lines, at.title_size);
+    subtitles = block_height(canvas, at.subtitle_lines, at.subtitle_size);
+    details = block_height(canvas, at.detail_lines, at.detail_size);
   }
-  const RowLines m = row_lines(canvas, title_size_of(li, canvas), canvas.responsive_font_size(13),
-                               canvas.responsive_font_size(14));
   const float grown =
-      one_line + m.title.line_height * static_cast<float>(title_lines - 1) +
-      m.subtitle.line_height * static_cast<float>(std::max<std::size_t>(lines, 1) - 1) +
-      m.detail.line_height * static_cast<float>(detail_lines);
+      one_line + (titles - title_line) + (li.subtitle ? subtitles - subtitle_line : 0.0f) + details;
   // A raised text scale makes the texts taller than the row's fixed height: the row grows to
   // hold them stacked, with its padding above and below.
-  return std::max(
-      grown, stacked_height(m, title_lines, lines, detail_lines) + 2 * stacked_padding(canvas));
+  return std::max(grown, titles + subtitles + details + 2 * stacked_padding(canvas));
 }
 
 ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rect r) {
@@ -103,54 +98,51 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
   out.text_width = std::max(e - out.text_x, 0.0f);
   if (li.title_is_value)
     out.title_lines =
-        wrap_text(li.title, canvas, std::nullopt, out.title_size, out.text_width, true);
-  if (out.title_lines.empty()) out.title_lines = {li.title};
-  const bool title_wraps = out.title_lines.size() > 1;
+        whole_lines(canvas, li.title, out.title_size, title_least_of(li, canvas), out.text_width);
+  else
+    out.title_lines = {SetLine{li.title, out.title_size, 0}};
+  const bool title_apart = out.title_lines.size() > 1 || out.title_lines[0].size != out.title_size;
   if (detail_apart)
-    out.detail_lines =
-        wrap_text(*li.detail, canvas, std::nullopt, out.detail_size, out.text_width, true);
-
+    out.detail_lines = whole_lines(canvas, *li.detail, out.detail_size,
+                                   canvas.unscaled_font_size(14), out.text_width);
   if (li.subtitle) {
     if (li.wrap_subtitle)
-      out.subtitle_lines =
-          wrap_text(*li.subtitle, canvas, std::nullopt, out.subtitle_size, out.text_width, true);
+      out.subtitle_lines = whole_lines(canvas, *li.subtitle, out.subtitle_size,
+                                       canvas.unscaled_font_size(13), out.text_width);
     else
-      out.subtitle_lines = {*li.subtitle};
+      out.subtitle_lines = {SetLine{*li.subtitle, out.subtitle_size, 0}};
   }
   // The one-line row's proportions; the lines of a wrapped subtitle follow one another below.
-  const RowLines m = row_lines(canvas, out.title_size, out.subtitle_size, out.detail_size);
-  const float line = m.subtitle.line_height;
-  const float extra = static_cast<float>(std::max<std::size_t>(out.subtitle_lines.size(), 1) - 1);
-  const float h = std::max(r.height - line * extra, 0.0f);
-  out.title_baseline = li.subtitle ? r.y + 0.35f * h + 0.3f * out.title_size
-                                   : r.y + (out.title_size + r.height) / 2 - 2;
-  for (std::size_t i = 0; i < out.subtitle_lines.size(); ++i)
-    out.subtitle_baselines.push_back(r.y + 0.62f * h + 0.3f * out.subtitle_size +
-                                     line * static_cast<float>(i));
+  const TextLineMetrics mt = text_line_metrics(canvas, out.title_size);
+  const TextLineMetrics ms = text_line_metrics(canvas, out.subtitle_size);
+  const float titles = block_height(canvas, out.title_lines, out.title_size);
+  const float subtitles = block_height(canvas, out.subtitle_lines, out.subtitle_size);
+  const float details = block_height(canvas, out.detail_lines, out.detail_size);
+  const float h = std::max(r.height - std::max(subtitles - ms.line_height, 0.0f), 0.0f);
+  const float title_baseline = li.subtitle ? r.y + 0.35f * h + 0.3f * out.title_size
+                                           : r.y + (out.title_size + r.height) / 2 - 2;
+  const float title_top = title_baseline - mt.ascent;
+  const float title_bottom = title_top + mt.line_height;
+  const float subtitle_top = r.y + 0.62f * h + 0.3f * out.subtitle_size - ms.ascent;
+  const float below = li.subtitle ? subtitle_top + subtitles : title_bottom;
+  const bool apart = !li.subtitle || title_bottom <= subtitle_top;
   // Where the proportions would run a line into the next or out of the row (texts raised by the
-  // text scale), and where the value has lines of its own, the lines are stacked one under the
-  // other, centred in the row.
-  const float title_top = out.title_baseline - m.title.ascent;
-  const float title_bottom = title_top + m.title.line_height;
-  const float below = out.subtitle_baselines.empty()
-                          ? title_bottom
-                          : out.subtitle_baselines.back() - m.subtitle.ascent + line;
-  const bool apart = out.subtitle_baselines.empty() ||
-                     title_bottom <= out.subtitle_baselines.front() - m.subtitle.ascent;
-  if (title_top < r.y || below > r.y + r.height || !apart || detail_apart || title_wraps) {
-    const std::size_t n = out.subtitle_lines.size();
-    const float titles = m.title.line_height * static_cast<float>(out.title_lines.size());
-    const float top =
-        r.y +
-        (r.height - stacked_height(m, out.title_lines.size(), n, out.detail_lines.size())) / 2;
-    out.title_baseline = top + m.title.ascent;
-    for (std::size_t i = 0; i < n; ++i)
-      out.subtitle_baselines[i] = top + titles + m.subtitle.ascent + line * static_cast<float>(i);
-    const float values_top = top + titles + line * static_cast<float>(n);
-    for (std::size_t i = 0; i < out.detail_lines.size(); ++i)
-      out.detail_baselines.push_back(values_top + m.detail.ascent +
-                                     m.detail.line_height * static_cast<float>(i));
+  // text scale), and where a value has lines of its own or a title is set on several, the lines
+  // are stacked one under the other, centred in the row.
+  if (title_top < r.y || below > r.y + r.height || !apart || detail_apart || title_apart) {
+    const float top = r.y + (r.height - (titles + subtitles + details)) / 2;
+    out.title_baselines =
+        set_lines_baselines(canvas, std::nullopt, out.title_lines, out.title_size, 1, top);
+    out.subtitle_baselines = set_lines_baselines(canvas, std::nullopt, out.subtitle_lines,
+                                                 out.subtitle_size, 1, top + titles);
+    out.detail_baselines = set_lines_baselines(canvas, std::nullopt, out.detail_lines,
+                                               out.detail_size, 1, top + titles + subtitles);
+  } else {
+    out.title_baselines = {title_baseline};
+    out.subtitle_baselines = set_lines_baselines(canvas, std::nullopt, out.subtitle_lines,
+                                                 out.subtitle_size, 1, subtitle_top);
   }
+  out.title_baseline = out.title_baselines.front();
   return out;
 }
 
@@ -170,19 +162,18 @@ void draw_list_item(const Element::ListItem& li, Canvas& canvas, Rect r, const W
     canvas.draw_image_data(*li.leading_icon->icon.pixels, li.leading_icon->width,
                            li.leading_icon->height, *at.leading, 1.0f);
   if (li.title_is_value) {
-    const float advance = text_line_metrics(canvas, at.title_size).line_height;
     for (std::size_t i = 0; i < at.title_lines.size(); ++i)
-      canvas.draw_text(at.title_lines[i], title, at.text_x,
-                       at.title_baseline + advance * static_cast<float>(i), at.title_size);
+      canvas.draw_text(at.title_lines[i].text, title, at.text_x, at.title_baselines[i],
+                       at.title_lines[i].size);
   } else {
     canvas.draw_text(ellipsize_text(canvas, li.title, at.title_size, at.text_width), title,
                      at.text_x, at.title_baseline, at.title_size);
   }
   for (std::size_t i = 0; i < at.subtitle_lines.size(); ++i) {
-    const std::string& line = at.subtitle_lines[i];
+    const SetLine& line = at.subtitle_lines[i];
     canvas.draw_text(
-        li.wrap_subtitle ? line : ellipsize_text(canvas, line, at.subtitle_size, at.text_width),
-        secondary, at.text_x, at.subtitle_baselines[i], at.subtitle_size);
+        li.wrap_subtitle ? line.text : ellipsize_text(canvas, line.text, line.size, at.text_width),
+        secondary, at.text_x, at.subtitle_baselines[i], line.size);
   }
   if (at.trailing && li.trailing_icon->icon.pixels)
     canvas.draw_image_data(*li.trailing_icon->icon.pixels, li.trailing_icon->width,
@@ -191,8 +182,8 @@ void draw_list_item(const Element::ListItem& li, Canvas& canvas, Rect r, const W
     canvas.draw_text(at.detail->second, secondary, at.detail->first,
                      r.y + (at.detail_size + r.height) / 2 - 2, at.detail_size);
   for (std::size_t i = 0; i < at.detail_lines.size(); ++i)
-    canvas.draw_text(at.detail_lines[i], secondary, at.text_x, at.detail_baselines[i],
-                     at.detail_size);
+    canvas.draw_text(at.detail_lines[i].text, secondary, at.text_x, at.detail_baselines[i],
+                     at.detail_lines[i].size);
 }
 
 }  // namespace fenra

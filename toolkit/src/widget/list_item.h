@@ -24,20 +24,23 @@ struct ListItemLayout {
   // it starts.
   std::optional<std::pair<float, std::string>> detail;
   // The detail where the title's line cannot hold it beside the title: lines of its own under
-  // the title and subtitle, starting where they start, wrapped where one line does not hold it.
-  std::vector<std::string> detail_lines;
-  // The title's lines: one, or as many as a title that carries a value needs, each a line under
-  // the one before from `title_baseline`.
-  std::vector<std::string> title_lines;
-  // The subtitle's lines: one, or as many as a wrapped subtitle needs.
-  std::vector<std::string> subtitle_lines;
-  float title_baseline = 0;
+  // the title and subtitle, starting where they start, set as a value where one line does not
+  // hold it.
+  std::vector<SetLine> detail_lines;
+  // The title's lines: one (shortened when drawn, unless it carries a value), or as many as a
+  // title that carries a value needs, each a line under the one before.
+  std::vector<SetLine> title_lines;
+  // The subtitle's lines: one, or as many as a subtitle shown whole needs.
+  std::vector<SetLine> subtitle_lines;
+  float title_baseline = 0;  // the first title line's
+  std::vector<float> title_baselines;
   std::vector<float> subtitle_baselines;
   std::vector<float> detail_baselines;
 };
 
 // The row's height at a width: its height length, else the default with or without a subtitle,
-// grown by the extra lines of a wrapped title or subtitle and by the lines of a value of its own,
+// grown by the extra lines of a title or subtitle set on several and by the lines of a value of
+// its own,
 // and never less than its texts need stacked line on line at the current text scale.
 float list_item_height(const Element::ListItem& item, Canvas& canvas, float width);
 

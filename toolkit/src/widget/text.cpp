@@ -188,94 +188,186 @@ std::string shorten_to_fit(Canvas& canvas, std::string_view text,
 
 namespace {
 
-// A word wider than a line, in pieces that each fit one (a single character wider than the
-// line is a piece of its own); a piece ends after a '/' when it holds one.
-std::vector<std::string_view> word_pieces(std::string_view word, Canvas& canvas,
-                                          const std::optional<FontHandle>& font, float size,
-                                          float max_width) {
-  std::vector<std::string_view> pieces;
-  while (!word.empty()) {
-    auto points = cut_points(decode_utf8(word));
-    points.push_back(word.size());
-    points.erase(points.begin());  // a piece holds at least one character
-    const auto fits = [&](std::size_t end) {
-      return run_width(canvas, word.substr(0, end), font, size) <= max_width;
+// Digits of the scripts the program is translated into: a number is never cut between two of
+// them, so that no figure reads as another.
+bool is_digit(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9) ||
+         (c >= 0x0966 && c <= 0x096F) || (c >= 0x0E50 && c <= 0x0E59) ||
+         (c >= 0xFF10 && c <= 0xFF19);
+}
+
+// A word set on one line of `max_width`, at the size at which it fits but not below `least`; one
+// that does not fit even there is cut into lines that do, at `least`. A cut falls only where a
+// character starts that neither joins the one before it nor is a digit after a digit, and ends
+// after a '/' when the line holds one, so a path breaks between its folders. A line that must
+// hold a run too wide for any line (a number) is drawn smaller still. `width` is the word's width
+// at `size`. Each character's width comes from one shaping of the word, so the cost grows with the
+// word's length, not its square; a word that no size down to `least` fits is not shaped at any
+// other size first.
+void set_long_word(std::string_view word, float width, Canvas& canvas,
+                   const std::optional<FontHandle>& font, float size, float least, float max_width,
+                   std::vector<SetLine>& out) {
+  least = std::min(least, size);
+  float sz = least;
+  // Widths grow with the size: one that would need to be drawn below `least` is cut at once.
+  if (size * max_width / width >= least * (1 - 1e-3f)) {
+    const auto width_at = [&](float k) {
+      return k == size ? width : run_width(canvas, word, font, k);
     };
-    std::size_t end = points.front();
-    if (const auto keep = longest_fitting(points, fits)) end = points[*keep];
-    if (end < word.size()) {
-      const std::size_t slash = word.substr(0, end).rfind('/');
-      if (slash != std::string_view::npos && slash > 0) end = slash + 1;
+    const FittedLine fitted = fit_line(size, least, max_width, width_at);
+    if (fitted.width <= max_width + 0.5f) {
+      out.push_back({std::string(word), fitted.size, fitted.width});
+      return;
     }
-    pieces.push_back(word.substr(0, end));
-    word.remove_prefix(end);
+    sz = fitted.size;
   }
-  return pieces;
+  const DecodedText d = decode_utf8(word);
+  const std::size_t n = d.chars.size();
+  const std::vector<float> stops = canvas.caret_stops_with_font(word, font, sz);
+  const auto may_cut = [&](std::size_t i) {
+    return i == n || (i > 0 && !joins_previous(d.chars[i]) &&
+                      !(is_digit(d.chars[i - 1]) && is_digit(d.chars[i])));
+  };
+  const auto piece = [&](std::size_t from, std::size_t to) {
+    return word.substr(d.offsets[from], d.offsets[to] - d.offsets[from]);
+  };
+  std::size_t from = 0;
+  while (from < n) {
+    // The furthest cut the line holds, and the last one after a '/'.
+    std::size_t fits = 0, slash = 0, next = 0;
+    for (std::size_t i = from + 1; i <= n; ++i) {
+      if (!may_cut(i)) continue;
+      if (stops[i] - stops[from] > max_width) {
+        next = i;
+        break;
+      }
+      fits = i;
+      if (d.chars[i - 1] == U'/' && i < n) slash = i;
+    }
+    std::size_t to = fits;
+    if (to == 0)
+      to = next;  // not even the first part fits: it goes alone, smaller
+    else if (to < n && slash > from)
+      to = slash;
+    const std::string_view text = piece(from, to);
+    FittedLine line{sz, run_width(canvas, text, font, sz)};
+    if (line.width > max_width + 0.5f)
+      line = fit_line(sz, 0, max_width, [&](float k) { return run_width(canvas, text, font, k); });
+    out.push_back({std::string(text), line.size, line.width});
+    from = to;
+  }
+}
+
+// Words filled greedily into lines of `max_width` at `size`, joined by one blank; a word wider
+// than a line goes to `too_wide`, which sets it on lines of its own. Each line is measured once,
+// as drawn.
+template <class TooWide>
+std::vector<SetLine> fill_lines(std::string_view text, Canvas& canvas,
+                                const std::optional<FontHandle>& font, float size, float max_width,
+                                TooWide too_wide, std::optional<float> whole = std::nullopt) {
+  const float space = run_width(canvas, " ", font, size);
+  std::vector<SetLine> lines;
+  std::optional<SetLine> current;
+  const auto close = [&] {
+    if (!current) return;
+    current->width = run_width(canvas, current->text, font, size);
+    lines.push_back(std::move(*current));
+    current.reset();
+  };
+  for (const Word& w : split_words(text)) {
+    const std::string_view word = text.substr(w.start, w.end - w.start);
+    // A text of one word is not measured twice: a long one costs a shaping of all of it.
+    const float ww =
+        whole && word.size() == text.size() ? *whole : run_width(canvas, word, font, size);
+    if (current && space + current->width + ww <= max_width) {
+      current->text += ' ';
+      current->text += word;
+      current->width += space + ww;
+      continue;
+    }
+    close();
+    if (ww <= max_width || !too_wide(word, ww, lines))
+      current = SetLine{std::string(word), size, ww};
+  }
+  close();
+  if (lines.empty()) lines.push_back({std::string(), size, 0});
+  return lines;
+}
+
+std::vector<SetLine> set_value(std::string_view text, Canvas& canvas,
+                               const std::optional<FontHandle>& font, float size, float least,
+                               float max_width) {
+  const float whole = run_width(canvas, text, font, size);
+  if (text.empty() || !(max_width > 0) || whole <= max_width)
+    return {{std::string(text), size, whole}};
+  return fill_lines(
+      text, canvas, font, size, max_width,
+      [&](std::string_view word, float width, std::vector<SetLine>& lines) {
+        set_long_word(word, width, canvas, font, size, least, max_width, lines);
+        return true;
+      },
+      whole);
+}
+
+// A least size of -1 keys the plain wrapping apart from a value's lines in the canvas's store.
+std::vector<SetLine> wrapped_lines(std::string_view text, Canvas& canvas,
+                                   const std::optional<FontHandle>& font, float size,
+                                   float max_width) {
+  if (text.empty() || !(max_width > 0))
+    return {{std::string(text), size, run_width(canvas, text, font, size)}};
+  return canvas.set_texts().get(text, font, size, canvas.scale(), max_width, -1, [&] {
+    // A word wider than the line has a line of its own and runs past it.
+    return fill_lines(text, canvas, font, size, max_width,
+                      [](std::string_view, float, std::vector<SetLine>&) { return false; });
+  });
 }
 
 }  // namespace
 
 std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
                                    const std::optional<FontHandle>& font, float size,
-                                   float max_width, bool break_words) {
-  if (text.empty() || !(max_width > 0)) return {std::string(text)};
-  const float space = run_width(canvas, " ", font, size);
-  std::vector<std::string> lines;
-  std::string current;
-  float width = 0;
-  bool open = false;
-  for (const Word& w : split_words(text)) {
-    const std::string_view word = text.substr(w.start, w.end - w.start);
-    const float ww = run_width(canvas, word, font, size);
-    if (open && space + width + ww <= max_width) {
-      current += ' ';
-      current += word;
-      width += space + ww;
-      continue;
-    }
-    if (open) lines.push_back(std::move(current));
-    open = true;
-    if (!break_words || ww <= max_width) {
-      current = word;
-      width = ww;
-      continue;
-    }
-    // Too wide for any line: whole lines of it, and the rest goes on as a word would.
-    const auto pieces = word_pieces(word, canvas, font, size, max_width);
-    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) lines.emplace_back(pieces[i]);
-    current = pieces.back();
-    width = run_width(canvas, current, font, size);
+                                   float max_width) {
+  std::vector<std::string> out;
+  for (auto& l : wrapped_lines(text, canvas, font, size, max_width))
+    out.push_back(std::move(l.text));
+  return out;
+}
+
+std::vector<SetLine> set_value_lines(std::string_view text, Canvas& canvas,
+                                     const std::optional<FontHandle>& font, float size, float least,
+                                     float max_width) {
+  return canvas.set_texts().get(text, font, size, canvas.scale(), max_width, least, [&] {
+    return set_value(text, canvas, font, size, least, max_width);
+  });
+}
+
+float set_lines_height(Canvas& canvas, const std::optional<FontHandle>& font,
+                       const std::vector<SetLine>& lines, float size, float factor) {
+  if (lines.size() <= 1) return text_line_metrics(canvas, font, size).line_height * factor;
+  float h = 0;
+  for (const auto& l : lines) h += text_line_metrics(canvas, font, l.size).line_height * factor;
+  return h;
+}
+
+std::vector<float> set_lines_baselines(Canvas& canvas, const std::optional<FontHandle>& font,
+                                       const std::vector<SetLine>& lines, float size, float factor,
+                                       float top) {
+  std::vector<float> out;
+  out.reserve(lines.size());
+  const TextLineMetrics m = text_line_metrics(canvas, font, size);
+  if (lines.size() == 1) {
+    // One line drawn smaller than its size stays centred where its own size would set it.
+    const TextLineMetrics lm =
+        lines[0].size == size ? m : text_line_metrics(canvas, font, lines[0].size);
+    out.push_back(top + (m.line_height - lm.line_height) / 2 + lm.ascent);
+    return out;
   }
-  if (open) lines.push_back(std::move(current));
-  if (lines.empty()) lines.emplace_back();
-  return lines;
-}
-
-namespace {
-
-// The lines of a text set in a box `width` wide: a wrapped text's, and a value's that one line
-// of the box does not hold; none for a text drawn on one line.
-std::optional<std::vector<std::string>> text_lines(const Element::Text& t, Canvas& canvas,
-                                                   const std::optional<FontHandle>& font, float s,
-                                                   float width) {
-  if (t.wrap) return wrap_text(t.text, canvas, font, s, width);
-  if (t.value && width > 0 && run_width(canvas, t.text, font, s) > width)
-    return wrap_text(t.text, canvas, font, s, width, true);
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::pair<float, float> measure_text_element(const Element::Text& t, Canvas& canvas,
-                                             float available_width) {
-  const auto font = text_element_font(canvas, t.family, t.weight, t.style);
-  const float s = canvas.resolve_text_length(t.size);
-  const TextLineMetrics m = text_line_metrics(canvas, font, s);
-  const float line = m.line_height * t.line_height;
-  if (const auto lines = text_lines(t, canvas, font, s, available_width))
-    return {available_width, line * static_cast<float>(std::max<std::size_t>(1, lines->size()))};
-  // 4 px of inset on either side when drawn.
-  return {std::min(run_width(canvas, t.text, font, s) + 8, available_width), line};
+  for (const auto& l : lines) {
+    const TextLineMetrics lm = l.size == size ? m : text_line_metrics(canvas, font, l.size);
+    out.push_back(top + lm.ascent);
+    top += lm.line_height * factor;
+  }
+  return out;
 }
 
 namespace {
@@ -290,8 +382,23 @@ FittedLine fitted_line(const Element::Text& t, Canvas& canvas,
   const auto width_at = [&](float size) { return run_width(canvas, t.text, font, size); };
   if (t.wrap || t.ellipsis || !(width > 0)) return {s, width_at(s)};
   if (shared) s = std::min(s, *shared);
-  const float least = std::min(resolve_length(canvas.length_viewport().logical(), t.size), s);
-  return fit_line(s, least, width, width_at);
+  return fit_line(s, least_text_size(t, canvas, s), width, width_at);
+}
+
+// The lines of a text set in a box `width` wide: a wrapped text's; a value's; and those of a
+// one-line text that is never shortened, raised by the text scale, that does not fit even at its
+// size as given: it then wraps at its blanks at that size (a month over its year). None for a
+// text drawn on one line.
+std::optional<std::vector<SetLine>> text_lines(const Element::Text& t, Canvas& canvas,
+                                               const std::optional<FontHandle>& font, float s,
+                                               float width, std::optional<float> shared) {
+  if (t.wrap) return wrapped_lines(t.text, canvas, font, s, width);
+  if (t.value)
+    return set_value_lines(t.text, canvas, font, s, least_text_size(t, canvas, s), width);
+  if (t.ellipsis || !(width > 0)) return std::nullopt;
+  const FittedLine line = fitted_line(t, canvas, font, s, width, shared);
+  if (line.width <= width + 0.5f || !(least_text_size(t, canvas, s) < s)) return std::nullopt;
+  return wrapped_lines(t.text, canvas, font, line.size, width);
 }
 
 float aligned_x(TextAlign align, Rect rect, float w) {
@@ -309,17 +416,38 @@ float aligned_x(TextAlign align, Rect rect, float w) {
 
 }  // namespace
 
+float least_text_size(const Element::Text& t, Canvas& canvas, float size) {
+  return std::min(canvas.unscaled_text_length(t.size), size);
+}
+
+std::pair<float, float> measure_text_element(const Element::Text& t, Canvas& canvas,
+                                             float available_width) {
+  const auto font = text_element_font(canvas, t.family, t.weight, t.style);
+  const float s = canvas.resolve_text_length(t.size);
+  if (const auto lines = text_lines(t, canvas, font, s, available_width, std::nullopt)) {
+    if (!t.value || lines->size() > 1 || (*lines)[0].width > available_width)
+      return {available_width, set_lines_height(canvas, font, *lines, s, t.line_height)};
+    // A value that fits its line takes the room it needs, as any one-line text.
+    return {std::min((*lines)[0].width + 8, available_width),
+            set_lines_height(canvas, font, *lines, s, t.line_height)};
+  }
+  const TextLineMetrics m = text_line_metrics(canvas, font, s);
+  // 4 px of inset on either side when drawn.
+  return {std::min(run_width(canvas, t.text, font, s) + 8, available_width),
+          m.line_height * t.line_height};
+}
+
 void draw_text_element(const Element::Text& t, Canvas& canvas, Rect rect,
                        std::optional<float> shared_size) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
   const float s = canvas.resolve_text_length(t.size);
   const TextLineMetrics m = text_line_metrics(canvas, font, s);
-  if (const auto lines = text_lines(t, canvas, font, s, rect.width)) {
+  if (const auto lines = text_lines(t, canvas, font, s, rect.width, shared_size)) {
+    const auto baselines = set_lines_baselines(canvas, font, *lines, s, t.line_height, rect.y);
     for (std::size_t i = 0; i < lines->size(); ++i) {
-      const std::string& l = (*lines)[i];
-      const float w = run_width(canvas, l, font, s);
-      const float y = rect.y + m.ascent + m.line_height * t.line_height * static_cast<float>(i);
-      canvas.draw_text_with_font(l, t.color, font, aligned_x(t.align, rect, w), y, s);
+      const SetLine& l = (*lines)[i];
+      canvas.draw_text_with_font(l.text, t.color, font, aligned_x(t.align, rect, l.width),
+                                 baselines[i], l.size);
     }
     return;
   }
@@ -352,10 +480,9 @@ Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect,
     left = std::min(left, x);
     right = std::max(right, x + w);
   };
-  if (const auto lines = text_lines(t, canvas, font, s, rect.width)) {
-    for (const auto& line : *lines) widen(run_width(canvas, line, font, s));
-    const float last = m.line_height * t.line_height * static_cast<float>(lines->size() - 1);
-    bottom = std::max(bottom, rect.y + last + m.line_height);
+  if (const auto lines = text_lines(t, canvas, font, s, rect.width, shared_size)) {
+    for (const auto& line : *lines) widen(line.width);
+    bottom = std::max(bottom, rect.y + set_lines_height(canvas, font, *lines, s, t.line_height));
   } else {
     // A shortened line fits its box, or is the "..." alone.
     if (t.ellipsis && rect.width > 0)
@@ -370,7 +497,13 @@ Rect text_element_ink(const Element::Text& t, Canvas& canvas, Rect rect,
 
 float text_element_size(const Element::Text& t, Canvas& canvas, float width) {
   const auto font = text_element_font(canvas, t.family, t.weight, t.style);
-  return fitted_line(t, canvas, font, canvas.resolve_text_length(t.size), width, std::nullopt).size;
+  const float s = canvas.resolve_text_length(t.size);
+  if (const auto lines = text_lines(t, canvas, font, s, width, std::nullopt)) {
+    float least = s;
+    for (const auto& l : *lines) least = std::min(least, l.size);
+    return least;
+  }
+  return fitted_line(t, canvas, font, s, width, std::nullopt).size;
 }
 
 std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width) {

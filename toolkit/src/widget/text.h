@@ -1,7 +1,7 @@
 #pragma once
 // The Text element (one line, optionally shortened with "...", or wrapped at word boundaries;
-// a value on one line where it fits, else wrapped, never shortened; aligned left, centre or
-// right), the one-line shortening the stock widgets use, and the font
+// a value on one line where it fits, else wrapped at its blanks, never shortened; aligned left,
+// centre or right), the one-line shortening the stock widgets use, and the font
 // size of text fields. Widths are buffer pixels, font sizes logical pixels.
 
 #include <optional>
@@ -45,10 +45,33 @@ Rect text_element_ink(const Element::Text& text, Canvas& canvas, Rect rect,
 float text_element_size(const Element::Text& text, Canvas& canvas, float width);
 
 // Lines of at most max_width at word boundaries; a word wider than that has a line of its own
-// and runs past it, unless break_words breaks it into lines that fit.
+// and runs past it.
 std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
                                    const std::optional<FontHandle>& font, float size,
-                                   float max_width, bool break_words = false);
+                                   float max_width);
+
+// A value (a level, a size, a name) set in max_width: one line where it fits, else lines broken
+// only at white space. A word wider than a line has a line of its own at the size at which it
+// fits, not below `least` (its size as given, before the text scale); one too wide even at
+// `least` is cut into lines that do, never inside a run of digits nor before a mark that joins
+// the character before it. Never shortened. Kept on the canvas while its inputs do not change,
+// so a frame costs nothing for a value already set, and setting one costs time linear in its
+// length.
+std::vector<SetLine> set_value_lines(std::string_view text, Canvas& canvas,
+                                     const std::optional<FontHandle>& font, float size, float least,
+                                     float max_width);
+// The height of lines set at `size`: one line is a line of `size` (one drawn smaller sits
+// centred in it), several stack each at its own size's line height. `factor` scales the line
+// height.
+float set_lines_height(Canvas& canvas, const std::optional<FontHandle>& font,
+                       const std::vector<SetLine>& lines, float size, float factor = 1);
+// Their baselines, the first line's top at `top`.
+std::vector<float> set_lines_baselines(Canvas& canvas, const std::optional<FontHandle>& font,
+                                       const std::vector<SetLine>& lines, float size, float factor,
+                                       float top);
+// The least size a text that is never shortened is drawn at where its line is narrow: its size as
+// given, without the text scale (never above `size`, the size it is drawn at).
+float least_text_size(const Element::Text& text, Canvas& canvas, float size);
 
 // Shortens a one-line text in the primary font with fallback so that it fits max_width.
 std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width);
