@@ -155,7 +155,9 @@ std::optional<StorageEntry> parse_df_line(std::string_view line) {
   auto total = parse_unsigned(words[1]);
   auto used = parse_unsigned(words[2]);
   if (!total || !used) return std::nullopt;
-  return StorageEntry{std::string(words[5]), *used, *total};
+  // The mount point is a fact the page shows: cut as every other, so a path as long as the
+  // tool's whole output costs the page no more than a real one.
+  return StorageEntry{tool_text::fact_line(words[5]), *used, *total};
 }
 
 std::vector<StorageEntry> parse_df_output(std::string_view text) {

@@ -158,15 +158,22 @@ TEST(DeviceFacts, BrightnessIsSetInWholePercentNeverBelowOne) {
 
 TEST(DeviceFacts, StorageFromDf) {
   FakeTools tools;
+  // A mount point as long as the tool's output may be is cut as every fact is, at a character.
+  const std::string endless = "/" + std::string(200'000, 'a');
+  const std::string wide = "/" + std::string(254, 'b') + "\u00e4\u00e4";
   tools.install("df",
                 "Filesystem 1-blocks Used Available Capacity Mounted on\n"
                 "/dev/root 1000 400 600 40% /\n"
                 "/dev/sdb1 2000 10 1990 1% /media/my disk\n"
                 "bad x 1 1 1% /bad\n"
-                "short 1 2\n");
+                "short 1 2\n"
+                "/dev/sdc1 3000 30 2970 1% " +
+                    endless + "\n/dev/sdd1 4000 40 3960 1% " + wide + "\n");
   auto path = tools.first_on_path();
-  EXPECT_EQ(query_storage(),
-            (std::vector<StorageEntry>{{"/", 400, 1000}, {"/media/my", 10, 2000}}));
+  EXPECT_EQ(query_storage(), (std::vector<StorageEntry>{{"/", 400, 1000},
+                                                        {"/media/my", 10, 2000},
+                                                        {endless.substr(0, 256), 30, 3000},
+                                                        {wide.substr(0, 255), 40, 4000}}));
   EXPECT_EQ(tools.calls("df"), (std::vector<std::vector<std::string>>{{"-B1", "-P", "/"}}));
   FakeTools empty;
   auto only = empty.only_on_path();
