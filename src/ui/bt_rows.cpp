@@ -51,6 +51,8 @@ Element::Button text_button(std::string label, std::optional<Msg> tap, fenra::Bu
 fenra::Element bt_device_row(const State& state, const BtDevice& device) {
   Element::ListItem item;
   item.title = device.name;
+  // The name tells two devices apart: shown whole, never shortened.
+  item.title_is_value = true;
   // A device that reports no name shows only its icon; a screen reader says its address.
   if (device.name.empty()) item.label = device.address;
   item.inset = fenra::Length::px(8);

@@ -33,9 +33,18 @@ void add_devices(Element::Column& page, const std::vector<AudioDevice>& devices,
                  const std::string& unnamed) {
   for (const auto& d : devices) {
     auto row = choice_row(d.name, d.is_default, SetDefault{d.id});
+    // The name tells two devices apart: shown whole, never shortened.
+    row.title_is_value = true;
     if (d.name.empty()) row.label = unnamed;
     page.children.emplace_back(std::move(row));
   }
+}
+
+// A mute switch, whose label is its state: read whole, never shortened.
+Element::Switch mute_switch(std::string label, bool on, Msg msg) {
+  auto s = labelled_switch(std::move(label), on, std::move(msg));
+  s.label_is_value = true;
+  return s;
 }
 
 }  // namespace
@@ -52,8 +61,8 @@ Element sound_page(const State& state) {
   const auto volume = tr("sound.volume", {{"pct", std::to_string(volume_percent(state.volume))}});
   page.children.emplace_back(level_label(volume));
   page.children.emplace_back(level_slider(state.volume, volume_callback(), volume));
-  page.children.emplace_back(labelled_switch(tr(state.muted ? "sound.muted" : "sound.unmuted"),
-                                             state.muted, Msg::ToggleMute{}));
+  page.children.emplace_back(mute_switch(tr(state.muted ? "sound.muted" : "sound.unmuted"),
+                                         state.muted, Msg::ToggleMute{}));
   if (!state.sinks.empty()) {
     page.children.emplace_back(page_divider());
     const auto output = tr("sound.output");
@@ -71,8 +80,8 @@ Element sound_page(const State& state) {
     page.children.emplace_back(level_label(mic));
     page.children.emplace_back(level_slider(state.mic_volume, mic_volume_callback(), mic));
     page.children.emplace_back(
-        labelled_switch(tr(state.mic_muted ? "sound.mic_muted" : "sound.mic_unmuted"),
-                        state.mic_muted, Msg::ToggleMicMute{}));
+        mute_switch(tr(state.mic_muted ? "sound.mic_muted" : "sound.mic_unmuted"), state.mic_muted,
+                    Msg::ToggleMicMute{}));
   }
   page.children.emplace_back(flexible_spacer());
   // With several devices the input controls reach below the window: the page scrolls.

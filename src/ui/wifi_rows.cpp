@@ -55,6 +55,9 @@ bool needs_password(const WifiNetwork& n) {
 fenra::Element wifi_network_row(const State& state, const WifiNetwork& network) {
   Element::ListItem item;
   item.title = network.ssid;
+  // The name is what the user picks a network by: shown whole, never shortened, so that two
+  // names that begin alike stay apart.
+  item.title_is_value = true;
   item.inset = fenra::Length::px(8);
   if (same(state.connecting_ssid, network.ssid)) {
     item.subtitle = tr("common.connecting");

@@ -1,6 +1,7 @@
 // The real program under a private headless sway with the desktop's text size at 2, on a phone's
-// 412 x 915 output: on the Wi-Fi page each network from NetworkManager shows its name above its
-// "Secured" or "Open" line, the two apart, not drawn one over the other. Where each row lies comes
+// 412 x 915 output: on the Wi-Fi page each network from NetworkManager shows its name, whole on as
+// many lines as it takes, above its "Secured" or "Open" line, each line apart, none drawn over
+// another. Where each row lies comes
 // from the same view and layout code laid out in this process; what lies inside it is read from
 // the screenshot.
 #include <gtest/gtest.h>
@@ -43,12 +44,13 @@ struct Network {
 constexpr Network kNetworks[] = {
     {"Apartment 04 guest network 5 GHz", 90, true}, {"Harbour", 70, false}, {"Library", 50, true}};
 
-// Where a network's texts go in the window: its row, and the part of it the title and the
-// subtitle start in (the row without its icon and its value).
+// Where a network's texts go in the window: its row, the part of it the title and the subtitle
+// start in (the row without its icon and its value), and how many lines they take.
 struct RowArea {
   std::string ssid;
   fenra::Rect row;
   float text_x, text_right;
+  std::size_t lines;
 };
 
 // The Wi-Fi page as the program shows it with these networks, laid out here at the same text
@@ -77,8 +79,9 @@ std::vector<RowArea> row_areas() {
     const auto* item = tree::item(tree, select->ssid);
     if (!item) continue;
     const auto at = fenra::list_item_layout(*item, canvas, r.rect);
-    out.push_back(
-        {select->ssid, r.rect, at.text_x, at.detail ? at.detail->first : r.rect.x + r.rect.width});
+    out.push_back({select->ssid, r.rect, at.text_x,
+                   at.detail ? at.detail->first : r.rect.x + r.rect.width,
+                   at.title_lines.size() + at.subtitle_lines.size()});
   }
   fenra::set_text_scale(1);
   return out;
@@ -127,18 +130,20 @@ TEST(TextScaleWindow, EachNetworksNameSitsAboveItsSecuredOrOpenLine) {
   }
   const auto rows = row_areas();
   ASSERT_EQ(rows.size(), std::size(kNetworks));
+  // The long name is too wide for one line at this size: it takes more, never shortened.
+  EXPECT_GT(rows[0].lines, 2u) << rows[0].ssid;
 
   ASSERT_TRUE(desktop.launch(
       {.args = {"--screen", "wifi"}, .env = {"FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes"}}))
       << desktop.program().err();
-  // Each row's texts, once the scan has listed them: two lines of ink, the name's above the
-  // subtitle's with clear rows between them, both inside the row.
+  // Each row's texts, once the scan has listed them: a band of ink per line, the name's above the
+  // subtitle's with clear rows between them, all inside the row.
   auto apart = [&](const RgbaImage& img, bool report) {
     bool all = true;
     for (const auto& r : rows) {
       const fenra::Rect area{r.text_x, r.row.y, r.text_right - r.text_x, r.row.height};
       const auto bands = ink_bands(img, area);
-      const bool ok = bands.size() == 2 && bands[0].first > area.y &&
+      const bool ok = bands.size() == r.lines && bands[0].first > area.y &&
                       bands[1].second < area.y + area.height - 1;
       if (report) {
         std::string seen;

@@ -4,8 +4,11 @@
 // draws each character, stays in its own box, its row and the window (or its scroll view's
 // width), covers no other control, no icon and nothing its own widget draws over it, is not drawn
 // twice side by side, and a text that is cut short ends in a "..." that shows inside its box. A
-// value (a value text, a switch label showing a value, a row's value, a subtitle shown whole) is
-// never cut: its lines are all of it, none clipped. A text field's line fits its height, the hour
+// value (a value text, a switch label showing a value or the switch's state, a row's value, the
+// name of the network or device a row acts on, a subtitle shown whole) is never cut: its lines
+// are all of it, none clipped, broken only at its blanks (a word too wide for its line even at
+// its size before the text scale aside, and never inside a number). A text field's line fits its
+// height, the hour
 // and the minute of a time show their whole value, and a button's label keeps its whole ink inside
 // its button. Icons and controls stay in the window. The theme's wallpaper file is shown whole.
 #include <fmt/format.h>
@@ -32,6 +35,8 @@
 #include "support/temp_env.h"
 #include "theme/active.h"
 #include "ui/view.h"
+#include "util/decoded_text.h"
+#include "widget/text.h"
 #include "widget/text_edit/model.h"
 
 namespace talvio::test {
@@ -199,19 +204,58 @@ std::string without_spaces(const std::string& s) {
   return out;
 }
 
+// What a window reads whole besides the values its widgets mark: the names a row acts on and
+// the switch labels that are the switch's state, as the state shown gives them; and the window,
+// against which a value's least size (its size before the text scale) is worked out.
+struct ReadWhole {
+  std::vector<std::string> names;
+  fenra::LengthViewport viewport{412, 915, 1, std::nullopt};
+
+  bool is_name(const std::string& s) const {
+    return !s.empty() && std::find(names.begin(), names.end(), s) != names.end();
+  }
+  float font_size(float base) const { return fenra::responsive_font_size(viewport, base, 1); }
+  float text_length(const fenra::Length& l) const {
+    return fenra::resolve_text_length(viewport, l, 1);
+  }
+};
+
+ReadWhole read_whole(const State& state, const Window& window, std::uint32_t scale) {
+  ReadWhole out;
+  for (const auto& n : state.networks) out.names.push_back(n.ssid);
+  for (const auto& d : state.bt_devices) out.names.push_back(d.name);
+  for (const auto& d : state.sinks) out.names.push_back(d.name);
+  for (const auto& d : state.sources) out.names.push_back(d.name);
+  for (const char* key : {"sound.muted", "sound.unmuted", "sound.mic_muted", "sound.mic_unmuted"})
+    out.names.push_back(tr(key));
+  const auto k = static_cast<float>(scale);
+  out.viewport = {static_cast<float>(window.width) * k, static_cast<float>(window.height) * k, k,
+                  std::nullopt};
+  return out;
+}
+
+// A text to be read whole, and the least size it may be drawn at before a word of it may be cut.
+struct ShownValue {
+  std::string text;
+  float least = 0;
+};
+
 // The values an element shows, each to be read whole: a value text's, a switch's label that
-// shows a value, a row's title that carries a value, a row's value and a row's subtitle shown
-// whole.
-std::vector<std::string> shown_values(const Element& e) {
-  std::vector<std::string> out;
+// shows a value or is the switch's state, a row's title that carries a value or names what the
+// row acts on, a row's value and a row's subtitle shown whole.
+std::vector<ShownValue> shown_values(const Element& e, const ReadWhole& whole) {
+  std::vector<ShownValue> out;
   if (const auto* t = e.as<Element::Text>()) {
-    if (t->value) out.push_back(t->text);
+    if (t->value) out.push_back({t->text, whole.text_length(t->size)});
   } else if (const auto* s = e.as<Element::Switch>()) {
-    if (s->label && s->label_is_value) out.push_back(*s->label);
+    if (s->label && (s->label_is_value || whole.is_name(*s->label)))
+      out.push_back({*s->label, whole.font_size(16)});
   } else if (const auto* li = e.as<Element::ListItem>()) {
-    if (li->title_is_value) out.push_back(li->title);
-    if (li->detail) out.push_back(*li->detail);
-    if (li->subtitle && li->wrap_subtitle) out.push_back(*li->subtitle);
+    if (li->title_is_value || whole.is_name(li->title))
+      out.push_back(
+          {li->title, li->text_size ? whole.text_length(*li->text_size) : whole.font_size(16)});
+    if (li->detail) out.push_back({*li->detail, whole.font_size(14)});
+    if (li->subtitle && li->wrap_subtitle) out.push_back({*li->subtitle, whole.font_size(13)});
   }
   return out;
 }
@@ -219,17 +263,17 @@ std::vector<std::string> shown_values(const Element& e) {
 // A value as drawn: the texts its widget draws, and of them the lines that, one after another,
 // are all of the value (none when it is not drawn whole).
 struct DrawnValue {
-  std::string value;
+  ShownValue value;
   std::vector<const DrawnText*> drawn, lines;
 };
 
-std::vector<DrawnValue> drawn_values(const InkRecord& rec) {
+std::vector<DrawnValue> drawn_values(const InkRecord& rec, const ReadWhole& read) {
   std::map<std::size_t, std::vector<const DrawnText*>> by_owner;
   for (const auto& t : rec.texts) by_owner[t.owner].push_back(&t);
   std::vector<DrawnValue> out;
   for (const auto& [owner, drawn] : by_owner) {
-    for (const auto& value : shown_values(*rec.placed[owner].element)) {
-      const std::string whole = without_spaces(value);
+    for (const auto& value : shown_values(*rec.placed[owner].element, read)) {
+      const std::string whole = without_spaces(value.text);
       if (whole.empty()) continue;
       DrawnValue v{value, drawn, {}};
       for (std::size_t first = 0; first < drawn.size() && v.lines.empty(); ++first) {
@@ -250,21 +294,56 @@ std::vector<DrawnValue> drawn_values(const InkRecord& rec) {
   return out;
 }
 
-// Each value that is not drawn whole: drawn shortened or in part, or cut by a clip. A value
-// wrapped onto several lines is drawn whole when its lines, one after another, are all of it.
-std::vector<std::string> cut_values(const InkRecord& rec) {
+bool is_digit(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= 0xFF10 && c <= 0xFF19);
+}
+
+// Where a value's lines break it other than at a blank: a word cut while drawn at more than its
+// least size, or a number cut anywhere.
+std::vector<std::string> cuts_inside_words(const DrawnValue& v) {
   std::vector<std::string> out;
-  for (const auto& v : drawn_values(rec)) {
+  const fenra::DecodedText value = fenra::decode_utf8(v.value.text);
+  std::size_t at = 0;  // the next character of the value to match
+  for (std::size_t k = 0; k < v.lines.size(); ++k) {
+    const fenra::DecodedText line = fenra::decode_utf8(v.lines[k]->text);
+    for (char32_t c : line.chars) {
+      if (fenra::is_white_space(c)) continue;
+      while (at < value.chars.size() && fenra::is_white_space(value.chars[at])) ++at;
+      ++at;  // the lines, blanks aside, are the value: it matches
+    }
+    if (k + 1 == v.lines.size() || at >= value.chars.size() ||
+        fenra::is_white_space(value.chars[at]))
+      continue;
+    const bool number = at > 0 && is_digit(value.chars[at - 1]) && is_digit(value.chars[at]);
+    const bool least =
+        v.lines[k]->size <= v.value.least + 0.01f && v.lines[k + 1]->size <= v.value.least + 0.01f;
+    if (number || !least)
+      out.push_back("the value \"" + v.value.text + "\" is cut inside a " +
+                    (number ? "number" : "word") + ": \"" + v.lines[k]->text + "\" | \"" +
+                    v.lines[k + 1]->text + "\"");
+  }
+  return out;
+}
+
+// Each value that is not drawn whole: drawn shortened or in part, cut by a clip, or cut inside a
+// word. A value wrapped onto several lines is drawn whole when its lines, one after another, are
+// all of it, and break it only at its blanks (a word too wide for its line even at its least
+// size aside, never inside a number).
+std::vector<std::string> cut_values(const InkRecord& rec, const ReadWhole& read) {
+  std::vector<std::string> out;
+  for (const auto& v : drawn_values(rec, read)) {
     if (v.lines.empty()) {
       std::string shown;
       for (const DrawnText* t : v.drawn) shown += (shown.empty() ? "\"" : " | \"") + t->text + "\"";
-      out.push_back("the value \"" + v.value + "\" is not drawn whole: its widget draws " + shown);
+      out.push_back("the value \"" + v.value.text + "\" is not drawn whole: its widget draws " +
+                    shown);
       continue;
     }
     for (const DrawnText* t : v.lines)
       if (t->whole_ink && (!t->ink || overreach(*t->whole_ink, *t->ink) > 0))
-        out.push_back("the value \"" + v.value + "\" is clipped: ink " +
+        out.push_back("the value \"" + v.value.text + "\" is clipped: ink " +
                       (t->ink ? box(*t->ink) : std::string("none")) + " of " + box(*t->whole_ink));
+    for (auto& f : cuts_inside_words(v)) out.push_back(std::move(f));
   }
   return out;
 }
@@ -290,7 +369,8 @@ std::vector<std::string> cut_placeholders(const InkRecord& rec) {
 }
 
 // Whatever `rec` shows wrongly; each finding names the text it is about.
-std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
+std::vector<std::string> findings(const InkRecord& rec, const Element& root,
+                                  const ReadWhole& read = {}) {
   // A glyph's edge pixel, and its baseline rounded to a whole pixel, may reach this far out.
   constexpr float kSlack = 1.5f;
   std::map<const Element*, const Element*> up;
@@ -334,7 +414,7 @@ std::vector<std::string> findings(const InkRecord& rec, const Element& root) {
   for (const auto& t : rec.texts) by_owner[t.owner].push_back(&t);
   // A value's lines are read together, whole (cut_values), not each as its widget's text.
   std::vector<const DrawnText*> value_lines;
-  for (const auto& v : drawn_values(rec))
+  for (const auto& v : drawn_values(rec, read))
     value_lines.insert(value_lines.end(), v.lines.begin(), v.lines.end());
 
   for (const auto& [owner, texts] : by_owner) {
@@ -525,13 +605,14 @@ TEST_P(LayoutAudit, EveryTextStaysInItsPlaceAndShowsWhereItIsCut) {
     for (const auto window : kWindows) {
       for (std::uint32_t scale = 1; scale <= window.largest_scale; ++scale) {
         const auto rec = draw_recorded(root, window.width, window.height, scale);
+        const ReadWhole read = read_whole(state, window, scale);
         const std::string where = std::string(language) + " at " + std::to_string(window.width) +
                                   "x" + std::to_string(window.height) + " scale " +
                                   std::to_string(scale) + " text scale " +
                                   fmt::format("{}", text_scale) + ": ";
-        for (const auto& f : cut_values(rec)) found.push_back(where + f);
+        for (const auto& f : cut_values(rec, read)) found.push_back(where + f);
         for (const auto& f : cut_placeholders(rec)) found.push_back(where + f);
-        for (const auto& f : findings(rec, root))
+        for (const auto& f : findings(rec, root, read))
           if (!accepted(page, language, window.width, text_scale, f)) found.push_back(where + f);
         if (page == Page::Wallpaper && state.wallpaper_path) {
           std::string shown;

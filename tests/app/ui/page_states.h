@@ -29,12 +29,14 @@ inline Output screen_at(std::string connector, bool primary,
   return o;
 }
 
-// 25 networks, each name as long as a network's name can be (32 bytes), wide letters and
-// letters of two bytes among them; the first is in use, some are saved, some open.
+// 25 networks, each name as long as a network's name can be (32 bytes), wide letters, letters
+// of two bytes and Chinese names that begin alike among them; the first is in use, some are
+// saved, some open.
 inline std::vector<WifiNetwork> many_networks() {
-  constexpr std::array<const char*, 3> kNames = {"Apartment {:02} guest network 5 GHz",
-                                                 "WWW MAXIMUM WIDTH WIRELESS {:02}WWW",
-                                                 "Caf\u00e9 \u00d6ljym\u00e4ki vierasverkko {:02}"};
+  constexpr std::array<const char*, 4> kNames = {
+      "Apartment {:02} guest network 5 GHz", "WWW MAXIMUM WIDTH WIRELESS {:02}WWW",
+      "Caf\u00e9 \u00d6ljym\u00e4ki vierasverkko {:02}",
+      "\u7121\u7dda\u7db2\u8def\u8a2a\u5ba2\u5c08\u7528\u9ad8\u901f{:02}"};
   std::vector<WifiNetwork> out;
   for (unsigned i = 0; i < 25; ++i) {
     WifiNetwork n;
@@ -48,13 +50,15 @@ inline std::vector<WifiNetwork> many_networks() {
   return out;
 }
 
-// 23 devices whose names run to 50-60 characters, and one that reports no name.
+// 23 devices whose names run to 40-60 characters, and one that reports no name.
 inline std::vector<BtDevice> many_bt_devices() {
-  constexpr std::array<const char*, 3> kNames = {
+  constexpr std::array<const char*, 4> kNames = {
       "Wireless Noise Cancelling Over-Ear Headphones WH-{:04}",
       "Ergonomic Split Mechanical Keyboard with Backlight K{:03}",
-      "Bluetooth Low Energy Heart Rate Monitor Chest Strap No. {:02}"};
-  constexpr std::array<const char*, 3> kIcons = {"audio-headset", "input-keyboard", ""};
+      "Bluetooth Low Energy Heart Rate Monitor Chest Strap No. {:02}",
+      "Living Room Soundbar with Subwoofer {:04}"};
+  constexpr std::array<const char*, 4> kIcons = {"audio-headset", "input-keyboard", "",
+                                                 "audio-card"};
   std::vector<BtDevice> out;
   for (unsigned i = 0; i < 23; ++i) {
     BtDevice d;
@@ -97,6 +101,8 @@ inline void show_everything(State& s) {
   s.selected_bt_address = "AA:BB:CC:DD:EE:03";
   s.sinks = audio_devices(1, 8, "Output");
   s.sources = audio_devices(20, 4, "Input");
+  s.sinks.push_back({"USB Headphones", 40, false});
+  s.sources.push_back({"HDMI Monitor Microphone", 41, false});
   s.display_scale = 1.5f;
   s.night_light_enabled = true;
   s.screen_sleep_s = 300;
@@ -127,7 +133,8 @@ inline void show_everything(State& s) {
   s.hostname = "talvio-laptop";
   s.user_name = "kirsi";
   s.os_name = "Debian GNU/Linux 12 (bookworm)";
-  s.kernel_release = "6.1.0-18-amd64";
+  s.kernel_release = "6.18.44-fc-v2633";
+  s.modem_imei = "490154203237518";
   s.cpu_model = "11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
   s.cpu_cores = 8;
   s.mem_total_kb = 16'000'000;

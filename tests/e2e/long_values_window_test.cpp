@@ -1,0 +1,401 @@
+// The real program under a private headless sway, with values and names from outside at their
+// longest: a mount point as long as df may print leaves the storage page drawn and answering; at
+// the desktop's largest text size on a narrow phone, the battery's charge is one line, two
+// networks whose names begin alike each show their whole name, and the mute switch shows its
+// whole state. Where each text lies, and how it is set, comes from the same view and layout code
+// laid out in this process; what the window shows there is read from its screenshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/msg.h"
+#include "app/state.h"
+#include "canvas/text_scale.h"
+#include "fenra/theme.h"
+#include "fenra/translations.h"
+#include "layout/layout.h"
+#include "laid_out_view.h"
+#include "program_fixture.h"
+#include "software_render/software_canvas.h"
+#include "support/nm_mock.h"
+#include "support/upower_mock.h"
+#include "support/tree_query.h"
+#include "theme/active.h"
+#include "ui/view.h"
+#include "widget/list_item.h"
+#include "widget/text.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using fenra::Element;
+using talvio::Msg;
+using talvio::Page;
+using test_support::RgbaImage;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kPhoneWidth = 360, kPhoneHeight = 800;
+constexpr float kLargestTextScale = 3;
+
+// A desktop text size for the program's text-scale watcher to read.
+std::string text_scale_tool(float scale) {
+  return "case \"$1 $3\" in\n"
+         "  \"monitor \"*) exec sleep 300 ;;\n"
+         "  \"get text-scaling-factor\") echo " +
+         std::to_string(scale) +
+         " ;;\n"
+         "  *) exit 1 ;;\n"
+         "esac\n";
+}
+
+bool far_apart(const unsigned char* p, const unsigned char* q) {
+  return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 120;
+}
+
+fenra::Rect clipped(fenra::Rect r, int width, int height) {
+  const float x0 = std::max(r.x, 0.0f), y0 = std::max(r.y, 0.0f);
+  const float x1 = std::min(r.x + r.width, static_cast<float>(width));
+  const float y1 = std::min(r.y + r.height, static_cast<float>(height));
+  return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+}
+
+// The rows of pixels of `area` that hold ink (far from the colour at its top-left corner, the
+// background), in runs: one run per line of text.
+std::vector<std::pair<int, int>> ink_bands(const RgbaImage& img, fenra::Rect area) {
+  area = clipped(area, img.width, img.height);
+  const int x0 = static_cast<int>(area.x), y0 = static_cast<int>(area.y);
+  const int x1 = static_cast<int>(area.x + area.width), y1 = static_cast<int>(area.y + area.height);
+  const unsigned char* bg = img.at(x0, y0);
+  std::vector<std::pair<int, int>> bands;
+  bool in_band = false;
+  for (int y = y0; y < y1; ++y) {
+    bool ink = false;
+    for (int x = x0; x < x1 && !ink; ++x) ink = far_apart(img.at(x, y), bg);
+    if (ink && !in_band) bands.push_back({y, y});
+    if (ink) bands.back().second = y;
+    in_band = ink;
+  }
+  return bands;
+}
+
+// The view as the program draws it, drawn in this process on a page of the theme's background.
+RgbaImage drawn_here(const Element& tree, std::uint32_t width, std::uint32_t height) {
+  fenra::SoftwareCanvas canvas(width, height);
+  canvas.clear(fenra::active_palette().bg_page);
+  fenra::DrawState st;
+  fenra::draw_layout(tree, canvas,
+                     fenra::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)}, st,
+                     0);
+  return test_support::straight_from_premultiplied(canvas.pixels(), static_cast<int>(width),
+                                                   static_cast<int>(height));
+}
+
+// How many pixels of `area` hold ink in one picture and not in the other, and how many hold ink
+// in `expected`: both measured against the background at the area's top-left corner.
+std::pair<long, long> ink_mismatch(const RgbaImage& shown, const RgbaImage& expected,
+                                   fenra::Rect area) {
+  area = clipped(area, std::min(shown.width, expected.width),
+                 std::min(shown.height, expected.height));
+  const int x0 = static_cast<int>(area.x), y0 = static_cast<int>(area.y);
+  const int x1 = static_cast<int>(area.x + area.width), y1 = static_cast<int>(area.y + area.height);
+  const unsigned char* bg_shown = shown.at(x0, y0);
+  const unsigned char* bg_expected = expected.at(x0, y0);
+  long off = 0, ink = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const bool a = far_apart(shown.at(x, y), bg_shown);
+      const bool b = far_apart(expected.at(x, y), bg_expected);
+      off += a != b;
+      ink += b;
+    }
+  return {off, ink};
+}
+
+// Where a network's name lies: its row's title lines.
+std::optional<fenra::Rect> title_area(const Element& tree, const fenra::HitRegion& region,
+                                      const std::string& title) {
+  const auto* item = tree::item(tree, title);
+  if (!item) return std::nullopt;
+  fenra::SoftwareCanvas canvas(kPhoneWidth, kPhoneHeight);
+  const auto at = fenra::list_item_layout(*item, canvas, region.rect);
+  float top = region.rect.y + region.rect.height, bottom = region.rect.y;
+  for (std::size_t i = 0; i < at.title_lines.size(); ++i) {
+    const auto m = fenra::text_line_metrics(canvas, at.title_lines[i].size);
+    top = std::min(top, at.title_baselines[i] - m.ascent);
+    bottom = std::max(bottom, at.title_baselines[i] - m.ascent + m.line_height);
+  }
+  return fenra::Rect{at.text_x - 2, top, at.text_width + 4, bottom - top};
+}
+
+class LongValuesWindow : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    fenra::set_text_scale(1);
+    fenra::set_current_locale("en");
+  }
+
+  // The program on a narrow phone at the largest text size, in `language`, on `page`.
+  void start_on_phone(const char* page, const char* language) {
+    desktop_.emplace(
+        e2e::DesktopOptions{.pointer = true, .width = kPhoneWidth, .height = kPhoneHeight});
+    ASSERT_TRUE(desktop_->start());
+    desktop_->tools().install_script("gsettings", text_scale_tool(kLargestTextScale));
+    const fs::path config = desktop_->home() / ".config/talvio";
+    fs::create_directories(config);
+    std::ofstream(config / "settings.toml") << "language=" << language << "\n";
+    page_ = page;
+  }
+
+  ::testing::AssertionResult launch() {
+    if (!desktop_->launch({.args = {"--screen", page_},
+                           .env = {"FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes",
+                                   e2e::kStandInToolTime}}))
+      return ::testing::AssertionFailure() << desktop_->program().err();
+    desktop_->pointer().move_to(kPhoneWidth - 2, kPhoneHeight - 2);
+    return ::testing::AssertionSuccess();
+  }
+
+  // Waits until the window shows what `expected` (the view drawn here) shows in each area; says
+  // what it last saw where it never did.
+  void expect_shown_as_laid_out(const RgbaImage& expected, const std::vector<fenra::Rect>& areas) {
+    std::optional<RgbaImage> last;
+    auto matches = [&](const RgbaImage& img, std::string* report) {
+      bool all = true;
+      for (const auto& a : areas) {
+        const auto [off, ink] = ink_mismatch(img, expected, a);
+        const bool same = ink > 0 && off <= ink / 25;
+        if (!same && report)
+          *report += "at " + std::to_string(a.x) + "," + std::to_string(a.y) + " " +
+                     std::to_string(a.width) + "x" + std::to_string(a.height) + ": " +
+                     std::to_string(off) + " of " + std::to_string(ink) + " ink pixels differ\n";
+        all = all && same;
+      }
+      return all;
+    };
+    bool shown = false;
+    const auto end = Clock::now() + 60s;
+    while (!shown && Clock::now() < end) {
+      last = desktop_->shot();
+      shown = last && matches(*last, nullptr);
+      if (!shown) std::this_thread::sleep_for(100ms);
+    }
+    std::string report;
+    if (!shown && last) matches(*last, &report);
+    EXPECT_TRUE(shown) << "the window never showed the texts as laid out:\n" << report;
+  }
+
+  void stop() {
+    if (desktop_ && desktop_->running()) {
+      EXPECT_EQ(desktop_->stop(), 0) << desktop_->program().err();
+    }
+  }
+
+  std::optional<e2e::Desktop> desktop_;
+  std::string page_;
+};
+
+// The frozen page: a mount point of 200,000 letters used to cost the window seconds of work per
+// frame, so it never drew the value and never took the tap that goes back home.
+TEST_F(LongValuesWindow, AMountPointAsLongAsDfMayPrintLeavesTheStoragePageDrawnAndAnswering) {
+  constexpr std::uint32_t kWidth = 1280, kHeight = 800;
+  desktop_.emplace(e2e::DesktopOptions{.pointer = true, .width = kWidth, .height = kHeight});
+  ASSERT_TRUE(desktop_->start());
+  // df answers only once the test lets it, so that the page is pictured before the value comes.
+  desktop_->tools().install_script(
+      "df", R"(i=0; while [ ! -e "$FAKE_DIR/go" ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done
+echo "Filesystem 1-blocks Used Available Capacity Mounted on"
+printf '/dev/root 1000 400 600 40%% /'
+head -c 200000 /dev/zero | tr '\0' a
+echo)");
+  e2e::draw_as_the_program_in_english(1);
+  talvio::State storage;
+  storage.page = Page::Storage;
+  const auto back = e2e::region_sending(e2e::laid_out(talvio::view(storage), kWidth, kHeight)
+                                            .hit_regions,
+                                        [](const Msg& m) {
+                                          return std::holds_alternative<Msg::GoHome>(m.value);
+                                        });
+  ASSERT_TRUE(back) << "no way back on the storage page";
+  // The program starts on the storage page as a session that ended there comes back.
+  const fs::path state_dir = desktop_->state_home() / "talvio-settings";
+  fs::create_directories(state_dir);
+  std::ofstream(state_dir / "state.bin") << "storage";
+  std::ofstream(state_dir / "session.json")
+      << R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})";
+  ASSERT_TRUE(desktop_->launch({.env = {"FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes",
+                                        "TALVIO_TEST_TIMES=tool-least=120000"}}))
+      << desktop_->program().err();
+  desktop_->pointer().move_to(kWidth - 2, kHeight - 2);
+  for (const auto end = Clock::now() + 60s;
+       desktop_->tools().calls("df").empty() && Clock::now() < end;)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(desktop_->tools().calls("df").empty())
+      << "the page did not read the file systems: " << desktop_->program().err();
+  const auto waiting = desktop_->settled_shot();
+  ASSERT_TRUE(waiting) << "the storage page was never drawn";
+  std::ofstream(desktop_->tools().bin_dir() / "go").put('\n');
+
+  // The value comes: the page is drawn anew with it.
+  std::optional<RgbaImage> with_value;
+  for (const auto end = Clock::now() + 60s; Clock::now() < end;) {
+    auto shot = desktop_->settled_shot();
+    if (shot && shot->pixels != waiting->pixels) {
+      with_value = std::move(shot);
+      break;
+    }
+  }
+  ASSERT_TRUE(with_value) << "the storage page was never drawn with the mount point";
+
+  // A tap on the back arrow brings the home page.
+  auto& pointer = desktop_->pointer();
+  pointer.move_to(static_cast<std::uint32_t>(back->x + back->width / 2),
+                  static_cast<std::uint32_t>(back->y + back->height / 2));
+  pointer.click();
+  pointer.sync();
+  const fenra::Rect header{0, 0, static_cast<float>(kWidth), 48};
+  bool home = false;
+  for (const auto end = Clock::now() + 60s; !home && Clock::now() < end;) {
+    const auto shot = desktop_->settled_shot();
+    home = shot && ink_mismatch(*shot, *with_value, header).first > 0;
+  }
+  EXPECT_TRUE(home) << "the home page did not come back after the tap";
+  stop();
+}
+
+// "63%" used to be drawn as "63" over "%": the charge is one word, drawn smaller to fit its
+// line rather than cut.
+TEST_F(LongValuesWindow, TheBatteryChargeIsOneLineAtTheLargestTextSize) {
+  start_on_phone("battery", "en");
+  talvio::test::UpowerMock upower(desktop_->bus());
+  upower.setup_display_device({.state = 2, .percentage = 63.0, .time_to_empty = 5400});
+
+  e2e::draw_as_the_program_in_english(kLargestTextScale);
+  talvio::State state;
+  state.page = Page::Battery;
+  state.battery_present = true;
+  state.battery_percent = 63;
+  const auto record = e2e::laid_out(talvio::view(state), kPhoneWidth, kPhoneHeight);
+  std::optional<fenra::Rect> charge;
+  for (const auto& n : record.accessible_nodes)
+    if (n.text == "63%") charge = n.rect;
+  ASSERT_TRUE(charge) << "no charge on the battery page";
+  fenra::set_text_scale(1);
+
+  ASSERT_TRUE(launch());
+  std::optional<RgbaImage> last;
+  bool one_line = false;
+  for (const auto end = Clock::now() + 60s; !one_line && Clock::now() < end;) {
+    last = desktop_->shot();
+    one_line = last && ink_bands(*last, *charge).size() == 1;
+    if (!one_line) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(one_line) << "the charge is drawn on "
+                        << (last ? ink_bands(*last, *charge).size() : 0) << " lines";
+  stop();
+}
+
+// Two networks whose names begin alike used to read "無線網..." both: each row shows its whole
+// name, and so the two rows differ.
+TEST_F(LongValuesWindow, NetworksWhoseNamesBeginAlikeEachShowTheirWholeName) {
+  start_on_phone("wifi", "en");
+  // Each name as long as a network's name can be: 32 bytes.
+  const std::string names[] = {
+      "\u7121\u7dda\u7db2\u8def\u8a2a\u5ba2\u5c08\u7528\u9ad8\u901f01",
+      "\u7121\u7dda\u7db2\u8def\u8a2a\u5ba2\u5c08\u7528\u9ad8\u901f02"};
+  talvio::test::NmMock nm(desktop_->bus(), R"({"Connectivity": 4})");
+  const auto device = nm.add_wifi_device("wlan0");
+  nm.complete_scans(device);
+  talvio::State state;
+  state.page = Page::Wifi;
+  state.wifi_enabled = true;
+  state.connectivity = 4;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    ASSERT_EQ(names[i].size(), 32u);
+    talvio::test::NmMock::AccessPoint ap;
+    ap.name = "ap" + std::to_string(i);
+    ap.ssid = talvio::test::NmMock::bytes(names[i]);
+    ap.strength = static_cast<std::uint8_t>(90 - 20 * i);
+    ap.flags = 0x1;
+    nm.add_access_point(device, ap);
+    talvio::WifiNetwork net;
+    net.ssid = names[i];
+    net.strength = ap.strength;
+    net.secured = true;
+    state.networks.push_back(net);
+  }
+
+  e2e::draw_as_the_program_in_english(kLargestTextScale);
+  const Element tree = talvio::view(state);
+  const auto record = e2e::laid_out(tree, kPhoneWidth, kPhoneHeight);
+  std::vector<fenra::Rect> areas;
+  fenra::SoftwareCanvas canvas(kPhoneWidth, kPhoneHeight);
+  for (const auto& r : record.hit_regions) {
+    const Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
+    const auto* select = msg ? std::get_if<Msg::SelectNetwork>(&msg->value) : nullptr;
+    if (!select) continue;
+    // Laid out here, the row's lines are its whole name.
+    const auto* item = tree::item(tree, select->ssid);
+    ASSERT_TRUE(item);
+    std::string joined;
+    for (const auto& l : fenra::list_item_layout(*item, canvas, r.rect).title_lines)
+      joined += l.text;
+    EXPECT_EQ(joined, select->ssid);
+    const auto area = title_area(tree, r, select->ssid);
+    ASSERT_TRUE(area);
+    areas.push_back(*area);
+  }
+  ASSERT_EQ(areas.size(), std::size(names));
+  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
+  fenra::set_text_scale(1);
+
+  ASSERT_TRUE(launch());
+  expect_shown_as_laid_out(expected, areas);
+  // And so the two names, alike in all but their end, are told apart on the screen: the second
+  // row's name, moved onto the first's place, is not the first's.
+  const auto shot = desktop_->shot();
+  ASSERT_TRUE(shot);
+  RgbaImage moved = *shot;
+  const int dy = static_cast<int>(std::lround(areas[1].y - areas[0].y));
+  for (int y = 0; y < shot->height; ++y)
+    for (int x = 0; x < shot->width; ++x)
+      if (y + dy >= 0 && y + dy < shot->height)
+        std::copy_n(shot->at(x, y + dy), 4,
+                    moved.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * shot->width + x) * 4);
+  EXPECT_GT(ink_mismatch(moved, *shot, areas[0]).first, 0) << "the two names look the same";
+  stop();
+}
+
+// The mute switch's label is its state ("Som ativado"): it used to be shortened to "Som ativa...".
+TEST_F(LongValuesWindow, TheMuteSwitchShowsItsWholeState) {
+  start_on_phone("sound", "pt");
+  desktop_->tools().respond("wpctl", {"get-volume", "@DEFAULT_AUDIO_SINK@"}, "Volume: 0.47\n");
+
+  e2e::draw_as_the_program_in_english(kLargestTextScale);
+  fenra::set_current_locale("pt");
+  talvio::State state;
+  state.page = Page::Sound;
+  state.volume = 0.47f;
+  const Element tree = talvio::view(state);
+  const auto mute = e2e::region_sending(
+      e2e::laid_out(tree, kPhoneWidth, kPhoneHeight).hit_regions,
+      [](const Msg& m) { return std::holds_alternative<Msg::ToggleMute>(m.value); });
+  ASSERT_TRUE(mute) << "no mute switch on the sound page";
+  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
+  fenra::set_text_scale(1);
+
+  ASSERT_TRUE(launch());
+  expect_shown_as_laid_out(expected, {*mute});
+  stop();
+}
+
+}  // namespace
