@@ -1,6 +1,7 @@
 // The real program under a private headless sway with the desktop's text size raised, on a
 // phone's output, with automatic time off and the calendar opened by a click on the date row:
-// the month title is drawn in the room between the two month arrows, each arrow's place shows
+// the month title is drawn in the room between the two month arrows (where even its size before
+// the text scale is too wide for that room, the month over the year), each arrow's place shows
 // its arrow alone, and every day number is drawn at one size (their digits are as tall as each
 // other). The calendar's header on screen is what the same view draws in this process, where
 // the title is the month and year whole. Where each widget lies comes from that drawing.
@@ -37,7 +38,8 @@ using namespace std::chrono_literals;
 using test_support::RgbaImage;
 namespace fs = std::filesystem;
 
-// Phones' widths, the outputs tall enough that the whole month shows without scrolling.
+// Phones' widths, and tiles narrower than the window asks for, the outputs tall enough that the
+// whole month shows without scrolling.
 struct Screen {
   const char* name;
   std::uint32_t width, height;
@@ -50,7 +52,7 @@ void PrintTo(const Screen& s, std::ostream* os) {
 }
 
 // The Date & Time page as the program shows it, drawn here: with the calendar closed (where the
-// date row that opens it lies), open, and open with its title left blank; where the month
+// date row that opens it lies), open, and open with its title drawn in no colour; where the month
 // arrows and the days' cells lie in the open calendar.
 struct Drawn {
   std::optional<fenra::Rect> date_row, previous, next;
@@ -100,7 +102,9 @@ Drawn draw_page(const Screen& screen) {
       fenra::month_label(state.calendar_month) + " " + std::to_string(state.calendar_year);
   for (const fenra::Element* e : tree::walk(tree))
     if (const auto* t = e->as<fenra::Element::Text>(); t && t->text == title)
-      const_cast<fenra::Element::Text*>(t)->text.clear();  // the tree is this function's own
+      // Drawn in no colour, the title keeps its place and its lines. The tree is this
+      // function's own.
+      const_cast<fenra::Element::Text*>(t)->color = fenra::Color{0, 0, 0, 0};
   fenra::FrameRecord untitled;
   out.untitled = draw_tree(tree, screen, untitled);
   fenra::set_text_scale(1);
@@ -250,7 +254,10 @@ TEST_P(CalendarTextScaleWindow, TheTitleLiesBetweenTheArrowsAndTheDaysShareOneSi
 INSTANTIATE_TEST_SUITE_P(
     Phones, CalendarTextScaleWindow,
     ::testing::Values(Screen{"phone_at_text_scale_2_5", 412, 1800, 2.5f, "2.5"},
-                      Screen{"narrow_phone_at_text_scale_3", 360, 1800, 3, "3.0"}),
+                      Screen{"narrow_phone_at_text_scale_3", 360, 1800, 3, "3.0"},
+                      // Narrower than the window asks: tiles of a tiling compositor.
+                      Screen{"tile_of_320_at_text_scale_3", 320, 1800, 3, "3.0"},
+                      Screen{"tile_of_240_at_text_scale_3", 240, 1800, 3, "3.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
