@@ -25,6 +25,7 @@
 #include "layout/layout.h"
 #include "laid_out_view.h"
 #include "program_fixture.h"
+#include "screen_ink.h"
 #include "software_render/software_canvas.h"
 #include "support/nm_mock.h"
 #include "support/upower_mock.h"
@@ -38,6 +39,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using e2e::clipped;
+using e2e::far_apart;
+using e2e::ink_bands;
 using fenra::Element;
 using talvio::Msg;
 using talvio::Page;
@@ -58,36 +62,6 @@ std::string text_scale_tool(float scale) {
          "esac\n";
 }
 
-bool far_apart(const unsigned char* p, const unsigned char* q) {
-  return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 120;
-}
-
-fenra::Rect clipped(fenra::Rect r, int width, int height) {
-  const float x0 = std::max(r.x, 0.0f), y0 = std::max(r.y, 0.0f);
-  const float x1 = std::min(r.x + r.width, static_cast<float>(width));
-  const float y1 = std::min(r.y + r.height, static_cast<float>(height));
-  return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
-}
-
-// The rows of pixels of `area` that hold ink (far from the colour at its top-left corner, the
-// background), in runs: one run per line of text.
-std::vector<std::pair<int, int>> ink_bands(const RgbaImage& img, fenra::Rect area) {
-  area = clipped(area, img.width, img.height);
-  const int x0 = static_cast<int>(area.x), y0 = static_cast<int>(area.y);
-  const int x1 = static_cast<int>(area.x + area.width), y1 = static_cast<int>(area.y + area.height);
-  const unsigned char* bg = img.at(x0, y0);
-  std::vector<std::pair<int, int>> bands;
-  bool in_band = false;
-  for (int y = y0; y < y1; ++y) {
-    bool ink = false;
-    for (int x = x0; x < x1 && !ink; ++x) ink = far_apart(img.at(x, y), bg);
-    if (ink && !in_band) bands.push_back({y, y});
-    if (ink) bands.back().second = y;
-    in_band = ink;
-  }
-  return bands;
-}
-
 // The view as the program draws it, drawn in this process on a page of the theme's background.
 RgbaImage drawn_here(const Element& tree, std::uint32_t width, std::uint32_t height) {
   fenra::SoftwareCanvas canvas(width, height);
@@ -104,8 +78,8 @@ RgbaImage drawn_here(const Element& tree, std::uint32_t width, std::uint32_t hei
 // in `expected`: both measured against the background at the area's top-left corner.
 std::pair<long, long> ink_mismatch(const RgbaImage& shown, const RgbaImage& expected,
                                    fenra::Rect area) {
-  area = clipped(area, std::min(shown.width, expected.width),
-                 std::min(shown.height, expected.height));
+  area =
+      clipped(area, std::min(shown.width, expected.width), std::min(shown.height, expected.height));
   const int x0 = static_cast<int>(area.x), y0 = static_cast<int>(area.y);
   const int x1 = static_cast<int>(area.x + area.width), y1 = static_cast<int>(area.y + area.height);
   const unsigned char* bg_shown = shown.at(x0, y0);
@@ -157,9 +131,9 @@ class LongValuesWindow : public ::testing::Test {
   }
 
   ::testing::AssertionResult launch() {
-    if (!desktop_->launch({.args = {"--screen", page_},
-                           .env = {"FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes",
-                                   e2e::kStandInToolTime}}))
+    if (!desktop_->launch(
+            {.args = {"--screen", page_},
+             .env = {"FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes", e2e::kStandInToolTime}}))
       return ::testing::AssertionFailure() << desktop_->program().err();
     desktop_->pointer().move_to(kPhoneWidth - 2, kPhoneHeight - 2);
     return ::testing::AssertionSuccess();
@@ -212,7 +186,8 @@ TEST_F(LongValuesWindow, AMountPointAsLongAsDfMayPrintLeavesTheStoragePageDrawnA
   ASSERT_TRUE(desktop_->start());
   // df answers only once the test lets it, so that the page is pictured before the value comes.
   desktop_->tools().install_script(
-      "df", R"(i=0; while [ ! -e "$FAKE_DIR/go" ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done
+      "df",
+      R"(i=0; while [ ! -e "$FAKE_DIR/go" ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done
 echo "Filesystem 1-blocks Used Available Capacity Mounted on"
 printf '/dev/root 1000 400 600 40%% /'
 head -c 200000 /dev/zero | tr '\0' a
@@ -220,11 +195,9 @@ echo)");
   e2e::draw_as_the_program_in_english(1);
   talvio::State storage;
   storage.page = Page::Storage;
-  const auto back = e2e::region_sending(e2e::laid_out(talvio::view(storage), kWidth, kHeight)
-                                            .hit_regions,
-                                        [](const Msg& m) {
-                                          return std::holds_alternative<Msg::GoHome>(m.value);
-                                        });
+  const auto back = e2e::region_sending(
+      e2e::laid_out(talvio::view(storage), kWidth, kHeight).hit_regions,
+      [](const Msg& m) { return std::holds_alternative<Msg::GoHome>(m.value); });
   ASSERT_TRUE(back) << "no way back on the storage page";
   // The program starts on the storage page as a session that ended there comes back.
   const fs::path state_dir = desktop_->state_home() / "talvio-settings";
@@ -309,9 +282,8 @@ TEST_F(LongValuesWindow, TheBatteryChargeIsOneLineAtTheLargestTextSize) {
 TEST_F(LongValuesWindow, NetworksWhoseNamesBeginAlikeEachShowTheirWholeName) {
   start_on_phone("wifi", "en");
   // Each name as long as a network's name can be: 32 bytes.
-  const std::string names[] = {
-      "\u7121\u7dda\u7db2\u8def\u8a2a\u5ba2\u5c08\u7528\u9ad8\u901f01",
-      "\u7121\u7dda\u7db2\u8def\u8a2a\u5ba2\u5c08\u7528\u9ad8\u901f02"};
+  const std::string names[] = {"\u7121\u7dda\u7db2\u8def\u8a2a\u5ba2\u5c08\u7528\u9ad8\u901f01",
+                               "\u7121\u7dda\u7db2\u8def\u8a2a\u5ba2\u5c08\u7528\u9ad8\u901f02"};
   talvio::test::NmMock nm(desktop_->bus(), R"({"Connectivity": 4})");
   const auto device = nm.add_wifi_device("wlan0");
   nm.complete_scans(device);

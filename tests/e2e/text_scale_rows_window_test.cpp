@@ -21,6 +21,7 @@
 #include "fenra/translations.h"
 #include "laid_out_view.h"
 #include "program_fixture.h"
+#include "screen_ink.h"
 #include "support/nm_mock.h"
 #include "support/tree_query.h"
 #include "ui/view.h"
@@ -87,27 +88,6 @@ std::vector<RowArea> row_areas() {
   return out;
 }
 
-// The runs of pixel rows of `area` that hold ink (pixels far from the area's top-left pixel, the
-// row's background), top to bottom, as [first, last] rows.
-std::vector<std::pair<int, int>> ink_bands(const RgbaImage& img, fenra::Rect area) {
-  const int x0 = static_cast<int>(area.x), y0 = static_cast<int>(area.y);
-  const int x1 = static_cast<int>(area.x + area.width), y1 = static_cast<int>(area.y + area.height);
-  const unsigned char* bg = img.at(x0, y0);
-  std::vector<std::pair<int, int>> bands;
-  bool in_band = false;
-  for (int y = y0; y < y1; ++y) {
-    bool ink = false;
-    for (int x = x0; x < x1 && !ink; ++x) {
-      const unsigned char* p = img.at(x, y);
-      ink = std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 120;
-    }
-    if (ink && !in_band) bands.push_back({y, y});
-    if (ink) bands.back().second = y;
-    in_band = ink;
-  }
-  return bands;
-}
-
 TEST(TextScaleWindow, EachNetworksNameSitsAboveItsSecuredOrOpenLine) {
   e2e::Desktop desktop({.width = kWidth, .height = kHeight});
   ASSERT_TRUE(desktop.start());
@@ -142,7 +122,7 @@ TEST(TextScaleWindow, EachNetworksNameSitsAboveItsSecuredOrOpenLine) {
     bool all = true;
     for (const auto& r : rows) {
       const fenra::Rect area{r.text_x, r.row.y, r.text_right - r.text_x, r.row.height};
-      const auto bands = ink_bands(img, area);
+      const auto bands = e2e::ink_bands(img, area);
       const bool ok = bands.size() == r.lines && bands[0].first > area.y &&
                       bands[1].second < area.y + area.height - 1;
       if (report) {
