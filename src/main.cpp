@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   apply_theme(preference, variant, theme_ops, *log);
 
   auto state = std::make_unique<State>(state_new());
-  apply_test_times(parse_test_times(env_text("TALVIO_TEST_TIMES").value_or("")), *state);
+  take_test_times(env_text("TALVIO_TEST_TIMES"), *state, *log);
   state->open_requests = instance.requests;
 
   if (line.screen) {

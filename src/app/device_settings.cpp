@@ -249,13 +249,44 @@ void post_device_listing(State& s, bool output) {
       });
 }
 
-// A monitor's write, by a job of its own: the job's listing of the outputs answers it.
+// A monitor's write, by a job of its own: the job's listing of the outputs answers it. Every
+// kind is named, so that a new one is placed here by hand rather than sent to a monitor's job.
 void start_write_job(State& s, const SettingWrite& w) {
   const WriteTicket& t = w.ticket;
-  if (t.id.kind == K::DisplayMode) return spawn_display_mode_job(s, value_of<bool>(w), t);
-  if (t.id.kind == K::OutputScale)
-    return spawn_output_scale_job(s, t.id.item, value_of<double>(w), t);
-  spawn_output_enabled_job(s, t.id.item, value_of<bool>(w), t);
+  switch (t.id.kind) {
+    case K::DisplayMode:
+      return spawn_display_mode_job(s, value_of<bool>(w), t);
+    case K::OutputScale:
+      return spawn_output_scale_job(s, t.id.item, value_of<double>(w), t);
+    case K::OutputEnabled:
+      return spawn_output_enabled_job(s, t.id.item, value_of<bool>(w), t);
+    case K::Brightness:
+    case K::Volume:
+    case K::Muted:
+    case K::MicVolume:
+    case K::MicMuted:
+    case K::DefaultOutput:
+    case K::DefaultInput:
+    case K::PowerProfile:
+    case K::BatteryWarn:
+    case K::BatterySuspend:
+    case K::NightLight:
+    case K::NightLightTemperature:
+    case K::TextScale:
+    case K::ScreenSleep:
+    case K::DoNotDisturb:
+    case K::LockScreenNotifications:
+    case K::Location:
+    case K::DisplayScale:
+    case K::Rotation:
+    case K::AirplaneMode:
+    case K::Hotspot:
+    case K::Wifi:
+    case K::Bluetooth:
+    case K::Ntp:
+    case K::ChannelBlocked:
+      return;  // written on its lane (lane_of): send() posts it there and never comes here
+  }
 }
 
 void send(State& s, const SettingWrite& w) {

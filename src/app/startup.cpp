@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <spdlog/cfg/env.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -144,10 +145,15 @@ TestTimes parse_test_times(std::string_view text) {
     const std::string_view name = word.substr(0, eq), value = word.substr(eq + 1);
     std::int64_t ms = 0;
     const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), ms);
-    if (error != std::errc() || stop != value.data() + value.size() || ms < 0) continue;
-    if (name == "tool-least") times.tool_least = std::chrono::milliseconds(ms);
-    if (name == "switch-off-settle") times.switch_off_settle = std::chrono::milliseconds(ms);
-    if (name == "sweep-every") times.sweep_every = std::chrono::milliseconds(ms);
+    if (stop != value.data() + value.size() || value.starts_with('-')) continue;
+    if (error == std::errc::result_out_of_range)
+      ms = kTestTimeBound.count();
+    else if (error != std::errc())
+      continue;
+    const auto time = std::min(std::chrono::milliseconds(ms), kTestTimeBound);
+    if (name == "tool-least") times.tool_least = time;
+    if (name == "switch-off-settle") times.switch_off_settle = time;
+    if (name == "sweep-every") times.sweep_every = time;
   }
   return times;
 }
@@ -156,6 +162,21 @@ void apply_test_times(const TestTimes& times, State& state) {
   if (times.tool_least) tool_limit::set_least(*times.tool_least);
   if (times.switch_off_settle) state.output_job_limits.switch_off_settle = *times.switch_off_settle;
   if (times.sweep_every) state.sweep_interval = *times.sweep_every;
+}
+
+void take_test_times(const std::optional<std::string>& text, State& state, spdlog::logger& log) {
+  if (!text) return;
+  const TestTimes times = parse_test_times(*text);
+  std::string taken;
+  const auto name = [&](const char* word, const std::optional<std::chrono::milliseconds>& time) {
+    if (time) taken += fmt::format(" {}={}", word, time->count());
+  };
+  name("tool-least", times.tool_least);
+  name("switch-off-settle", times.switch_off_settle);
+  name("sweep-every", times.sweep_every);
+  log.warn("TALVIO_TEST_TIMES is set, times for tests only (milliseconds, at most {}):{}",
+           kTestTimeBound.count(), taken.empty() ? std::string(" none taken") : taken);
+  apply_test_times(times, state);
 }
 
 void apply_initial_page(State& state, Page page) {

@@ -79,15 +79,24 @@ void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOp
 // tools run at the tools' lowered priority, and on a busy machine may take longer than a limit
 // the test does not judge); "switch-off-settle" is how long a screen's switch-off left in doubt
 // counts as dark; "sweep-every" how far apart the periodic snapshots start. Any other word is
-// ignored, and so is a value that is not a whole number.
+// ignored, and so is a value that is not a whole number or is negative. A value past
+// kTestTimeBound is taken as kTestTimeBound.
 struct TestTimes {
   std::optional<std::chrono::milliseconds> tool_least;
   std::optional<std::chrono::milliseconds> switch_off_settle;
   std::optional<std::chrono::milliseconds> sweep_every;
   bool operator==(const TestTimes&) const = default;
 };
+// The most any test time is: far longer than a test waits, and short enough that a deadline
+// or an age it is added to or compared with, in nanoseconds, stays within range. The variable
+// is read in every build, so whatever it holds must leave the program working.
+inline constexpr std::chrono::milliseconds kTestTimeBound = std::chrono::hours(1);
 TestTimes parse_test_times(std::string_view text);
 void apply_test_times(const TestTimes& times, State& state);
+// The times of TALVIO_TEST_TIMES (its text; nothing while it is unset) taken into the run, with
+// one line naming the variable and the times it gave, so that a run under them is told apart
+// from a user's in its log.
+void take_test_times(const std::optional<std::string>& text, State& state, spdlog::logger& log);
 
 // Opens the page asked for on the command line before the window exists; the page's entry
 // work is queued for after the first frame.

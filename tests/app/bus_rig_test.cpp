@@ -6,16 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "support/fake_tools.h"
 #include "support/nm_mock.h"
+#include "support/process.h"
 #include "support/upower_mock.h"
 
 namespace talvio::test {
@@ -65,16 +64,6 @@ TEST(BusRig, ServicesTheSessionBusStartsKeepTheirSocketsInTheRigsFolder) {
       << address;
 }
 
-// No such process, or only its exit status is left for whoever adopted it.
-bool process_gone(pid_t pid) {
-  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
-}
-
 // A test process that dies without unwinding (a crash, a kill) leaves no bus behind.
 TEST(BusRig, ItsBusesEndWhenTheTestProcessDies) {
   int report[2];
@@ -112,12 +101,12 @@ TEST(BusRig, ItsBusesEndWhenTheTestProcessDies) {
   for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
     lines.push_back(text.substr(begin, end - begin));
   ASSERT_EQ(lines.size(), 3u) << text;
-  const std::vector<pid_t> buses = {std::stoi(lines[1]), std::stoi(lines[2])};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (const pid_t bus : buses) {
-    while (!process_gone(bus) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(process_gone(bus)) << "bus daemon " << bus << " outlived its test";
+  for (const auto& line : {lines[1], lines[2]}) {
+    const WatchedProcess bus(std::stoi(line));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    EXPECT_TRUE(bus.ended_within(left)) << "bus daemon " << line << " outlived its test";
   }
   std::error_code ignored;
   std::filesystem::remove_all(lines[0], ignored);

@@ -2,17 +2,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace talvio::test {
 
@@ -104,6 +109,35 @@ std::vector<pid_t> child_processes(pid_t pid) {
   }
   closedir(proc);
   return out;
+}
+
+WatchedProcess::WatchedProcess(pid_t pid) {
+  fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd_ < 0 && errno != ESRCH)
+    throw std::system_error(errno, std::generic_category(), "pidfd_open");
+}
+
+WatchedProcess::~WatchedProcess() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool WatchedProcess::ended_within(std::chrono::milliseconds wait) const {
+  if (fd_ < 0) return true;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd fd{fd_, POLLIN, 0};
+    const int ready =
+        ::poll(&fd, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX)));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "poll");
+  }
+}
+
+void WatchedProcess::kill() const {
+  if (fd_ >= 0) (void)::syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
 }
 
 }  // namespace talvio::test

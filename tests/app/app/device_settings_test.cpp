@@ -221,9 +221,8 @@ TEST(DeviceSettings, OnOneSideOfSoundTheDefaultDeviceAndTheOtherChangesReachTheT
     // No answer is taken in between: every device tap after the first finds one on its way.
     for (const auto& tap : c.taps) update(s, tap);
     if (c.window_closes) {
-      fenra::end_tools_but_user_changes();
+      test::EndOfRun end;
       s.run_ended();
-      fenra::allow_tool_starts(fenra::ToolStarts::All);
     } else {
       test::settle(s);
     }

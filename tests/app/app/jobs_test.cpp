@@ -9,10 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/state.h"
-#include "fenra/child_process.h"
+#include "support/end_of_run.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
 #include "system/bluetooth.h"
@@ -112,11 +113,6 @@ const CloseCase kCloseCases[] = {
     {"a change started after the close still runs its tool", AtClose::Finish, false, true},
 };
 
-// Tools start again once the case is over, however it ended, for the tests that follow.
-struct ToolsAllowedAfter {
-  ~ToolsAllowedAfter() { fenra::allow_tool_starts(fenra::ToolStarts::All); }
-};
-
 TEST_F(JobsTest, TheCloseKillsAReadsToolAndLetsAChangesToolFinish) {
   // The tool ends only once the test lets it, and notes that it got there.
   tools.install_script("bluetoothctl", R"(while [ ! -e "$FAKE_DIR/go" ]; do sleep 0.01; done
@@ -125,17 +121,18 @@ echo "$*" >> "$FAKE_DIR/finished")");
   const auto finished = tools.bin_dir() / "finished";
   for (const auto& c : kCloseCases) {
     SCOPED_TRACE(c.name);
-    ToolsAllowedAfter allowed;
     std::filesystem::remove(go);
     std::filesystem::remove(finished);
     const auto calls_before = tools.calls("bluetoothctl").size();
-    if (!c.running_at_close) fenra::end_tools_but_user_changes();
+    // The window's close, before the worker starts or once its tool runs.
+    std::optional<test::EndOfRun> end;
+    if (!c.running_at_close) end.emplace();
     spawn_worker(c.at_close, [] { (void)run_command("bluetoothctl", {"remove", "AA"}); });
     if (c.running_at_close) {
       for (int i = 0; i < 20000 && tools.calls("bluetoothctl").size() == calls_before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ASSERT_GT(tools.calls("bluetoothctl").size(), calls_before) << "the tool did not start";
-      fenra::end_tools_but_user_changes();
+      end.emplace();
     }
     std::ofstream(go).put('\n');
     EXPECT_TRUE(wait_for_workers(std::chrono::seconds(60)));

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "../system/stand_in_tool_time.h"
 #include "app/state.h"
+#include "support/fake_tools.h"
 #include "support/temp_env.h"
 
 namespace talvio {
@@ -179,9 +181,10 @@ TEST(StartupEnvironment, OnlyATakenTokenOrSocketLeavesTheEnvironment) {
   ::close(pair[1]);
 }
 
-TEST(TestTimes, ReadsEachKnownNameInMillisecondsAndIgnoresTheRest) {
+TEST(TestTimes, ReadsEachKnownNameInMillisecondsUpToTheBoundAndIgnoresTheRest) {
   using std::chrono::milliseconds;
   const std::optional<milliseconds> none;
+  const milliseconds bound = kTestTimeBound;
   struct Case {
     const char* text;
     TestTimes times;
@@ -193,8 +196,16 @@ TEST(TestTimes, ReadsEachKnownNameInMillisecondsAndIgnoresTheRest) {
        {milliseconds(500), milliseconds(3000), milliseconds(20000)}},
       {"tool-least=0", {milliseconds(0), none, none}},
       {"  switch-off-settle=7  ", {none, milliseconds(7), none}},
-      {"tool-least=5s switch-off-settle=-1 other=9 tool-least sweep-every=", {}},
-      {"tool-least=12x tool-least=99999999999999999999", {}},
+      {"tool-least=3600000", {bound, none, none}},
+      {"tool-least=3600001", {bound, none, none}},
+      {"tool-least=9223372036854775807 switch-off-settle=9223372036854775807 "
+       "sweep-every=9223372036854775807",
+       {bound, bound, bound}},
+      {"sweep-every=99999999999999999999", {none, none, bound}},
+      {"tool-least=-1 switch-off-settle=-9223372036854775808 sweep-every=-99999999999999999999",
+       {}},
+      {"tool-least=5s switch-off-settle=+1 other=9 tool-least sweep-every=", {}},
+      {"tool-least=12x tool-least=0x10 tool-least=1e3 tool-least=99999999999999999999z", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_test_times(c.text), c.times) << c.text;
 
@@ -205,6 +216,43 @@ TEST(TestTimes, ReadsEachKnownNameInMillisecondsAndIgnoresTheRest) {
   apply_test_times({}, state);
   EXPECT_EQ(state.output_job_limits.switch_off_settle, milliseconds(3000));
   EXPECT_EQ(state.sweep_interval, milliseconds(20000));
+}
+
+TEST(TestTimes, TheProgramLogsOneLineNamingTheVariableAndTheTimesItTook) {
+  const test::ProgramToolLimits restored;  // the stand-ins' least time comes back after
+  const struct {
+    std::optional<std::string> text;
+    const char* logged;
+  } cases[] = {
+      {std::nullopt, ""},
+      {"sweep-every=20000 tool-least=9223372036854775807",
+       "warning TALVIO_TEST_TIMES is set, times for tests only (milliseconds, at most 3600000): "
+       "tool-least=3600000 sweep-every=20000\n"},
+      {"",
+       "warning TALVIO_TEST_TIMES is set, times for tests only (milliseconds, at most "
+       "3600000): none taken\n"},
+  };
+  for (const auto& c : cases) {
+    CapturedLog log;
+    State state;
+    take_test_times(c.text, state, *log.logger);
+    EXPECT_EQ(log.text.str(), c.logged) << c.text.value_or("unset");
+  }
+}
+
+// A tool run's deadline is the least time added to the clock: whatever the variable holds, the
+// tools still run and answer.
+TEST(TestTimes, AToolLeastTimePastTheBoundStillLetsAToolRunAndAnswer) {
+  const test::ProgramToolLimits restored;
+  test::FakeTools tools;
+  tools.install("probe", "ran\n");
+  const auto path = tools.first_on_path();
+  CapturedLog log;
+  State state;
+  take_test_times("tool-least=9223372036854775807", state, *log.logger);
+  EXPECT_EQ(tool_limit::granted(tool_limit::kRead), kTestTimeBound);
+  EXPECT_EQ(run_capture("probe", {"now"}), "ran\n");
+  EXPECT_EQ(tools.calls("probe"), (std::vector<std::vector<std::string>>{{"now"}}));
 }
 
 TEST(InitialPage, OpensTheRequestedPageAndStartsItsEntryWorkAfterTheFirstFrame) {

@@ -11,9 +11,9 @@
 #include "app/poll.h"
 #include "app/state.h"
 #include "app/update.h"
-#include "fenra/child_process.h"
 #include "state_fixture.h"
 #include "support/bus_rig.h"
+#include "support/end_of_run.h"
 #include "support/fake_tools.h"
 #include "support/nm_mock.h"
 #include "support/temp_env.h"
@@ -430,11 +430,13 @@ echo "$*" >> "$FAKE_DIR/finished")");
     update(s, c.tap);
     wait_until([&] { return !commands().empty() && commands().back() == c.call; });
     ASSERT_FALSE(commands().empty()) << "the tool did not start";
-    // The window closes: the toolkit kills every tool but a change's, then the state hears of it.
-    fenra::end_tools_but_user_changes();
-    std::ofstream(tools.bin_dir() / "go").put('\n');
-    s.run_ended();
-    fenra::allow_tool_starts(fenra::ToolStarts::All);
+    {
+      // The window closes: the toolkit kills every tool but a change's, then the state hears
+      // of it.
+      test::EndOfRun end;
+      std::ofstream(tools.bin_dir() / "go").put('\n');
+      s.run_ended();
+    }
     EXPECT_EQ(test::read_file(tools.bin_dir() / "finished"), c.call[0] + " " + kHeadset + "\n");
   }
 }

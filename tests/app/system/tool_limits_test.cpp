@@ -1,19 +1,17 @@
 // Tools that never answer: each run ends at its limit with the answer of a missing tool, and
 // nothing the tool started is left running.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <csignal>
 #include <string>
-#include <thread>
 
 #include "fenra/child_process.h"
 #include "stand_in_tool_time.h"
 #include "support/fake_tools.h"
+#include "support/process.h"
 #include "system/command.h"
 
 namespace talvio {
@@ -22,21 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeTools;
 
-// No such process, or only its exit status is left (a killed grandchild waits for whoever
-// adopted it to collect that).
-bool dead(pid_t pid) {
-  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-  const auto stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  const auto close = stat->rfind(')');
-  return close != std::string::npos && stat->substr(close + 2, 1) == "Z";
-}
-
-// A killed process takes a moment to die; waits up to 5 s for it.
+// The process of that number has ended, or does within 5 s (a killed process takes a moment
+// to die).
 bool gone(pid_t pid) {
-  for (int i = 0; i < 100 && !dead(pid); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return dead(pid);
+  return test::WatchedProcess(pid).ended_within(std::chrono::seconds(5));
 }
 
 TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {

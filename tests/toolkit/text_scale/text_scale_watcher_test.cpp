@@ -1,12 +1,10 @@
 // The text-scale watcher against a fake gsettings first on PATH.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/process.h"
 #include "support/sway_rig.h"
 #include "text_scale/watcher.h"
 
@@ -56,16 +55,6 @@ std::string fake_gsettings(const std::string& dir, const std::string& initial,
   return bin;
 }
 
-// No such process, or only its exit status is left.
-bool process_gone(pid_t pid) {
-  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
-}
-
 std::string slurp(const std::string& p) {
   std::ifstream f(p);
   return std::string(std::istreambuf_iterator<char>(f), {});
@@ -102,11 +91,14 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
             "get org.gnome.desktop.interface text-scaling-factor\n"
             "monitor org.gnome.desktop.interface text-scaling-factor\n");
   setenv("PATH", old_path.c_str(), 1);
-  pid_t monitor = std::atoi(slurp(dir + "/monitor.pid").c_str());
-  ASSERT_GT(monitor, 0);
+  const pid_t pid = std::atoi(slurp(dir + "/monitor.pid").c_str());
+  ASSERT_GT(pid, 0);
+  // Watched while it waits for its next value, so its end cannot be confused with another
+  // process's.
+  const talvio::test::WatchedProcess monitor(pid);
   // The watcher learns that the loop is gone only with the next value; until then the monitor
   // keeps running.
-  EXPECT_FALSE(process_gone(monitor));
+  EXPECT_FALSE(monitor.ended());
 
   // The next value: the watcher offers it, hears that nobody takes it any more, and ends the
   // monitor.
@@ -119,15 +111,13 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
   ASSERT_GE(fifo, 0) << "the monitor never waited for its next value";
   ASSERT_EQ(write(fifo, "\n", 1), 1);
   close(fifo);
-  while (!process_gone(monitor) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(process_gone(monitor)) << "the monitor outlived the loop";
+  EXPECT_TRUE(monitor.ended_within(10s)) << "the monitor outlived the loop";
   EXPECT_EQ(offered->load(), 4);
   {
     std::lock_guard<std::mutex> lock(rx->mu);
     EXPECT_EQ(rx->values.size(), 3u);
   }
-  if (!process_gone(monitor)) kill(monitor, SIGKILL);
+  monitor.kill();
 }
 
 TEST(TextScaleWatcher, ALastMonitorLineWithoutLineFeedStillCounts) {
