@@ -140,8 +140,9 @@ class LongValuesWindow : public ::testing::Test {
   }
 
   // Waits until the window shows what `expected` (the view drawn here) shows in each area; says
-  // what it last saw where it never did.
-  void expect_shown_as_laid_out(const RgbaImage& expected, const std::vector<fenra::Rect>& areas) {
+  // what it last saw where it never did. The screenshot that showed it.
+  std::optional<RgbaImage> expect_shown_as_laid_out(const RgbaImage& expected,
+                                                    const std::vector<fenra::Rect>& areas) {
     std::optional<RgbaImage> last;
     auto matches = [&](const RgbaImage& img, std::string* report) {
       bool all = true;
@@ -166,6 +167,7 @@ class LongValuesWindow : public ::testing::Test {
     std::string report;
     if (!shown && last) matches(*last, &report);
     EXPECT_TRUE(shown) << "the window never showed the texts as laid out:\n" << report;
+    return shown ? last : std::nullopt;
   }
 
   void stop() {
@@ -257,23 +259,22 @@ TEST_F(LongValuesWindow, TheBatteryChargeIsOneLineAtTheLargestTextSize) {
   state.page = Page::Battery;
   state.battery_present = true;
   state.battery_percent = 63;
-  const auto record = e2e::laid_out(talvio::view(state), kPhoneWidth, kPhoneHeight);
+  state.battery_time_estimate_s = 5400;
+  const Element tree = talvio::view(state);
+  const auto record = e2e::laid_out(tree, kPhoneWidth, kPhoneHeight);
   std::optional<fenra::Rect> charge;
+  // The first such text: the charge at the top of the page (the "Used" row shows it too).
   for (const auto& n : record.accessible_nodes)
-    if (n.text == "63%") charge = n.rect;
+    if (!charge && n.text == "63%") charge = n.rect;
   ASSERT_TRUE(charge) << "no charge on the battery page";
+  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
   fenra::set_text_scale(1);
 
   ASSERT_TRUE(launch());
-  std::optional<RgbaImage> last;
-  bool one_line = false;
-  for (const auto end = Clock::now() + 60s; !one_line && Clock::now() < end;) {
-    last = desktop_->shot();
-    one_line = last && ink_bands(*last, *charge).size() == 1;
-    if (!one_line) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(one_line) << "the charge is drawn on "
-                        << (last ? ink_bands(*last, *charge).size() : 0) << " lines";
+  // Once the window shows the battery where this process puts it, the charge is one line.
+  const auto shot = expect_shown_as_laid_out(expected, {*charge});
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(ink_bands(*shot, *charge).size(), 1u) << "the charge is not drawn on one line";
   stop();
 }
 
@@ -307,7 +308,13 @@ TEST_F(LongValuesWindow, NetworksWhoseNamesBeginAlikeEachShowTheirWholeName) {
   }
 
   e2e::draw_as_the_program_in_english(kLargestTextScale);
-  const Element tree = talvio::view(state);
+  // What the window must show: each name set as a value, whole.
+  Element tree = talvio::view(state);
+  for (const Element* e : tree::walk(tree))
+    if (const auto* item = e->as<Element::ListItem>()) {
+      for (const auto& name : names)
+        if (item->title == name) const_cast<Element::ListItem*>(item)->title_is_value = true;
+    }
   const auto record = e2e::laid_out(tree, kPhoneWidth, kPhoneHeight);
   std::vector<fenra::Rect> areas;
   fenra::SoftwareCanvas canvas(kPhoneWidth, kPhoneHeight);
@@ -357,7 +364,11 @@ TEST_F(LongValuesWindow, TheMuteSwitchShowsItsWholeState) {
   talvio::State state;
   state.page = Page::Sound;
   state.volume = 0.47f;
-  const Element tree = talvio::view(state);
+  // What the window must show: the switch's state set as a value, whole.
+  Element tree = talvio::view(state);
+  for (const Element* e : tree::walk(tree))
+    if (const auto* s = e->as<Element::Switch>())
+      const_cast<Element::Switch*>(s)->label_is_value = true;
   const auto mute = e2e::region_sending(
       e2e::laid_out(tree, kPhoneWidth, kPhoneHeight).hit_regions,
       [](const Msg& m) { return std::holds_alternative<Msg::ToggleMute>(m.value); });
