@@ -139,6 +139,21 @@ TEST(TextValues, AWordWiderThanItsLineIsDrawnSmallerWholeOnItsOwnLine) {
   }
   EXPECT_EQ(joined, imei);
   EXPECT_EQ(cut.size(), 1u) << "a number is never cut";
+  // A right-to-left word is cut in its own order: every line fits, none is drawn smaller
+  // than the least size, together the whole word.
+  const std::string hebrew =
+      "\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd"
+      "\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd";
+  const float room = 2.5f * canvas.measure_text("\u05e9\u05dc\u05d5\u05dd", 16);
+  const auto rtl = set_value_lines(hebrew, canvas, std::nullopt, 48, 16, room);
+  joined.clear();
+  for (const auto& l : rtl) {
+    joined += l.text;
+    EXPECT_LE(l.width, room + 0.5f);
+    EXPECT_FLOAT_EQ(l.size, 16);
+  }
+  EXPECT_EQ(joined, hebrew);
+  EXPECT_GE(rtl.size(), 3u);
 }
 
 // A value is set once for its text, size and width: frame after frame it is found, not set again.
