@@ -54,12 +54,14 @@ int main(int argc, char** argv) {
   auto state = std::make_unique<State>(state_new());
   take_test_times(env_text("TALVIO_TEST_TIMES"), *state, *log);
   state->open_requests = instance.requests;
+  state->leave_instance = [&instance] { single_instance_release(instance); };
 
   if (line.screen) {
     if (auto page = page_from_name(*line.screen)) apply_initial_page(*state, *page);
   }
 
   fenra::RunOutcome outcome = fenra::run(std::move(state), std::move(startup));
+  // Left already when the run got as far as its end; not when its start-up failed.
   single_instance_release(instance);
   if (!outcome.ok) {
     std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());

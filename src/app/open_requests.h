@@ -16,6 +16,9 @@ struct OpenRequests {
   std::mutex mutex;
   std::optional<fenra::MessageSender> sender;  // the loop's message sender, once the loop runs
   std::vector<std::string> screens;            // received screen names, oldest first
+  // Set once the window has closed: no loop will show a page any more, so Open is refused and
+  // the start that called it opens a window of its own.
+  bool closed = false;
 };
 
 using SharedOpenRequests = std::shared_ptr<OpenRequests>;

@@ -1,7 +1,11 @@
 #include "app/single_instance.h"
 
+#include <poll.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "app/msg.h"
 #include "app/state.h"
@@ -16,6 +20,14 @@ namespace {
 // set, so a later instance can never take the name away.
 constexpr std::uint32_t NAME_FLAGS = 0x2 | 0x4;
 constexpr std::uint32_t REPLY_EXISTS = 3;
+
+// How often a start offers its page to an owner of the name before it gives up: each owner that
+// refuses or goes gives the name up within the bus limit, so a few offers cover a close and a
+// start that raced this one to the name.
+constexpr int PAGE_OFFERS = 3;
+
+// The answer to Open of an instance whose window has closed.
+constexpr const char* CLOSING_ERROR = "org.talvio.Settings.Error.Closing";
 
 // The bus's answer to RequestName, or nothing when the request itself failed.
 std::optional<std::uint32_t> request_name(BusLink& bus) {
@@ -34,19 +46,115 @@ std::optional<std::uint32_t> request_name(BusLink& bus) {
   }
 }
 
-void forward_screen(BusLink& bus, const std::string& screen, std::chrono::milliseconds limit) {
+// Notes each change of the name's owner from its construction on, read from the connection
+// while this thread waits; nothing else may use the connection meanwhile.
+class OwnerChanges {
+ public:
+  // Nothing when the bus does not take the match.
+  static std::unique_ptr<OwnerChanges> follow(sdbus::IConnection& connection) {
+    try {
+      return std::unique_ptr<OwnerChanges>(new OwnerChanges(connection));
+    } catch (const sdbus::Error&) {
+      return nullptr;
+    }
+  }
+
+  // Waits at most `limit` for a change not yet taken, and takes it. True when there was one.
+  bool take(std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + limit;
+    try {
+      for (;;) {
+        while (connection_.processPendingRequest()) {
+        }
+        if (std::exchange(changed_, false)) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0) return false;
+        const auto data = connection_.getEventLoopPollData();
+        int wait = static_cast<int>(left.count());
+        if (const int bus = data.getPollTimeout(); bus >= 0) wait = std::min(wait, bus);
+        pollfd fd{data.fd, data.events, 0};
+        (void)::poll(&fd, 1, wait);
+      }
+    } catch (const sdbus::Error&) {
+      return std::exchange(changed_, false);  // the bus went: nothing more comes
+    }
+  }
+
+ private:
+  explicit OwnerChanges(sdbus::IConnection& connection)
+      : connection_(connection),
+        slot_(connection.addMatch(std::string("type='signal',sender='org.freedesktop.DBus',"
+                                              "interface='org.freedesktop.DBus',"
+                                              "member='NameOwnerChanged',arg0='") +
+                                      SERVICE_NAME + "'",
+                                  [this](sdbus::Message&) { changed_ = true; })) {}
+
+  sdbus::IConnection& connection_;
+  bool changed_ = false;
+  sdbus::Slot slot_;
+};
+
+enum class Handover {
+  Taken,     // the running instance queued the page
+  Silent,    // no answer within the limit
+  NotTaken,  // refused (its window has closed), or the owner went before it answered
+};
+
+Handover offer_screen(sdbus::IConnection& connection, const std::string& screen,
+                      std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
   try {
-    auto running = sdbus::createProxy(bus.connection(), SERVICE_NAME, SERVICE_PATH);
+    auto running = sdbus::createProxy(connection, SERVICE_NAME, SERVICE_PATH);
     auto message = running->createMethodCall(SERVICE_INTERFACE, "Open");
     message << screen;
-    (void)bus.call(*running, message);
-  } catch (const sdbus::Error&) {
+    (void)running->callMethod(
+        message, static_cast<std::uint64_t>(
+                     std::chrono::duration_cast<std::chrono::microseconds>(limit).count()));
+    return Handover::Taken;
+  } catch (const sdbus::Error& e) {
+    // The bus answers "no reply" at once for an owner that leaves with the call unanswered.
+    if (is_no_reply(e) && Clock::now() - start >= limit) return Handover::Silent;
   }
-  // A running instance that refuses has still been reached; one that says nothing in time may
-  // be stuck, and its window may not show the page. This process ends either way.
-  if (bus.silent(SERVICE_NAME)) {
-    spdlog::warn("the running instance did not answer within {} ms; it may not show the page",
-                 limit.count());
+  return Handover::NotTaken;
+}
+
+// Asks for the name until this process owns it or a running instance answers for it. True when
+// this start is to end: the running instance took the page, or keeps the name without taking
+// it. False when this process is the instance, or the request failed (then later starts
+// cannot reach it).
+bool running_instance_answers(BusLink& bus, const std::string& screen,
+                              std::chrono::milliseconds limit) {
+  std::unique_ptr<OwnerChanges> changes;
+  for (int offers = 0;;) {
+    const auto reply = request_name(bus);
+    if (!reply || *reply != REPLY_EXISTS) return false;
+    if (!changes) {
+      // The owner may refuse and go at any time from now on; asked again with the changes
+      // followed, an owner that went just before is not waited for.
+      changes = OwnerChanges::follow(bus.connection());
+      if (changes) continue;
+    }
+    if (offers++ == PAGE_OFFERS) {
+      spdlog::warn("the program's name changed owners {} times without one taking the page",
+                   PAGE_OFFERS);
+      return true;
+    }
+    const Handover answer = offer_screen(bus.connection(), screen, limit);
+    if (answer == Handover::Taken) return true;
+    // An instance whose window has closed refuses, gives the name up and ends; so does one that
+    // went before it answered. Once it has, the name is asked for again.
+    const auto waited = answer == Handover::Silent ? std::chrono::milliseconds(0) : limit;
+    if (changes && changes->take(waited)) continue;
+    if (answer == Handover::Silent) {
+      spdlog::warn("the running instance did not answer within {} ms; it may not show the page",
+                   limit.count());
+    } else {
+      spdlog::warn("the running instance refused the page and kept the name for {} ms",
+                   limit.count());
+    }
+    return true;
   }
 }
 
@@ -76,10 +184,12 @@ void ServiceLoop::stop() {
   connection_ = nullptr;
 }
 
-void open_screen(OpenRequests& requests, const std::string& screen) {
+bool open_screen(OpenRequests& requests, const std::string& screen) {
   std::lock_guard lock(requests.mutex);
+  if (requests.closed) return false;
   requests.screens.push_back(screen);
   if (requests.sender) (void)requests.sender->send(to_message(Msg::Tick{}));
+  return true;
 }
 
 SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> connection,
@@ -97,7 +207,10 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
     out.object->registerMethod("Open")
         .onInterface(SERVICE_INTERFACE)
         .withInputParamNames("screen")
-        .implementedAs([requests](const std::string& screen) { open_screen(*requests, screen); });
+        .implementedAs([requests](const std::string& screen) {
+          if (!open_screen(*requests, screen))
+            throw sdbus::Error(CLOSING_ERROR, "the window has closed");
+        });
     out.object->finishRegistration();
   } catch (const sdbus::Error&) {
     out.object.reset();
@@ -105,10 +218,8 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
   }
 
   BusLink bus(*connection, limit);
-  const auto reply = request_name(bus);
-  if (reply && *reply == REPLY_EXISTS) {
-    // Another instance answers: hand over the page, raise its window, end.
-    forward_screen(bus, screen.value_or(std::string()), limit);
+  if (running_instance_answers(bus, screen.value_or(std::string()), limit)) {
+    // Another instance has the page: raise its window, end.
     compositor_activate_app_id(APP_ID);
     out.object.reset();
     out.connection.reset();
@@ -124,6 +235,12 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
 }
 
 void single_instance_release(SingleInstance& instance) {
+  // No page is shown from here on: an Open still coming in is refused, and its start runs as
+  // the instance once the name is free.
+  if (instance.requests) {
+    std::lock_guard lock(instance.requests->mutex);
+    instance.requests->closed = true;
+  }
   // The loop's thread ends first: the connection is then used from this thread alone.
   instance.loop.stop();
   instance.object.reset();

@@ -64,18 +64,23 @@ struct SingleInstance {
 SingleInstance single_instance_acquire(const std::optional<std::string>& screen);
 
 // The same on a given connection (nothing: no session bus). Each call to the bus or to the
-// running instance waits at most `limit`; a running instance that does not answer in time is
-// logged in one line, and this process still ends as a later start.
+// running instance waits at most `limit`. A running instance that takes the page ends this
+// start; one whose window has closed refuses it, or goes without answering, and gives the name
+// up: this process then asks for the name again and runs as the instance. A running instance
+// that does not answer in time, or refuses and keeps the name past the limit, is logged in one
+// line, and this process still ends as a later start.
 SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> connection,
                                           const std::optional<std::string>& screen,
                                           std::chrono::milliseconds limit = bus_limit::kRead);
 
-// Stops answering Open and gives the name back, both done on the bus before this returns: a
-// start right after this process has ended owns the name instead of handing its page over to
-// an instance that is gone.
+// Refuses Open from now on, stops answering and gives the name back, all done on the bus before
+// this returns: a start during the rest of the run, or right after this process has ended, owns
+// the name instead of handing its page over to a window that is gone. A second call does
+// nothing.
 void single_instance_release(SingleInstance& instance);
 
-// What Open does in the first instance: queue the name and wake the loop when it runs.
-void open_screen(OpenRequests& requests, const std::string& screen);
+// What Open does in the first instance: queue the name and wake the loop when it runs. False,
+// with nothing queued, once the instance has been released: the call is then refused.
+bool open_screen(OpenRequests& requests, const std::string& screen);
 
 }  // namespace talvio

@@ -154,6 +154,7 @@ TestTimes parse_test_times(std::string_view text) {
     if (name == "tool-least") times.tool_least = time;
     if (name == "switch-off-settle") times.switch_off_settle = time;
     if (name == "sweep-every") times.sweep_every = time;
+    if (name == "worker-end") times.worker_end = time;
   }
   return times;
 }
@@ -162,6 +163,7 @@ void apply_test_times(const TestTimes& times, State& state) {
   if (times.tool_least) tool_limit::set_least(*times.tool_least);
   if (times.switch_off_settle) state.output_job_limits.switch_off_settle = *times.switch_off_settle;
   if (times.sweep_every) state.sweep_interval = *times.sweep_every;
+  if (times.worker_end) state.worker_end_limit = *times.worker_end;
 }
 
 void take_test_times(const std::optional<std::string>& text, State& state, spdlog::logger& log) {
@@ -174,6 +176,7 @@ void take_test_times(const std::optional<std::string>& text, State& state, spdlo
   name("tool-least", times.tool_least);
   name("switch-off-settle", times.switch_off_settle);
   name("sweep-every", times.sweep_every);
+  name("worker-end", times.worker_end);
   log.warn("TALVIO_TEST_TIMES is set, times for tests only (milliseconds, at most {}):{}",
            kTestTimeBound.count(), taken.empty() ? std::string(" none taken") : taken);
   apply_test_times(times, state);

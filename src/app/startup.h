@@ -78,13 +78,15 @@ void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOp
 // apart by blanks. "tool-least" is the least time any tool run is given (a test's stand-in
 // tools run at the tools' lowered priority, and on a busy machine may take longer than a limit
 // the test does not judge); "switch-off-settle" is how long a screen's switch-off left in doubt
-// counts as dark; "sweep-every" how far apart the periodic snapshots start. Any other word is
-// ignored, and so is a value that is not a whole number or is negative. A value past
-// kTestTimeBound is taken as kTestTimeBound.
+// counts as dark; "sweep-every" how far apart the periodic snapshots start; "worker-end" how
+// long the end of the run waits for the workers (a test's stand-in change that waits for the
+// test may take longer on a busy machine). Any other word is ignored, and so is a value that is
+// not a whole number or is negative. A value past kTestTimeBound is taken as kTestTimeBound.
 struct TestTimes {
   std::optional<std::chrono::milliseconds> tool_least;
   std::optional<std::chrono::milliseconds> switch_off_settle;
   std::optional<std::chrono::milliseconds> sweep_every;
+  std::optional<std::chrono::milliseconds> worker_end;
   bool operator==(const TestTimes&) const = default;
 };
 // The most any test time is: far longer than a test waits, and short enough that a deadline

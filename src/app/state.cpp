@@ -37,6 +37,10 @@ void State::first_frame_presented() {
   startup_jobs.release(*this);
 }
 
+void State::loop_ended() {
+  if (leave_instance) leave_instance();
+}
+
 void State::run_ended() {
   // A change shown to the user is made, also when the window closes at once: the values waiting
   // behind a write on its way go behind it now, since no answer will come in to send them.
@@ -49,7 +53,7 @@ void State::run_ended() {
   // The toolkit has killed every tool but the user's changes' and starts no other: the reads
   // still queued go, and the changes still queued run.
   system_calls.close();
-  (void)wait_for_workers(WORKER_END_LIMIT);
+  (void)wait_for_workers(worker_end_limit);
 }
 
 bool State::is_animating() const {

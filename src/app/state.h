@@ -89,6 +89,12 @@ class State : public fenra::App {
   Instant last_snapshot_start{};
   Instant started_at{};
   SharedOpenRequests open_requests = make_open_requests();
+  // Ends this process's part as the single instance (Open refused, the name given up), as soon
+  // as the loop has ended, so that a start while the closed window's changes finish opens a
+  // window of its own. Set by main.
+  std::function<void()> leave_instance;
+  // How long the end of the run waits for the workers; tests may set a longer time.
+  std::chrono::milliseconds worker_end_limit = WORKER_END_LIMIT;
   // Work held back until the first frame is on screen.
   StartupJobs startup_jobs;
   // Wakes the toolkit's loop; set with the sender.
@@ -234,7 +240,9 @@ class State : public fenra::App {
   fenra::EscapeOutcome on_escape() override;
   // Releases the start-up jobs.
   void first_frame_presented() override;
-  // No more reads; the user's changes not made yet still run. Waits (within WORKER_END_LIMIT)
+  // Leaves the single instance.
+  void loop_ended() override;
+  // No more reads; the user's changes not made yet still run. Waits (within worker_end_limit)
   // for them and the jobs still going.
   void run_ended() override;
 

@@ -2,9 +2,10 @@
 // visited again and again with a synthetic mouse: a change the user makes afterwards reaches
 // its tool without waiting behind the reads the visits asked for, the visits leave no pile of
 // reads behind, taps on a device being set leave one choice waiting, a mute tapped after them
-// lands on the device chosen last, and a change made just before the window closes (a mute, a
-// Bluetooth device forgotten or disconnected) is still made. Where rows and buttons are is
-// learnt from the same view and layout code the program draws with, at the output's size.
+// lands on the device chosen last, a change made just before the window closes (a mute, a
+// Bluetooth device forgotten or disconnected) is still made, and a start while it is being made
+// opens a window of its own. Where rows and buttons are is learnt from the same view and layout
+// code the program draws with, at the output's size.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include "laid_out_view.h"
 #include "program_fixture.h"
 #include "support/picture.h"
+#include "support/process.h"
 #include "support/temp_env.h"
 #include "ui/view.h"
 
@@ -568,6 +570,114 @@ esac
                                         .count()));
     ASSERT_EQ(status, 0) << program_.err();
     EXPECT_EQ(talvio::test::read_file(finished), std::string(c.call) + " " + kHeadset + "\n");
+  }
+}
+
+TEST_F(PageVisitsWindow, AStartWhileTheClosedWindowStillForgetsADeviceOpensItsOwnWindow) {
+  // Forgetting the headset ends only once the test lets it; the tool notes its process and,
+  // at its end, its arguments.
+  constexpr const char* kHeadset = "5C:F3:70:8B:2C:11";
+  tools_.install_script("bluetoothctl", std::string(R"(case "$1" in
+  show) echo "Powered: yes" ;;
+  devices) echo "Device )") + kHeadset + R"( Headset" ;;
+  remove) echo $$ > "$FAKE_DIR/remove.pid"
+    while [ ! -e "$FAKE_DIR/go" ]; do sleep 0.01; done
+    echo "$*" >> "$FAKE_DIR/finished" ;;
+esac
+)");
+  // The text-size monitor runs until the run's end kills it, right after the loop has ended.
+  tools_.install_script("gsettings", R"(case "$1" in
+  monitor) echo $$ > "$FAKE_DIR/monitor.pid"; echo $$ >> "$FAKE_DIR/hanging.pids"; exec sleep 600 ;;
+esac
+)");
+  const auto go = tools_.bin_dir() / "go";
+  const auto finished = tools_.bin_dir() / "finished";
+  // However the test ends, the tool is let go.
+  struct LetGo {
+    std::filesystem::path file;
+    ~LetGo() { std::ofstream(file).put('\n'); }
+  } let_go{go};
+  // The tool waits for the test, and the end of the run for the tool: neither limit is judged.
+  const std::string times = "TALVIO_TEST_TIMES=tool-least=60000 worker-end=60000";
+  // Tools run at a lowered priority, which on a busy machine leaves them little time: every
+  // wait here is for an effect, and may take long.
+  constexpr auto kWait = 60000ms;
+  const auto page = [&](bool chosen) {
+    State s;
+    s.page = Page::Bluetooth;
+    s.bluetooth_powered = true;
+    s.bt_devices = {{kHeadset, "Headset", "", true, true}};
+    if (chosen) s.selected_bt_address = kHeadset;
+    return hit_regions(s);
+  };
+  const auto row = e2e::region_sending(page(false), [](const Msg& m) {
+    return std::holds_alternative<Msg::SelectBtDevice>(m.value);
+  });
+  const auto forget = e2e::region_sending(page(true), [](const Msg& m) {
+    return std::holds_alternative<Msg::RemoveBtDevice>(m.value);
+  });
+  ASSERT_TRUE(row && forget) << "no row for the headset, or no button to forget it";
+
+  ASSERT_TRUE(desktop_.launch({.args = {"--screen", "bluetooth"}, .env = {times}, .limit = kWait}))
+      << program_.err();
+  park_pointer();
+  ASSERT_TRUE(drawn_in(*row, kWait)) << "the headset was not listed";
+  ASSERT_TRUE(desktop_.settled_shot()) << "the page did not settle";
+  const auto no_buttons = shot_of(*forget);
+  ASSERT_TRUE(no_buttons);
+  tap(*row);
+  ASSERT_TRUE(changes_from(*forget, *no_buttons, kWait)) << "choosing the headset showed no button";
+  const auto listed = shot_of(*row);
+  ASSERT_TRUE(listed);
+  tap(*forget);
+  ASSERT_TRUE(changes_from(*row, *listed, kWait)) << "the row did not answer the tap";
+  // The process a stand-in noted in $FAKE_DIR/<name>.pid, once it has.
+  const auto noted_pid = [&](const std::string& name) -> std::optional<pid_t> {
+    for (const auto end = Clock::now() + kWait; Clock::now() < end;) {
+      std::ifstream in(tools_.bin_dir() / (name + ".pid"));
+      if (pid_t pid = 0; in >> pid) return pid;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  };
+  const auto tool_pid = noted_pid("remove");
+  ASSERT_TRUE(tool_pid) << "forgetting the headset started no tool";
+  const auto monitor_pid = noted_pid("monitor");
+  ASSERT_TRUE(monitor_pid) << "no text-size monitor runs";
+  const talvio::test::WatchedProcess tool(*tool_pid), monitor(*monitor_pid);
+
+  desktop_.rig().swaymsg({"[app_id=talvio-settings]", "kill"});
+  // The monitor is killed once the loop has ended; the forget's tool runs on.
+  ASSERT_TRUE(monitor.ended_within(kWait)) << "the closed window's run did not end its tools";
+  ASSERT_FALSE(tool.ended()) << "the forget's tool did not outlive the loop";
+  ASSERT_FALSE(std::filesystem::exists(finished));
+
+  auto second =
+      test_support::spawn({TALVIO_EXE, "--light"}, desktop_.env({"FENRA_FORCE_SOFTWARE=1", times}),
+                          desktop_.dir(), "second");
+  // Its own window, not the closing one.
+  const std::string its_pid = "\"pid\": " + std::to_string(second.pid);
+  std::optional<std::string> window;
+  int ended = -1;
+  for (const auto end = Clock::now() + kWait; !window && ended < 0 && Clock::now() < end;) {
+    window = desktop_.rig().next_new_window(200ms);
+    if (window && window->find(its_pid) == std::string::npos) window.reset();
+    if (!window) ended = second.wait(0ms);
+  }
+  EXPECT_TRUE(window && window->find("talvio-settings") != std::string::npos)
+      << "the second start showed no window (exit status " << ended << "): " << second.out()
+      << second.err();
+
+  // The first run's forget is made once the tool is let go, and the run then ends.
+  std::ofstream(go).put('\n');
+  EXPECT_EQ(program_.wait(kWait), 0) << program_.err();
+  EXPECT_EQ(talvio::test::read_file(finished), std::string("remove ") + kHeadset + "\n");
+  const auto calls = tools_.calls("bluetoothctl");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::vector<std::string>{"remove", kHeadset}),
+            1);
+  if (second.pid > 0) {
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.wait(kWait), 0) << second.err();
   }
 }
 

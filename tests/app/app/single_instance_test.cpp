@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "app/msg.h"
 #include "app/poll.h"
@@ -118,6 +121,107 @@ TEST(SingleInstance, ServiceAnswersOnlyItsOneMethod) {
   EXPECT_THROW(proxy->callMethod("Close").onInterface(SERVICE_INTERFACE), sdbus::Error);
   std::lock_guard lock(first.requests->mutex);
   EXPECT_TRUE(first.requests->screens.empty());
+}
+
+// Far longer than any answer on the private bus takes, also on a busy machine: no verdict
+// rests on it.
+constexpr std::chrono::milliseconds kLimit{60000};
+
+// How a running instance stood in for answers Open.
+enum class Answer {
+  Takes,                // queues the page: the start hands it over and ends
+  RefusesThenLeaves,    // an error reply, then the name is given up (a run that is closing)
+  LeavesWithoutAnswer,  // the connection goes with the call unanswered (a run that ended)
+};
+
+// Owns the name and serves Open on a thread of its own, answering as told.
+class StandInInstance {
+ public:
+  StandInInstance(const BusRig& rig, Answer answer)
+      : connection_(rig.connect(Bus::Session)), answer_(answer) {
+    connection_->requestName(SERVICE_NAME);
+    object_ = sdbus::createObject(*connection_, SERVICE_PATH);
+    object_->registerMethod(SERVICE_INTERFACE, "Open", "s", "", [this](sdbus::MethodCall call) {
+      std::string screen;
+      call >> screen;
+      if (answer_ == Answer::Takes) call.createReply().send();
+      if (answer_ == Answer::RefusesThenLeaves)
+        call.createErrorReply(sdbus::Error("org.talvio.Settings.Error.Closing", "closing")).send();
+      std::lock_guard lock(mutex_);
+      screens_.push_back(screen);
+    });
+    object_->finishRegistration();
+    thread_ = std::thread([this] { connection_->enterEventLoop(); });
+  }
+  ~StandInInstance() { leave(); }
+
+  // The pages Open was called with, once it has been called; none after the limit.
+  std::optional<std::vector<std::string>> screens(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      {
+        std::lock_guard lock(mutex_);
+        if (!screens_.empty()) return screens_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+    return std::nullopt;
+  }
+
+  // Stops serving and goes: the name is given up first, unless the call is left unanswered,
+  // when it goes with the connection.
+  void leave() {
+    if (!connection_) return;
+    connection_->leaveEventLoop();
+    thread_.join();
+    if (answer_ != Answer::LeavesWithoutAnswer) connection_->releaseName(SERVICE_NAME);
+    object_.reset();
+    connection_.reset();
+  }
+
+ private:
+  std::unique_ptr<sdbus::IConnection> connection_;
+  std::unique_ptr<sdbus::IObject> object_;
+  Answer answer_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> screens_;
+};
+
+TEST(SingleInstance, AStartHandsItsPageOverOnlyToAnInstanceThatTakesIt) {
+  const struct {
+    const char* name;
+    Answer answer;
+    bool start_is_instance;
+  } kCases[] = {
+      {"refused by a closing instance", Answer::RefusesThenLeaves, true},
+      {"left unanswered by an instance that ended", Answer::LeavesWithoutAnswer, true},
+      {"taken", Answer::Takes, false},
+  };
+  test::TempHome home;
+  BusRig rig(BusRig::Options{.system_bus = false});
+  ::unsetenv("WAYLAND_DISPLAY");  // no compositor: only the raise is skipped
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StandInInstance running(rig, c.answer);
+    auto start = std::async(std::launch::async, [&rig] {
+      return single_instance_acquire_on(rig.connect(Bus::Session), std::string("wifi"), kLimit);
+    });
+    EXPECT_EQ(running.screens(kLimit), std::vector<std::string>{"wifi"});
+    if (c.answer != Answer::Takes) running.leave();
+    auto later = start.get();
+    EXPECT_EQ(later.primary, c.start_is_instance);
+    EXPECT_EQ(static_cast<bool>(later.connection), c.start_is_instance);
+    if (!c.start_is_instance || !later.primary) continue;
+    // It owns the name and serves Open: the next start hands its page to it.
+    EXPECT_FALSE(single_instance_acquire_on(rig.connect(Bus::Session), "sound", kLimit).primary);
+    {
+      std::lock_guard lock(later.requests->mutex);
+      EXPECT_EQ(later.requests->screens, std::vector<std::string>{"sound"});
+    }
+    single_instance_release(later);
+    EXPECT_FALSE(rig.name_has_owner(Bus::Session, SERVICE_NAME));
+  }
 }
 
 TEST(SingleInstance, WithoutASessionBusTheProcessRunsAlone) {

@@ -192,15 +192,15 @@ TEST(TestTimes, ReadsEachKnownNameInMillisecondsUpToTheBoundAndIgnoresTheRest) {
   const Case cases[] = {
       {"", {}},
       {"tool-least=60000", {milliseconds(60000), none, none}},
-      {"switch-off-settle=3000 tool-least=500 sweep-every=20000",
-       {milliseconds(500), milliseconds(3000), milliseconds(20000)}},
+      {"switch-off-settle=3000 tool-least=500 sweep-every=20000 worker-end=60000",
+       {milliseconds(500), milliseconds(3000), milliseconds(20000), milliseconds(60000)}},
       {"tool-least=0", {milliseconds(0), none, none}},
       {"  switch-off-settle=7  ", {none, milliseconds(7), none}},
       {"tool-least=3600000", {bound, none, none}},
       {"tool-least=3600001", {bound, none, none}},
       {"tool-least=9223372036854775807 switch-off-settle=9223372036854775807 "
-       "sweep-every=9223372036854775807",
-       {bound, bound, bound}},
+       "sweep-every=9223372036854775807 worker-end=9223372036854775807",
+       {bound, bound, bound, bound}},
       {"sweep-every=99999999999999999999", {none, none, bound}},
       {"tool-least=-1 switch-off-settle=-9223372036854775808 sweep-every=-99999999999999999999",
        {}},
@@ -210,12 +210,14 @@ TEST(TestTimes, ReadsEachKnownNameInMillisecondsUpToTheBoundAndIgnoresTheRest) {
   for (const auto& c : cases) EXPECT_EQ(parse_test_times(c.text), c.times) << c.text;
 
   State state;
-  apply_test_times({none, milliseconds(3000), milliseconds(20000)}, state);
+  apply_test_times({none, milliseconds(3000), milliseconds(20000), milliseconds(60000)}, state);
   EXPECT_EQ(state.output_job_limits.switch_off_settle, milliseconds(3000));
   EXPECT_EQ(state.sweep_interval, milliseconds(20000));
+  EXPECT_EQ(state.worker_end_limit, milliseconds(60000));
   apply_test_times({}, state);
   EXPECT_EQ(state.output_job_limits.switch_off_settle, milliseconds(3000));
   EXPECT_EQ(state.sweep_interval, milliseconds(20000));
+  EXPECT_EQ(state.worker_end_limit, milliseconds(60000));
 }
 
 TEST(TestTimes, TheProgramLogsOneLineNamingTheVariableAndTheTimesItTook) {
@@ -225,9 +227,9 @@ TEST(TestTimes, TheProgramLogsOneLineNamingTheVariableAndTheTimesItTook) {
     const char* logged;
   } cases[] = {
       {std::nullopt, ""},
-      {"sweep-every=20000 tool-least=9223372036854775807",
+      {"sweep-every=20000 worker-end=60000 tool-least=9223372036854775807",
        "warning TALVIO_TEST_TIMES is set, times for tests only (milliseconds, at most 3600000): "
-       "tool-least=3600000 sweep-every=20000\n"},
+       "tool-least=3600000 sweep-every=20000 worker-end=60000\n"},
       {"",
        "warning TALVIO_TEST_TIMES is set, times for tests only (milliseconds, at most "
        "3600000): none taken\n"},

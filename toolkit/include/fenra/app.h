@@ -61,6 +61,10 @@ class App {
   // Called once, on the loop thread, after the compositor has taken the window's first frame:
   // the place to start the work that the first frame does not need.
   virtual void first_frame_presented() {}
+  // Called once, on the loop thread, as soon as the loop has ended, before anything else of the
+  // run's end (the session's last save, the end of the tools): the place to stop taking
+  // requests from other processes, which no loop will carry out any more.
+  virtual void loop_ended() {}
   // Called once, on the loop thread, when the loop has ended: no tool can start any more but
   // those of the user's changes (ChildSpec::user_change), and every other tool still running
   // has been killed and reaped. The state is destroyed right after, once every tool left has

@@ -333,6 +333,7 @@ void follow_seats_and_outputs(AppData& app, Registry& registry) {
 }
 
 void end_run(AppData& app, Registry& registry, bool clean) {
+  app.app->loop_ended();
   if (clean) save_session_state(app.session, *app.app);
   // Work still going on other threads: no new tool but those of the user's changes, the other
   // running ones killed (their callers then return at once), and the application waits for its

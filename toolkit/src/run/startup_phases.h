@@ -86,8 +86,9 @@ std::optional<InitError> start_timers(AppData& app, EventLoop& loop);
 // Seats and outputs that come and go while running.
 void follow_seats_and_outputs(AppData& app, Registry& registry);
 
-// After the loop: the last save marks the exit clean (none after a fatal failure), work on
-// other threads ends, and every Wayland object of the run is released.
+// After the loop: the application takes no more requests from outside, the last save marks the
+// exit clean (none after a fatal failure), work on other threads ends, and every Wayland object
+// of the run is released.
 void end_run(AppData& app, Registry& registry, bool clean);
 
 }  // namespace fenra
