@@ -1,11 +1,11 @@
-// The real program under a private headless sway with slow fake tools first on PATH, its pages
-// visited again and again with a synthetic mouse: a change the user makes afterwards reaches
-// its tool without waiting behind the reads the visits asked for, the visits leave no pile of
-// reads behind, taps on a device being set leave one choice waiting, a mute tapped after them
-// lands on the device chosen last, a change made just before the window closes (a mute, a
-// Bluetooth device forgotten or disconnected) is still made, and a start while it is being made
-// opens a window of its own. Where rows and buttons are is learnt from the same view and layout
-// code the program draws with, at the output's size.
+// The real program under a private headless sway with fake tools first on PATH, whose calls are
+// held until the test lets them go on, its pages visited again and again with a synthetic mouse: a
+// change the user makes afterwards reaches its tool without waiting behind the reads the visits
+// asked for, the visits leave no pile of reads behind, taps on a device being set leave one choice
+// waiting, a mute tapped after them lands on the device chosen last, a change made just before
+// the window closes (a mute, a Bluetooth device forgotten or disconnected) is still made, and a
+// start while it is being made opens a window of its own. Where rows and buttons are is learnt
+// from the same view and layout code the program draws with, at the output's size.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -105,6 +105,24 @@ bool is_set_default(const std::vector<std::string>& call) {
   return !call.empty() && call[0] == "set-default";
 }
 
+// A change's tool held until the test lets it go may run long past the window's close: the
+// tool and the end of the run, which waits for it, are given a minute each, so that neither
+// limit decides a verdict on a busy machine.
+const std::string kHeldChangeTimes = "TALVIO_TEST_TIMES=tool-least=60000 worker-end=60000";
+
+// A tool's calls, each its argument list.
+using Calls = std::vector<std::vector<std::string>>;
+
+// The calls as one line, each its first and last argument ("status, set-default 52, set-mute 1").
+std::string ran(const Calls& calls) {
+  std::string out;
+  for (const auto& call : calls) {
+    if (!out.empty()) out += ", ";
+    out += call.empty() ? "(none)" : call.size() == 1 ? call[0] : call.front() + " " + call.back();
+  }
+  return out;
+}
+
 // What the audio tool lists: three output devices, the first the default, and one input.
 constexpr const char* kDeviceListing = R"(Audio
  ├─ Sinks:
@@ -142,22 +160,43 @@ std::optional<fenra::Rect> mute_switch() {
       [](const Msg& m) { return std::holds_alternative<Msg::ToggleMute>(m.value); });
 }
 
-// A fake audio tool whose calls each take their time: the listing `listing_s`, a volume read
-// `volume_s`, a new default device `default_s`; the others answer at once.
-std::string slow_wpctl(const char* listing_s, const char* volume_s, const char* default_s) {
-  return std::string("case \"$1\" in\n") + "  status) sleep " + listing_s + "; cat <<'LIST'\n" +
-         kDeviceListing + "LIST\n  ;;\n" + "  get-volume) sleep " + volume_s +
-         "; echo \"Volume: 0.50\" ;;\n" + "  set-default) sleep " + default_s + " ;;\nesac\n";
+// The shell lines of a fake tool's call that waits until the test lets it go on
+// (release(`name`)): a tool held there is still running whatever the machine's speed, so what
+// the test does meanwhile comes while it runs. The wait ends after two minutes at most, so that a
+// test that fails before it lets go never leaves the tool waiting for good.
+std::string until_released(const std::string& name = "go") {
+  return "n=0; while [ ! -e \"$FAKE_DIR/" + name +
+         "\" ] && [ $n -lt 6000 ]; do sleep 0.02; n=$((n+1)); done";
+}
+
+// Which calls of the fake audio tool wait until the test lets them go on.
+enum class Held {
+  Reads,     // the listing and the volumes: a read on the lane runs until released
+  Defaults,  // a new default device; the listing waits until "listing" is released
+};
+
+// A fake audio tool listing kDeviceListing, whose `held` calls wait until released; the
+// others answer at once.
+std::string held_wpctl(Held held) {
+  const bool reads = held == Held::Reads;
+  const std::string listing = until_released(reads ? "go" : "listing") + "; ";
+  const std::string volume = reads ? until_released() + "; " : "";
+  const std::string set_default = reads ? "" : until_released() + "; ";
+  return "case \"$1\" in\n  status) " + listing + "cat <<'LIST'\n" + kDeviceListing +
+         "LIST\n  ;;\n  get-volume) " + volume + "echo \"Volume: 0.50\" ;;\n  set-default) " +
+         set_default + ": ;;\nesac\n";
 }
 
 // A fake audio tool that keeps what it was told: which output device is the default (47 at
 // first), which devices are muted, each with a volume of its own (the headphones' 0.80, the
-// others' 0.50). Setting the default takes `default_s`.
-std::string stateful_wpctl(const char* default_s) {
+// others' 0.50). A new default device waits until released, the listing until "listing" is.
+std::string stateful_wpctl() {
   return std::string(R"(d="$FAKE_DIR"
 sink=$(cat "$d/sink" 2>/dev/null || echo 47)
 case "$1" in
   status)
+    )") + until_released("listing") +
+         R"(
     printf 'Audio\n ├─ Sinks:\n'
     for dev in "47 Speaker" "52 USB Headset" "79 Headphones"; do
       id=${dev%% *}; mark=' '; [ "$id" = "$sink" ] && mark='*'
@@ -171,8 +210,8 @@ case "$1" in
       [ -e "$d/muted.$sink" ] && muted=" [MUTED]"
     fi
     echo "Volume: $volume$muted" ;;
-  set-default) sleep )") +
-         default_s + R"(; echo "$2" > "$d/sink" ;;
+  set-default) )" +
+         until_released() + R"(; echo "$2" > "$d/sink" ;;
   set-mute)
     if [ "$2" = @DEFAULT_AUDIO_SINK@ ]; then
       if [ "$3" = 1 ]; then : > "$d/muted.$sink"; else rm -f "$d/muted.$sink"; fi
@@ -193,10 +232,11 @@ class PageVisitsWindow : public ::testing::Test {
     for (pid_t pid : pids_of("hanging")) ::kill(pid, SIGKILL);
   }
 
-  // Starts the program and narrows its home page to the page's row; the top of the home page as
-  // it is drawn then.
-  ::testing::AssertionResult launch(const PageWay& way) {
-    if (!desktop_.launch()) return ::testing::AssertionFailure() << program_.err();
+  // Starts the program (with the environment entries `env`) and narrows its home page to the
+  // page's row; the top of the home page as it is drawn then.
+  ::testing::AssertionResult launch(const PageWay& way, std::vector<std::string> env = {}) {
+    if (!desktop_.launch({.env = std::move(env)}))
+      return ::testing::AssertionFailure() << program_.err();
     park_pointer();
     const auto before = desktop_.settled_shot();
     if (!before) return ::testing::AssertionFailure() << "no frame";
@@ -227,11 +267,84 @@ class PageVisitsWindow : public ::testing::Test {
     park_pointer();
   }
 
-  // Starts the program on the sound page.
+  // Starts the program on the sound page. Its tool runs are given a minute at least: a call
+  // held until release() must not meet the tool's limit first.
   ::testing::AssertionResult launch_on_sound_page() {
-    if (!desktop_.launch({.args = {"--screen", "sound"}}))
+    if (!desktop_.launch({.args = {"--screen", "sound"}, .env = {e2e::kStandInToolTime}}))
       return ::testing::AssertionFailure() << program_.err();
     park_pointer();
+    return ::testing::AssertionSuccess();
+  }
+
+  // The changes the audio tool was asked for so far (new default devices and mutes), in order.
+  Calls changes_made() const {
+    Calls changes;
+    for (auto& call : tools_.calls("wpctl"))
+      if (is_set_default(call) || is_set_mute(call)) changes.push_back(std::move(call));
+    return changes;
+  }
+
+  // Waits until the audio tool has been asked for `count` changes at least.
+  bool changes_started(std::size_t count, std::chrono::milliseconds limit = 60000ms) const {
+    const auto end = Clock::now() + limit;
+    while (changes_made().size() < count && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    return changes_made().size() >= count;
+  }
+
+  // Waits until the fake tool has been called with `args`.
+  bool called(const std::string& tool, const std::vector<std::string>& args,
+              std::chrono::milliseconds limit = 20000ms) const {
+    auto seen = [&] {
+      const auto calls = tools_.calls(tool);
+      return std::find(calls.begin(), calls.end(), args) != calls.end();
+    };
+    const auto end = Clock::now() + limit;
+    while (!seen() && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    return seen();
+  }
+
+  // Lets the fake tools' calls held at until_released(`name`) go on; later calls no longer wait.
+  void release(const std::string& name = "go") {
+    talvio::test::write_file(tools_.bin_dir() / name, "\n");
+  }
+
+  // Starts the program on the sound page and waits until it lists the audio devices (its
+  // listing held at until_released("listing")): until then the device row `row` shows the page
+  // without them, once the window has settled.
+  ::testing::AssertionResult launch_on_listed_sound_page(const fenra::Rect& row) {
+    if (auto launched = launch_on_sound_page(); !launched) return launched;
+    if (!called("wpctl", {"status"})) return ::testing::AssertionFailure() << "no device listing";
+    if (!desktop_.settled_shot()) return ::testing::AssertionFailure() << "no settled window";
+    const auto unlisted = shot_of(row);
+    if (!unlisted) return ::testing::AssertionFailure() << "no screenshot of the row";
+    release("listing");
+    if (!changes_from(row, *unlisted, 30000ms))
+      return ::testing::AssertionFailure() << "the devices were not listed";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Waits until the program, its window closed, has begun to end its run. The run notes that it
+  // ends cleanly and then, at once, ends every tool it does not keep running: a change's tool
+  // let go from then on has seen the close.
+  bool closing(std::chrono::milliseconds limit = 20000ms) {
+    const auto session = desktop_.state_home() / "talvio-settings" / "session.json";
+    const std::string clean = "\"clean_exit\":true,\"pid\":" + std::to_string(program_.pid) + "}";
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      const auto text = talvio::test::read_file(session);
+      if (text && text->find(clean) != std::string::npos) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  // Taps a row and waits until the row is drawn anew: the tap has been taken in.
+  ::testing::AssertionResult tap_taken(const fenra::Rect& r) {
+    const auto before = shot_of(r);
+    if (!before) return ::testing::AssertionFailure() << "no screenshot of the row";
+    tap(r);
+    if (!changes_from(r, *before))
+      return ::testing::AssertionFailure() << "the row did not answer the tap";
     return ::testing::AssertionSuccess();
   }
 
@@ -257,8 +370,9 @@ class PageVisitsWindow : public ::testing::Test {
     return std::nullopt;
   }
 
-  // Waits until the rectangle holds more than one colour: something is drawn there.
-  bool drawn_in(const fenra::Rect& r, std::chrono::milliseconds limit = 10000ms) {
+  // Waits until the rectangle holds more than one colour: something is drawn there. What a read
+  // or a sweep brings in may take long on a busy machine.
+  bool drawn_in(const fenra::Rect& r, std::chrono::milliseconds limit = 30000ms) {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
       const auto now = shot_of(r);
@@ -323,10 +437,9 @@ class PageVisitsWindow : public ::testing::Test {
 };
 
 TEST_F(PageVisitsWindow, AMuteTappedAfterManySoundPageVisitsReachesTheToolWithinOneRead) {
-  // Every call of the audio tool answers in 1.5 s, under its 2-s limit: the read a visit asks
-  // for (the device list and both volumes) takes 4.5 s, ten visits far longer.
-  tools_.install_script("wpctl", R"(sleep 1.5
-case "$1" in get-volume) echo "Volume: 0.50" ;; esac)");
+  // The page's read (the device list, then both volumes) runs until released: every visit comes
+  // while the first one's read runs, and leaves a read of its own waiting behind it.
+  tools_.install_script("wpctl", held_wpctl(Held::Reads));
   const auto sound = way_to(Page::Sound, "sound");
   ASSERT_TRUE(sound) << "no search field, sound page row or way back";
   State on_page;
@@ -335,96 +448,88 @@ case "$1" in get-volume) echo "Volume: 0.50" ;; esac)");
     return std::holds_alternative<Msg::ToggleMute>(m.value);
   });
   ASSERT_TRUE(mute) << "no mute switch on the sound page";
-  ASSERT_TRUE(launch(*sound));
+  ASSERT_TRUE(launch(*sound, {e2e::kStandInToolTime}));
 
   ASSERT_TRUE(visit(*sound, 10));
   ASSERT_TRUE(enter(*sound));
   const auto unmuted = shot_of(*mute);
   ASSERT_TRUE(unmuted);
   tap(*mute);
-  // Timed from the tap's delivery, seen as the switch drawn anew, not from the synthetic click,
-  // which a busy machine may be slow to hand over.
-  const auto delivered = changes_from(*mute, *unmuted);
-  ASSERT_TRUE(delivered) << "the switch did not answer the tap";
-  // At most the rest of the read running when the tap came (a whole read, 4.5 s), and the
-  // tools' starts on a busy machine: never the reads the visits left waiting behind it.
-  const auto deadline = *delivered + 7500ms;
-  auto sent = [&] {
-    const auto calls = tools_.calls("wpctl");
-    return std::find_if(calls.begin(), calls.end(), is_set_mute) != calls.end();
-  };
-  while (!sent() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  const auto waited =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *delivered);
-  RecordProperty("delivered_to_set_mute_ms", static_cast<int>(waited.count()));
-  ASSERT_TRUE(sent()) << "no set-mute reached the audio tool within " << waited.count()
-                      << " ms of the tap's delivery";
-  const auto calls = tools_.calls("wpctl");
-  EXPECT_EQ(*std::find_if(calls.begin(), calls.end(), is_set_mute),
-            (std::vector<std::string>{"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}));
-}
-
-TEST_F(PageVisitsWindow, TapsOnOutputDevicesWhileOneIsBeingSetLeaveOneWaitingAndAMuteGoesNext) {
-  // A new default device takes 3.5 s, under the tool's 5-s limit: ten taps 250 ms apart all
-  // come while the first is being set.
-  tools_.install_script("wpctl", slow_wpctl("0", "0", "3.5"));
-  const auto usb = output_row(52), headphones = output_row(79);
-  const auto mute = mute_switch();
-  ASSERT_TRUE(usb && headphones && mute) << "no device rows or mute switch on the sound page";
-  ASSERT_TRUE(launch_on_sound_page());
-  ASSERT_TRUE(drawn_in(*headphones)) << "the devices were not listed";
-
-  for (int i = 0; i < 10; ++i) {
-    tap(i % 2 == 0 ? *usb : *headphones);
-    std::this_thread::sleep_for(250ms);
-  }
-  const auto unmuted = shot_of(*mute);
-  ASSERT_TRUE(unmuted);
-  tap(*mute);
-  const auto delivered = changes_from(*mute, *unmuted);
-  ASSERT_TRUE(delivered) << "the switch did not answer the tap";
-  // The set-mute waits for the device being set when it came and the one waiting; ten taps'
-  // worth of devices would take 35 s.
-  auto muted_at = [&]() -> std::optional<std::size_t> {
+  // The tap has been taken in once the switch is drawn anew, with the first read still held.
+  ASSERT_TRUE(changes_from(*mute, *unmuted)) << "the switch did not answer the tap";
+  const auto at_tap = tools_.calls("wpctl").size();
+  ASSERT_GE(at_tap, 1u) << "the visits read nothing";
+  release();
+  auto set_mute_at = [&]() -> std::optional<std::size_t> {
     const auto calls = tools_.calls("wpctl");
     const auto it = std::find_if(calls.begin(), calls.end(), is_set_mute);
     if (it == calls.end()) return std::nullopt;
     return static_cast<std::size_t>(it - calls.begin());
   };
-  const auto give_up = *delivered + 60000ms;
-  while (!muted_at() && Clock::now() < give_up) std::this_thread::sleep_for(20ms);
-  const auto waited =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *delivered);
-  RecordProperty("delivered_to_set_mute_ms", static_cast<int>(waited.count()));
-  ASSERT_TRUE(muted_at()) << "no set-mute a minute after the tap";
-  // The last device tapped is set, once the one being set has been answered.
-  auto last_default = [&]() -> std::string {
-    const auto calls = tools_.calls("wpctl");
-    const auto it = std::find_if(calls.rbegin(), calls.rend(), is_set_default);
-    return it == calls.rend() ? "" : (*it)[1];
-  };
-  const auto end = Clock::now() + 20000ms;
-  while (last_default() != "79" && Clock::now() < end) std::this_thread::sleep_for(20ms);
+  const auto give_up = Clock::now() + 60000ms;
+  while (!set_mute_at() && Clock::now() < give_up) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(set_mute_at()) << "no set-mute a minute after the reads were let go";
   const auto calls = tools_.calls("wpctl");
-  const auto defaults = std::count_if(calls.begin(), calls.end(), is_set_default);
-  const auto defaults_before_mute = std::count_if(
-      calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(*muted_at()), is_set_default);
-  RecordProperty("set_default_runs", static_cast<int>(defaults));
-  EXPECT_EQ(last_default(), "79");
-  // The first tap's device, then the last one's: a busy machine that answered the first
-  // before the taps were over may have set one between. The mute comes after them all, so it
-  // lands on the device chosen last.
-  EXPECT_GE(defaults, 2);
-  EXPECT_LE(defaults, 3);
-  // Every device chosen before the mute is set before it, so the mute lands on the last; and
-  // it waits for no more than those (the order proves the bound, not the clock).
-  EXPECT_EQ(defaults_before_mute, defaults) << "a device was set after the mute";
+  const auto mute_at = *set_mute_at();
+  EXPECT_EQ(calls[mute_at], (std::vector<std::string>{"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}));
+  ASSERT_GE(mute_at, at_tap) << "the set-mute ran beside the read held at the tap";
+  // Between the tap and the set-mute only the rest of the read running at the tap: its two
+  // volumes, never a read the visits left waiting.
+  const Calls between(calls.begin() + static_cast<std::ptrdiff_t>(at_tap),
+                      calls.begin() + static_cast<std::ptrdiff_t>(mute_at));
+  RecordProperty("calls_between_tap_and_set_mute", ran(between));
+  EXPECT_LE(between.size(), 2u) << ran(between);
+  EXPECT_TRUE(std::all_of(between.begin(), between.end(), [](const auto& call) {
+    return call[0] == "get-volume";
+  })) << ran(between);
+  // The read the visits left waiting runs after it: the mute went ahead of it.
+  auto listed_after_mute = [&] {
+    const auto now = tools_.calls("wpctl");
+    return std::any_of(now.begin() + static_cast<std::ptrdiff_t>(mute_at), now.end(),
+                       [](const auto& call) { return call[0] == "status"; });
+  };
+  const auto end = Clock::now() + 60000ms;
+  while (!listed_after_mute() && Clock::now() < end) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(listed_after_mute()) << "no read was waiting behind the one running at the tap";
+}
+
+TEST_F(PageVisitsWindow, TapsOnOutputDevicesWhileOneIsBeingSetLeaveOneWaitingAndAMuteGoesNext) {
+  // A new default device is set only once released: the nine taps after the first and the mute
+  // all come while the first tap's device is being set.
+  tools_.install_script("wpctl", held_wpctl(Held::Defaults));
+  const auto usb = output_row(52), headphones = output_row(79);
+  const auto mute = mute_switch();
+  ASSERT_TRUE(usb && headphones && mute) << "no device rows or mute switch on the sound page";
+  ASSERT_TRUE(launch_on_listed_sound_page(*usb));
+
+  ASSERT_TRUE(tap_taken(*usb));
+  ASSERT_TRUE(changes_started(1))
+      << "the first device tapped was not being set; the audio tool ran "
+      << ran(tools_.calls("wpctl"));
+  for (int i = 1; i < 10; ++i) ASSERT_TRUE(tap_taken(i % 2 == 0 ? *usb : *headphones)) << i + 1;
+  const auto unmuted = shot_of(*mute);
+  ASSERT_TRUE(unmuted);
+  tap(*mute);
+  ASSERT_TRUE(changes_from(*mute, *unmuted)) << "the switch did not answer the tap";
+  ASSERT_EQ(changes_made(), (Calls{{"set-default", "52"}}));
+  release();
+
+  ASSERT_TRUE(changes_started(3)) << "fewer than three changes a minute after the release: "
+                                  << ran(changes_made());
+  const auto changes = changes_made();
+  RecordProperty("changes_run", ran(changes));
+  // The first tap's device, then only the last one's: the eight taps between left nothing
+  // behind. The mute comes after them both, so it lands on the device chosen last.
+  EXPECT_EQ(changes, (Calls{{"set-default", "52"},
+                            {"set-default", "79"},
+                            {"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}}))
+      << ran(changes);
 }
 
 TEST_F(PageVisitsWindow, AMuteTappedAfterTwoOutputDevicesMutesTheLastAndStaysShown) {
-  // A new default device takes 2.5 s: the second device and the mute are tapped while the first
-  // is being set.
-  tools_.install_script("wpctl", stateful_wpctl("2.5"));
+  // A new default device is set only once released: the second device and the mute are tapped
+  // while the first is being set.
+  tools_.install_script("wpctl", stateful_wpctl());
   const auto usb = output_row(52), headphones = output_row(79);
   const auto mute = mute_switch();
   // The output's volume: the page's first slider.
@@ -433,21 +538,23 @@ TEST_F(PageVisitsWindow, AMuteTappedAfterTwoOutputDevicesMutesTheLastAndStaysSho
     if (!volume && std::holds_alternative<fenra::Interaction::Slider>(r.interaction.kind))
       volume = r.rect;
   ASSERT_TRUE(usb && headphones && mute && volume) << "no device rows, mute switch or volume";
-  ASSERT_TRUE(launch_on_sound_page());
-  ASSERT_TRUE(drawn_in(*headphones)) << "the devices were not listed";
+  ASSERT_TRUE(launch_on_listed_sound_page(*usb));
   const auto unmuted = shot_of(*mute);
   const auto speaker_volume = shot_of(*volume);
   ASSERT_TRUE(unmuted && speaker_volume);
 
-  tap(*usb);
-  std::this_thread::sleep_for(400ms);
-  tap(*headphones);
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(tap_taken(*usb));
+  ASSERT_TRUE(changes_started(1))
+      << "the first device tapped was not being set; the audio tool ran "
+      << ran(tools_.calls("wpctl"));
+  ASSERT_TRUE(tap_taken(*headphones));
   tap(*mute);
   ASSERT_TRUE(changes_from(*mute, *unmuted)) << "the switch did not answer the tap";
   ASSERT_TRUE(desktop_.settled_shot());
   const auto muted = shot_of(*mute);
   ASSERT_TRUE(muted);
+  ASSERT_EQ(changes_made(), (Calls{{"set-default", "52"}}));
+  release();
   // The headphones' own volume shows once a read made after they became the default has been
   // taken in; the mute switch is drawn in that same frame.
   const auto read_in = changes_from(*volume, *speaker_volume, 30000ms);
@@ -456,19 +563,14 @@ TEST_F(PageVisitsWindow, AMuteTappedAfterTwoOutputDevicesMutesTheLastAndStaysSho
   const auto shown = shot_of(*mute);
   ASSERT_TRUE(shown);
 
-  std::vector<std::vector<std::string>> changes;
-  for (const auto& call : tools_.calls("wpctl"))
-    if (is_set_default(call) || is_set_mute(call)) changes.push_back(call);
-  std::string ran;
-  for (const auto& call : changes) ran += (ran.empty() ? "" : ", ") + call[0] + " " + call.back();
+  const auto changes = changes_made();
   const bool shows_muted = same_pixels(*shown, *muted);
-  RecordProperty("changes_run", ran);
+  RecordProperty("changes_run", ran(changes));
   RecordProperty("switch_at_the_end", shows_muted ? "Muted" : "no longer Muted");
-  EXPECT_EQ(
-      changes,
-      (std::vector<std::vector<std::string>>{
-          {"set-default", "52"}, {"set-default", "79"}, {"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}}))
-      << ran;
+  EXPECT_EQ(changes, (Calls{{"set-default", "52"},
+                            {"set-default", "79"},
+                            {"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}}))
+      << ran(changes);
   EXPECT_TRUE(std::filesystem::exists(tools_.bin_dir() / "muted.79"))
       << "the headphones play on unmuted";
   EXPECT_FALSE(std::filesystem::exists(tools_.bin_dir() / "muted.52"))
@@ -477,12 +579,14 @@ TEST_F(PageVisitsWindow, AMuteTappedAfterTwoOutputDevicesMutesTheLastAndStaysSho
 }
 
 TEST_F(PageVisitsWindow, AMuteTappedJustBeforeTheWindowClosesStillReachesTheTool) {
-  // The sound page's read takes 4.5 s: the window closes while it runs, with the mute behind it.
-  tools_.install_script("wpctl", slow_wpctl("1.5", "1.5", "0"));
+  // The sound page's read runs until the close ends it: the window closes while it runs, with the
+  // mute behind it.
+  tools_.install_script("wpctl", held_wpctl(Held::Reads));
   const auto mute = mute_switch();
   ASSERT_TRUE(mute) << "no mute switch on the sound page";
   ASSERT_TRUE(launch_on_sound_page());
   ASSERT_TRUE(drawn_in(*mute)) << "the sound page was not drawn";
+  ASSERT_TRUE(desktop_.settled_shot()) << "the window did not settle";
   const auto unmuted = shot_of(*mute);
   ASSERT_TRUE(unmuted);
   const auto read_end = Clock::now() + 10000ms;
@@ -492,9 +596,7 @@ TEST_F(PageVisitsWindow, AMuteTappedJustBeforeTheWindowClosesStillReachesTheTool
   tap(*mute);
   const auto delivered = changes_from(*mute, *unmuted);
   ASSERT_TRUE(delivered) << "the switch did not answer the tap";
-  const auto before_close = tools_.calls("wpctl");
-  ASSERT_EQ(std::count_if(before_close.begin(), before_close.end(), is_set_mute), 0)
-      << "the mute was made before the window closed: the read was over too soon";
+  ASSERT_EQ(changes_made(), Calls{}) << "the mute went ahead of the read running";
   desktop_.rig().swaymsg({"[app_id=talvio-settings]", "kill"});
   const int status = program_.wait(20000ms);
   const auto ended =
@@ -510,13 +612,13 @@ TEST_F(PageVisitsWindow, AMuteTappedJustBeforeTheWindowClosesStillReachesTheTool
 }
 
 TEST_F(PageVisitsWindow, ADeviceForgottenOrDisconnectedJustBeforeTheWindowClosesStillIs) {
-  // A headset, paired and connected; forgetting or disconnecting it takes 2 s, under the tool's
-  // 5-s limit and the 3 s the end of the run waits: the window closes while the tool runs.
+  // A headset, paired and connected; forgetting or disconnecting it goes on only once released,
+  // which comes after the close: the window closes while the tool runs.
   constexpr const char* kHeadset = "5C:F3:70:8B:2C:11";
   tools_.install_script("bluetoothctl", std::string(R"(case "$1" in
   show) echo "Powered: yes" ;;
   devices) echo "Device )") + kHeadset + R"( Headset" ;;
-  disconnect|remove) sleep 2; echo "$*" >> "$FAKE_DIR/finished" ;;
+  disconnect|remove) )" + until_released() + R"(; echo "$*" >> "$FAKE_DIR/finished" ;;
 esac
 )");
   // The page with the headset listed, and chosen or not.
@@ -544,11 +646,15 @@ esac
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.call);
     std::filesystem::remove(finished);
+    std::filesystem::remove(tools_.bin_dir() / "go");
     const auto button = e2e::region_sending(page(true), c.button);
     ASSERT_TRUE(button) << "no button for it once the headset is chosen";
-    ASSERT_TRUE(desktop_.launch({.args = {"--screen", "bluetooth"}})) << program_.err();
+    ASSERT_TRUE(
+        desktop_.launch({.args = {"--screen", "bluetooth"}, .env = {kHeldChangeTimes}}))
+        << program_.err();
     park_pointer();
-    ASSERT_TRUE(drawn_in(*row)) << "the headset was not listed";
+    // Listed once the sweep has read that Bluetooth is on, after the facts it reads before.
+    ASSERT_TRUE(drawn_in(*row, 60000ms)) << "the headset was not listed";
     ASSERT_TRUE(desktop_.settled_shot()) << "the page did not settle";
     const auto no_buttons = shot_of(*button);
     ASSERT_TRUE(no_buttons);
@@ -560,9 +666,10 @@ esac
     // The page shows the change made: the row goes, or says the headset is no longer connected.
     const auto delivered = changes_from(*row, *before);
     ASSERT_TRUE(delivered) << "the row did not answer the tap";
-    ASSERT_FALSE(std::filesystem::exists(finished))
-        << "the change was made before the window closed: the tool was over too soon";
+    ASSERT_TRUE(called("bluetoothctl", {c.call, kHeadset})) << "the tool was not asked for it";
     desktop_.rig().swaymsg({"[app_id=talvio-settings]", "kill"});
+    ASSERT_TRUE(closing()) << "the run did not end after the window's close";
+    release();
     const int status = program_.wait(20000ms);
     RecordProperty(std::string(c.call) + "_delivered_to_exit_ms",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -580,8 +687,7 @@ TEST_F(PageVisitsWindow, AStartWhileTheClosedWindowStillForgetsADeviceOpensItsOw
   tools_.install_script("bluetoothctl", std::string(R"(case "$1" in
   show) echo "Powered: yes" ;;
   devices) echo "Device )") + kHeadset + R"( Headset" ;;
-  remove) echo $$ > "$FAKE_DIR/remove.pid"
-    while [ ! -e "$FAKE_DIR/go" ]; do sleep 0.01; done
+  remove) echo $$ > "$FAKE_DIR/remove.pid"; )" + until_released() + R"(
     echo "$*" >> "$FAKE_DIR/finished" ;;
 esac
 )");
@@ -590,15 +696,8 @@ esac
   monitor) echo $$ > "$FAKE_DIR/monitor.pid"; echo $$ >> "$FAKE_DIR/hanging.pids"; exec sleep 600 ;;
 esac
 )");
-  const auto go = tools_.bin_dir() / "go";
   const auto finished = tools_.bin_dir() / "finished";
-  // However the test ends, the tool is let go.
-  struct LetGo {
-    std::filesystem::path file;
-    ~LetGo() { std::ofstream(file).put('\n'); }
-  } let_go{go};
-  // The tool waits for the test, and the end of the run for the tool: neither limit is judged.
-  const std::string times = "TALVIO_TEST_TIMES=tool-least=60000 worker-end=60000";
+  const std::string times = kHeldChangeTimes;
   // Tools run at a lowered priority, which on a busy machine leaves them little time: every
   // wait here is for an effect, and may take long.
   constexpr auto kWait = 60000ms;
@@ -669,7 +768,7 @@ esac
       << second.err();
 
   // The first run's forget is made once the tool is let go, and the run then ends.
-  std::ofstream(go).put('\n');
+  release();
   EXPECT_EQ(program_.wait(kWait), 0) << program_.err();
   EXPECT_EQ(talvio::test::read_file(finished), std::string("remove ") + kHeadset + "\n");
   const auto calls = tools_.calls("bluetoothctl");
@@ -682,15 +781,18 @@ esac
 }
 
 TEST_F(PageVisitsWindow, TenStoragePageVisitsWhileDfIsSlowLeaveAtMostOneReadWaiting) {
-  // df never answers: each run ends at its 2-s limit, so the visits come faster than the runs.
-  tools_.install_script("df", R"(echo $$ >> "$FAKE_DIR/hanging.pids"; exec sleep 60)");
+  // df answers only once released: every visit comes while the first one's df runs, and leaves
+  // a read of its own waiting behind it.
+  tools_.install_script("df",
+                        std::string(R"(echo $$ >> "$FAKE_DIR/hanging.pids"; )") + until_released());
   const auto storage = way_to(Page::Storage, "storage");
   ASSERT_TRUE(storage) << "no search field, storage page row or way back";
-  ASSERT_TRUE(launch(*storage));
+  ASSERT_TRUE(launch(*storage, {e2e::kStandInToolTime}));
 
   ASSERT_TRUE(visit(*storage, 10));
   const auto at_last_visit = tools_.calls("df").size();
-  ASSERT_GE(at_last_visit, 1u) << "no visit read the file systems";
+  ASSERT_EQ(at_last_visit, 1u) << "the visits did not all come while one df ran";
+  release();
   // Every run ends, however many wait: once no df is left running and none has started by the
   // time the window has settled after that, the lane has nothing left to run.
   auto running = [&] {
@@ -712,9 +814,8 @@ TEST_F(PageVisitsWindow, TenStoragePageVisitsWhileDfIsSlowLeaveAtMostOneReadWait
   const auto runs = tools_.calls("df").size();
   RecordProperty("df_runs", static_cast<int>(runs));
   RecordProperty("df_runs_after_last_visit", static_cast<int>(runs - at_last_visit));
-  // The run going on at the last visit, if its start was still being recorded, and the one read
-  // left waiting.
-  EXPECT_LE(runs - at_last_visit, 2u)
+  // The one read left waiting.
+  EXPECT_LE(runs - at_last_visit, 1u)
       << runs << " runs of df, " << at_last_visit << " of them by the last visit";
 }
 
