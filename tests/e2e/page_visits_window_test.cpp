@@ -649,8 +649,7 @@ esac
     std::filesystem::remove(tools_.bin_dir() / "go");
     const auto button = e2e::region_sending(page(true), c.button);
     ASSERT_TRUE(button) << "no button for it once the headset is chosen";
-    ASSERT_TRUE(
-        desktop_.launch({.args = {"--screen", "bluetooth"}, .env = {kHeldChangeTimes}}))
+    ASSERT_TRUE(desktop_.launch({.args = {"--screen", "bluetooth"}, .env = {kHeldChangeTimes}}))
         << program_.err();
     park_pointer();
     // Listed once the sweep has read that Bluetooth is on, after the facts it reads before.
@@ -687,7 +686,8 @@ TEST_F(PageVisitsWindow, AStartWhileTheClosedWindowStillForgetsADeviceOpensItsOw
   tools_.install_script("bluetoothctl", std::string(R"(case "$1" in
   show) echo "Powered: yes" ;;
   devices) echo "Device )") + kHeadset + R"( Headset" ;;
-  remove) echo $$ > "$FAKE_DIR/remove.pid"; )" + until_released() + R"(
+  remove) echo $$ > "$FAKE_DIR/remove.pid"; )" +
+                                            until_released() + R"(
     echo "$*" >> "$FAKE_DIR/finished" ;;
 esac
 )");
