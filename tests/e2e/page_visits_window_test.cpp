@@ -611,26 +611,33 @@ TEST_F(PageVisitsWindow, AMuteTappedJustBeforeTheWindowClosesStillReachesTheTool
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), is_set_mute), 1);
 }
 
+namespace {
+
+// A paired and connected Bluetooth headset.
+constexpr const char* kHeadset = "5C:F3:70:8B:2C:11";
+
+// Where things are on the Bluetooth page with the headset listed, and chosen or not.
+std::vector<fenra::HitRegion> headset_page(bool chosen) {
+  State s;
+  s.page = Page::Bluetooth;
+  s.bluetooth_powered = true;
+  s.bt_devices = {{kHeadset, "Headset", "", true, true}};
+  if (chosen) s.selected_bt_address = kHeadset;
+  return hit_regions(s);
+}
+
+}  // namespace
+
 TEST_F(PageVisitsWindow, ADeviceForgottenOrDisconnectedJustBeforeTheWindowClosesStillIs) {
   // A headset, paired and connected; forgetting or disconnecting it goes on only once released,
   // which comes after the close: the window closes while the tool runs.
-  constexpr const char* kHeadset = "5C:F3:70:8B:2C:11";
   tools_.install_script("bluetoothctl", std::string(R"(case "$1" in
   show) echo "Powered: yes" ;;
   devices) echo "Device )") + kHeadset + R"( Headset" ;;
   disconnect|remove) )" + until_released() + R"(; echo "$*" >> "$FAKE_DIR/finished" ;;
 esac
 )");
-  // The page with the headset listed, and chosen or not.
-  const auto page = [&](bool chosen) {
-    State s;
-    s.page = Page::Bluetooth;
-    s.bluetooth_powered = true;
-    s.bt_devices = {{kHeadset, "Headset", "", true, true}};
-    if (chosen) s.selected_bt_address = kHeadset;
-    return hit_regions(s);
-  };
-  const auto row = e2e::region_sending(page(false), [](const Msg& m) {
+  const auto row = e2e::region_sending(headset_page(false), [](const Msg& m) {
     return std::holds_alternative<Msg::SelectBtDevice>(m.value);
   });
   ASSERT_TRUE(row) << "no row for the headset";
@@ -647,7 +654,7 @@ esac
     SCOPED_TRACE(c.call);
     std::filesystem::remove(finished);
     std::filesystem::remove(tools_.bin_dir() / "go");
-    const auto button = e2e::region_sending(page(true), c.button);
+    const auto button = e2e::region_sending(headset_page(true), c.button);
     ASSERT_TRUE(button) << "no button for it once the headset is chosen";
     ASSERT_TRUE(desktop_.launch({.args = {"--screen", "bluetooth"}, .env = {kHeldChangeTimes}}))
         << program_.err();
@@ -682,7 +689,6 @@ esac
 TEST_F(PageVisitsWindow, AStartWhileTheClosedWindowStillForgetsADeviceOpensItsOwnWindow) {
   // Forgetting the headset ends only once the test lets it; the tool notes its process and,
   // at its end, its arguments.
-  constexpr const char* kHeadset = "5C:F3:70:8B:2C:11";
   tools_.install_script("bluetoothctl", std::string(R"(case "$1" in
   show) echo "Powered: yes" ;;
   devices) echo "Device )") + kHeadset + R"( Headset" ;;
@@ -701,18 +707,10 @@ esac
   // Tools run at a lowered priority, which on a busy machine leaves them little time: every
   // wait here is for an effect, and may take long.
   constexpr auto kWait = 60000ms;
-  const auto page = [&](bool chosen) {
-    State s;
-    s.page = Page::Bluetooth;
-    s.bluetooth_powered = true;
-    s.bt_devices = {{kHeadset, "Headset", "", true, true}};
-    if (chosen) s.selected_bt_address = kHeadset;
-    return hit_regions(s);
-  };
-  const auto row = e2e::region_sending(page(false), [](const Msg& m) {
+  const auto row = e2e::region_sending(headset_page(false), [](const Msg& m) {
     return std::holds_alternative<Msg::SelectBtDevice>(m.value);
   });
-  const auto forget = e2e::region_sending(page(true), [](const Msg& m) {
+  const auto forget = e2e::region_sending(headset_page(true), [](const Msg& m) {
     return std::holds_alternative<Msg::RemoveBtDevice>(m.value);
   });
   ASSERT_TRUE(row && forget) << "no row for the headset, or no button to forget it";
