@@ -269,8 +269,9 @@ class PageVisitsWindow : public ::testing::Test {
 
   // Starts the program on the sound page. Its tool runs are given a minute at least: a call
   // held until release() must not meet the tool's limit first.
-  ::testing::AssertionResult launch_on_sound_page() {
-    if (!desktop_.launch({.args = {"--screen", "sound"}, .env = {e2e::kStandInToolTime}}))
+  ::testing::AssertionResult launch_on_sound_page(
+      const std::string& times = e2e::kStandInToolTime) {
+    if (!desktop_.launch({.args = {"--screen", "sound"}, .env = {times}}))
       return ::testing::AssertionFailure() << program_.err();
     park_pointer();
     return ::testing::AssertionSuccess();
@@ -311,8 +312,9 @@ class PageVisitsWindow : public ::testing::Test {
   // Starts the program on the sound page and waits until it lists the audio devices (its
   // listing held at until_released("listing")): until then the device row `row` shows the page
   // without them, once the window has settled.
-  ::testing::AssertionResult launch_on_listed_sound_page(const fenra::Rect& row) {
-    if (auto launched = launch_on_sound_page(); !launched) return launched;
+  ::testing::AssertionResult launch_on_listed_sound_page(
+      const fenra::Rect& row, const std::string& times = e2e::kStandInToolTime) {
+    if (auto launched = launch_on_sound_page(times); !launched) return launched;
     if (!called("wpctl", {"status"})) return ::testing::AssertionFailure() << "no device listing";
     if (!desktop_.settled_shot()) return ::testing::AssertionFailure() << "no settled window";
     const auto unlisted = shot_of(row);
@@ -576,6 +578,24 @@ TEST_F(PageVisitsWindow, AMuteTappedAfterTwoOutputDevicesMutesTheLastAndStaysSho
   EXPECT_FALSE(std::filesystem::exists(tools_.bin_dir() / "muted.52"))
       << "the mute landed on the USB headset";
   EXPECT_TRUE(shows_muted) << "the switch no longer shows the mute";
+}
+
+TEST_F(PageVisitsWindow, ATestTimePastItsBoundStillLetsTheSoundPageListItsDevices) {
+  // A tool run's least time as large as the number can be: taken as the hour it is bounded to,
+  // so no tool's deadline overflows and the tools still run.
+  tools_.install_script("wpctl", held_wpctl(Held::Defaults));
+  const auto usb = output_row(52);
+  ASSERT_TRUE(usb) << "no device row";
+  ASSERT_TRUE(
+      launch_on_listed_sound_page(*usb, "TALVIO_TEST_TIMES=tool-least=9223372036854775807"));
+  // The run says once that it takes test times, and which.
+  const std::string out = program_.out();
+  const std::string line =
+      "TALVIO_TEST_TIMES is set, times for tests only (milliseconds, at most 3600000): "
+      "tool-least=3600000";
+  const auto first = out.find(line);
+  EXPECT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("TALVIO_TEST_TIMES", first + 1), std::string::npos) << out;
 }
 
 TEST_F(PageVisitsWindow, AMuteTappedJustBeforeTheWindowClosesStillReachesTheTool) {
