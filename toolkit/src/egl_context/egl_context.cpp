@@ -3,16 +3,17 @@
 #include <EGL/eglext.h>
 #include <dlfcn.h>
 #include <fmt/format.h>
+#include <link.h>
 #include <wayland-egl.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "fenra/utf8.h"
 #include "util/library_symbol.h"
-#include "util/loaded_libraries.h"
 #include "util/log.h"
 
 namespace fenra {
@@ -116,6 +117,31 @@ Result<std::shared_ptr<EglLibrary>, std::string> open_library(const char* soname
     return make_err(err);
   }
   return lib;
+}
+
+// The file names of every library mapped into the process.
+std::set<std::string> loaded_libraries() {
+  std::set<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && info->dlpi_name[0] != '\0')
+          static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
+}
+
+// The driver that eglInitialize loads is unloaded again by eglTerminate, and the blocks it keeps
+// in its static memory for the life of the process then have no reference left: a leak check
+// counts them against us. Unloading at exit gains nothing, so whatever was loaded since `before`
+// stays mapped until the process ends.
+void keep_loaded_since(const std::set<std::string>& before) {
+  for (const auto& name : loaded_libraries()) {
+    if (before.count(name)) continue;
+    // Taken without loading anything; the extra reference is never dropped.
+    if (void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) (void)h;
+  }
 }
 
 bool known_egl_error(EGLint code) {

@@ -4,41 +4,14 @@
 #include <EGL/eglext.h>
 #include <dlfcn.h>
 
-#include <memory>
-
-#include "util/loaded_libraries.h"
-
 namespace fenra {
 
 namespace {
-
-// What takes the display, and the context once made, down when the process ends. Mesa's software
-// rasteriser runs a pool of threads (and a shader-cache queue) for as long as its context and
-// display are up; left running into exit, they are still there when the checking build's leak
-// check stops every thread to scan it, and its tracer has been seen to crash on them. Ending them
-// first leaves the process with its own threads alone at exit.
-struct DisplayEnd {
-  EGLDisplay dpy = EGL_NO_DISPLAY;
-  EGLContext ctx = EGL_NO_CONTEXT;
-  PFNEGLMAKECURRENTPROC make_current = nullptr;
-  PFNEGLDESTROYCONTEXTPROC destroy_context = nullptr;
-  PFNEGLTERMINATEPROC terminate = nullptr;
-  PFNEGLRELEASETHREADPROC release_thread = nullptr;
-
-  ~DisplayEnd() {
-    // A context still current would outlive its destruction, and keep the display's driver up.
-    make_current(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (ctx != EGL_NO_CONTEXT) destroy_context(dpy, ctx);
-    terminate(dpy);
-    release_thread();
-  }
-};
 
 struct Loaded {
   SurfacelessGl ctx;
   std::string error;
   bool ok = false;
-  std::unique_ptr<DisplayEnd> end;
 };
 
 void* (*g_lookup)(const char*) = nullptr;
@@ -61,30 +34,17 @@ Loaded load() {
   auto choose = reinterpret_cast<PFNEGLCHOOSECONFIGPROC>(dlsym(h, "eglChooseConfig"));
   auto create = reinterpret_cast<PFNEGLCREATECONTEXTPROC>(dlsym(h, "eglCreateContext"));
   auto make_current = reinterpret_cast<PFNEGLMAKECURRENTPROC>(dlsym(h, "eglMakeCurrent"));
-  auto destroy_context = reinterpret_cast<PFNEGLDESTROYCONTEXTPROC>(dlsym(h, "eglDestroyContext"));
-  auto terminate = reinterpret_cast<PFNEGLTERMINATEPROC>(dlsym(h, "eglTerminate"));
-  auto release_thread = reinterpret_cast<PFNEGLRELEASETHREADPROC>(dlsym(h, "eglReleaseThread"));
   if (!get_proc || !get_platform_display || !initialize || !bind_api || !choose || !create ||
-      !make_current || !destroy_context || !terminate || !release_thread) {
+      !make_current) {
     out.error = "EGL entry points missing";
     return out;
   }
   EGLDisplay dpy =
       get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (dpy == EGL_NO_DISPLAY) {
+  if (dpy == EGL_NO_DISPLAY || !initialize(dpy, nullptr, nullptr)) {
     out.error = "no surfaceless display";
     return out;
   }
-  // The driver stays loaded when the display is ended at exit (keep_loaded_since says why).
-  const auto before = loaded_libraries();
-  const EGLBoolean initialised = initialize(dpy, nullptr, nullptr);
-  keep_loaded_since(before);
-  if (!initialised) {
-    out.error = "no surfaceless display";
-    return out;
-  }
-  out.end.reset(new DisplayEnd{dpy, EGL_NO_CONTEXT, make_current, destroy_context, terminate,
-                               release_thread});
   bind_api(EGL_OPENGL_ES_API);
   const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
                           EGL_OPENGL_ES2_BIT, EGL_NONE};
@@ -99,7 +59,6 @@ Loaded load() {
   EGLContext ctx = create(dpy, cfg, EGL_NO_CONTEXT, ctx3);
   out.ctx.is_gles3 = ctx != EGL_NO_CONTEXT;
   if (ctx == EGL_NO_CONTEXT) ctx = create(dpy, cfg, EGL_NO_CONTEXT, ctx2);
-  out.end->ctx = ctx;
   if (ctx == EGL_NO_CONTEXT || !make_current(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx)) {
     out.error = "no context";
     return out;
@@ -118,8 +77,6 @@ Loaded load() {
 }  // namespace
 
 const SurfacelessGl* surfaceless_gl(std::string* why) {
-  // Its destructor runs before the exit handlers registered earlier, the driver's own and the
-  // leak check among them.
   static Loaded loaded = load();
   if (!loaded.ok) {
     if (why) *why = loaded.error;
