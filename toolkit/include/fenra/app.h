@@ -61,15 +61,16 @@ class App {
   // Called once, on the loop thread, after the compositor has taken the window's first frame:
   // the place to start the work that the first frame does not need.
   virtual void first_frame_presented() {}
-  // Called once, on the loop thread, as soon as the loop has ended, before anything else of the
-  // run's end (the session's last save, the end of the tools): the place to stop taking
-  // requests from other processes, which no loop will carry out any more.
+  // Called once, on the loop thread, as soon as the loop has taken its end (the window's close,
+  // a signal, a lost connection), before the rest of that turn and the run's end: the place to
+  // stop taking requests from other processes, which no loop will carry out any more. It must
+  // not wait on another process: the window is still on screen.
   virtual void loop_ended() {}
-  // Called once, on the loop thread, when the loop has ended: no tool can start any more but
-  // those of the user's changes (ChildSpec::user_change), and every other tool still running
-  // has been killed and reaped. The state is destroyed right after, once every tool left has
-  // been killed: the place to let the user's changes finish, end background work and wait for
-  // it.
+  // Called once, on the loop thread, when the loop has ended and the window has left the
+  // screen: no tool can start any more but those of the user's changes (ChildSpec::user_change),
+  // and every other tool still running has been killed and reaped. The state is destroyed right
+  // after, once every tool left has been killed: the place to let the user's changes finish,
+  // end background work and wait for it.
   virtual void run_ended() {}
 };
 

@@ -40,6 +40,8 @@ struct AppData {
   std::vector<Message> pending;
   std::optional<Element> root;
   bool exit = false;
+  // The application has been told that the loop took its end (App::loop_ended).
+  bool loop_end_told = false;
   ToolkitOverlays own_overlays;  // the overlays the toolkit itself shows (the tooltip)
   InputRecord input;
   std::string app_id;

@@ -44,4 +44,13 @@ void release_wayland_objects(AppData& app) {
   drop(g.cursor_shape_manager);
 }
 
+void take_windows_down(AppData& app) {
+  for (auto& [id, overlay] : app.surfaces.overlays) overlay.take_down();
+  for (auto& surface : app.surfaces.per_output) surface.take_down();
+  app.surfaces.main.take_down();
+  // The requests are sent now, not when the connection closes at the end of the run.
+  if (app.globals.display) wl_display_flush(app.globals.display);
+  app.a11y.adapter.reset();
+}
+
 }  // namespace fenra

@@ -13,4 +13,9 @@ struct AppData;
 // nothing.
 void release_wayland_objects(AppData& app);
 
+// Takes every window of the run off the screen at once (the main window, the overlays, the
+// per-output surfaces) and ends the accessibility bridge, whose objects describe them: what the
+// run still does after its loop (the user's changes) goes on unseen.
+void take_windows_down(AppData& app);
+
 }  // namespace fenra

@@ -248,6 +248,11 @@ DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_er
   return {"dispatch: " + e.text, false};
 }
 
+void tell_loop_ended(AppData& app) {
+  if (std::exchange(app.loop_end_told, true) || !app.app) return;
+  app.app->loop_ended();
+}
+
 bool run_turns(AppData& app, EventLoop& loop) {
   while (!app.exit && !app.surfaces.closed) {
     auto timeout = turn_timeout(app, Clock::now());
@@ -269,6 +274,9 @@ bool run_turns(AppData& app, EventLoop& loop) {
       if (!outcome.clean_exit) return false;
       break;
     }
+    // The close (or a signal) came in this dispatch: the application stops taking requests
+    // before this turn's poll could take one that no later turn would show.
+    if (app.exit || app.surfaces.closed) tell_loop_ended(app);
     after_dispatch(app);
   }
   return true;

@@ -40,6 +40,9 @@ DispatchOutcome classify_dispatch_failure(const DispatchError& e, int display_er
                                           std::optional<std::string> protocol_interface,
                                           std::uint32_t protocol_id, std::uint32_t protocol_code);
 
+// Tells the application, once, that the loop has taken its end.
+void tell_loop_ended(AppData& app);
+
 // Runs turns until the exit flag is set or the compositor closed the window. False when a fatal
 // dispatch failure ended them (its line already printed): the caller then shuts down without saving
 // the session.

@@ -17,6 +17,7 @@
 #include "overlays/wanted_overlays.h"
 #include "surfaces/overlay_surfaces.h"
 #include "run/release_objects.h"
+#include "run/run_loop.h"
 #include "event_loop/signal_pipe.h"
 #include "canvas/text_scale.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
@@ -333,7 +334,10 @@ void follow_seats_and_outputs(AppData& app, Registry& registry) {
 }
 
 void end_run(AppData& app, Registry& registry, bool clean) {
-  app.app->loop_ended();
+  tell_loop_ended(app);
+  // The window leaves the screen as soon as its close is taken: what follows may wait (the
+  // user's changes finish), and a window that shows but no longer answers looks hung.
+  take_windows_down(app);
   if (clean) save_session_state(app.session, *app.app);
   // Work still going on other threads: no new tool but those of the user's changes, the other
   // running ones killed (their callers then return at once), and the application waits for its

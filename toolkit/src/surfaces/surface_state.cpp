@@ -66,13 +66,15 @@ void CallbackDeleter::operator()(wl_callback* cb) const {
   wl_callback_destroy(cb);
 }
 
-SurfaceState::~SurfaceState() {
+void SurfaceState::take_down() {
   frame_callback.reset();
   // Buffers and the EGL surface go before the wl_surface they were made for.
   canvas.reset();
   egl_surface.reset();
   pool.reset();
   role.destroy();
+  configured = false;
+  needs_redraw = false;
 }
 
 }  // namespace fenra

@@ -145,9 +145,13 @@ struct SurfaceState {
         name(std::move(surface_name)),
         top_inset(configured_inset),
         configured_top_inset(configured_inset) {}
-  ~SurfaceState();
+  ~SurfaceState() { take_down(); }
   SurfaceState(SurfaceState&&) noexcept = default;
   SurfaceState& operator=(SurfaceState&&) noexcept = default;
+
+  // Takes the surface off the screen: its buffers, its EGL surface and its Wayland objects go,
+  // and it is never ready to draw again. The record itself stays.
+  void take_down();
 
   std::int32_t scale() const { return buffer_scale < 1 ? 1 : buffer_scale; }
   bool ready() const { return configured && needs_redraw && !frame_pending; }
