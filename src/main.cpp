@@ -37,7 +37,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   CommandLine line = parse_command_line(args);
 
-  SingleInstance instance = single_instance_acquire(line.screen);
+  // A start refused by a closing instance waits for it as long as that run's end may take.
+  InstanceTimes instance_times;
+  const std::optional<std::string> test_times = env_text("TALVIO_TEST_TIMES");
+  if (test_times) {
+    if (auto end = parse_test_times(*test_times).worker_end)
+      instance_times.closing = *end + instance_times.call;
+  }
+  SingleInstance instance = single_instance_acquire(line.screen, instance_times);
   if (!instance.primary) return EXIT_SUCCESS;
 
   ThemePreference preference = theme_preference_for_run(line, config_get("theme_mode"));
@@ -52,7 +59,7 @@ int main(int argc, char** argv) {
   apply_theme(preference, variant, theme_ops, *log);
 
   auto state = std::make_unique<State>(state_new());
-  take_test_times(env_text("TALVIO_TEST_TIMES"), *state, *log);
+  take_test_times(test_times, *state, *log);
   state->open_requests = instance.requests;
   state->leave_instance = [&instance] { single_instance_release(instance); };
 

@@ -251,11 +251,7 @@ std::vector<Msg> poll(State& state, const Clock& clock) {
     }
   }
 
-  std::vector<std::string> screens;
-  {
-    std::lock_guard lock(state.open_requests->mutex);
-    screens.swap(state.open_requests->screens);
-  }
+  const std::vector<std::string> screens = take_open_screens(*state.open_requests);
   std::vector<Msg> out;
   for (const auto& name : screens) {
     if (auto page = page_from_name(name)) out.emplace_back(Msg::Navigate{*page});

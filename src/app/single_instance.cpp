@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/msg.h"
 #include "app/state.h"
 #include "system/compositor_socket.h"
 #include "system/launch_thread.h"
@@ -59,17 +58,23 @@ class OwnerChanges {
     }
   }
 
-  // Waits at most `limit` for a change not yet taken, and takes it. True when there was one.
-  bool take(std::chrono::milliseconds limit) {
+  enum class Seen {
+    Change,   // the name's owner changed
+    Nothing,  // no change within the time
+    BusGone,  // the connection to the bus broke
+  };
+
+  // Waits at most `limit` for a change not yet taken, and takes it.
+  Seen take(std::chrono::milliseconds limit) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + limit;
     try {
       for (;;) {
         while (connection_.processPendingRequest()) {
         }
-        if (std::exchange(changed_, false)) return true;
+        if (std::exchange(changed_, false)) return Seen::Change;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-        if (left.count() <= 0) return false;
+        if (left.count() <= 0) return Seen::Nothing;
         const auto data = connection_.getEventLoopPollData();
         int wait = static_cast<int>(left.count());
         if (const int bus = data.getPollTimeout(); bus >= 0) wait = std::min(wait, bus);
@@ -77,7 +82,8 @@ class OwnerChanges {
         (void)::poll(&fd, 1, wait);
       }
     } catch (const sdbus::Error&) {
-      return std::exchange(changed_, false);  // the bus went: nothing more comes
+      // Nothing more comes; a change read before the bus went still counts.
+      return std::exchange(changed_, false) ? Seen::Change : Seen::BusGone;
     }
   }
 
@@ -120,16 +126,18 @@ Handover offer_screen(sdbus::IConnection& connection, const std::string& screen,
   return Handover::NotTaken;
 }
 
-// Asks for the name until this process owns it or a running instance answers for it. True when
-// this start is to end: the running instance took the page, or keeps the name without taking
-// it. False when this process is the instance, or the request failed (then later starts
-// cannot reach it).
-bool running_instance_answers(BusLink& bus, const std::string& screen,
-                              std::chrono::milliseconds limit) {
+enum class Outcome {
+  Ends,                    // a running instance has the page, or keeps the name without it
+  Instance,                // this process owns the name, or the request failed
+  InstanceWithoutService,  // the bus went while this start waited for the name
+};
+
+// Asks for the name until this process owns it or a running instance answers for it.
+Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTimes& times) {
   std::unique_ptr<OwnerChanges> changes;
   for (int offers = 0;;) {
     const auto reply = request_name(bus);
-    if (!reply || *reply != REPLY_EXISTS) return false;
+    if (!reply || *reply != REPLY_EXISTS) return Outcome::Instance;
     if (!changes) {
       // The owner may refuse and go at any time from now on; asked again with the changes
       // followed, an owner that went just before is not waited for.
@@ -139,22 +147,49 @@ bool running_instance_answers(BusLink& bus, const std::string& screen,
     if (offers++ == PAGE_OFFERS) {
       spdlog::warn("the program's name changed owners {} times without one taking the page",
                    PAGE_OFFERS);
-      return true;
+      return Outcome::Ends;
     }
-    const Handover answer = offer_screen(bus.connection(), screen, limit);
-    if (answer == Handover::Taken) return true;
-    // An instance whose window has closed refuses, gives the name up and ends; so does one that
-    // went before it answered. Once it has, the name is asked for again.
-    const auto waited = answer == Handover::Silent ? std::chrono::milliseconds(0) : limit;
-    if (changes && changes->take(waited)) continue;
+    const Handover answer = offer_screen(bus.connection(), screen, times.call);
+    if (answer == Handover::Taken) return Outcome::Ends;
+    // An instance whose window has closed refuses, makes the user's changes still waiting,
+    // gives the name up and ends; so does one that went before it answered. Once it has, the
+    // name is asked for again. One that did not answer at all is not waited for again.
+    const auto wait = answer == Handover::Silent ? std::chrono::milliseconds(0) : times.closing;
+    if (answer == Handover::NotTaken)
+      spdlog::info(
+          "the running instance is closing; this start waits for the program's name, "
+          "at most {} ms",
+          wait.count());
+    const auto seen = changes ? changes->take(wait) : OwnerChanges::Seen::Nothing;
+    if (seen == OwnerChanges::Seen::Change) continue;
+    if (seen == OwnerChanges::Seen::BusGone) {
+      spdlog::warn(
+          "the session bus went while this start waited for the program's name; "
+          "running without the single-instance service");
+      return Outcome::InstanceWithoutService;
+    }
     if (answer == Handover::Silent) {
       spdlog::warn("the running instance did not answer within {} ms; it may not show the page",
-                   limit.count());
+                   times.call.count());
     } else {
       spdlog::warn("the running instance refused the page and kept the name for {} ms",
-                   limit.count());
+                   times.closing.count());
     }
-    return true;
+    return Outcome::Ends;
+  }
+}
+
+// Gives the name up without waiting for the bus's answer: a bus that does not answer never
+// holds the end of the run. Closing the connection right after gives it up as well.
+void give_name_up(sdbus::IConnection& connection) {
+  try {
+    auto daemon = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    auto message = daemon->createMethodCall("org.freedesktop.DBus", "ReleaseName");
+    message << std::string(SERVICE_NAME);
+    message.dontExpectReply();
+    (void)daemon->callMethod(message);
+  } catch (const sdbus::Error&) {
+    // The bus is gone: nothing is held.
   }
 }
 
@@ -184,17 +219,9 @@ void ServiceLoop::stop() {
   connection_ = nullptr;
 }
 
-bool open_screen(OpenRequests& requests, const std::string& screen) {
-  std::lock_guard lock(requests.mutex);
-  if (requests.closed) return false;
-  requests.screens.push_back(screen);
-  if (requests.sender) (void)requests.sender->send(to_message(Msg::Tick{}));
-  return true;
-}
-
 SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> connection,
                                           const std::optional<std::string>& screen,
-                                          std::chrono::milliseconds limit) {
+                                          const InstanceTimes& times) {
   SingleInstance out;
   out.requests = make_open_requests();
   if (!connection) return out;
@@ -207,8 +234,8 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
     out.object->registerMethod("Open")
         .onInterface(SERVICE_INTERFACE)
         .withInputParamNames("screen")
-        .implementedAs([requests](const std::string& screen) {
-          if (!open_screen(*requests, screen))
+        .implementedAs([requests, wait = times.loop_take](const std::string& screen) {
+          if (!open_screen(*requests, screen, wait))
             throw sdbus::Error(CLOSING_ERROR, "the window has closed");
         });
     out.object->finishRegistration();
@@ -217,16 +244,21 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
     return out;  // runs unreachable, without a connection
   }
 
-  BusLink bus(*connection, limit);
-  if (running_instance_answers(bus, screen.value_or(std::string()), limit)) {
-    // Another instance has the page: raise its window, end.
-    compositor_activate_app_id(APP_ID);
-    out.object.reset();
-    out.connection.reset();
-    connection.reset();
-    out.requests.reset();
-    out.primary = false;
-    return out;
+  BusLink bus(*connection, times.call);
+  switch (find_instance(bus, screen.value_or(std::string()), times)) {
+    case Outcome::Ends:
+      // Another instance has the page: raise its window, end.
+      compositor_activate_app_id(APP_ID);
+      out.object.reset();
+      connection.reset();
+      out.requests.reset();
+      out.primary = false;
+      return out;
+    case Outcome::InstanceWithoutService:
+      out.object.reset();
+      return out;
+    case Outcome::Instance:
+      break;
   }
   // Primary owner, already owner, or a failed request (then later starts cannot reach us).
   out.connection = std::move(connection);
@@ -237,29 +269,23 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
 void single_instance_release(SingleInstance& instance) {
   // No page is shown from here on: an Open still coming in is refused, and its start runs as
   // the instance once the name is free.
-  if (instance.requests) {
-    std::lock_guard lock(instance.requests->mutex);
-    instance.requests->closed = true;
-  }
+  if (instance.requests) close_open_requests(*instance.requests);
   // The loop's thread ends first: the connection is then used from this thread alone.
   instance.loop.stop();
   instance.object.reset();
   if (!instance.connection) return;
-  try {
-    instance.connection->releaseName(SERVICE_NAME);
-  } catch (const sdbus::Error&) {
-    // Not the owner (the request had failed) or the bus is gone: nothing is held.
-  }
+  give_name_up(*instance.connection);
   instance.connection.reset();
 }
 
-SingleInstance single_instance_acquire(const std::optional<std::string>& screen) {
+SingleInstance single_instance_acquire(const std::optional<std::string>& screen,
+                                       const InstanceTimes& times) {
   std::unique_ptr<sdbus::IConnection> connection;
   try {
     connection = sdbus::createSessionBusConnection();
   } catch (const sdbus::Error&) {
   }
-  return single_instance_acquire_on(std::move(connection), screen);
+  return single_instance_acquire_on(std::move(connection), screen, times);
 }
 
 }  // namespace talvio

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/jobs.h"
 #include "app/open_requests.h"
 #include "system/bus_link.h"
 
@@ -48,6 +49,18 @@ class ServiceLoop {
   std::thread thread_;
 };
 
+// How long each step of the single instance waits.
+struct InstanceTimes {
+  // A call to the bus or to the running instance.
+  std::chrono::milliseconds call = bus_limit::kRead;
+  // How long the service's Open waits for the loop to take its page, well inside `call`, so
+  // that the start hears the answer before its own call runs out.
+  std::chrono::milliseconds loop_take{1000};
+  // How long a start refused by a closing instance waits for it to give the name up: a run's
+  // end waits at most WORKER_END_LIMIT for the user's changes before it does.
+  std::chrono::milliseconds closing = WORKER_END_LIMIT + bus_limit::kRead;
+};
+
 struct SingleInstance {
   // False: another instance runs and has been told; this process should end (status 0).
   bool primary = true;
@@ -61,26 +74,23 @@ struct SingleInstance {
 };
 
 // The check at start-up, on the session bus of the environment.
-SingleInstance single_instance_acquire(const std::optional<std::string>& screen);
+SingleInstance single_instance_acquire(const std::optional<std::string>& screen,
+                                       const InstanceTimes& times = {});
 
-// The same on a given connection (nothing: no session bus). Each call to the bus or to the
-// running instance waits at most `limit`. A running instance that takes the page ends this
-// start; one whose window has closed refuses it, or goes without answering, and gives the name
-// up: this process then asks for the name again and runs as the instance. A running instance
-// that does not answer in time, or refuses and keeps the name past the limit, is logged in one
-// line, and this process still ends as a later start.
+// The same on a given connection (nothing: no session bus). A running instance that takes the
+// page, which it answers once its loop has it, ends this start. One whose window has closed
+// refuses it, or goes without answering, and gives the name up once the user's changes it still
+// makes are done: this process waits for that (at most `times.closing`), asks for the name again
+// and runs as the instance. Should the session bus go meanwhile, it runs as the instance without
+// the service. A running instance that does not answer in time, or refuses and keeps the name
+// past the wait, is logged in one line, and this process still ends as a later start.
 SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> connection,
                                           const std::optional<std::string>& screen,
-                                          std::chrono::milliseconds limit = bus_limit::kRead);
+                                          const InstanceTimes& times = {});
 
-// Refuses Open from now on, stops answering and gives the name back, all done on the bus before
-// this returns: a start during the rest of the run, or right after this process has ended, owns
-// the name instead of handing its page over to a window that is gone. A second call does
-// nothing.
+// Refuses Open from now on, stops answering and gives the name back without waiting on the bus:
+// a start during the rest of the run, or right after this process has ended, owns the name
+// instead of handing its page over to a window that is gone. A second call does nothing.
 void single_instance_release(SingleInstance& instance);
-
-// What Open does in the first instance: queue the name and wake the loop when it runs. False,
-// with nothing queued, once the instance has been released: the call is then refused.
-bool open_screen(OpenRequests& requests, const std::string& screen);
 
 }  // namespace talvio

@@ -38,7 +38,8 @@ void State::first_frame_presented() {
 }
 
 void State::loop_ended() {
-  if (leave_instance) leave_instance();
+  // No page will be shown any more: a start asking now is refused and waits for the name.
+  close_open_requests(*open_requests);
 }
 
 void State::run_ended() {
@@ -54,6 +55,9 @@ void State::run_ended() {
   // still queued go, and the changes still queued run.
   system_calls.close();
   (void)wait_for_workers(worker_end_limit);
+  // The name is kept until the user's changes are made: a start meanwhile waits for it, so the
+  // window it opens reads what they left and a change made there comes after them.
+  if (leave_instance) leave_instance();
 }
 
 bool State::is_animating() const {

@@ -89,9 +89,8 @@ class State : public fenra::App {
   Instant last_snapshot_start{};
   Instant started_at{};
   SharedOpenRequests open_requests = make_open_requests();
-  // Ends this process's part as the single instance (Open refused, the name given up), as soon
-  // as the loop has ended, so that a start while the closed window's changes finish opens a
-  // window of its own. Set by main.
+  // Ends this process's part as the single instance (the service stopped, the name given up),
+  // once the user's changes of the closed window are made. Set by main.
   std::function<void()> leave_instance;
   // How long the end of the run waits for the workers; tests may set a longer time.
   std::chrono::milliseconds worker_end_limit = WORKER_END_LIMIT;
@@ -240,10 +239,10 @@ class State : public fenra::App {
   fenra::EscapeOutcome on_escape() override;
   // Releases the start-up jobs.
   void first_frame_presented() override;
-  // Leaves the single instance.
+  // Refuses the pages of later starts from now on.
   void loop_ended() override;
   // No more reads; the user's changes not made yet still run. Waits (within worker_end_limit)
-  // for them and the jobs still going.
+  // for them and the jobs still going, then leaves the single instance.
   void run_ended() override;
 
   // A value arriving on any of the job channels wakes the loop, as a sent message does, so

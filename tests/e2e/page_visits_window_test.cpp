@@ -3,8 +3,9 @@
 // change the user makes afterwards reaches its tool without waiting behind the reads the visits
 // asked for, the visits leave no pile of reads behind, taps on a device being set leave one choice
 // waiting, a mute tapped after them lands on the device chosen last, a change made just before
-// the window closes (a mute, a Bluetooth device forgotten or disconnected) is still made, and a
-// start while it is being made opens a window of its own. Where rows and buttons are is learnt
+// the window closes (a mute, a Bluetooth device forgotten or disconnected) is still made, with
+// the window off the screen, and a start while it is being made waits for it and then opens a
+// window of its own, so that its changes come after. Where rows and buttons are is learnt
 // from the same view and layout code the program draws with, at the output's size.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -338,6 +339,24 @@ class PageVisitsWindow : public ::testing::Test {
       std::this_thread::sleep_for(10ms);
     }
     return false;
+  }
+
+  // Starts the program again, drawing in software, beside the one the fixture started.
+  test_support::Child start_again(std::vector<std::string> args, const std::string& times) {
+    args.insert(args.begin(), TALVIO_EXE);
+    return test_support::spawn(args, desktop_.env({"FENRA_FORCE_SOFTWARE=1", times}),
+                               desktop_.dir(), "second");
+  }
+
+  // Waits until a start says that it waits for a closing run to give the program's name up.
+  static bool waits_for_the_closing_run(const test_support::Child& start,
+                                        std::chrono::milliseconds limit) {
+    const auto waiting = [&] {
+      return start.out().find("waits for the program's name") != std::string::npos;
+    };
+    for (const auto end = Clock::now() + limit; !waiting() && Clock::now() < end;)
+      std::this_thread::sleep_for(20ms);
+    return waiting();
   }
 
   // Taps a row and waits until the row is drawn anew: the tap has been taken in.
@@ -706,7 +725,7 @@ esac
   }
 }
 
-TEST_F(PageVisitsWindow, AStartWhileTheClosedWindowStillForgetsADeviceOpensItsOwnWindow) {
+TEST_F(PageVisitsWindow, AStartWhileTheClosedWindowForgetsADeviceWaitsAndThenOpensItsOwnWindow) {
   // Forgetting the headset ends only once the test lets it; the tool notes its process and,
   // at its end, its arguments.
   tools_.install_script("bluetoothctl", std::string(R"(case "$1" in
@@ -764,38 +783,102 @@ esac
   const talvio::test::WatchedProcess tool(*tool_pid), monitor(*monitor_pid);
 
   desktop_.rig().swaymsg({"[app_id=talvio-settings]", "kill"});
-  // The monitor is killed once the loop has ended; the forget's tool runs on.
+  // The window leaves the screen at once; the monitor is killed once the loop has ended; the
+  // forget's tool runs on, unseen.
+  ASSERT_TRUE(desktop_.window_of(program_.pid, false, kWait)) << "the closed window stayed";
   ASSERT_TRUE(monitor.ended_within(kWait)) << "the closed window's run did not end its tools";
   ASSERT_FALSE(tool.ended()) << "the forget's tool did not outlive the loop";
   ASSERT_FALSE(std::filesystem::exists(finished));
 
-  auto second =
-      test_support::spawn({TALVIO_EXE, "--light"}, desktop_.env({"FENRA_FORCE_SOFTWARE=1", times}),
-                          desktop_.dir(), "second");
-  // Its own window, not the closing one.
-  const std::string its_pid = "\"pid\": " + std::to_string(second.pid);
-  std::optional<std::string> window;
-  int ended = -1;
-  for (const auto end = Clock::now() + kWait; !window && ended < 0 && Clock::now() < end;) {
-    window = desktop_.rig().next_new_window(200ms);
-    if (window && window->find(its_pid) == std::string::npos) window.reset();
-    if (!window) ended = second.wait(0ms);
-  }
-  EXPECT_TRUE(window && window->find("talvio-settings") != std::string::npos)
-      << "the second start showed no window (exit status " << ended << "): " << second.out()
-      << second.err();
+  // A start now waits for the closing run, which keeps the program's name while it makes its
+  // change, and then opens its own window.
+  auto second = start_again({"--light"}, times);
+  ASSERT_TRUE(waits_for_the_closing_run(second, kWait))
+      << "the second start did not wait for the closing run: " << second.out() << second.err();
+  EXPECT_FALSE(desktop_.shows_window_of(second.pid)) << "both windows showed together";
 
-  // The first run's forget is made once the tool is let go, and the run then ends.
+  // The forget is made once the tool is let go; the first run then ends and the second start
+  // shows its window.
   release();
   EXPECT_EQ(program_.wait(kWait), 0) << program_.err();
   EXPECT_EQ(talvio::test::read_file(finished), std::string("remove ") + kHeadset + "\n");
   const auto calls = tools_.calls("bluetoothctl");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), std::vector<std::string>{"remove", kHeadset}),
             1);
+  EXPECT_TRUE(desktop_.window_of(second.pid, true, kWait))
+      << "the second start showed no window (exit status " << second.wait(0ms)
+      << "): " << second.out() << second.err();
   if (second.pid > 0) {
     second.signal(SIGTERM);
     EXPECT_EQ(second.wait(kWait), 0) << second.err();
   }
+}
+
+// A fake audio tool whose default output device keeps its mute: the listing and the volume
+// answer at once, a mute or unmute waits until the test lets it go.
+std::string muting_wpctl() {
+  return std::string(R"(case "$1" in
+  status) cat <<'LIST'
+)") + kDeviceListing +
+         R"(LIST
+  ;;
+  get-volume) m=; [ -e "$FAKE_DIR/muted" ] && m=" [MUTED]"; echo "Volume: 0.50$m" ;;
+  set-mute) )" +
+         until_released() + R"(
+    if [ "$3" = 1 ]; then : > "$FAKE_DIR/muted"; else rm -f "$FAKE_DIR/muted"; fi ;;
+esac
+)";
+}
+
+TEST_F(PageVisitsWindow, TheDeviceKeepsTheLastMuteOfAClosedWindowAndOfTheNextStart) {
+  tools_.install_script("wpctl", muting_wpctl());
+  const auto mute = mute_switch();
+  ASSERT_TRUE(mute) << "no mute switch on the sound page";
+  const std::string times = kHeldChangeTimes;
+  constexpr auto kWait = 60000ms;
+  const auto volume_reads = [&] {
+    const auto calls = tools_.calls("wpctl");
+    return std::count_if(calls.begin(), calls.end(), [](const std::vector<std::string>& c) {
+      return !c.empty() && c[0] == "get-volume";
+    });
+  };
+
+  // Mute, then unmute while the mute's tool is held: the unmute waits behind it. Then close.
+  ASSERT_TRUE(launch_on_sound_page(times));
+  ASSERT_TRUE(drawn_in(*mute)) << "the sound page was not drawn";
+  ASSERT_TRUE(desktop_.settled_shot()) << "the window did not settle";
+  ASSERT_TRUE(tap_taken(*mute));
+  ASSERT_TRUE(changes_started(1)) << "the mute reached no tool";
+  ASSERT_TRUE(tap_taken(*mute));
+  desktop_.rig().swaymsg({"[app_id=talvio-settings]", "kill"});
+  ASSERT_TRUE(desktop_.window_of(program_.pid, false, kWait)) << "the closed window stayed";
+
+  // A start meanwhile waits for the closing run's changes.
+  auto second = start_again({"--screen", "sound"}, times);
+  ASSERT_TRUE(waits_for_the_closing_run(second, kWait))
+      << "the second start did not wait for the closing run: " << second.out() << second.err();
+  const auto reads_before = volume_reads();
+  release();
+  EXPECT_EQ(program_.wait(kWait), 0) << program_.err();
+  EXPECT_EQ(changes_made(), (Calls{{"set-mute", "@DEFAULT_AUDIO_SINK@", "1"},
+                                   {"set-mute", "@DEFAULT_AUDIO_SINK@", "0"}}))
+      << ran(changes_made());
+
+  // The new window reads what the closed one left, and its mute is the last.
+  ASSERT_TRUE(desktop_.window_of(second.pid, true, kWait))
+      << "the second start showed no window: " << second.out() << second.err();
+  for (const auto end = Clock::now() + kWait; volume_reads() == reads_before && Clock::now() < end;)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_GT(volume_reads(), reads_before) << "the new window read no volume";
+  ASSERT_TRUE(desktop_.settled_shot()) << "the new window did not settle";
+  ASSERT_TRUE(tap_taken(*mute));
+  ASSERT_TRUE(changes_started(3)) << ran(changes_made());
+  second.signal(SIGTERM);
+  EXPECT_EQ(second.wait(kWait), 0) << second.err();
+  EXPECT_EQ(changes_made().back(),
+            (std::vector<std::string>{"set-mute", "@DEFAULT_AUDIO_SINK@", "1"}))
+      << ran(changes_made());
+  EXPECT_TRUE(std::filesystem::exists(tools_.bin_dir() / "muted")) << ran(changes_made());
 }
 
 TEST_F(PageVisitsWindow, TenStoragePageVisitsWhileDfIsSlowLeaveAtMostOneReadWaiting) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -137,6 +138,25 @@ std::optional<std::string> Desktop::paste() {
     return std::nullopt;
   }
   return c.out();
+}
+
+bool Desktop::shows_window_of(pid_t pid) const {
+  const std::string tree = rig_->swaymsg({"-t", "get_tree"});
+  const std::string key = "\"pid\": " + std::to_string(pid);
+  for (auto at = tree.find(key); at != std::string::npos; at = tree.find(key, at + 1)) {
+    const auto after = at + key.size();
+    if (after == tree.size() || !std::isdigit(static_cast<unsigned char>(tree[after]))) return true;
+  }
+  return false;
+}
+
+bool Desktop::window_of(pid_t pid, bool shown, std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (shows_window_of(pid) == shown) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::optional<test_support::RgbaImage> Desktop::settled_shot(int rows,

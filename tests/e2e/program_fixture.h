@@ -90,6 +90,12 @@ class Desktop {
   // Ends the program with SIGTERM; its exit status (-1 when it did not end within `limit`).
   int stop(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
+  // Whether sway's tree holds a window of the process now.
+  bool shows_window_of(pid_t pid) const;
+  // Waits until sway's tree holds a window of the process (`shown` true) or none; false when
+  // it did not within `limit`.
+  bool window_of(pid_t pid, bool shown, std::chrono::milliseconds limit) const;
+
   // A screenshot of the whole output; none when it could not be taken.
   std::optional<test_support::RgbaImage> shot();
   // A screenshot once two in a row, 150 ms apart, agree in their top `rows` (all when

@@ -131,4 +131,32 @@ TEST(SingleInstanceProgram, TheSessionBusGoingAwayLeavesTheWindowRunning) {
   EXPECT_EQ(desktop.stop(), 0) << program.err();
 }
 
+TEST(SingleInstanceProgram, AClosedWindowLeavesTheScreenAndTheProcessEndsWhileTheBusHangs) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}}));
+  auto& program = desktop.program();
+  ASSERT_TRUE(desktop.bus().name_has_owner(Bus::Session, "org.talvio.Settings"));
+  ASSERT_TRUE(desktop.window_of(program.pid, true, 10000ms));
+
+  // The session bus hangs: it keeps every connection and answers nothing.
+  desktop.bus().freeze_bus(Bus::Session);
+  struct Thaw {
+    e2e::Desktop& desktop;
+    ~Thaw() { desktop.bus().thaw_bus(Bus::Session); }
+  } thaw{desktop};
+  const auto closed = std::chrono::steady_clock::now();
+  desktop.rig().swaymsg({"[app_id=talvio-settings]", "kill"});
+  // Both well short of the 25 s a bus call waits for its answer unless told otherwise.
+  EXPECT_TRUE(desktop.window_of(program.pid, false, 10000ms)) << "the closed window stayed";
+  const auto gone = std::chrono::steady_clock::now();
+  EXPECT_EQ(program.wait(15000ms), 0) << program.out() << program.err();
+  const auto ms = [&](auto at) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(at - closed).count());
+  };
+  RecordProperty("close_to_window_gone_ms", ms(gone));
+  RecordProperty("close_to_exit_ms", ms(std::chrono::steady_clock::now()));
+}
+
 }  // namespace

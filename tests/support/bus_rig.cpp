@@ -294,6 +294,25 @@ void BusRig::kill_bus(Bus bus) {
   }
 }
 
+namespace {
+
+pid_t bus_daemon(const std::filesystem::path& dir, Bus bus) {
+  const auto pidfile = dir / (bus == Bus::Session ? "session-bus.pid" : "system-bus.pid");
+  const pid_t pid = static_cast<pid_t>(std::atoi(read_file(pidfile).c_str()));
+  if (pid <= 0) throw std::runtime_error("no bus daemon recorded in " + pidfile.string());
+  return pid;
+}
+
+}  // namespace
+
+void BusRig::freeze_bus(Bus bus) {
+  kill(bus_daemon(dir_, bus), SIGSTOP);
+}
+
+void BusRig::thaw_bus(Bus bus) {
+  kill(bus_daemon(dir_, bus), SIGCONT);
+}
+
 void BusRig::stop_pid(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);

@@ -66,6 +66,10 @@ class BusRig {
 
   // Kills a bus daemon at once, as a crash does: every connection to it is cut.
   void kill_bus(Bus bus);
+  // Freezes a bus daemon (SIGSTOP), as a broker that hangs: connections stay open, and what
+  // is sent on them waits unread until it is thawed.
+  void freeze_bus(Bus bus);
+  void thaw_bus(Bus bus);
 
   bool name_has_owner(Bus bus, const std::string& name) const;
 
