@@ -132,7 +132,7 @@ TEST(TextValues, AWordWiderThanItsLineIsDrawnSmallerWholeOnItsOwnLine) {
       EXPECT_NEAR(lines[i].width, canvas.measure_text(lines[i].text, lines[i].size), 0.01f);
     }
   }
-  // Too wide even at its least size: cut, every line whole digits, together the whole word.
+  // A number too wide for any line is not cut: drawn whole, smaller, on its line alone.
   const char* imei = "490154203237518";
   const auto cut = set_value_lines(imei, canvas, std::nullopt, 48, 16, width("4901542", 16));
   std::string joined;
@@ -142,21 +142,45 @@ TEST(TextValues, AWordWiderThanItsLineIsDrawnSmallerWholeOnItsOwnLine) {
   }
   EXPECT_EQ(joined, imei);
   EXPECT_EQ(cut.size(), 1u) << "a number is never cut";
-  // A right-to-left word is cut in its own order: every line fits, none is drawn smaller
-  // than the least size, together the whole word.
+}
+
+// Where a word must be cut anyway, drawing it smaller gains nothing: it is cut at its own size
+// (its lines as tall as the text's), each line inside its room, together the whole word, a path
+// after its '/'s, a right-to-left word in its own order.
+TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutAtItsOwnSize) {
+  SoftwareCanvas canvas(400, 400);
   const std::string hebrew =
       "\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd"
       "\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd";
-  const float room = 2.5f * canvas.measure_text("\u05e9\u05dc\u05d5\u05dd", 16);
-  const auto rtl = set_value_lines(hebrew, canvas, std::nullopt, 48, 16, room);
-  joined.clear();
-  for (const auto& l : rtl) {
-    joined += l.text;
-    EXPECT_LE(l.width, room + 0.5f);
-    EXPECT_FLOAT_EQ(l.size, 16);
+  struct Case {
+    std::string text;
+    float size, least, room;
+    bool after_slashes;  // every line but the last ends with a '/'
+  } cases[] = {
+      {"/usr/share/fenra/themes/default/branding/wallpapers/"
+       "talvio-default-wallpaper-light-variant-3840x2160.png",
+       32, 16, 300, false},
+      {"/media/kirsi/backup/photos/", 32, 16, 160, true},
+      {"talvio-laptop-of-the-north-wing-meeting-room.example.org", 32, 16, 300, false},
+      {hebrew, 48, 16, 2.5f * canvas.measure_text("\u05e9\u05dc\u05d5\u05dd", 16), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_GT(canvas.measure_text(c.text, c.least), c.room) << "the case fits at its least size";
+    const auto lines = set_value_lines(c.text, canvas, std::nullopt, c.size, c.least, c.room);
+    ASSERT_GE(lines.size(), 2u);
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      joined += lines[i].text;
+      EXPECT_FLOAT_EQ(lines[i].size, c.size) << lines[i].text;
+      EXPECT_LE(lines[i].width, c.room + 0.5f) << lines[i].text;
+      if (c.after_slashes && i + 1 < lines.size()) EXPECT_EQ(lines[i].text.back(), '/');
+    }
+    EXPECT_EQ(joined, c.text);
+    const float line = text_line_metrics(canvas, c.size).line_height;
+    EXPECT_NEAR(set_lines_height(canvas, std::nullopt, lines, c.size),
+                line * static_cast<float>(lines.size()), 0.01f);
   }
-  EXPECT_EQ(joined, hebrew);
-  EXPECT_GE(rtl.size(), 3u);
 }
 
 // A word cut by width is cut only between grapheme clusters, so that every line reads as the

@@ -199,19 +199,19 @@ bool is_digit(char32_t c) {
          (c >= 0xFF10 && c <= 0xFF19);
 }
 
-// A word set on one line of `max_width`, at the size at which it fits but not below `least`; one
-// that does not fit even there is cut into lines that do, at `least`. A cut falls only where a
+// A word set on one line of `max_width`, at the size at which it fits whole but not below `least`;
+// one that does not fit even there is cut into lines that do at its own `size`, since drawing it
+// smaller would only make it harder to read and still leave it cut. A cut falls only where a
 // grapheme cluster starts that is not a digit after a digit, and ends after a '/' when the line
 // holds one, so a path breaks between its folders. A line that must hold a run too wide for any
-// line (a number, or one wide character) is drawn smaller still. `width` is the word's width at
-// `size`. Each character's width comes from one shaping of the word and its clusters from one
-// pass over it, so the cost grows with the word's length, not its square; a word that no size
-// down to `least` fits is not shaped at any other size first.
+// line (a number, or one wide character) is drawn smaller still, that line alone. `width` is the
+// word's width at `size`. Each character's width comes from one shaping of the word and its
+// clusters from one pass over it, so the cost grows with the word's length, not its square; a
+// word that no size down to `least` fits is not shaped at any other size first.
 void set_long_word(std::string_view word, float width, Canvas& canvas,
                    const std::optional<FontHandle>& font, float size, float least, float max_width,
                    std::vector<SetLine>& out) {
   least = std::min(least, size);
-  float sz = least;
   // Widths grow with the size: one that would need to be drawn below `least` is cut at once.
   if (size * max_width / width >= least * (1 - 1e-3f)) {
     const auto width_at = [&](float k) {
@@ -222,11 +222,10 @@ void set_long_word(std::string_view word, float width, Canvas& canvas,
       out.push_back({std::string(word), fitted.size, fitted.width});
       return;
     }
-    sz = fitted.size;
   }
   const DecodedText d = decode_utf8(word);
   const std::size_t n = d.chars.size();
-  const std::vector<float> stops = canvas.caret_stops_with_font(word, font, sz);
+  const std::vector<float> stops = canvas.caret_stops_with_font(word, font, size);
   const std::vector<bool> clusters = cluster_starts(word, d);
   const auto may_cut = [&](std::size_t i) {
     return i == n || (i > 0 && clusters[i] && !(is_digit(d.chars[i - 1]) && is_digit(d.chars[i])));
@@ -253,9 +252,10 @@ void set_long_word(std::string_view word, float width, Canvas& canvas,
     else if (to < n && slash > from)
       to = slash;
     const std::string_view text = piece(from, to);
-    FittedLine line{sz, run_width(canvas, text, font, sz)};
+    FittedLine line{size, run_width(canvas, text, font, size)};
     if (line.width > max_width + 0.5f)
-      line = fit_line(sz, 0, max_width, [&](float k) { return run_width(canvas, text, font, k); });
+      line =
+          fit_line(size, 0, max_width, [&](float k) { return run_width(canvas, text, font, k); });
     out.push_back({std::string(text), line.size, line.width});
     from = to;
   }
