@@ -5,12 +5,12 @@
 // width), covers no other control, no icon and nothing its own widget draws over it, is not drawn
 // twice side by side, and a text that is cut short ends in a "..." that shows inside its box. A
 // value (a value text, a switch label showing a value or the switch's state, a row's value, the
-// name of the network or device a row acts on, a subtitle shown whole) is never cut: its lines
-// are all of it, none clipped, broken only at its blanks (a word too wide for its line even at
-// its size before the text scale aside, which is cut at its own size, between grapheme clusters
-// and never inside a number). A text field's line fits its height, the hour and the minute of a
-// time show their whole value, and a button's label keeps its whole ink inside its button. Icons
-// and controls stay in the window. The theme's wallpaper file is shown whole.
+// name of the network, device or screen a row acts on, a subtitle shown whole) is never cut: its
+// lines are all of it, none clipped, broken only at its blanks (a word too wide for its line even
+// at its size before the text scale aside, which is cut at its own size, between grapheme
+// clusters and never inside a number). A text field's line fits its height, the hour and the
+// minute of a time show their whole value, and a button's label keeps its whole ink inside its
+// button. Icons and controls stay in the window. The theme's wallpaper file is shown whole.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -35,6 +35,7 @@
 #include "page_states.h"
 #include "support/temp_env.h"
 #include "theme/active.h"
+#include "ui/monitors_page.h"
 #include "ui/view.h"
 #include "util/decoded_text.h"
 #include "widget/text.h"
@@ -227,6 +228,7 @@ ReadWhole read_whole(const State& state, const Window& window, std::uint32_t sca
   for (const auto& d : state.bt_devices) out.names.push_back(d.name);
   for (const auto& d : state.sinks) out.names.push_back(d.name);
   for (const auto& d : state.sources) out.names.push_back(d.name);
+  for (const auto& o : state.outputs) out.names.push_back(monitor_name(o));
   for (const char* key : {"sound.muted", "sound.unmuted", "sound.mic_muted", "sound.mic_unmuted"})
     out.names.push_back(tr(key));
   const auto k = static_cast<float>(scale);
