@@ -1,6 +1,7 @@
 // Setting a value made of one word wider than its line (a path or a name a tool printed): 1,000,
-// 10,000 and 100,000 bytes, worked out afresh each time, and found again as a frame finds it.
-// The fresh cost grows with the word's length, not its square.
+// 10,000 and 100,000 bytes, worked out afresh each time, and found again as a frame finds it; and
+// a word of Bengali syllables, whose cuts the Unicode library's grapheme clusters decide. The
+// fresh cost grows with the word's length, not its square.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,31 @@ void BM_SetLongValueFresh(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SetLongValueFresh)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Syllables of a consonant, a nukta and a vowel sign, one grapheme cluster each.
+std::string marked_word_of(std::int64_t bytes) {
+  std::string w;
+  while (static_cast<std::int64_t>(w.size()) < bytes) w += "\u09A1\u09BC\u09BF\u0995";
+  return w;
+}
+
+void BM_SetLongMarkedValueFresh(benchmark::State& state) {
+  const std::string word = marked_word_of(state.range(0));
+  SoftwareCanvas canvas(1280, 80);
+  for (auto _ : state) {
+    canvas.set_texts().clear();
+    clear_shaped_run_cache();
+    benchmark::DoNotOptimize(set_value_lines(word, canvas, std::nullopt, 16, 16, 1200));
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SetLongMarkedValueFresh)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)

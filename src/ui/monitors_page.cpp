@@ -156,10 +156,14 @@ fenra::Element monitors_page(const State& state) {
     page.children.emplace_back(std::move(modes));
     page.children.emplace_back(page_divider());
     if (state.extend_displays) {
+      // The screens side by side as they stand, each button named by its connector: short and
+      // unique, so that the row reads whole however long the models' names, which the rows below
+      // show whole. A screen reader says the whole name.
       auto buttons = page_row(6);
       for (const auto* o : sort_outputs_by_position(state.outputs)) {
-        buttons.children.emplace_back(
-            choice(monitor_name(*o), Msg::SelectOutput{o->connector}, o == selected));
+        auto button = choice(o->connector, Msg::SelectOutput{o->connector}, o == selected);
+        button.label = monitor_name(*o);
+        buttons.children.emplace_back(std::move(button));
       }
       page.children.emplace_back(std::move(buttons));
       page.children.emplace_back(page_divider());
@@ -172,6 +176,9 @@ fenra::Element monitors_page(const State& state) {
   for (const auto& o : state.outputs) {
     Element::ListItem row;
     row.title = monitor_name(o);
+    // The name tells two screens apart (two of one model differ only in their connector at the
+    // end): shown whole, never shortened.
+    row.title_is_value = true;
     row.subtitle = format_mode_label(o.current_mode);
     row.wrap_subtitle = true;
     if (o.primary) {

@@ -2,8 +2,10 @@
 // longest: a mount point as long as df may print leaves the storage page drawn and answering; at
 // the desktop's largest text size on a narrow phone, the battery's charge is one line, two
 // networks whose names begin alike each show their whole name, and the mute switch shows its
-// whole state. Where each text lies, and how it is set, comes from the same view and layout code
-// laid out in this process; what the window shows there is read from its screenshots.
+// whole state; a Bluetooth name too wide for its line is cut only between grapheme clusters, and
+// a mount point that must be cut keeps its own size. Where each text lies, and how it is set,
+// comes from the same view and layout code laid out in this process; what the window shows there
+// is read from its screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "canvas/text_scale.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
+#include "fenra/unicode.h"
 #include "layout/layout.h"
 #include "laid_out_view.h"
 #include "program_fixture.h"
@@ -95,20 +98,43 @@ std::pair<long, long> ink_mismatch(const RgbaImage& shown, const RgbaImage& expe
   return {off, ink};
 }
 
+// One line of a row's text as the window sets it: its text, its size and where it is drawn.
+struct RowLine {
+  std::string text;
+  float size = 0;
+  fenra::Rect area{};
+};
+
+// The lines of a row's title (or of its value, set apart under it) laid out in the row's `rect`
+// in a window `width` wide, as the window lays them out.
+std::vector<RowLine> row_lines(const Element::ListItem& item, fenra::Rect rect, std::uint32_t width,
+                               std::uint32_t height, bool value = false) {
+  fenra::SoftwareCanvas canvas(width, height);
+  const auto at = fenra::list_item_layout(item, canvas, rect);
+  const auto& lines = value ? at.detail_lines : at.title_lines;
+  const auto& baselines = value ? at.detail_baselines : at.title_baselines;
+  std::vector<RowLine> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto m = fenra::text_line_metrics(canvas, lines[i].size);
+    out.push_back(
+        {lines[i].text, lines[i].size,
+         fenra::Rect{at.text_x - 2, baselines[i] - m.ascent, at.text_width + 4, m.line_height}});
+  }
+  return out;
+}
+
 // Where a network's name lies: its row's title lines.
 std::optional<fenra::Rect> title_area(const Element& tree, const fenra::HitRegion& region,
                                       const std::string& title) {
   const auto* item = tree::item(tree, title);
   if (!item) return std::nullopt;
-  fenra::SoftwareCanvas canvas(kPhoneWidth, kPhoneHeight);
-  const auto at = fenra::list_item_layout(*item, canvas, region.rect);
+  const auto lines = row_lines(*item, region.rect, kPhoneWidth, kPhoneHeight);
   float top = region.rect.y + region.rect.height, bottom = region.rect.y;
-  for (std::size_t i = 0; i < at.title_lines.size(); ++i) {
-    const auto m = fenra::text_line_metrics(canvas, at.title_lines[i].size);
-    top = std::min(top, at.title_baselines[i] - m.ascent);
-    bottom = std::max(bottom, at.title_baselines[i] - m.ascent + m.line_height);
+  for (const auto& l : lines) {
+    top = std::min(top, l.area.y);
+    bottom = std::max(bottom, l.area.y + l.area.height);
   }
-  return fenra::Rect{at.text_x - 2, top, at.text_width + 4, bottom - top};
+  return fenra::Rect{lines.front().area.x, top, lines.front().area.width, bottom - top};
 }
 
 class LongValuesWindow : public ::testing::Test {
@@ -120,22 +146,42 @@ class LongValuesWindow : public ::testing::Test {
 
   // The program on a narrow phone at the largest text size, in `language`, on `page`.
   void start_on_phone(const char* page, const char* language) {
-    desktop_.emplace(
-        e2e::DesktopOptions{.pointer = true, .width = kPhoneWidth, .height = kPhoneHeight});
+    start_on(page, language, kPhoneWidth, kPhoneHeight, kLargestTextScale);
+  }
+
+  // The same on a screen of `width` x `height` at `text_scale`.
+  void start_on(const char* page, const char* language, std::uint32_t width, std::uint32_t height,
+                float text_scale) {
+    desktop_.emplace(e2e::DesktopOptions{.pointer = true, .width = width, .height = height});
     ASSERT_TRUE(desktop_->start());
-    desktop_->tools().install_script("gsettings", text_scale_tool(kLargestTextScale));
+    width_ = width;
+    height_ = height;
+    desktop_->tools().install_script("gsettings", text_scale_tool(text_scale));
     const fs::path config = desktop_->home() / ".config/talvio";
     fs::create_directories(config);
     std::ofstream(config / "settings.toml") << "language=" << language << "\n";
     page_ = page;
   }
 
+  // The program comes back on a page it cannot be started on by name, as a session that ended
+  // there comes back.
+  void restore_on(const char* page_id) {
+    const fs::path state_dir = desktop_->state_home() / "talvio-settings";
+    fs::create_directories(state_dir);
+    std::ofstream(state_dir / "state.bin") << page_id;
+    std::ofstream(state_dir / "session.json")
+        << R"({"version":1,"session_id":null,"clean_exit":false,"pid":0})";
+    page_.clear();
+  }
+
   ::testing::AssertionResult launch() {
+    std::vector<std::string> args;
+    if (!page_.empty()) args = {"--screen", page_};
     if (!desktop_->launch(
-            {.args = {"--screen", page_},
+            {.args = args,
              .env = {"FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes", e2e::kStandInToolTime}}))
       return ::testing::AssertionFailure() << desktop_->program().err();
-    desktop_->pointer().move_to(kPhoneWidth - 2, kPhoneHeight - 2);
+    desktop_->pointer().move_to(width_ - 2, height_ - 2);
     return ::testing::AssertionSuccess();
   }
 
@@ -178,6 +224,7 @@ class LongValuesWindow : public ::testing::Test {
 
   std::optional<e2e::Desktop> desktop_;
   std::string page_;
+  std::uint32_t width_ = kPhoneWidth, height_ = kPhoneHeight;
 };
 
 // The frozen page: a mount point of 200,000 letters used to cost the window seconds of work per
@@ -378,6 +425,137 @@ TEST_F(LongValuesWindow, TheMuteSwitchShowsItsWholeState) {
 
   ASSERT_TRUE(launch());
   expect_shown_as_laid_out(expected, {*mute});
+  stop();
+}
+
+// A Bluetooth name of emoji, flags and Bengali text, one word too wide for its line even at its
+// least size, used to be cut inside what reads as one character: a family of emoji split after a
+// joiner, a flag pair split so that the next line read other flags, a vowel sign at the head of a
+// line. At the largest text size on a phone every line the window draws starts where a grapheme
+// cluster does.
+TEST_F(LongValuesWindow, ABluetoothNameCutByWidthStartsEveryLineAtAGraphemeCluster) {
+  constexpr std::uint32_t kWidth = 412, kHeight = 915;
+  constexpr const char* kAddress = "5C:F3:70:8B:2C:11";
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+  const std::string flags = "\U0001F1EB\U0001F1EE\U0001F1F8\U0001F1EA\U0001F1F3\U0001F1F4";
+  // "Our speaker" and "headphones" in Bengali: vowel signs, a virama, a nukta.
+  const std::string bengali =
+      "\u0986\u09AE\u09BE\u09A6\u09C7\u09B0\u09B8\u09CD\u09AA\u09BF\u0995\u09BE\u09B0"
+      "\u09B9\u09C7\u09A1\u09BC\u09AB\u09CB\u09A8";
+  const std::string name =
+      family + flags + bengali + family + bengali + flags + "\U0001F44B\U0001F3FD";
+  ASSERT_LE(name.size(), 248u) << "longer than a Bluetooth name can be";
+  start_on("bluetooth", "en", kWidth, kHeight, kLargestTextScale);
+  // Listed by the tool as any device; not paired, so under the devices around.
+  const std::string listing = std::string("Device ") + kAddress + " " + name;
+  desktop_->tools().install_script("bluetoothctl",
+                                   "case \"$1 $2\" in\n"
+                                   "  \"show \"*) echo \"Powered: yes\" ;;\n"
+                                   "  \"devices \") echo \"" +
+                                       listing + "\" ;;\nesac\n");
+
+  e2e::draw_as_the_program_in_english(kLargestTextScale);
+  talvio::State state;
+  state.page = Page::Bluetooth;
+  state.bluetooth_powered = true;
+  state.bt_devices = {{kAddress, name, "", false, false}};
+  const Element tree = talvio::view(state);
+  const auto record = e2e::laid_out(tree, kWidth, kHeight);
+  std::optional<fenra::Rect> row;
+  for (const auto& r : record.hit_regions) {
+    const Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
+    if (msg && std::holds_alternative<Msg::SelectBtDevice>(msg->value)) row = r.rect;
+  }
+  ASSERT_TRUE(row) << "no row for the device";
+  const auto* item = tree::item(tree, name);
+  ASSERT_TRUE(item);
+  const auto lines = row_lines(*item, *row, kWidth, kHeight);
+  ASSERT_GE(lines.size(), 2u) << "the name was not cut: the case shows nothing";
+  // Laid out here, each line starts where a cluster does, and together they are the name; cut
+  // anyway, it keeps the size of the names around it (a line of one character too wide for any
+  // line aside).
+  const auto clusters = fenra::unicode_grapheme_starts(name);
+  const float own = fenra::SoftwareCanvas(kWidth, kHeight).responsive_font_size(16);
+  std::size_t at = 0;
+  std::vector<fenra::Rect> areas;
+  for (const auto& l : lines) {
+    EXPECT_TRUE(std::binary_search(clusters.begin(), clusters.end(), at))
+        << "a line starts inside a character: \"" << l.text << "\"";
+    if (fenra::unicode_grapheme_starts(l.text).size() > 1)
+      EXPECT_FLOAT_EQ(l.size, own) << "\"" << l.text << "\" is drawn below the name's size";
+    at += l.text.size();
+    areas.push_back(l.area);
+  }
+  EXPECT_EQ(at, name.size());
+  const RgbaImage expected = drawn_here(tree, kWidth, kHeight);
+  fenra::set_text_scale(1);
+  // Only the lines that show ink can be told on the screen (the machine may have no emoji font).
+  std::vector<fenra::Rect> inked;
+  for (const auto& a : areas)
+    if (!ink_bands(expected, a).empty()) inked.push_back(a);
+  ASSERT_GE(inked.size(), 2u) << "the name's lines show no ink";
+
+  ASSERT_TRUE(launch());
+  // The window draws the name on those lines: each shows what is laid out here.
+  expect_shown_as_laid_out(expected, inked);
+  stop();
+}
+
+// A mount point whose last folder is too wide for its line even at its least size used to be cut
+// at that size too, half as tall as the rows around it and no easier to read: it is cut at the
+// value's own size, its lines as far apart as that size's line height.
+TEST_F(LongValuesWindow, AMountPointCutByWidthIsDrawnAtItsOwnSize) {
+  constexpr float kTextScale = 2;
+  const std::string mount =
+      "/media/kirsi/Backup/Photographs-and-videos-of-the-summer-holidays-in-Lapland-2024";
+  start_on("", "en", kPhoneWidth, kPhoneHeight, kTextScale);
+  restore_on("storage");
+  const std::string listing = "/dev/root 1000 400 600 40% " + mount;
+  desktop_->tools().install_script(
+      "df", "echo \"Filesystem 1-blocks Used Available Capacity Mounted on\"\necho \"" + listing +
+                "\"\n");
+
+  e2e::draw_as_the_program_in_english(kTextScale);
+  talvio::State state;
+  state.page = Page::Storage;
+  state.storage_entries = {{mount, 400, 1000}};
+  const Element tree = talvio::view(state);
+  const auto record = e2e::laid_out(tree, kPhoneWidth, kPhoneHeight);
+  const Element::ListItem* item = nullptr;
+  for (const Element* e : tree::walk(tree))
+    if (const auto* li = e->as<Element::ListItem>(); li && li->detail == mount) item = li;
+  ASSERT_TRUE(item) << "no row shows the mount point";
+  std::optional<fenra::Rect> row;
+  for (const auto& r : record.hit_regions)
+    if (r.accessible_name == fenra::list_item_name(*item)) row = r.rect;
+  ASSERT_TRUE(row);
+  const auto lines = row_lines(*item, *row, kPhoneWidth, kPhoneHeight, true);
+  ASSERT_GE(lines.size(), 2u) << "the mount point was not cut: the case shows nothing";
+  fenra::SoftwareCanvas canvas(kPhoneWidth, kPhoneHeight);
+  const float own = canvas.responsive_font_size(14);
+  ASSERT_GT(canvas.measure_text(mount, own / kTextScale), lines.front().area.width)
+      << "the mount point fits at its least size: the case shows nothing";
+  std::vector<fenra::Rect> areas;
+  for (const auto& l : lines) {
+    EXPECT_FLOAT_EQ(l.size, own) << "\"" << l.text << "\" is drawn below the value's size";
+    areas.push_back(l.area);
+  }
+  const float line_height = fenra::text_line_metrics(canvas, own).line_height;
+  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
+  fenra::set_text_scale(1);
+
+  ASSERT_TRUE(launch());
+  const auto shot = expect_shown_as_laid_out(expected, areas);
+  ASSERT_TRUE(shot);
+  // On the screen: one line of ink per line, spread over the height of that many lines of the
+  // value's own size.
+  const fenra::Rect value{areas.front().x, areas.front().y, areas.front().width,
+                          areas.back().y + areas.back().height - areas.front().y};
+  const auto bands = ink_bands(*shot, value);
+  ASSERT_EQ(bands.size(), lines.size()) << "the lines of ink are not the value's lines";
+  EXPECT_GE(static_cast<float>(bands.back().second - bands.front().first),
+            static_cast<float>(lines.size() - 1) * line_height)
+      << "the lines are closer together than the value's own line height";
   stop();
 }
 

@@ -5,12 +5,12 @@
 // width), covers no other control, no icon and nothing its own widget draws over it, is not drawn
 // twice side by side, and a text that is cut short ends in a "..." that shows inside its box. A
 // value (a value text, a switch label showing a value or the switch's state, a row's value, the
-// name of the network or device a row acts on, a subtitle shown whole) is never cut: its lines
-// are all of it, none clipped, broken only at its blanks (a word too wide for its line even at
-// its size before the text scale aside, and never inside a number). A text field's line fits its
-// height, the hour
-// and the minute of a time show their whole value, and a button's label keeps its whole ink inside
-// its button. Icons and controls stay in the window. The theme's wallpaper file is shown whole.
+// name of the network, device or screen a row acts on, a subtitle shown whole) is never cut: its
+// lines are all of it, none clipped, broken only at its blanks (a word too wide for its line even
+// at its size before the text scale aside, which is cut at its own size, between grapheme
+// clusters and never inside a number). A text field's line fits its height, the hour and the
+// minute of a time show their whole value, and a button's label keeps its whole ink inside its
+// button. Icons and controls stay in the window. The theme's wallpaper file is shown whole.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -28,12 +28,14 @@
 #include "canvas/text_scale.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
+#include "fenra/unicode.h"
 #include "i18n.h"
 #include "ink_record.h"
 #include "page_fixture.h"
 #include "page_states.h"
 #include "support/temp_env.h"
 #include "theme/active.h"
+#include "ui/monitors_page.h"
 #include "ui/view.h"
 #include "util/decoded_text.h"
 #include "widget/text.h"
@@ -226,6 +228,7 @@ ReadWhole read_whole(const State& state, const Window& window, std::uint32_t sca
   for (const auto& d : state.bt_devices) out.names.push_back(d.name);
   for (const auto& d : state.sinks) out.names.push_back(d.name);
   for (const auto& d : state.sources) out.names.push_back(d.name);
+  for (const auto& o : state.outputs) out.names.push_back(monitor_name(o));
   for (const char* key : {"sound.muted", "sound.unmuted", "sound.mic_muted", "sound.mic_unmuted"})
     out.names.push_back(tr(key));
   const auto k = static_cast<float>(scale);
@@ -234,10 +237,13 @@ ReadWhole read_whole(const State& state, const Window& window, std::uint32_t sca
   return out;
 }
 
-// A text to be read whole, and the least size it may be drawn at before a word of it may be cut.
+// A text to be read whole, the least size it may be drawn at before a word of it may be cut (its
+// size before the text scale), and its own size, at which a word too wide even at the least is
+// cut.
 struct ShownValue {
   std::string text;
   float least = 0;
+  float size = 0;
 };
 
 // The values an element shows, each to be read whole: a value text's, a switch's label that
@@ -245,17 +251,19 @@ struct ShownValue {
 // row acts on, a row's value and a row's subtitle shown whole.
 std::vector<ShownValue> shown_values(const Element& e, const ReadWhole& whole) {
   std::vector<ShownValue> out;
+  const auto add = [&](const std::string& text, float least) {
+    out.push_back({text, least, least * fenra::text_scale()});
+  };
   if (const auto* t = e.as<Element::Text>()) {
-    if (t->value) out.push_back({t->text, whole.text_length(t->size)});
+    if (t->value) add(t->text, whole.text_length(t->size));
   } else if (const auto* s = e.as<Element::Switch>()) {
     if (s->label && (s->label_is_value || whole.is_name(*s->label)))
-      out.push_back({*s->label, whole.font_size(16)});
+      add(*s->label, whole.font_size(16));
   } else if (const auto* li = e.as<Element::ListItem>()) {
     if (li->title_is_value || whole.is_name(li->title))
-      out.push_back(
-          {li->title, li->text_size ? whole.text_length(*li->text_size) : whole.font_size(16)});
-    if (li->detail) out.push_back({*li->detail, whole.font_size(14)});
-    if (li->subtitle && li->wrap_subtitle) out.push_back({*li->subtitle, whole.font_size(13)});
+      add(li->title, li->text_size ? whole.text_length(*li->text_size) : whole.font_size(16));
+    if (li->detail) add(*li->detail, whole.font_size(14));
+    if (li->subtitle && li->wrap_subtitle) add(*li->subtitle, whole.font_size(13));
   }
   return out;
 }
@@ -298,29 +306,64 @@ bool is_digit(char32_t c) {
   return (c >= U'0' && c <= U'9') || (c >= 0xFF10 && c <= 0xFF19);
 }
 
-// Where a value's lines break it other than at a blank: a word cut while drawn at more than its
-// least size, or a number cut anywhere.
+// What a line too narrow for anything more holds, drawn smaller on its own: one grapheme
+// cluster, or a run of digits, which is never cut.
+bool fits_no_narrower_line(const std::string& text) {
+  const fenra::DecodedText d = fenra::decode_utf8(text);
+  return fenra::unicode_grapheme_starts(text).size() == 1 ||
+         std::all_of(d.chars.begin(), d.chars.end(), is_digit);
+}
+
+// Where a value's lines break it other than at a blank: a number cut anywhere; a word cut inside
+// a grapheme cluster (a letter from its marks, an emoji from its joined parts, a flag's two
+// letters); a word cut that, drawn smaller down to its least size, would have kept a line of its
+// own whole (its pieces, taken to that size, are narrower than the widest line); or a word cut
+// into lines drawn below the value's own size, which only makes the cut word harder to read
+// (a line that holds one character or a number no line holds aside).
 std::vector<std::string> cuts_inside_words(const DrawnValue& v) {
   std::vector<std::string> out;
   const fenra::DecodedText value = fenra::decode_utf8(v.value.text);
+  const auto clusters = fenra::unicode_grapheme_starts(v.value.text);
+  float widest = 0;
+  for (const DrawnText* l : v.lines) widest = std::max(widest, l->line.width);
+  // A word cut into lines has those lines to itself: the lines since `first`, and their width
+  // taken to the least size.
+  std::size_t first = 0;
+  float word_at_least = 0;
   std::size_t at = 0;  // the next character of the value to match
   for (std::size_t k = 0; k < v.lines.size(); ++k) {
-    const fenra::DecodedText line = fenra::decode_utf8(v.lines[k]->text);
+    const DrawnText& here = *v.lines[k];
+    const fenra::DecodedText line = fenra::decode_utf8(here.text);
     for (char32_t c : line.chars) {
       if (fenra::is_white_space(c)) continue;
       while (at < value.chars.size() && fenra::is_white_space(value.chars[at])) ++at;
       ++at;  // the lines, blanks aside, are the value: it matches
     }
+    if (here.size > 0) word_at_least += here.line.width * v.value.least / here.size;
     if (k + 1 == v.lines.size() || at >= value.chars.size() ||
-        fenra::is_white_space(value.chars[at]))
+        fenra::is_white_space(value.chars[at])) {
+      if (k > first && word_at_least < 0.97f * widest)
+        out.push_back("the value \"" + v.value.text + "\" is cut inside a word that fits whole " +
+                      "at its least size: \"" + v.lines[first]->text + "\" | \"" +
+                      v.lines[first + 1]->text + "\"");
+      first = k + 1;
+      word_at_least = 0;
       continue;
-    const bool number = at > 0 && is_digit(value.chars[at - 1]) && is_digit(value.chars[at]);
-    const bool least =
-        v.lines[k]->size <= v.value.least + 0.01f && v.lines[k + 1]->size <= v.value.least + 0.01f;
-    if (number || !least)
-      out.push_back("the value \"" + v.value.text + "\" is cut inside a " +
-                    (number ? "number" : "word") + ": \"" + v.lines[k]->text + "\" | \"" +
-                    v.lines[k + 1]->text + "\"");
+    }
+    const DrawnText& next = *v.lines[k + 1];
+    const auto says = [&](const std::string& what) {
+      out.push_back("the value \"" + v.value.text + "\" is cut inside " + what + ": \"" +
+                    here.text + "\" | \"" + next.text + "\"");
+    };
+    const auto smaller = [&](const DrawnText& t) {
+      return t.size < v.value.size - 0.01f && !fits_no_narrower_line(t.text);
+    };
+    if (at > 0 && is_digit(value.chars[at - 1]) && is_digit(value.chars[at]))
+      says("a number");
+    else if (!std::binary_search(clusters.begin(), clusters.end(), value.offsets[at]))
+      says("a character");
+    else if (smaller(here) || smaller(next))
+      says("a word drawn smaller than its size");
   }
   return out;
 }
@@ -328,7 +371,7 @@ std::vector<std::string> cuts_inside_words(const DrawnValue& v) {
 // Each value that is not drawn whole: drawn shortened or in part, cut by a clip, or cut inside a
 // word. A value wrapped onto several lines is drawn whole when its lines, one after another, are
 // all of it, and break it only at its blanks (a word too wide for its line even at its least
-// size aside, never inside a number).
+// size aside, cut at its own size between grapheme clusters, never inside a number).
 std::vector<std::string> cut_values(const InkRecord& rec, const ReadWhole& read) {
   std::vector<std::string> out;
   for (const auto& v : drawn_values(rec, read)) {

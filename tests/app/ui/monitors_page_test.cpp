@@ -53,6 +53,7 @@ TEST_F(MonitorsPage, OneMonitorHasNoModeChoiceOrButtonRow) {
   ASSERT_EQ(page.children.size(), 3u);  // header, row, spacer
   const auto* row = page.children[1].as<Element::ListItem>();
   EXPECT_EQ(row->title, "eDP-1");
+  EXPECT_TRUE(row->title_is_value) << "the name tells screens apart: it is shown whole";
   EXPECT_EQ(row->subtitle, "1920 \u00d7 1080 \u00b7 60 Hz");
   EXPECT_EQ(row->detail, "Primary");
   EXPECT_EQ(msg_of(row->message), Msg(Msg::SelectOutput{"eDP-1"}));
@@ -68,13 +69,15 @@ TEST_F(MonitorsPage, ExtendShowsMonitorButtonsByPositionAndRowsInListOrder) {
   state.selected_output = "HDMI-A-1";
   const auto root = monitors_page(state);
   EXPECT_TRUE(tree::has_text(root, "Multiple screens"));
+  // The screens by position, each named by its connector, read by a screen reader whole.
   EXPECT_EQ(tree::button_labels(root),
-            (std::vector<std::string>{"Extend", "Mirror", "eDP-1", "Dell U2720 (HDMI-A-1)", "DP-2",
-                                      "Left", "Right", "Above", "Below"}));
+            (std::vector<std::string>{"Extend", "Mirror", "eDP-1", "HDMI-A-1", "DP-2", "Left",
+                                      "Right", "Above", "Below"}));
+  EXPECT_EQ(tree::button(root, "HDMI-A-1")->label, "Dell U2720 (HDMI-A-1)");
   EXPECT_EQ(tree::button(root, "Extend")->style, fenra::ButtonStyle::Primary);
   EXPECT_EQ(tree::button(root, "Mirror")->style, fenra::ButtonStyle::Secondary);
   EXPECT_EQ(msg_of(tree::button(root, "Mirror")->message), Msg(Msg::SetDisplayMode{false}));
-  EXPECT_EQ(tree::button(root, "Dell U2720 (HDMI-A-1)")->style, fenra::ButtonStyle::Primary);
+  EXPECT_EQ(tree::button(root, "HDMI-A-1")->style, fenra::ButtonStyle::Primary);
   EXPECT_EQ(tree::button(root, "eDP-1")->style, fenra::ButtonStyle::Secondary);
   EXPECT_EQ(tree::titles(root),
             (std::vector<std::string>{"Dell U2720 (HDMI-A-1)", "eDP-1", "DP-2"}));

@@ -108,6 +108,9 @@ inline void show_everything(State& s) {
   s.screen_sleep_s = 300;
   s.rotation_menu_open = true;
   s.outputs = {screen_at("eDP-1", true, {0, 0}), screen_at("HDMI-A-1", false, {1920, 0})};
+  // Models as long as the compositor reports them.
+  s.outputs[0].model = "Samsung Display Corp. ATNA60YV02-0 OLED";
+  s.outputs[1].model = "Dell Inc. DELL U4025QW Curved UltraSharp Thunderbolt Hub Monitor";
   s.extend_displays = true;
   s.selected_output = "HDMI-A-1";
   s.battery_present = true;

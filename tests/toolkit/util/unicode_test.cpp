@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "toolkit/util/library_graphemes.h"
 
 namespace {
 
@@ -56,6 +60,80 @@ TEST(UnicodeText, StepsBackOverWholeCharactersAndOneByteOfABadSequence) {
   EXPECT_EQ(fenra::unicode_utf8_previous(s, 0, i), 0xe9);
   EXPECT_EQ(fenra::unicode_utf8_previous(s, 0, i), 'a');
   EXPECT_EQ(i, 0);
+}
+
+std::vector<std::string> clusters_of(const std::string& text) {
+  const auto starts = fenra::unicode_grapheme_starts(text);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    out.push_back(
+        text.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i]));
+  return out;
+}
+
+// What a reader takes for one character is one cluster: a cut between two clusters splits no
+// family of emoji, no flag, no letter from its marks.
+TEST(UnicodeText, AGraphemeClusterHoldsWhatReadsAsOneCharacter) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> clusters;
+  } cases[] = {
+      {"plain Latin", "Wi-Fi", {"W", "i", "-", "F", "i"}},
+      {"a family joined by zero-width joiners", family + "x", {family, "x"}},
+      {"flags, two letters each",
+       "\U0001F1EB\U0001F1EE\U0001F1F8\U0001F1EA\U0001F1F3",
+       {"\U0001F1EB\U0001F1EE", "\U0001F1F8\U0001F1EA", "\U0001F1F3"}},
+      {"a skin tone", "\U0001F44B\U0001F3FD\U0001F44D", {"\U0001F44B\U0001F3FD", "\U0001F44D"}},
+      {"Bengali nukta and vowel sign",
+       "\u09AA\u09A1\u09BC\u09BF",
+       {"\u09AA", "\u09A1\u09BC\u09BF"}},
+      {"Bengali virama", "\u09AC\u09BE\u0995\u09CD-", {"\u09AC\u09BE", "\u0995\u09CD", "-"}},
+      {"Tamil vowel sign and virama",
+       "\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD",
+       {"\u0BA4", "\u0BAE\u0BBF", "\u0BB4\u0BCD"}},
+      {"Arabic superscript alef",
+       "\u0631\u062D\u0645\u0670\u0646",
+       {"\u0631", "\u062D", "\u0645\u0670", "\u0646"}},
+      {"a combining accent", "e\u0301a", {"e\u0301", "a"}},
+      {"CR LF", "a\r\nb", {"a", "\r\n", "b"}},
+      {"Cyrillic and a dash", "\u042D\u043A\u0440\u2014", {"\u042D", "\u043A", "\u0440", "\u2014"}},
+      {"nothing", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(clusters_of(c.text), c.clusters);
+    EXPECT_EQ(fenra::unicode_grapheme_starts(c.text), fenra::test::library_grapheme_starts(c.text));
+  }
+}
+
+// Text whose characters join nothing is split from its own bytes, without the library: the
+// answer is the library's all the same, every character of those ranges on its own.
+TEST(UnicodeText, TextThatJoinsNothingIsSplitAsTheLibrarySplitsIt) {
+  // The ranges read without it.
+  const std::pair<char32_t, char32_t> ranges[] = {
+      {0x01, 0x02FF},   {0x0370, 0x0482}, {0x048A, 0x052F}, {0x2010, 0x2027},
+      {0x2030, 0x205E}, {0x3000, 0x3029}, {0x3041, 0x3096}, {0x30A0, 0x30FF},
+      {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0xFF01, 0xFF60}};
+  std::u32string chars;
+  for (const auto& [first, last] : ranges)
+    for (char32_t c = first; c <= last; ++c) chars += c;
+  chars += U"\r\n\r\r\n\n";
+  std::string text;
+  for (const char32_t c : chars) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (c >> 12));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  EXPECT_EQ(fenra::unicode_grapheme_starts(text), fenra::test::library_grapheme_starts(text));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "software_render/software_canvas.h"
 #include "draw/surface.h"
 #include "canvas/text_scale.h"
 #include "support/discarding_presenter.h"
 #include "text/canvas_text.h"
+#include "toolkit/util/library_graphemes.h"
 #include "toolkit/widget/fixed_canvas.h"
 #include "toolkit/widget/text_scale_for.h"
 #include "widget/rich_text.h"
@@ -95,8 +98,8 @@ TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutNeverInsideANumber) {
 }
 
 // A value's word wider than its line is drawn smaller, whole, on a line of its own, down to its
-// size before the text scale; only below that would it be cut. Words are never joined across a
-// blank the text does not have, nor cut inside.
+// size before the text scale; only below that is it cut. Words are never joined across a blank
+// the text does not have, nor cut inside.
 TEST(TextValues, AWordWiderThanItsLineIsDrawnSmallerWholeOnItsOwnLine) {
   SoftwareCanvas canvas(400, 400);
   const auto width = [&](const char* text, float size) { return canvas.measure_text(text, size); };
@@ -129,7 +132,7 @@ TEST(TextValues, AWordWiderThanItsLineIsDrawnSmallerWholeOnItsOwnLine) {
       EXPECT_NEAR(lines[i].width, canvas.measure_text(lines[i].text, lines[i].size), 0.01f);
     }
   }
-  // Too wide even at its least size: cut, every line whole digits, together the whole word.
+  // A number too wide for any line is not cut: drawn whole, smaller, on its line alone.
   const char* imei = "490154203237518";
   const auto cut = set_value_lines(imei, canvas, std::nullopt, 48, 16, width("4901542", 16));
   std::string joined;
@@ -139,21 +142,138 @@ TEST(TextValues, AWordWiderThanItsLineIsDrawnSmallerWholeOnItsOwnLine) {
   }
   EXPECT_EQ(joined, imei);
   EXPECT_EQ(cut.size(), 1u) << "a number is never cut";
-  // A right-to-left word is cut in its own order: every line fits, none is drawn smaller
-  // than the least size, together the whole word.
+}
+
+// Where a word must be cut anyway, drawing it smaller gains nothing: it is cut at its own size
+// (its lines as tall as the text's), each line inside its room, together the whole word, a path
+// after its '/'s, a right-to-left word in its own order.
+TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutAtItsOwnSize) {
+  SoftwareCanvas canvas(400, 400);
   const std::string hebrew =
       "\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd"
       "\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd\u05e9\u05dc\u05d5\u05dd";
-  const float room = 2.5f * canvas.measure_text("\u05e9\u05dc\u05d5\u05dd", 16);
-  const auto rtl = set_value_lines(hebrew, canvas, std::nullopt, 48, 16, room);
-  joined.clear();
-  for (const auto& l : rtl) {
-    joined += l.text;
-    EXPECT_LE(l.width, room + 0.5f);
-    EXPECT_FLOAT_EQ(l.size, 16);
+  struct Case {
+    std::string text;
+    float size, least, room;
+    bool after_slashes;  // every line but the last ends with a '/'
+  } cases[] = {
+      {"/usr/share/fenra/themes/default/branding/wallpapers/"
+       "talvio-default-wallpaper-light-variant-3840x2160.png",
+       32, 16, 300, false},
+      {"/media/kirsi/backup/photos/", 32, 16, 160, true},
+      {"talvio-laptop-of-the-north-wing-meeting-room.example.org", 32, 16, 300, false},
+      {hebrew, 48, 16, 2.5f * canvas.measure_text("\u05e9\u05dc\u05d5\u05dd", 16), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_GT(canvas.measure_text(c.text, c.least), c.room) << "the case fits at its least size";
+    const auto lines = set_value_lines(c.text, canvas, std::nullopt, c.size, c.least, c.room);
+    ASSERT_GE(lines.size(), 2u);
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      joined += lines[i].text;
+      EXPECT_FLOAT_EQ(lines[i].size, c.size) << lines[i].text;
+      EXPECT_LE(lines[i].width, c.room + 0.5f) << lines[i].text;
+      if (c.after_slashes && i + 1 < lines.size()) EXPECT_EQ(lines[i].text.back(), '/');
+    }
+    EXPECT_EQ(joined, c.text);
+    const float line = text_line_metrics(canvas, c.size).line_height;
+    EXPECT_NEAR(set_lines_height(canvas, std::nullopt, lines, c.size),
+                line * static_cast<float>(lines.size()), 0.01f);
   }
-  EXPECT_EQ(joined, hebrew);
-  EXPECT_GE(rtl.size(), 3u);
+}
+
+// A word cut by width is cut only between grapheme clusters, so that every line reads as the
+// word does there: no family of emoji split after a joiner, no flag pair split (the next line
+// would read other flags), no skin tone or vowel sign, virama, nukta or superscript alef at the
+// head of a line; and never between two digits. 10 px a character, at its least size already.
+TEST(TextValues, AWordCutByWidthIsCutOnlyBetweenGraphemes) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+  const std::string flags[] = {"\U0001F1EB\U0001F1EE", "\U0001F1F8\U0001F1EA",
+                               "\U0001F1F3\U0001F1F4", "\U0001F1E9\U0001F1F0",
+                               "\U0001F1EE\U0001F1F8", "\U0001F1EA\U0001F1EA"};
+  const std::string up = "\U0001F44D\U0001F3FD", wave = "\U0001F44B\U0001F3FD";
+  const std::string pori = "\u09AA\u09A1\u09BC\u09BF";          // Bengali: nukta, vowel sign
+  const std::string bak = "\u09AC\u09BE\u0995\u09CD";           // Bengali: virama
+  const std::string tamil = "\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD";   // vowel sign, virama
+  const std::string rahman = "\u0631\u062D\u0645\u0670\u0646";  // superscript alef
+  struct Case {
+    const char* what;
+    std::string text;
+    float room;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"emoji families", family + family + family, 101, {family, family, family}},
+      {"flags",
+       flags[0] + flags[1] + flags[2] + flags[3] + flags[4] + flags[5],
+       51,
+       {flags[0] + flags[1], flags[2] + flags[3], flags[4] + flags[5]}},
+      {"skin tones", up + wave + up, 51, {up + wave, up}},
+      {"Bengali nukta and vowel sign",
+       pori + pori + pori,
+       51,
+       {pori + "\u09AA", "\u09A1\u09BC\u09BF\u09AA", "\u09A1\u09BC\u09BF"}},
+      {"Bengali virama",
+       bak + "-" + bak + "-" + bak,
+       31,
+       {"\u09AC\u09BE", "\u0995\u09CD-", "\u09AC\u09BE", "\u0995\u09CD-", "\u09AC\u09BE",
+        "\u0995\u09CD"}},
+      {"Tamil",
+       tamil + tamil,
+       41,
+       {"\u0BA4\u0BAE\u0BBF", "\u0BB4\u0BCD\u0BA4", "\u0BAE\u0BBF\u0BB4\u0BCD"}},
+      {"Arabic superscript alef",
+       rahman + rahman,
+       31,
+       {"\u0631\u062D", "\u0645\u0670\u0646", "\u0631\u062D", "\u0645\u0670\u0646"}},
+      {"digits", "SN-4901542032", 51, {"SN-", "4901542032"}},
+      {"plain Latin", "Headphones-Pro-Max", 51, {"Headp", "hones", "-Pro-", "Max"}},
+      {"a path",
+       "/usr/share/themes/default/wallpaper.png",
+       101,
+       {"/usr/", "share/", "themes/", "default/", "wallpaper.", "png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixedCanvas canvas;
+    const auto lines = set_value_lines(c.text, canvas, std::nullopt, 16, 16, c.room);
+    EXPECT_EQ(line_texts(lines), c.lines);
+    // Each line starts where the Unicode library starts a cluster, and so with no character that
+    // belongs to the one before it.
+    const auto starts = test::library_grapheme_starts(c.text);
+    std::size_t at = 0;
+    for (const auto& l : lines) {
+      EXPECT_TRUE(std::find(starts.begin(), starts.end(), at) != starts.end())
+          << "\"" << l.text << "\" starts inside a cluster";
+      const DecodedText d = decode_utf8(l.text);
+      ASSERT_FALSE(d.chars.empty());
+      EXPECT_FALSE(test::library_extends(d.chars[0])) << "\"" << l.text << "\"";
+      at += l.text.size();
+    }
+    EXPECT_EQ(at, c.text.size());
+  }
+}
+
+// A shortened label keeps whole clusters before its "...".
+TEST(Ellipsize, AShortenedLabelKeepsWholeGraphemes) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+  const std::string fi = "\U0001F1EB\U0001F1EE", se = "\U0001F1F8\U0001F1EA",
+                    no = "\U0001F1F3\U0001F1F4";
+  const std::string tamil = "\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD";
+  struct Case {
+    std::string text;
+    float room;  // 10 px a character, "..." 30 px
+    std::string shown;
+  } cases[] = {
+      {family + family, 130, family + "..."},
+      {fi + se + no + fi, 60, fi + "..."},
+      {tamil + tamil, 70, "\u0BA4\u0BAE\u0BBF..."},
+      {"Headphones", 80, "Headp..."},
+  };
+  for (const auto& c : cases) {
+    FixedCanvas canvas;
+    EXPECT_EQ(ellipsize_text(canvas, c.text, 16, c.room), c.shown) << c.text;
+  }
 }
 
 // A value is set once for its text, size and width: frame after frame it is found, not set again.

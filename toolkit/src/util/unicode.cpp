@@ -1,15 +1,19 @@
 #include "fenra/unicode.h"
 
 #include <dlfcn.h>
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 #include <unicode/uvernum.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "fenra/utf8.h"
 #include "util/library_symbol.h"
 #include "util/log.h"
 
@@ -29,6 +33,12 @@ struct IcuLibrary {
   decltype(&u_hasBinaryProperty) has_property;
   decltype(&u_charType) char_type;
   decltype(&utf8_prevCharSafeBody) prev_char;
+  decltype(&utext_openUTF8) open_utf8_text;
+  decltype(&utext_close) close_text;
+  decltype(&ubrk_open) open_breaks;
+  decltype(&ubrk_setUText) set_break_text;
+  decltype(&ubrk_next) next_break;
+  decltype(&ubrk_close) close_breaks;
 };
 
 std::optional<IcuLibrary> load() {
@@ -44,7 +54,13 @@ std::optional<IcuLibrary> load() {
       resolve_symbol(lib, FENRA_ICU_NAME(u_isUWhiteSpace), l.white_space) &&
       resolve_symbol(lib, FENRA_ICU_NAME(u_hasBinaryProperty), l.has_property) &&
       resolve_symbol(lib, FENRA_ICU_NAME(u_charType), l.char_type) &&
-      resolve_symbol(lib, FENRA_ICU_NAME(utf8_prevCharSafeBody), l.prev_char))
+      resolve_symbol(lib, FENRA_ICU_NAME(utf8_prevCharSafeBody), l.prev_char) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(utext_openUTF8), l.open_utf8_text) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(utext_close), l.close_text) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(ubrk_open), l.open_breaks) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(ubrk_setUText), l.set_break_text) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(ubrk_next), l.next_break) &&
+      resolve_symbol(lib, FENRA_ICU_NAME(ubrk_close), l.close_breaks))
     return l;
   log_note("util", "Unicode library lacks an entry point; ASCII rules only");
   return std::nullopt;
@@ -115,7 +131,65 @@ std::string lower_utf16(const IcuLibrary& l, const char16_t* s, int32_t length) 
   return {};
 }
 
+// Characters that join nothing: no mark, vowel sign, joiner, modifier, flag letter or Hangul
+// jamo among them, and none that a following one joins except through those. Where a text holds
+// nothing else, a cluster starts at each character (a CR LF pair aside), as the library would
+// say: the program's Latin, Cyrillic, Chinese, Japanese and Korean texts never need it.
+bool joins_nothing(char32_t c) {
+  return c < 0x0300 || (c >= 0x0370 && c <= 0x0482) || (c >= 0x048A && c <= 0x052F) ||
+         (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) ||
+         (c >= 0x3000 && c <= 0x3029) || (c >= 0x3041 && c <= 0x3096) ||
+         (c >= 0x30A0 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xFF01 && c <= 0xFF60);
+}
+
+// Where each character starts, a CR LF pair counting as one; an ill-formed sequence is one
+// character. Whether every character of the text joins nothing, in `plain`.
+std::vector<std::size_t> character_starts(std::string_view text, bool& plain) {
+  std::vector<std::size_t> out;
+  out.reserve(text.size());
+  plain = true;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Sequence seq = utf8_sequence_at(text.substr(i));
+    if (!(i > 0 && text[i] == '\n' && text[i - 1] == '\r')) out.push_back(i);
+    plain = plain && seq.valid && joins_nothing(seq.code);
+    i += seq.length;
+  }
+  return out;
+}
+
+std::vector<std::size_t> library_grapheme_starts(const IcuLibrary& l, std::string_view text) {
+  UErrorCode err = U_ZERO_ERROR;
+  UText ut = UTEXT_INITIALIZER;
+  l.open_utf8_text(&ut, text.data(), static_cast<int64_t>(text.size()), &err);
+  UBreakIterator* breaks = l.open_breaks(UBRK_CHARACTER, "", nullptr, 0, &err);
+  if (breaks) l.set_break_text(breaks, &ut, &err);
+  std::vector<std::size_t> out;
+  if (U_SUCCESS(err)) {
+    // Indices into a UTF-8 text are its byte offsets.
+    out.push_back(0);
+    for (int32_t at = l.next_break(breaks);
+         at != UBRK_DONE && static_cast<std::size_t>(at) < text.size(); at = l.next_break(breaks))
+      out.push_back(static_cast<std::size_t>(at));
+  }
+  if (breaks) l.close_breaks(breaks);
+  l.close_text(&ut);
+  return out;
+}
+
 }  // namespace
+
+std::vector<std::size_t> unicode_grapheme_starts(std::string_view utf8) {
+  bool plain = true;
+  std::vector<std::size_t> starts = character_starts(utf8, plain);
+  // The library's break positions count to 2^31 - 1.
+  const bool fits = utf8.size() <= static_cast<std::size_t>(INT32_MAX);
+  const IcuLibrary* l = plain || !fits ? nullptr : icu();
+  if (!l) return starts;
+  std::vector<std::size_t> clusters = library_grapheme_starts(*l, utf8);
+  return clusters.empty() ? starts : clusters;
+}
 
 std::string unicode_lower(std::string_view utf8) {
   const IcuLibrary* l = ascii(utf8) ? nullptr : icu();

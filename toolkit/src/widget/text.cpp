@@ -5,6 +5,7 @@
 
 #include "canvas/text_scale.h"
 #include "canvas/length_pixels.h"
+#include "fenra/unicode.h"
 #include "text/canvas_text.h"
 #include "text/system_fonts.h"
 #include "widget/line_fit.h"
@@ -68,27 +69,29 @@ std::vector<Word> split_words(std::string_view text) {
   return words;
 }
 
-// Characters drawn onto the one before them (combining marks, vowel signs, joiners): a text is
-// never cut between such a character and the one it belongs to.
-bool joins_previous(char32_t c) {
-  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) ||
-         (c >= 0x0591 && c <= 0x05C7) || (c >= 0x0610 && c <= 0x061A) ||
-         (c >= 0x064B && c <= 0x065F) || (c >= 0x0900 && c <= 0x0903) ||
-         (c >= 0x093A && c <= 0x094F && c != 0x093D) || (c >= 0x0951 && c <= 0x0957) ||
-         (c >= 0x0962 && c <= 0x0963) || c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) ||
-         (c >= 0x0E47 && c <= 0x0E4E) || (c >= 0x1160 && c <= 0x11FF) ||
-         (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-         (c >= 0x200C && c <= 0x200D) || (c >= 0x20D0 && c <= 0x20FF) ||
-         (c >= 0x302A && c <= 0x302F) || (c >= 0x3099 && c <= 0x309A) ||
-         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
+// Which characters of `d`, decoded from `text`, start a grapheme cluster, and one more entry, the
+// text's end: a text is cut only there, so that no letter loses its marks or vowel signs, no emoji
+// its skin tone or the emoji a joiner joins to it, and no flag its second letter (the next line
+// would read as other flags). One pass over the text.
+std::vector<bool> cluster_starts(std::string_view text, const DecodedText& d) {
+  const std::size_t n = d.chars.size();
+  std::vector<bool> out(n + 1, false);
+  out[n] = true;
+  std::size_t i = 0;
+  for (const std::size_t start : unicode_grapheme_starts(text)) {
+    while (i < n && d.offsets[i] < start) ++i;
+    if (i < n && d.offsets[i] == start) out[i] = true;
+  }
+  return out;
 }
 
 // Byte offsets where `text` may be cut, in increasing order, the empty start first; the whole
 // text (its end) is not among them.
-std::vector<std::size_t> cut_points(const DecodedText& d) {
+std::vector<std::size_t> cut_points(std::string_view text, const DecodedText& d) {
+  const std::vector<bool> starts = cluster_starts(text, d);
   std::vector<std::size_t> out{0};
   for (std::size_t i = 1; i < d.chars.size(); ++i)
-    if (!joins_previous(d.chars[i])) out.push_back(d.offsets[i]);
+    if (starts[i]) out.push_back(d.offsets[i]);
   return out;
 }
 
@@ -159,7 +162,7 @@ std::string shorten_to_fit(Canvas& canvas, std::string_view text,
     // The kept start and the "..." are measured together, as they are drawn: shaped, every
     // character in the font that draws it.
     const DecodedText d = decode_utf8(text);
-    const auto points = cut_points(d);
+    const auto points = cut_points(text, d);
     std::string probe;
     const auto fits = [&](std::size_t end) {
       probe.assign(text.substr(0, end));
@@ -196,19 +199,19 @@ bool is_digit(char32_t c) {
          (c >= 0xFF10 && c <= 0xFF19);
 }
 
-// A word set on one line of `max_width`, at the size at which it fits but not below `least`; one
-// that does not fit even there is cut into lines that do, at `least`. A cut falls only where a
-// character starts that neither joins the one before it nor is a digit after a digit, and ends
-// after a '/' when the line holds one, so a path breaks between its folders. A line that must
-// hold a run too wide for any line (a number) is drawn smaller still. `width` is the word's width
-// at `size`. Each character's width comes from one shaping of the word, so the cost grows with the
-// word's length, not its square; a word that no size down to `least` fits is not shaped at any
-// other size first.
+// A word set on one line of `max_width`, at the size at which it fits whole but not below `least`;
+// one that does not fit even there is cut into lines that do at its own `size`, since drawing it
+// smaller would only make it harder to read and still leave it cut. A cut falls only where a
+// grapheme cluster starts that is not a digit after a digit, and ends after a '/' when the line
+// holds one, so a path breaks between its folders. A line that must hold a run too wide for any
+// line (a number, or one wide character) is drawn smaller still, that line alone. `width` is the
+// word's width at `size`. Each character's width comes from one shaping of the word and its
+// clusters from one pass over it, so the cost grows with the word's length, not its square; a
+// word that no size down to `least` fits is not shaped at any other size first.
 void set_long_word(std::string_view word, float width, Canvas& canvas,
                    const std::optional<FontHandle>& font, float size, float least, float max_width,
                    std::vector<SetLine>& out) {
   least = std::min(least, size);
-  float sz = least;
   // Widths grow with the size: one that would need to be drawn below `least` is cut at once.
   if (size * max_width / width >= least * (1 - 1e-3f)) {
     const auto width_at = [&](float k) {
@@ -219,14 +222,13 @@ void set_long_word(std::string_view word, float width, Canvas& canvas,
       out.push_back({std::string(word), fitted.size, fitted.width});
       return;
     }
-    sz = fitted.size;
   }
   const DecodedText d = decode_utf8(word);
   const std::size_t n = d.chars.size();
-  const std::vector<float> stops = canvas.caret_stops_with_font(word, font, sz);
+  const std::vector<float> stops = canvas.caret_stops_with_font(word, font, size);
+  const std::vector<bool> clusters = cluster_starts(word, d);
   const auto may_cut = [&](std::size_t i) {
-    return i == n || (i > 0 && !joins_previous(d.chars[i]) &&
-                      !(is_digit(d.chars[i - 1]) && is_digit(d.chars[i])));
+    return i == n || (i > 0 && clusters[i] && !(is_digit(d.chars[i - 1]) && is_digit(d.chars[i])));
   };
   const auto piece = [&](std::size_t from, std::size_t to) {
     return word.substr(d.offsets[from], d.offsets[to] - d.offsets[from]);
@@ -250,9 +252,10 @@ void set_long_word(std::string_view word, float width, Canvas& canvas,
     else if (to < n && slash > from)
       to = slash;
     const std::string_view text = piece(from, to);
-    FittedLine line{sz, run_width(canvas, text, font, sz)};
+    FittedLine line{size, run_width(canvas, text, font, size)};
     if (line.width > max_width + 0.5f)
-      line = fit_line(sz, 0, max_width, [&](float k) { return run_width(canvas, text, font, k); });
+      line =
+          fit_line(size, 0, max_width, [&](float k) { return run_width(canvas, text, font, k); });
     out.push_back({std::string(text), line.size, line.width});
     from = to;
   }

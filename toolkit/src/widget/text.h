@@ -52,11 +52,11 @@ std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
 
 // A value (a level, a size, a name) set in max_width: one line where it fits, else lines broken
 // only at white space. A word wider than a line has a line of its own at the size at which it
-// fits, not below `least` (its size as given, before the text scale); one too wide even at
-// `least` is cut into lines that do, never inside a run of digits nor before a mark that joins
-// the character before it. Never shortened. Kept on the canvas while its inputs do not change,
-// so a frame costs nothing for a value already set, and setting one costs time linear in its
-// length.
+// fits whole, not below `least` (its size as given, before the text scale); one too wide even at
+// `least` is cut into lines that do at `size`, only between grapheme clusters and never inside a
+// run of digits (a run too wide for any line is drawn smaller, on its line alone). Never
+// shortened. Kept on the canvas while its inputs do not change, so a frame costs nothing for a
+// value already set, and setting one costs time linear in its length.
 std::vector<SetLine> set_value_lines(std::string_view text, Canvas& canvas,
                                      const std::optional<FontHandle>& font, float size, float least,
                                      float max_width);
@@ -77,8 +77,8 @@ float least_text_size(const Element::Text& text, Canvas& canvas, float size);
 std::string ellipsize_text(Canvas& canvas, std::string_view text, float size, float max_width);
 
 // The longest start of the text that, followed by "...", fits max_width as it is drawn (shaped,
-// each character in the font that draws it; never cut before a mark that joins the character
-// before it); "..." alone when no start does.
+// each character in the font that draws it; cut only between grapheme clusters); "..." alone
+// when no start does.
 std::string shorten_to_fit(Canvas& canvas, std::string_view text,
                            const std::optional<FontHandle>& font, float size, float max_width);
 
