@@ -156,14 +156,10 @@ fenra::Element monitors_page(const State& state) {
     page.children.emplace_back(std::move(modes));
     page.children.emplace_back(page_divider());
     if (state.extend_displays) {
-      // The screens side by side as they stand, each button named by its connector: short and
-      // unique, so that the row reads whole however long the models' names, which the rows below
-      // show whole. A screen reader says the whole name.
       auto buttons = page_row(6);
       for (const auto* o : sort_outputs_by_position(state.outputs)) {
-        auto button = choice(o->connector, Msg::SelectOutput{o->connector}, o == selected);
-        button.label = monitor_name(*o);
-        buttons.children.emplace_back(std::move(button));
+        buttons.children.emplace_back(
+            choice(monitor_name(*o), Msg::SelectOutput{o->connector}, o == selected));
       }
       page.children.emplace_back(std::move(buttons));
       page.children.emplace_back(page_divider());

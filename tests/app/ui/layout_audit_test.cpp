@@ -94,7 +94,12 @@ constexpr const char* kWhySameInitials =
     "two weekdays side by side begin with the same letter (French mardi and mercredi, "
     "Portuguese quarta and quinta): the calendar's header shows each day's initial, and at the "
     "largest text scale the two fill their narrow cells";
+constexpr const char* kWhyMonitorButtons =
+    "the screens' buttons, side by side in their places, are named by the screens' names, which "
+    "a long model name makes wider than a button's share of the row: each keeps its \"...\", a "
+    "screen reader reads it whole, and the screen's row below shows the name whole";
 const Accepted kAccepted[] = {
+    {Page::Monitors, "", 0, 0, "is a button label cut short", kWhyMonitorButtons},
     {Page::Battery, "ru", 360, 0, "is a button label cut short", kWhyPowerModes},
     {Page::Battery, "ru", 412, 0, "is a button label cut short", kWhyPowerModes},
     {Page::Battery, "ru", 540, 0, "is a button label cut short", kWhyPowerModes},

@@ -69,15 +69,13 @@ TEST_F(MonitorsPage, ExtendShowsMonitorButtonsByPositionAndRowsInListOrder) {
   state.selected_output = "HDMI-A-1";
   const auto root = monitors_page(state);
   EXPECT_TRUE(tree::has_text(root, "Multiple screens"));
-  // The screens by position, each named by its connector, read by a screen reader whole.
   EXPECT_EQ(tree::button_labels(root),
-            (std::vector<std::string>{"Extend", "Mirror", "eDP-1", "HDMI-A-1", "DP-2", "Left",
-                                      "Right", "Above", "Below"}));
-  EXPECT_EQ(tree::button(root, "HDMI-A-1")->label, "Dell U2720 (HDMI-A-1)");
+            (std::vector<std::string>{"Extend", "Mirror", "eDP-1", "Dell U2720 (HDMI-A-1)", "DP-2",
+                                      "Left", "Right", "Above", "Below"}));
   EXPECT_EQ(tree::button(root, "Extend")->style, fenra::ButtonStyle::Primary);
   EXPECT_EQ(tree::button(root, "Mirror")->style, fenra::ButtonStyle::Secondary);
   EXPECT_EQ(msg_of(tree::button(root, "Mirror")->message), Msg(Msg::SetDisplayMode{false}));
-  EXPECT_EQ(tree::button(root, "HDMI-A-1")->style, fenra::ButtonStyle::Primary);
+  EXPECT_EQ(tree::button(root, "Dell U2720 (HDMI-A-1)")->style, fenra::ButtonStyle::Primary);
   EXPECT_EQ(tree::button(root, "eDP-1")->style, fenra::ButtonStyle::Secondary);
   EXPECT_EQ(tree::titles(root),
             (std::vector<std::string>{"Dell U2720 (HDMI-A-1)", "eDP-1", "DP-2"}));
