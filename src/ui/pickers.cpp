@@ -132,12 +132,13 @@ fenra::Element date_picker(EditDate selected, std::pair<std::int32_t, std::uint8
   next.message = (*on_month)(ny, nm);
   next.label = tr("datetime.next_month");
   // The title takes the room between the arrows and shows the month and year whole there: with
-  // the text scale raised it is drawn as large as that room allows.
+  // the text scale raised it is drawn as large as that room allows. That room ends where an
+  // arrow's drawing ends, so that hovering, pressing or focusing an arrow never covers it.
   Element::Expanded title;
   title.child = Element(
       centred_text(fmt::format("{} {}", fenra::month_label(m), y), 16, palette.text_primary));
   Element::Row nav;
-  nav.spacing = Length::px(0);
+  nav.spacing = Length::px(fenra::kIconButtonReach);
   nav.padding = Length::px(0);
   nav.children.emplace_back(std::move(prev));
   nav.children.emplace_back(std::move(title));

@@ -1,20 +1,26 @@
 // The real program under a private headless sway with the desktop's text size raised, on a
-// phone's output, with automatic time off and the calendar opened by a click on the date row:
-// the month title is drawn in the room between the two month arrows (where even its size before
-// the text scale is too wide for that room, the month over the year), each arrow's place shows
-// its arrow alone, and every day number is drawn at one size (their digits are as tall as each
-// other). The calendar's header on screen is what the same view draws in this process, where
-// the title is the month and year whole. Where each widget lies comes from that drawing.
+// phone's output or a tile narrower than the window asks for, in a few languages, with automatic
+// time off and the calendar opened by a click on the date row, then moved on month by month with
+// the next-month arrow: each month's title is drawn in the room between the two month arrows and
+// none of its ink falls in an arrow's whole box, with all the arrow draws when hovered, pressed or
+// focused (where even its size before the text scale is too wide for that room, the month over
+// the year, a word too wide alone drawn smaller), and every day number is drawn at one size
+// (their digits are as tall as each other). The calendar's header on screen is what the same
+// view draws in this process; where each widget lies comes from that drawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/device_status.h"
@@ -45,20 +51,40 @@ struct Screen {
   std::uint32_t width, height;
   float text_scale;
   const char* setting;  // what the desktop's text-size setting reads
+  const char* language = "en";
 };
 
 void PrintTo(const Screen& s, std::ostream* os) {
   *os << s.name;
 }
 
-// The Date & Time page as the program shows it, drawn here: with the calendar closed (where the
-// date row that opens it lies), open, and open with its title drawn in no colour; where the month
-// arrows and the days' cells lie in the open calendar.
+// The Date & Time page as the program shows it, drawn here, with its calendar on the month
+// `months_ahead` after today's: with the calendar closed (where the date row that opens it lies),
+// open, and open with its title drawn in no colour, the next-month arrow holding the keyboard
+// focus when a click on it brought that month; where the month arrows, their whole boxes (all
+// they draw when hovered, pressed or focused) and the days' cells lie in the open calendar, and
+// where the title's ink is drawn.
 struct Drawn {
   std::optional<fenra::Rect> date_row, previous, next;
+  std::optional<fenra::Rect> previous_box, next_box;
+  std::optional<fenra::Rect> title_ink;
   std::vector<fenra::Rect> days;
   RgbaImage closed, open, untitled;
+  std::string title;
+  std::string clock;  // the time the clock rows above show
+  int months_ahead = -1;
 };
+
+// The date and time the page's clock rows show now, as the program writes them.
+std::pair<std::string, std::string> clock_now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  char date[32], time[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
+  std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+  return {date, time};
+}
 
 RgbaImage draw_tree(const fenra::Element& tree, const Screen& screen, fenra::FrameRecord& record) {
   fenra::SurfaceFrameInput in;
@@ -66,6 +92,7 @@ RgbaImage draw_tree(const fenra::Element& tree, const Screen& screen, fenra::Fra
   in.height = screen.height;
   in.force_full = true;
   in.clear = fenra::active_palette().bg_page;  // as the program clears its window
+  in.swap_red_blue = false;                    // bytes in the screenshot's order
   std::shared_ptr<fenra::Canvas> canvas;
   test_support::DiscardingPresenter presenter;
   fenra::draw_surface(in, canvas, record, tree, presenter);
@@ -76,12 +103,47 @@ RgbaImage draw_tree(const fenra::Element& tree, const Screen& screen, fenra::Fra
   return image;
 }
 
-Drawn draw_page(const Screen& screen) {
+// The smallest rectangle holding every pixel in which the two pictures differ at all; none when
+// they are the same.
+std::optional<fenra::Rect> difference_box(const RgbaImage& a, const RgbaImage& b) {
+  int left = a.width, top = a.height, right = 0, bottom = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (std::memcmp(a.at(x, y), b.at(x, y), 4) != 0) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+  if (right <= left) return std::nullopt;
+  return fenra::Rect{static_cast<float>(left), static_cast<float>(top),
+                     static_cast<float>(right - left), static_cast<float>(bottom - top)};
+}
+
+fenra::Rect united(fenra::Rect a, std::optional<fenra::Rect> b) {
+  if (!b) return a;
+  const float left = std::min(a.x, b->x), top = std::min(a.y, b->y);
+  const float right = std::max(a.x + a.width, b->x + b->width);
+  const float bottom = std::max(a.y + a.height, b->y + b->height);
+  return fenra::Rect{left, top, right - left, bottom - top};
+}
+
+Drawn draw_page(const Screen& screen, int months_ahead) {
   e2e::draw_as_the_program_in_english(screen.text_scale);
+  fenra::set_current_locale(screen.language);
   talvio::State state = e2e::manual_date_time_page();
-  // Today's month, as the program loads it on entering the page.
+  // The clock rows as the program shows them now: where a row's value goes beside its title or
+  // below it depends on the time's digits, and moves the calendar.
+  std::tie(state.date_text, state.time_text) = clock_now();
+  // Today's month, as the program loads it on entering the page, or one after it that the
+  // next-month arrow brought.
   talvio::load_datetime_editor(state);
+  const int month = state.calendar_month - 1 + months_ahead;
+  state.calendar_year += month / 12;
+  state.calendar_month = static_cast<std::uint8_t>(month % 12 + 1);
   Drawn out;
+  out.clock = state.date_text + " " + state.time_text;
+  out.months_ahead = months_ahead;
   fenra::FrameRecord closed;
   out.closed = draw_tree(talvio::view(state), screen, closed);
   out.date_row = e2e::region_sending(closed.hit_regions, [](const talvio::Msg& m) {
@@ -90,24 +152,49 @@ Drawn draw_page(const Screen& screen) {
 
   state.date_picker_open = true;
   fenra::Element tree = talvio::view(state);
-  fenra::FrameRecord open;
-  out.open = draw_tree(tree, screen, open);
-  for (const auto& r : open.hit_regions) {
-    if (r.accessible_name == talvio::tr("datetime.previous_month")) out.previous = r.rect;
-    if (r.accessible_name == talvio::tr("datetime.next_month")) out.next = r.rect;
+  fenra::FrameRecord plain;
+  const RgbaImage at_rest = draw_tree(tree, screen, plain);
+  std::optional<std::uint64_t> previous_index, next_index;
+  for (const auto& r : plain.hit_regions) {
+    if (r.accessible_name == talvio::tr("datetime.previous_month")) {
+      out.previous = r.rect;
+      previous_index = r.widget_index;
+    }
+    if (r.accessible_name == talvio::tr("datetime.next_month")) {
+      out.next = r.rect;
+      next_index = r.widget_index;
+    }
     const auto* msg = talvio::from_message(fenra::outcome_message(r.interaction));
     if (msg && std::holds_alternative<talvio::Msg::SetDate>(msg->value)) out.days.push_back(r.rect);
   }
-  const std::string title =
-      fenra::month_label(state.calendar_month) + " " + std::to_string(state.calendar_year);
+  // An arrow's whole box: its own, and wherever hovering or focusing it changes what is drawn.
+  const auto whole_box = [&](fenra::Rect arrow, std::uint64_t index) {
+    fenra::FrameRecord hovered, focused;
+    hovered.hovered = index;
+    focused.focused = index;
+    return united(united(arrow, difference_box(draw_tree(tree, screen, hovered), at_rest)),
+                  difference_box(draw_tree(tree, screen, focused), at_rest));
+  };
+  if (out.previous) out.previous_box = whole_box(*out.previous, *previous_index);
+  if (out.next) out.next_box = whole_box(*out.next, *next_index);
+  // A click on the next-month arrow leaves it the keyboard focus.
+  const auto as_shown = [&] {
+    fenra::FrameRecord record;
+    if (months_ahead > 0) record.focused = next_index;
+    return draw_tree(tree, screen, record);
+  };
+  out.open = as_shown();
+
+  out.title = fenra::month_label(state.calendar_month) + " " + std::to_string(state.calendar_year);
   for (const fenra::Element* e : tree::walk(tree))
-    if (const auto* t = e->as<fenra::Element::Text>(); t && t->text == title)
+    if (const auto* t = e->as<fenra::Element::Text>(); t && t->text == out.title)
       // Drawn in no colour, the title keeps its place and its lines. The tree is this
       // function's own.
       const_cast<fenra::Element::Text*>(t)->color = fenra::Color{0, 0, 0, 0};
-  fenra::FrameRecord untitled;
-  out.untitled = draw_tree(tree, screen, untitled);
+  out.untitled = as_shown();
+  out.title_ink = difference_box(out.open, out.untitled);
   fenra::set_text_scale(1);
+  fenra::set_current_locale("en");
   return out;
 }
 
@@ -119,37 +206,37 @@ bool far_apart(const unsigned char* p, const unsigned char* q) {
   return difference(p, q) > 120;
 }
 
-// The columns of `area` holding ink (pixels far from `bg`), in runs left to right, with the
-// rows the ink of all of them spans.
+// The rows of `area` holding ink: pixels far from `bg`.
 struct Ink {
-  std::vector<std::pair<int, int>> runs;
   int top = 1 << 20, bottom = -1;
 };
 Ink ink_in(const RgbaImage& img, fenra::Rect area, const unsigned char* bg) {
   Ink ink;
-  bool in_run = false;
   const int x0 = std::max(static_cast<int>(area.x), 0);
   const int x1 = std::min(static_cast<int>(area.x + area.width), img.width);
   const int y0 = std::max(static_cast<int>(area.y), 0);
   const int y1 = std::min(static_cast<int>(area.y + area.height), img.height);
-  for (int x = x0; x < x1; ++x) {
-    bool has = false;
-    for (int y = y0; y < y1; ++y)
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
       if (far_apart(img.at(x, y), bg)) {
-        has = true;
         ink.top = std::min(ink.top, y);
         ink.bottom = std::max(ink.bottom, y);
       }
-    if (has && !in_run) ink.runs.push_back({x, x});
-    if (has) ink.runs.back().second = x;
-    in_run = has;
-  }
   return ink;
 }
 
-class CalendarTextScaleWindow : public ::testing::TestWithParam<Screen> {};
+class CalendarTextScaleWindow : public ::testing::TestWithParam<Screen> {
+ protected:
+  void TearDown() override {
+    fenra::set_text_scale(1);
+    fenra::set_current_locale("en");
+  }
+};
 
-TEST_P(CalendarTextScaleWindow, TheTitleLiesBetweenTheArrowsAndTheDaysShareOneSize) {
+// A whole year of titles, whichever month the calendar opens on.
+constexpr int kMonths = 12;
+
+TEST_P(CalendarTextScaleWindow, EachMonthsTitleKeepsClearOfTheArrowsAndItsDaysShareOneSize) {
   const Screen screen = GetParam();
   e2e::Desktop desktop({.pointer = true, .width = screen.width, .height = screen.height});
   ASSERT_TRUE(desktop.start());
@@ -162,19 +249,10 @@ TEST_P(CalendarTextScaleWindow, TheTitleLiesBetweenTheArrowsAndTheDaysShareOneSi
                                                   "esac\n");
   // Automatic time is off: the page shows the manual editor with its date row.
   desktop.tools().respond("timedatectl", {"show", "-p", "NTP", "--value"}, "no\n");
-  const Drawn want = draw_page(screen);
-  ASSERT_TRUE(want.date_row) << "no date row on the page";
-  ASSERT_TRUE(want.previous && want.next) << "no month arrows in the calendar";
-  ASSERT_GE(want.days.size(), 28u) << "no days in the calendar";
-  const fenra::Rect previous = *want.previous, next = *want.next;
-  // The calendar's header: the rows of the arrows, from the first arrow to the second.
-  const fenra::Rect header{previous.x, previous.y, next.x + next.width - previous.x,
-                           previous.height};
-  const fenra::Rect between{previous.x + previous.width, header.y,
-                            next.x - previous.x - previous.width, header.height};
-  const fenra::Rect last_day = *std::max_element(
-      want.days.begin(), want.days.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
-  ASSERT_LE(last_day.y + last_day.height, screen.height) << "the days lie below the window";
+  const fs::path config = desktop.home() / ".config/talvio";
+  fs::create_directories(config);
+  std::ofstream(config / "settings.toml") << "language=" << screen.language << "\n";
+  Drawn want;
 
   // The last run ended on the Date & Time page, so this start opens it again.
   const fs::path state_dir = desktop.state_home() / "talvio-settings";
@@ -188,66 +266,120 @@ TEST_P(CalendarTextScaleWindow, TheTitleLiesBetweenTheArrowsAndTheDaysShareOneSi
   // Whether the screen shows `area` as `drawn` does.
   auto shows = [](const RgbaImage& img, const RgbaImage& drawn, fenra::Rect area) {
     if (img.width != drawn.width || img.height != drawn.height) return false;
-    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.height); ++y)
-      for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.width); ++x)
+    const int x0 = std::max(static_cast<int>(area.x), 0);
+    const int x1 = std::min(static_cast<int>(area.x + area.width), img.width);
+    const int y0 = std::max(static_cast<int>(area.y), 0);
+    const int y1 = std::min(static_cast<int>(area.y + area.height), img.height);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
         if (difference(img.at(x, y), drawn.at(x, y)) > 24) return false;
     return true;
   };
-  // Once the page shows its date row, a click on it opens the calendar; the pointer then waits
-  // at the window's corner, away from both.
+  // The calendar's header: the arrows' whole boxes and the title's ink.
+  auto header_of = [](const Drawn& d) {
+    return united(united(*d.previous_box, d.next_box), d.title_ink);
+  };
+  auto click = [&](fenra::Rect r) {
+    desktop.pointer().move_to(static_cast<std::uint32_t>(r.x + r.width / 2),
+                              static_cast<std::uint32_t>(r.y + r.height / 2));
+    desktop.pointer().click();
+    desktop.pointer().move_to(0, 0);
+    desktop.pointer().sync();
+  };
+  // Waits until the screen shows the calendar on `month` as drawn here, the page drawn again
+  // whenever its clock has moved on. Before the calendar is open, a click on the date row opens
+  // it once the page shows that row; the pointer then waits at the window's corner, away from
+  // the calendar.
   desktop.pointer().move_to(0, 0);
   desktop.pointer().sync();
-  const fenra::Rect row = *want.date_row;
-  const auto end = std::chrono::steady_clock::now() + 30s;
+  bool opened = false;
   std::optional<RgbaImage> shot;
-  bool clicked = false, open = false;
-  while (!open && std::chrono::steady_clock::now() < end) {
-    shot = desktop.shot();
-    if (shot && !clicked && shows(*shot, want.closed, row)) {
-      desktop.pointer().move_to(static_cast<std::uint32_t>(row.x + row.width / 2),
-                                static_cast<std::uint32_t>(row.y + row.height / 2));
-      desktop.pointer().click();
-      desktop.pointer().move_to(0, 0);
-      desktop.pointer().sync();
-      clicked = true;
+  auto show_month = [&](int month) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
+      const auto [date, time] = clock_now();
+      if (want.months_ahead != month || want.clock != date + " " + time)
+        want = draw_page(screen, month);
+      if (!want.date_row || !want.previous_box || !want.next_box || !want.title_ink) return false;
+      shot = desktop.shot();
+      if (shot && !opened && shows(*shot, want.closed, *want.date_row)) {
+        click(*want.date_row);
+        opened = true;
+      }
+      if (shot && opened && shows(*shot, want.open, header_of(want))) return true;
+      std::this_thread::sleep_for(100ms);
     }
-    open = shot && shows(*shot, want.open, header);
-    if (!open) std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_TRUE(clicked) << "the date row never showed";
-  ASSERT_TRUE(open) << "the calendar's header never showed as drawn here";
+    return false;
+  };
 
-  // The card's colour, taken at the header's first row between the arrows.
-  const unsigned char* card =
-      shot->at(static_cast<int>(between.x + between.width / 2), static_cast<int>(between.y) + 1);
-  const Ink title = ink_in(*shot, between, card);
-  ASSERT_FALSE(title.runs.empty()) << "no title between the arrows";
-  EXPECT_GT(title.runs.front().first, static_cast<int>(between.x))
-      << "the title reaches the previous arrow";
-  EXPECT_LT(title.runs.back().second, static_cast<int>(between.x + between.width) - 1)
-      << "the title reaches the next arrow";
-  // Each arrow's place shows what it shows with no title at all: the arrow alone.
-  for (const auto& [name, arrow] : {std::pair{"previous", previous}, std::pair{"next", next}})
-    EXPECT_TRUE(shows(*shot, want.untitled, arrow))
-        << "the " << name << " arrow's place shows more than its arrow";
+  for (int month = 0; month < kMonths; ++month) {
+    const bool shown = show_month(month);
+    ASSERT_TRUE(want.date_row) << "no date row on the page";
+    ASSERT_TRUE(opened) << "the date row never showed";
+    const std::string where = want.title + ": ";
+    ASSERT_TRUE(want.previous_box && want.next_box) << where << "no month arrows in the calendar";
+    ASSERT_TRUE(want.title_ink) << where << "no title drawn";
+    ASSERT_TRUE(shown) << where << "the calendar's header never showed as drawn here";
+    ASSERT_GE(want.days.size(), 28u) << where << "no days in the calendar";
+    const fenra::Rect last_day = *std::max_element(
+        want.days.begin(), want.days.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    ASSERT_LE(last_day.y + last_day.height, screen.height) << where << "the days lie below";
+    const fenra::Rect header = header_of(want);
 
-  // Each day's digits are as tall as every other's, a round digit's overshoot aside: taken in
-  // the cells on the card's own colour (the chosen day's is a colour of its own).
-  int shortest = 1 << 20, tallest = -1;
-  std::size_t plain = 0;
-  for (const auto& day : want.days) {
-    if (far_apart(shot->at(static_cast<int>(day.x + day.width / 2), static_cast<int>(day.y) + 1),
-                  card))
-      continue;
-    ++plain;
-    const Ink digits = ink_in(*shot, day, card);
-    ASSERT_GE(digits.bottom, 0) << "a day at " << day.x << "," << day.y << " shows no number";
-    shortest = std::min(shortest, digits.bottom - digits.top + 1);
-    tallest = std::max(tallest, digits.bottom - digits.top + 1);
+    // The title's ink on screen: what differs from the page drawn without it. It lies between
+    // the arrows' whole boxes, none of it in either.
+    const fenra::Rect previous = *want.previous_box, next = *want.next_box;
+    const int room_left = static_cast<int>(previous.x + previous.width);
+    const int room_right = static_cast<int>(next.x);
+    int ink_left = screen.width, ink_right = -1, in_previous = 0, in_next = 0;
+    const auto inside = [](fenra::Rect r, int x, int y) {
+      return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    };
+    for (int y = static_cast<int>(header.y); y < static_cast<int>(header.y + header.height); ++y)
+      for (int x = static_cast<int>(header.x); x < static_cast<int>(header.x + header.width); ++x)
+        if (difference(shot->at(x, y), want.untitled.at(x, y)) > 24) {
+          ink_left = std::min(ink_left, x);
+          ink_right = std::max(ink_right, x);
+          in_previous += inside(previous, x, y);
+          in_next += inside(next, x, y);
+        }
+    ASSERT_GE(ink_right, 0) << where << "no title on screen";
+    const std::string ink = "the title's ink spans x " + std::to_string(ink_left) + ".." +
+                            std::to_string(ink_right) + ", the room between the arrows x " +
+                            std::to_string(room_left) + ".." + std::to_string(room_right - 1);
+    EXPECT_EQ(in_previous, 0) << where << in_previous
+                              << " pixels of the title fall in the previous arrow's box; " << ink;
+    EXPECT_EQ(in_next, 0) << where << in_next
+                          << " pixels of the title fall in the next arrow's box; " << ink;
+    EXPECT_GE(ink_left, room_left) << where << ink;
+    EXPECT_LT(ink_right, room_right) << where << ink;
+
+    // Each day's digits are as tall as every other's, a round digit's overshoot aside: taken in
+    // the cells on the card's own colour (the chosen day's is a colour of its own).
+    const unsigned char* card = want.untitled.at(room_left, static_cast<int>(header.y));
+    int shortest = 1 << 20, tallest = -1;
+    std::size_t plain = 0;
+    for (const auto& day : want.days) {
+      if (far_apart(shot->at(static_cast<int>(day.x + day.width / 2), static_cast<int>(day.y) + 1),
+                    card))
+        continue;
+      ++plain;
+      const Ink digits = ink_in(*shot, day, card);
+      ASSERT_GE(digits.bottom, 0) << where << "a day at " << day.x << "," << day.y
+                                  << " shows no number";
+      shortest = std::min(shortest, digits.bottom - digits.top + 1);
+      tallest = std::max(tallest, digits.bottom - digits.top + 1);
+    }
+    ASSERT_GE(plain, 26u) << where << "the days are not on the card";
+    EXPECT_LE(tallest - shortest, 2)
+        << where << "the days' digits are " << shortest << " to " << tallest << " px tall";
+
+    // The next month, clicked where the arrow is now.
+    if (month + 1 < kMonths) {
+      ASSERT_TRUE(show_month(month)) << where << "the calendar's header moved away";
+      click(*want.next);
+    }
   }
-  ASSERT_GE(plain, 26u) << "the days are not on the card";
-  EXPECT_LE(tallest - shortest, 2)
-      << "the days' digits are " << shortest << " to " << tallest << " px tall";
   EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
 }
 
@@ -255,9 +387,16 @@ INSTANTIATE_TEST_SUITE_P(
     Phones, CalendarTextScaleWindow,
     ::testing::Values(Screen{"phone_at_text_scale_2_5", 412, 1800, 2.5f, "2.5"},
                       Screen{"narrow_phone_at_text_scale_3", 360, 1800, 3, "3.0"},
-                      // Narrower than the window asks: tiles of a tiling compositor.
+                      // Narrower than the window asks: tiles of a tiling compositor, in
+                      // languages whose months are long words.
                       Screen{"tile_of_320_at_text_scale_3", 320, 1800, 3, "3.0"},
-                      Screen{"tile_of_240_at_text_scale_3", 240, 1800, 3, "3.0"}),
+                      Screen{"tile_of_240_at_text_scale_3", 240, 1800, 3, "3.0"},
+                      Screen{"spanish_tile_of_320_at_text_scale_3", 320, 1800, 3, "3.0", "es"},
+                      Screen{"spanish_tile_of_240_at_text_scale_3", 240, 1800, 3, "3.0", "es"},
+                      Screen{"russian_tile_of_320_at_text_scale_3", 320, 1800, 3, "3.0", "ru"},
+                      Screen{"russian_tile_of_240_at_text_scale_3", 240, 1800, 3, "3.0", "ru"},
+                      Screen{"german_tile_of_320_at_text_scale_3", 320, 1800, 3, "3.0", "de"},
+                      Screen{"german_tile_of_240_at_text_scale_3", 240, 1800, 3, "3.0", "de"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "software_render/software_canvas.h"
 #include "layout/measure.h"
@@ -12,6 +13,7 @@
 #include "toolkit/widget/fixed_canvas.h"
 #include "toolkit/widget/text_scale_for.h"
 #include "widget/draw_widget.h"
+#include "widget/text.h"
 
 namespace fenra {
 namespace {
@@ -113,6 +115,43 @@ TEST_F(Layout, ARowChildNarrowedToItsShareIsAsTallAsItIsThere) {
   ASSERT_EQ(canvas.texts.size(), 3u);  // two lines of the text and the box's label
   EXPECT_EQ(canvas.texts[1].text, "bbbbbb");
   EXPECT_LE(canvas.texts[1].right(), 100);
+}
+
+// A flexible child is measured at its share of the row, as it is drawn there: a text that wraps in
+// its share and not in the whole row gives the row and its own box the height of its lines,
+// beside a fixed child or a second flexible one alike.
+TEST_F(Layout, AnExpandedRowChildIsAsTallAsItIsInItsShare) {
+  Element::Text text;
+  text.text = "aaaaaa bbbbbb";  // 130 px: one line in 200, two in 100
+  text.wrap = true;
+  Element::Expanded wide;
+  wide.child = Element(text);
+  Element::Expanded other;
+  other.child = box(10, 10);
+  Element::Row beside_box, beside_expanded;
+  beside_box.children = {box(100, 10), Element(wide)};
+  beside_expanded.children = {Element(wide), Element(other)};
+  const float two_lines = measure_element(Element(text), canvas, 100).second;
+  ASSERT_GT(two_lines, measure_element(Element(text), canvas, 200).second);
+  const auto line = text_line_metrics(canvas, canvas.resolve_text_length(text.size));
+  for (const auto& row : {beside_box, beside_expanded}) {
+    canvas.texts.clear();
+    const float height = measure_element(Element(row), canvas, 200).second;
+    EXPECT_EQ(height, two_lines);
+    std::optional<Rect> placed;
+    st.placed = [&](const Element& e, Rect r, const Canvas&) {
+      if (const auto* t = e.as<Element::Text>(); t && t->text == text.text) placed = r;
+    };
+    draw_layout(Element(row), canvas, Rect{0, 0, 200, height}, st, 0);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->width, 100);
+    EXPECT_EQ(placed->y, 0);
+    EXPECT_EQ(placed->height, two_lines);
+    const auto drawn = std::find_if(canvas.texts.begin(), canvas.texts.end(),
+                                    [](const auto& t) { return t.text == "bbbbbb"; });
+    ASSERT_NE(drawn, canvas.texts.end());
+    EXPECT_LE(drawn->y - line.ascent + line.line_height, height);
+  }
 }
 
 TEST_F(Layout, ColumnCentresVerticallyOnlyWithoutFlexibleChildren) {

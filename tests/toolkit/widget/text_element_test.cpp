@@ -401,6 +401,41 @@ TEST(TextElements, ARaisedTextTooWideEvenAtItsOwnSizeWrapsAtItsBlanks) {
   }
 }
 
+// Where a word of such a text is too wide for the box even alone at its size before the scale,
+// that word is drawn smaller, whole on its line, and the others keep their size: in every
+// alignment each line lies inside the box (centred, a line wider than the box would run out on
+// one side only), and the box is as tall as the lines drawn.
+TEST(TextElements, ARaisedTextsWordTooWideEvenAloneIsDrawnSmallerInsideTheBox) {
+  Element::Text t;
+  t.text = "Septiembre 2026";
+  t.size = Length::px(16);
+  const TextScaleFor scale(3);
+  for (const TextAlign align : {TextAlign::Center, TextAlign::Left, TextAlign::Right}) {
+    SCOPED_TRACE(static_cast<int>(align));
+    t.align = align;
+    SoftwareCanvas canvas(400, 200);
+    canvas.clear(Color{0, 0, 0, 0});
+    const float box = canvas.measure_text("Septiembre", 16) * 0.75f;
+    ASSERT_GT(box, canvas.measure_text("2026", 16) + 8);
+    const TextLineMetrics at_16 = text_line_metrics(canvas, 16);
+    const auto [w, h] = measure_text_element(t, canvas, box);
+    const Rect r{100, 20, box, h};
+    draw_text_element(t, canvas, r);
+    const auto [lo, hi] = ink_columns(canvas);
+    EXPECT_GE(lo, r.x);
+    EXPECT_LE(hi, r.x + r.width);
+    const Rect ink = text_element_ink(t, canvas, r);
+    EXPECT_GE(ink.x, r.x);
+    EXPECT_LE(ink.x + ink.width, r.x + r.width + 0.5f);
+    // The month smaller than the year, each on its line; the year at its own size.
+    const float month = text_element_size(t, canvas, box);
+    EXPECT_LT(month, 16 * 0.8f);
+    EXPECT_GT(month, 16 * 0.7f);
+    EXPECT_FLOAT_EQ(h, text_line_metrics(canvas, month).line_height + at_16.line_height);
+    EXPECT_FLOAT_EQ(ink.height, h);
+  }
+}
+
 TEST(TextElements, EllipsisShortensOnlyUnwrappedText) {
   Element::Text t;
   t.text = "A rather long label that does not fit";

@@ -45,6 +45,11 @@ inline ValueCallback make_value_callback(std::function<Message(float)> f) {
 using CursorIndex = std::uint8_t;
 inline constexpr CursorIndex kDefaultCursor = 34;
 
+// How far an icon button's drawing reaches beyond its box, in buffer pixels: the circle it draws
+// while hovered or pressed, and the focus ring around that circle (a press leaves the focus on
+// it). A neighbour that must stay readable beside it keeps at least this far away.
+inline constexpr float kIconButtonReach = 14;
+
 enum class TextAlign : std::uint8_t { Left = 0, Center = 1, Right = 2 };
 enum class ButtonStyle : std::uint8_t { Primary = 0, Secondary = 1, Flat = 2 };
 enum class WindowControlKind : std::uint8_t { Minimize = 0, Maximize = 1, Restore = 2, Close = 3 };

@@ -287,11 +287,15 @@ struct Walker {
     float spacers = 0, W = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const auto& ch = row.children[i];
-      size[i] = measure_element(ch, canvas, rect.width);
       if (auto x = ch.as<Element::Expanded>()) {
+        // Measured once its share of the row is known: lines wrapped in the whole row's width
+        // would give a box of another height than the lines drawn in its own.
         kind[i] = Kind::Flexible;
         W += static_cast<float>(x->flex);
-      } else if (auto sp = ch.as<Element::Spacer>()) {
+        continue;
+      }
+      size[i] = measure_element(ch, canvas, rect.width);
+      if (auto sp = ch.as<Element::Spacer>()) {
         if (sp->width) {
           kind[i] = Kind::FixedSpacer;
           spacers += size[i].first;
@@ -356,9 +360,10 @@ struct Walker {
       float w;
       float h = size[i].second, y;
       if (kind[i] == Kind::Flexible) {
-        std::uint32_t wt = ch.as<Element::Expanded>() ? ch.as<Element::Expanded>()->flex
-                                                      : ch.as<Element::Spacer>()->flex;
+        const auto* x = ch.as<Element::Expanded>();
+        const std::uint32_t wt = x ? x->flex : ch.as<Element::Spacer>()->flex;
         w = static_cast<float>(wt) * unit;
+        if (x) h = measure_element(ch, canvas, w).second;
       } else if (kind[i] == Kind::FixedSpacer) {
         w = size[i].first;
       } else {

@@ -92,16 +92,20 @@ Size2 measure_row(const Element::Row& row, Canvas& canvas, float A) {
   float spacers = 0;
   std::vector<float> widths;
   bool flexible = false;
+  float weights = 0;
   for (const auto& ch : row.children) {
-    if (ch.as<Element::Expanded>()) {
+    if (const auto* x = ch.as<Element::Expanded>()) {
       flexible = true;
+      weights += static_cast<float>(x->flex);
       continue;
     }
     if (auto sp = ch.as<Element::Spacer>()) {
-      if (sp->width)
+      if (sp->width) {
         spacers += measure_spacer(*sp, canvas).first;
-      else
+      } else {
         flexible = true;
+        weights += static_cast<float>(sp->flex);
+      }
       continue;
     }
     widths.push_back(measure_element(ch, canvas, A).first);
@@ -115,8 +119,9 @@ Size2 measure_row(const Element::Row& row, Canvas& canvas, float A) {
   std::size_t k = 0;
   for (const auto& ch : row.children) {
     float at = A;
-    if (ch.as<Element::Expanded>()) {
-      at = remaining;
+    if (const auto* x = ch.as<Element::Expanded>()) {
+      // Its share of what the others leave, as the row lays it out.
+      at = weights > 0 ? remaining * static_cast<float>(x->flex) / weights : 0.0f;
     } else if (!ch.as<Element::Spacer>()) {
       // A child narrowed to its share is as tall as it is at that width.
       if (given[k] < widths[k]) at = given[k];

@@ -54,9 +54,14 @@ void clipped(Canvas& canvas, Rect area, F draw) {
     canvas.set_clip_rects(std::move(saved));
 }
 
+// The circle's reach beyond the box, and the focus ring's gap from the circle and its width: the
+// ring's outer edge must stay within the reach neighbours keep clear of.
+constexpr float kCircleReach = 8, kRingGap = 4, kRingWidth = 3;
+static_assert(kCircleReach + kRingGap + kRingWidth / 2 <= kIconButtonReach);
+
 void draw_icon_button(const Element::Button& b, const Element::IconContent& icon, Canvas& canvas,
                       Rect r, const WidgetFlags& fl) {
-  float rad = std::min(r.width, r.height) / 2 + 8;
+  float rad = std::min(r.width, r.height) / 2 + kCircleReach;
   float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
   Rect circle{cx - rad, cy - rad, 2 * rad, 2 * rad};
   if (fl.pressed)
@@ -65,7 +70,8 @@ void draw_icon_button(const Element::Button& b, const Element::IconContent& icon
   else if (fl.hovered)
     canvas.fill_rounded_rect(circle, with_alpha(text_primary_color(), 0.1f), CornerRadii::all(rad));
   if (fl.focused)
-    canvas.stroke_rounded_rect(grow(circle, 4), accent_color(), CornerRadii::all(rad + 4), 3);
+    canvas.stroke_rounded_rect(grow(circle, kRingGap), accent_color(),
+                               CornerRadii::all(rad + kRingGap), kRingWidth);
   if (icon.icon.pixels) canvas.draw_image_data(*icon.icon.pixels, icon.width, icon.height, r, 1.0f);
   (void)b;
 }

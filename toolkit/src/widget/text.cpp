@@ -325,6 +325,26 @@ std::vector<SetLine> wrapped_lines(std::string_view text, Canvas& canvas,
   });
 }
 
+// The lines of a one-line text raised by the text scale that does not fit its box even at its
+// size as given: broken at its blanks at `size`, and a word wider than the box alone is drawn at
+// the size at which it fits there, so that no line runs out of the box (centred, it would run
+// out on one side only). A least size of -2 keys these apart from the other lines in the store.
+std::vector<SetLine> raised_lines(std::string_view text, Canvas& canvas,
+                                  const std::optional<FontHandle>& font, float size,
+                                  float max_width) {
+  return canvas.set_texts().get(text, font, size, canvas.scale(), max_width, -2, [&] {
+    return fill_lines(text, canvas, font, size, max_width,
+                      [&](std::string_view word, float width, std::vector<SetLine>& lines) {
+                        const auto width_at = [&](float k) {
+                          return k == size ? width : run_width(canvas, word, font, k);
+                        };
+                        const FittedLine f = fit_line(size, 0, max_width, width_at);
+                        lines.push_back({std::string(word), f.size, f.width});
+                        return true;
+                      });
+  });
+}
+
 }  // namespace
 
 std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
@@ -390,8 +410,8 @@ FittedLine fitted_line(const Element::Text& t, Canvas& canvas,
 
 // The lines of a text set in a box `width` wide: a wrapped text's; a value's; and those of a
 // one-line text that is never shortened, raised by the text scale, that does not fit even at its
-// size as given: it then wraps at its blanks at that size (a month over its year). None for a
-// text drawn on one line.
+// size as given: it then wraps at its blanks at that size (a month over its year), a word too
+// wide for the box even alone drawn smaller. None for a text drawn on one line.
 std::optional<std::vector<SetLine>> text_lines(const Element::Text& t, Canvas& canvas,
                                                const std::optional<FontHandle>& font, float s,
                                                float width, std::optional<float> shared) {
@@ -401,7 +421,7 @@ std::optional<std::vector<SetLine>> text_lines(const Element::Text& t, Canvas& c
   if (t.ellipsis || !(width > 0)) return std::nullopt;
   const FittedLine line = fitted_line(t, canvas, font, s, width, shared);
   if (line.width <= width + 0.5f || !(least_text_size(t, canvas, s) < s)) return std::nullopt;
-  return wrapped_lines(t.text, canvas, font, line.size, width);
+  return raised_lines(t.text, canvas, font, line.size, width);
 }
 
 float aligned_x(TextAlign align, Rect rect, float w) {
