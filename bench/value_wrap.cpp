@@ -22,8 +22,8 @@ std::string word_of(std::int64_t bytes) {
   return w;
 }
 
-void BM_SetLongValueFresh(benchmark::State& state) {
-  const std::string word = word_of(state.range(0));
+// Sets the word on lines anew at each iteration: nothing kept from the last.
+void set_fresh(benchmark::State& state, const std::string& word) {
   SoftwareCanvas canvas(1280, 80);
   for (auto _ : state) {
     canvas.set_texts().clear();
@@ -32,6 +32,10 @@ void BM_SetLongValueFresh(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
   state.SetComplexityN(state.range(0));
+}
+
+void BM_SetLongValueFresh(benchmark::State& state) {
+  set_fresh(state, word_of(state.range(0)));
 }
 BENCHMARK(BM_SetLongValueFresh)
     ->Arg(1'000)
@@ -48,15 +52,7 @@ std::string marked_word_of(std::int64_t bytes) {
 }
 
 void BM_SetLongMarkedValueFresh(benchmark::State& state) {
-  const std::string word = marked_word_of(state.range(0));
-  SoftwareCanvas canvas(1280, 80);
-  for (auto _ : state) {
-    canvas.set_texts().clear();
-    clear_shaped_run_cache();
-    benchmark::DoNotOptimize(set_value_lines(word, canvas, std::nullopt, 16, 16, 1200));
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-  state.SetComplexityN(state.range(0));
+  set_fresh(state, marked_word_of(state.range(0)));
 }
 BENCHMARK(BM_SetLongMarkedValueFresh)
     ->Arg(1'000)

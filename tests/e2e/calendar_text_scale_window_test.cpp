@@ -207,15 +207,23 @@ bool far_apart(const unsigned char* p, const unsigned char* q) {
 }
 
 // The rows of `area` holding ink: pixels far from `bg`.
+// The pixels of `area` that lie in the picture: columns [x0, x1), rows [y0, y1).
+struct Pixels {
+  int x0, x1, y0, y1;
+};
+Pixels pixels_of(const RgbaImage& img, fenra::Rect area) {
+  return {std::max(static_cast<int>(area.x), 0),
+          std::min(static_cast<int>(area.x + area.width), img.width),
+          std::max(static_cast<int>(area.y), 0),
+          std::min(static_cast<int>(area.y + area.height), img.height)};
+}
+
 struct Ink {
   int top = 1 << 20, bottom = -1;
 };
 Ink ink_in(const RgbaImage& img, fenra::Rect area, const unsigned char* bg) {
   Ink ink;
-  const int x0 = std::max(static_cast<int>(area.x), 0);
-  const int x1 = std::min(static_cast<int>(area.x + area.width), img.width);
-  const int y0 = std::max(static_cast<int>(area.y), 0);
-  const int y1 = std::min(static_cast<int>(area.y + area.height), img.height);
+  const auto [x0, x1, y0, y1] = pixels_of(img, area);
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
       if (far_apart(img.at(x, y), bg)) {
@@ -266,10 +274,7 @@ TEST_P(CalendarTextScaleWindow, EachMonthsTitleKeepsClearOfTheArrowsAndItsDaysSh
   // Whether the screen shows `area` as `drawn` does.
   auto shows = [](const RgbaImage& img, const RgbaImage& drawn, fenra::Rect area) {
     if (img.width != drawn.width || img.height != drawn.height) return false;
-    const int x0 = std::max(static_cast<int>(area.x), 0);
-    const int x1 = std::min(static_cast<int>(area.x + area.width), img.width);
-    const int y0 = std::max(static_cast<int>(area.y), 0);
-    const int y1 = std::min(static_cast<int>(area.y + area.height), img.height);
+    const auto [x0, x1, y0, y1] = pixels_of(img, area);
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x)
         if (difference(img.at(x, y), drawn.at(x, y)) > 24) return false;
