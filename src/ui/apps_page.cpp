@@ -19,8 +19,11 @@ Element apps_page(const State& state) {
   } else {
     auto list = page_column(0, 16);
     for (const auto& app : state.installed_apps) {
-      list.children.emplace_back(
-          with_chevron(inline_row(app.name, std::nullopt, Msg::LaunchApp{app.command})));
+      auto row = inline_row(app.name, std::nullopt, Msg::LaunchApp{app.command});
+      // The name is what the user picks an application by, and two may begin alike: shown
+      // whole, never shortened.
+      row.title_is_value = true;
+      list.children.emplace_back(with_chevron(std::move(row)));
     }
     // The list scrolls in all the height left under the header: a spacer after it would take
     // half of that (a scroll and a spacer weigh the same in a column).

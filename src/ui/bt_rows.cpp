@@ -53,6 +53,8 @@ fenra::Element bt_device_row(const State& state, const BtDevice& device) {
   item.title = device.name;
   // The name tells two devices apart: shown whole, never shortened.
   item.title_is_value = true;
+  // The state (paired, connected) is read to choose a device: shown whole as well.
+  item.wrap_subtitle = true;
   // A device that reports no name shows only its icon; a screen reader says its address.
   if (device.name.empty()) item.label = device.address;
   item.inset = fenra::Length::px(8);

@@ -58,6 +58,8 @@ fenra::Element wifi_network_row(const State& state, const WifiNetwork& network) 
   // The name is what the user picks a network by: shown whole, never shortened, so that two
   // names that begin alike stay apart.
   item.title_is_value = true;
+  // The state (secured, saved, connected) is read to choose a network: shown whole as well.
+  item.wrap_subtitle = true;
   item.inset = fenra::Length::px(8);
   if (same(state.connecting_ssid, network.ssid)) {
     item.subtitle = tr("common.connecting");

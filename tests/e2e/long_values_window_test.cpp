@@ -1,11 +1,11 @@
 // The real program under a private headless sway, with values and names from outside at their
 // longest: a mount point as long as df may print leaves the storage page drawn and answering; at
 // the desktop's largest text size on a narrow phone, the battery's charge is one line, two
-// networks whose names begin alike each show their whole name, and the mute switch shows its
-// whole state; a Bluetooth name too wide for its line is cut only between grapheme clusters, and
-// a mount point that must be cut keeps its own size. Where each text lies, and how it is set,
-// comes from the same view and layout code laid out in this process; what the window shows there
-// is read from its screenshots.
+// networks whose names begin alike each show their whole name, a network's state and an
+// application's name are shown whole, and the mute switch shows its whole state; a Bluetooth name
+// too wide for its line is cut only between grapheme clusters, and a mount point that must be cut
+// keeps its own size. Where each text lies, and how it is set, comes from the same view and layout
+// code laid out in this process; what the window shows there is read from its screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +121,21 @@ std::vector<RowLine> row_lines(const Element::ListItem& item, fenra::Rect rect, 
          fenra::Rect{at.text_x - 2, baselines[i] - m.ascent, at.text_width + 4, m.line_height}});
   }
   return out;
+}
+
+// Where a row's subtitle (its state) lies in the row's `rect`, and the text of its lines together.
+std::pair<fenra::Rect, std::string> subtitle_area(const Element::ListItem& item, fenra::Rect rect) {
+  fenra::SoftwareCanvas canvas(kPhoneWidth, kPhoneHeight);
+  const auto at = fenra::list_item_layout(item, canvas, rect);
+  float top = rect.y + rect.height, bottom = rect.y;
+  std::string joined;
+  for (std::size_t i = 0; i < at.subtitle_lines.size(); ++i) {
+    const auto m = fenra::text_line_metrics(canvas, at.subtitle_lines[i].size);
+    top = std::min(top, at.subtitle_baselines[i] - m.ascent);
+    bottom = std::max(bottom, at.subtitle_baselines[i] - m.ascent + m.line_height);
+    joined += at.subtitle_lines[i].text;
+  }
+  return {fenra::Rect{at.text_x - 2, top, at.text_width + 4, bottom - top}, joined};
 }
 
 // Where a network's name lies: its row's title lines.
@@ -398,6 +413,99 @@ TEST_F(LongValuesWindow, NetworksWhoseNamesBeginAlikeEachShowTheirWholeName) {
         std::copy_n(shot->at(x, y + dy), 4,
                     moved.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * shot->width + x) * 4);
   EXPECT_GT(ink_mismatch(moved, *shot, areas[0]).first, 0) << "the two names look the same";
+  stop();
+}
+
+// A network's state is read to choose it: "Gesichert" used to be shortened to "Gesich...".
+TEST_F(LongValuesWindow, TheStateUnderANetworkIsShownWhole) {
+  start_on_phone("wifi", "de");
+  talvio::test::NmMock nm(desktop_->bus(), R"({"Connectivity": 4})");
+  const auto device = nm.add_wifi_device("wlan0");
+  nm.complete_scans(device);
+  talvio::test::NmMock::AccessPoint ap;
+  ap.name = "ap0";
+  ap.ssid = talvio::test::NmMock::bytes("Kotiverkko");
+  ap.strength = 80;
+  ap.flags = 0x1;
+  nm.add_access_point(device, ap);
+  talvio::State state;
+  state.page = Page::Wifi;
+  state.wifi_enabled = true;
+  state.connectivity = 4;
+  talvio::WifiNetwork network;
+  network.ssid = "Kotiverkko";
+  network.secured = true;
+  network.strength = 80;
+  state.networks = {network};
+
+  e2e::draw_as_the_program_in_english(kLargestTextScale);
+  fenra::set_current_locale("de");
+  // What the window must show: the state set whole, on as many lines as it needs.
+  Element tree = talvio::view(state);
+  for (const Element* e : tree::walk(tree))
+    if (const auto* item = e->as<Element::ListItem>())
+      if (item->title == "Kotiverkko") const_cast<Element::ListItem*>(item)->wrap_subtitle = true;
+  const auto row = e2e::region_sending(
+      e2e::laid_out(tree, kPhoneWidth, kPhoneHeight).hit_regions,
+      [](const Msg& m) { return std::holds_alternative<Msg::SelectNetwork>(m.value); });
+  ASSERT_TRUE(row) << "no row for the network";
+  const auto* item = tree::item(tree, "Kotiverkko");
+  ASSERT_TRUE(item);
+  const auto [area, shown] = subtitle_area(*item, *row);
+  EXPECT_EQ(shown, "Gesichert");
+  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
+  fenra::set_text_scale(1);
+
+  ASSERT_TRUE(launch());
+  expect_shown_as_laid_out(expected, {area});
+  stop();
+}
+
+// Applications are chosen by name, and two may begin alike: each row shows its whole name, where
+// it used to read "0 Photo Ed..." both.
+TEST_F(LongValuesWindow, ApplicationsWhoseNamesBeginAlikeEachShowTheirWholeName) {
+  // Leading digits list them before any application of the machine's own folders.
+  const std::string names[] = {"0 Photo Editor and Organizer for Large Libraries",
+                               "0 Photo Editor and Organizer for Small Libraries"};
+  start_on("", "en", kPhoneWidth, kPhoneHeight, kLargestTextScale);
+  restore_on("apps");
+  const fs::path folder = desktop_->home() / ".local/share/applications";
+  fs::create_directories(folder);
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    std::ofstream(folder / ("photos" + std::to_string(i) + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=" << names[i] << "\nExec=true\n";
+
+  e2e::draw_as_the_program_in_english(kLargestTextScale);
+  talvio::State state;
+  state.page = Page::Apps;
+  for (const auto& name : names) state.installed_apps.push_back({name, {"true"}});
+  // What the window must show: each name set as a value, whole.
+  Element tree = talvio::view(state);
+  for (const Element* e : tree::walk(tree))
+    if (const auto* item = e->as<Element::ListItem>())
+      const_cast<Element::ListItem*>(item)->title_is_value = true;
+  const auto record = e2e::laid_out(tree, kPhoneWidth, kPhoneHeight);
+  std::vector<fenra::Rect> areas;
+  for (const auto& r : record.hit_regions) {
+    const Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
+    if (!msg || !std::holds_alternative<Msg::LaunchApp>(msg->value)) continue;
+    const auto* item = tree::item(tree, names[areas.size()]);
+    ASSERT_TRUE(item);
+    // The name breaks at its blanks: its lines, a blank between each two, are the name.
+    const auto lines = row_lines(*item, r.rect, kPhoneWidth, kPhoneHeight);
+    std::string joined;
+    for (const auto& l : lines) joined += (joined.empty() ? "" : " ") + l.text;
+    EXPECT_EQ(joined, names[areas.size()]);
+    const auto area = title_area(tree, r, names[areas.size()]);
+    ASSERT_TRUE(area);
+    areas.push_back(*area);
+  }
+  ASSERT_EQ(areas.size(), std::size(names));
+  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
+  fenra::set_text_scale(1);
+
+  ASSERT_TRUE(launch());
+  expect_shown_as_laid_out(expected, areas);
   stop();
 }
 

@@ -234,7 +234,11 @@ ReadWhole read_whole(const State& state, const Window& window, std::uint32_t sca
   for (const auto& d : state.sinks) out.names.push_back(d.name);
   for (const auto& d : state.sources) out.names.push_back(d.name);
   for (const auto& o : state.outputs) out.names.push_back(monitor_name(o));
-  for (const char* key : {"sound.muted", "sound.unmuted", "sound.mic_muted", "sound.mic_unmuted"})
+  for (const auto& a : state.installed_apps) out.names.push_back(a.name);
+  // The states a switch or a network's or a device's row shows, read to choose.
+  for (const char* key :
+       {"sound.muted", "sound.unmuted", "sound.mic_muted", "sound.mic_unmuted", "wifi.secured",
+        "wifi.saved", "wifi.open", "bt.paired", "common.connected", "common.connecting"})
     out.names.push_back(tr(key));
   const auto k = static_cast<float>(scale);
   out.viewport = {static_cast<float>(window.width) * k, static_cast<float>(window.height) * k, k,
@@ -268,7 +272,8 @@ std::vector<ShownValue> shown_values(const Element& e, const ReadWhole& whole) {
     if (li->title_is_value || whole.is_name(li->title))
       add(li->title, li->text_size ? whole.text_length(*li->text_size) : whole.font_size(16));
     if (li->detail) add(*li->detail, whole.font_size(14));
-    if (li->subtitle && li->wrap_subtitle) add(*li->subtitle, whole.font_size(13));
+    if (li->subtitle && (li->wrap_subtitle || whole.is_name(*li->subtitle)))
+      add(*li->subtitle, whole.font_size(13));
   }
   return out;
 }

@@ -93,12 +93,14 @@ inline void show_everything(State& s) {
   s.connected_ssid = s.networks[0].ssid;
   s.selected_ssid = s.networks[1].ssid;
   s.wifi_error_ssid = s.networks[1].ssid;
+  s.connecting_ssid = s.networks[2].ssid;
   s.connectivity = 2;
   s.hotspot_active = true;
   s.vpn_connections = {"Office"};
   s.bluetooth_powered = true;
   s.bt_devices = many_bt_devices();
   s.selected_bt_address = "AA:BB:CC:DD:EE:03";
+  s.pairing_address = "AA:BB:CC:DD:EE:02";
   s.sinks = audio_devices(1, 8, "Output");
   s.sources = audio_devices(20, 4, "Input");
   s.sinks.push_back({"USB Headphones", 40, false});
@@ -125,7 +127,16 @@ inline void show_everything(State& s) {
   s.location_enabled = true;
   s.fingerprint_service_active = true;
   s.fingerprints_enrolled = true;
-  s.installed_apps = {{"Files", {"files"}}, {"Terminal", {"term"}}};
+  // Applications are chosen by name: long ones, and ones that begin alike.
+  s.installed_apps = {{"Files", {"files"}},
+                      {"Terminal", {"term"}},
+                      {"Foot Client", {"footclient"}},
+                      {"Foot Server", {"foot", "--server"}},
+                      {"ImageMagick (display Q16HDRI)", {"display"}},
+                      {"Photo Editor and Organizer for Large Libraries", {"photos"}},
+                      {"\u30c9\u30ad\u30e5\u30e1\u30f3\u30c8\u30b9\u30ad\u30e3\u30ca\u30fc"
+                       "\u3068\u6587\u5b57\u8a8d\u8b58",
+                       {"scanner"}}};
   s.update_status = 1;
   s.datetime_set_failed = true;
   s.battery_time_estimate_s = 3 * 3600 + 25 * 60;
