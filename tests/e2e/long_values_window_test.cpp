@@ -2,10 +2,11 @@
 // longest: a mount point as long as df may print leaves the storage page drawn and answering; at
 // the desktop's largest text size on a narrow phone, the battery's charge is one line, two
 // networks whose names begin alike each show their whole name, a network's state and an
-// application's name are shown whole, and the mute switch shows its whole state; a Bluetooth name
-// too wide for its line is cut only between grapheme clusters, and a mount point that must be cut
-// keeps its own size. Where each text lies, and how it is set, comes from the same view and layout
-// code laid out in this process; what the window shows there is read from its screenshots.
+// application's name are shown whole, the mute switch shows its whole state and the rotation
+// drop-down its whole choice; a Bluetooth name too wide for its line is cut only between grapheme
+// clusters, and a mount point that must be cut keeps its own size. Where each text lies, and how
+// it is set, comes from the same view and layout code laid out in this process; what the window
+// shows there is read from its screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "fenra/translations.h"
 #include "fenra/unicode.h"
 #include "layout/layout.h"
+#include "i18n.h"
 #include "laid_out_view.h"
 #include "program_fixture.h"
 #include "screen_ink.h"
@@ -534,6 +536,45 @@ TEST_F(LongValuesWindow, TheMuteSwitchShowsItsWholeState) {
   ASSERT_TRUE(launch());
   expect_shown_as_laid_out(expected, {*mute});
   stop();
+}
+
+// The rotation drop-down shows the choice in force, read to know the setting: "Automático" used
+// to be shortened to "Automá..." in Portuguese and Spanish on a phone.
+TEST_F(LongValuesWindow, TheRotationDropDownShowsItsWholeChoice) {
+  for (const char* language : {"pt", "es"}) {
+    SCOPED_TRACE(language);
+    start_on_phone("display", language);
+
+    e2e::draw_as_the_program_in_english(kLargestTextScale);
+    fenra::set_current_locale(language);
+    talvio::State state;
+    state.page = Page::Display;
+    // What the window must show: the chosen entry set as a value, whole.
+    Element tree = talvio::view(state);
+    const std::string chosen = talvio::tr("common.auto");
+    bool found = false;
+    for (const Element* e : tree::walk(tree))
+      if (const auto* t = e->as<Element::Text>(); t && t->text == chosen) {
+        const_cast<Element::Text*>(t)->value = true;
+        found = true;
+      }
+    ASSERT_TRUE(found) << "no drop-down showing \"" << chosen << "\"";
+    // The drop-down's field: the widest place that opens its list.
+    std::optional<fenra::Rect> field;
+    for (const auto& r : e2e::laid_out(tree, kPhoneWidth, kPhoneHeight).hit_regions) {
+      const Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
+      if (msg && std::holds_alternative<Msg::ToggleRotationMenu>(msg->value) &&
+          (!field || r.rect.width > field->width))
+        field = r.rect;
+    }
+    ASSERT_TRUE(field) << "no rotation drop-down on the display page";
+    const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
+    fenra::set_text_scale(1);
+
+    ASSERT_TRUE(launch());
+    expect_shown_as_laid_out(expected, {*field});
+    stop();
+  }
 }
 
 // A Bluetooth name of emoji, flags and Bengali text, one word too wide for its line even at its

@@ -1,16 +1,17 @@
 // Every page as the window draws it, in every language, at phone and desktop widths, at scales 1
-// and 2 and at text scales 1 to 3, at rest and with everything showing (long lists of long
-// names from outside included): each text's ink, taken glyph by glyph as drawn in the font that
-// draws each character, stays in its own box, its row and the window (or its scroll view's
-// width), covers no other control, no icon and nothing its own widget draws over it, is not drawn
-// twice side by side, and a text that is cut short ends in a "..." that shows inside its box. A
-// value (a value text, a switch label showing a value or the switch's state, a row's value, the
-// name of the network, device or screen a row acts on, a subtitle shown whole) is never cut: its
-// lines are all of it, none clipped, broken only at its blanks (a word too wide for its line even
-// at its size before the text scale aside, which is cut at its own size, between grapheme
-// clusters and never inside a number). A text field's line fits its height, the hour and the
-// minute of a time show their whole value, and a button's label keeps its whole ink inside its
-// button. Icons and controls stay in the window. The theme's wallpaper file is shown whole.
+// and 2 and at text scales 1 to 3, at rest and with everything showing (long lists of long names
+// from outside included): each text's ink, taken glyph by glyph as drawn in the font that draws
+// each character, stays in its own box, its row and the window (or its scroll view's width), covers
+// no other control, no icon and nothing its own widget draws over it, is not drawn twice side by
+// side, and a text that is cut short ends in a "..." that shows inside its box. A value (a value
+// text, a switch label showing a value or the switch's state, a row's value, the name of the
+// network, device or screen a row acts on, a subtitle shown whole, the choice a drop-down shows as
+// chosen) is never cut: its lines are all of it, none clipped, broken only at its blanks (a word
+// too wide for its line even at its size before the text scale aside, which is cut at its own size,
+// between grapheme clusters and never inside a number). A text field's line fits its height, the
+// hour and the minute of a time show their whole value, and a button's label keeps its whole ink
+// inside its button. Icons and controls stay in the window. The theme's wallpaper file is shown
+// whole.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@
 #include "page_states.h"
 #include "support/temp_env.h"
 #include "theme/active.h"
+#include "system/device_facts.h"
+#include "ui/display_page.h"
 #include "ui/monitors_page.h"
 #include "ui/view.h"
 #include "util/decoded_text.h"
@@ -212,14 +215,20 @@ std::string without_spaces(const std::string& s) {
 }
 
 // What a window reads whole besides the values its widgets mark: the names a row acts on and
-// the switch labels that are the switch's state, as the state shown gives them; and the window,
-// against which a value's least size (its size before the text scale) is worked out.
+// the switch labels that are the switch's state, as the state shown gives them; the choices the
+// drop-downs show as chosen (a text that shows one is a value, however its widget marks it);
+// and the window, against which a value's least size (its size before the text scale) is
+// worked out.
 struct ReadWhole {
   std::vector<std::string> names;
+  std::vector<std::string> chosen;
   fenra::LengthViewport viewport{412, 915, 1, std::nullopt};
 
   bool is_name(const std::string& s) const {
     return !s.empty() && std::find(names.begin(), names.end(), s) != names.end();
+  }
+  bool is_chosen(const std::string& s) const {
+    return !s.empty() && std::find(chosen.begin(), chosen.end(), s) != chosen.end();
   }
   float font_size(float base) const { return fenra::responsive_font_size(viewport, base, 1); }
   float text_length(const fenra::Length& l) const {
@@ -240,6 +249,13 @@ ReadWhole read_whole(const State& state, const Window& window, std::uint32_t sca
        {"sound.muted", "sound.unmuted", "sound.mic_muted", "sound.mic_unmuted", "wifi.secured",
         "wifi.saved", "wifi.open", "bt.paired", "common.connected", "common.connecting"})
     out.names.push_back(tr(key));
+  const auto& rotation = state.rotation_combo.selected;
+  if (!rotation.empty() && rotation.front() < ROTATION_OPTION_KEYS.size())
+    out.chosen.push_back(tr(ROTATION_OPTION_KEYS[rotation.front()]));
+  const auto& mode = state.mode_combo.selected;
+  for (const auto& o : state.outputs)
+    if (!mode.empty() && mode.front() < o.modes.size())
+      out.chosen.push_back(format_mode_label(o.modes[mode.front()]));
   const auto k = static_cast<float>(scale);
   out.viewport = {static_cast<float>(window.width) * k, static_cast<float>(window.height) * k, k,
                   std::nullopt};
@@ -264,7 +280,7 @@ std::vector<ShownValue> shown_values(const Element& e, const ReadWhole& whole) {
     out.push_back({text, least, least * fenra::text_scale()});
   };
   if (const auto* t = e.as<Element::Text>()) {
-    if (t->value) add(t->text, whole.text_length(t->size));
+    if (t->value || whole.is_chosen(t->text)) add(t->text, whole.text_length(t->size));
   } else if (const auto* s = e.as<Element::Switch>()) {
     if (s->label && (s->label_is_value || whole.is_name(*s->label)))
       add(*s->label, whole.font_size(16));

@@ -109,12 +109,15 @@ inline void show_everything(State& s) {
   s.night_light_enabled = true;
   s.screen_sleep_s = 300;
   s.rotation_menu_open = true;
+  // The longest choice, two words, chosen.
+  s.rotation_combo.selected = {4};
   s.outputs = {screen_at("eDP-1", true, {0, 0}), screen_at("HDMI-A-1", false, {1920, 0})};
   // Models as long as the compositor reports them.
   s.outputs[0].model = "Samsung Display Corp. ATNA60YV02-0 OLED";
   s.outputs[1].model = "Dell Inc. DELL U4025QW Curved UltraSharp Thunderbolt Hub Monitor";
   s.extend_displays = true;
   s.selected_output = "HDMI-A-1";
+  s.mode_combo.selected = {0};
   s.battery_present = true;
   s.battery_percent = 60;
   s.battery_design_capacity = 5000;

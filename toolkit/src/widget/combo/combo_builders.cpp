@@ -102,8 +102,15 @@ Element combo_box(const ComboState& s) {
   std::vector<Element> field;
   if (!s.searchable) {
     const bool valid = !s.selected.empty() && s.selected.front() < s.items.size();
-    field.push_back(valid ? text(s.items[s.selected.front()], 16, pal.text_primary)
-                          : text(s.placeholder.value_or(""), 16, pal.text_secondary));
+    if (valid) {
+      // The chosen item is what the user reads to know the setting: a value, wrapped where the
+      // field is too narrow for it, never shortened.
+      Element chosen = text(s.items[s.selected.front()], 16, pal.text_primary);
+      chosen.as<Element::Text>()->value = true;
+      field.push_back(std::move(chosen));
+    } else {
+      field.push_back(text(s.placeholder.value_or(""), 16, pal.text_secondary));
+    }
     Element::Spacer fill;
     fill.flex = 1;
     field.push_back(Element(fill));
