@@ -23,9 +23,17 @@ Element::ListItem clock_row(const char* key, std::string detail) {
   return item;
 }
 
+// A row whose value's digits change under the user, with the clock or as a date is picked: laid
+// out for the widest its digits draw, so that the page does not move as they change.
+Element::ListItem clock_reading_row(const char* key, std::string reading) {
+  auto item = clock_row(key, std::move(reading));
+  item.detail_digits_change = true;
+  return item;
+}
+
 // The manual editor's widgets, added to the page's column.
 void add_editor(Element::Column& column, const State& state, const EditDate& today) {
-  auto date_row = clock_row("datetime.date", edit_date_text(state.edit_date));
+  auto date_row = clock_reading_row("datetime.date", edit_date_text(state.edit_date));
   date_row.message = message(Msg::ToggleDatePicker{});
   column.children.emplace_back(std::move(date_row));
   if (state.date_picker_open) {
@@ -69,8 +77,8 @@ fenra::Element date_time_page(const State& state, const EditDate& today) {
   auto page = titled_page_column(Page::DateTime);
   page.children.emplace_back(toggle_row(tr("datetime.auto"), state.ntp_enabled, Msg::ToggleNtp{}));
   page.children.emplace_back(page_divider());
-  page.children.emplace_back(clock_row("datetime.date", state.date_text));
-  page.children.emplace_back(clock_row("datetime.time", state.time_text));
+  page.children.emplace_back(clock_reading_row("datetime.date", state.date_text));
+  page.children.emplace_back(clock_reading_row("datetime.time", state.time_text));
   page.children.emplace_back(clock_row("datetime.timezone", state.time_zone));
   if (!state.ntp_enabled) {
     page.children.emplace_back(page_divider());

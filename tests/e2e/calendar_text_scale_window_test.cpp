@@ -34,7 +34,6 @@
 #include "i18n.h"
 #include "laid_out_view.h"
 #include "program_fixture.h"
-#include "support/discarding_presenter.h"
 #include "support/tree_query.h"
 #include "ui/view.h"
 
@@ -87,20 +86,7 @@ std::pair<std::string, std::string> clock_now() {
 }
 
 RgbaImage draw_tree(const fenra::Element& tree, const Screen& screen, fenra::FrameRecord& record) {
-  fenra::SurfaceFrameInput in;
-  in.width = screen.width;
-  in.height = screen.height;
-  in.force_full = true;
-  in.clear = fenra::active_palette().bg_page;  // as the program clears its window
-  in.swap_red_blue = false;                    // bytes in the screenshot's order
-  std::shared_ptr<fenra::Canvas> canvas;
-  test_support::DiscardingPresenter presenter;
-  fenra::draw_surface(in, canvas, record, tree, presenter);
-  RgbaImage image;
-  image.width = static_cast<int>(screen.width);
-  image.height = static_cast<int>(screen.height);
-  image.pixels.assign(presenter.bytes.begin(), presenter.bytes.end());
-  return image;
+  return e2e::drawn(tree, screen.width, screen.height, record);
 }
 
 // The smallest rectangle holding every pixel in which the two pictures differ at all; none when

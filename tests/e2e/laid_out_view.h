@@ -23,6 +23,7 @@
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "support/discarding_presenter.h"
+#include "support/picture.h"
 #include "ui/view.h"
 
 namespace e2e {
@@ -41,6 +42,27 @@ inline fenra::FrameRecord laid_out(const fenra::Element& tree, std::uint32_t wid
   test_support::DiscardingPresenter presenter;
   fenra::draw_surface(in, canvas, record, tree, presenter);
   return record;
+}
+
+// One full frame of `tree` at the given size in logical pixels, as the program's window shows it
+// at buffer scale 1 (cleared to the page's colour), in a screenshot's byte order; `record` may
+// name a hovered or focused widget.
+inline test_support::RgbaImage drawn(const fenra::Element& tree, std::uint32_t width,
+                                     std::uint32_t height, fenra::FrameRecord& record) {
+  fenra::SurfaceFrameInput in;
+  in.width = width;
+  in.height = height;
+  in.force_full = true;
+  in.clear = fenra::active_palette().bg_page;
+  in.swap_red_blue = false;
+  std::shared_ptr<fenra::Canvas> canvas;
+  test_support::DiscardingPresenter presenter;
+  fenra::draw_surface(in, canvas, record, tree, presenter);
+  test_support::RgbaImage image;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.pixels.assign(presenter.bytes.begin(), presenter.bytes.end());
+  return image;
 }
 
 // The time zone the program shows on the Date & Time page: the machine's /etc/timezone as it

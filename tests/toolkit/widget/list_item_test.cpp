@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "layout/layout.h"
 #include "canvas/text_scale.h"
 #include "layout/measure.h"
+#include "software_render/software_canvas.h"
 #include "toolkit/widget/fixed_canvas.h"
+#include "toolkit/widget/text_scale_for.h"
 #include "widget/text.h"
 
 namespace fenra {
@@ -196,6 +202,56 @@ TEST(ListItemLayout, RowsGrowWithTheTextScaleAndKeepTheirLinesApart) {
     EXPECT_FLOAT_EQ(st.hit_regions[1].rect.y, h) << what;
   }
   set_text_scale(1);
+}
+
+// A clock's reading, drawn in the font whose digits are not all as wide, at every width from a
+// narrow tile to a phone and at text scales 1 to 3: whatever its digits, the value stays on the
+// same side of the title (beside it or under it), in the same place, and the row keeps its
+// height, so nothing under it moves as the clock goes on. The value is drawn whole, its own
+// digits.
+TEST(ListItemLayout, AReadingWhoseDigitsChangeKeepsItsPlaceAndTheRowItsHeight) {
+  std::vector<std::string> readings = {"13:06:42", "11:17:41", "20:48:09"};
+  for (char d = '0'; d <= '9'; ++d) readings.push_back(std::string{d, d, ':', d, d, ':', d, d});
+  std::string moved;
+  for (const float text_scale : {1.0f, 2.0f, 3.0f}) {
+    const TextScaleFor scale(text_scale);
+    for (std::uint32_t width = 200; width <= 420; width += 4) {
+      SoftwareCanvas canvas(width, 800);
+      struct Placed {
+        float height;
+        bool beside;
+        float y;
+      };
+      std::optional<Placed> first;
+      for (const auto& reading : readings) {
+        Element::ListItem item;
+        item.title = "Time";
+        item.detail = reading;
+        item.inset = Length::px(8);
+        item.detail_digits_change = true;
+        const float w = static_cast<float>(width);
+        const float h = measure_element(Element(item), canvas, w).second;
+        const ListItemLayout at = list_item_layout(item, canvas, Rect{0, 0, w, h});
+        std::string drawn;
+        if (at.detail) drawn = at.detail->second;
+        for (const auto& l : at.detail_lines) drawn += l.text;
+        ASSERT_EQ(drawn, reading) << width << " px, text scale " << text_scale;
+        const Placed here{h, at.detail.has_value(),
+                          at.detail ? at.title_baseline : at.detail_baselines.front()};
+        if (!first) {
+          first = here;
+        } else if (here.height != first->height || here.beside != first->beside ||
+                   here.y != first->y) {
+          moved += "\"" + reading + "\" at " + std::to_string(width) + " px, text scale " +
+                   std::to_string(text_scale) + ": " + (here.beside ? "beside" : "under") +
+                   " the title, row " + std::to_string(here.height) + " px; \"" + readings[0] +
+                   "\" " + (first->beside ? "beside" : "under") + ", row " +
+                   std::to_string(first->height) + " px\n";
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(moved.empty()) << moved;
 }
 
 }  // namespace

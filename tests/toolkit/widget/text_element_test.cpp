@@ -334,8 +334,9 @@ TEST(TextElements, AlignmentPlacesTheLineWithinTheInset) {
 }
 
 // A one-line text that is never shortened (a day of the calendar) is drawn no larger than its box
-// shows it whole, and never below its own size: at text scale 1 a box too narrow for it changes
-// nothing. Where it is drawn smaller, its ink is what the ink box says.
+// shows it whole, and at its own size where the box holds that: a box too narrow for it even at
+// its own size (a narrow tile), at any text scale, has it drawn smaller inside it rather than
+// running out. Where it is drawn smaller, its ink is what the ink box says.
 TEST(TextElements, AnUnshortenedLineIsDrawnNoLargerThanItsBoxShowsItWhole) {
   Element::Text t;
   t.text = "30";
@@ -344,8 +345,8 @@ TEST(TextElements, AnUnshortenedLineIsDrawnNoLargerThanItsBoxShowsItWhole) {
   struct Case {
     float text_scale;
     float box;
-    bool inside;
-  } cases[] = {{3, 32, true}, {2, 32, true}, {3, 200, true}, {1, 10, false}};
+    bool at_own_size;
+  } cases[] = {{3, 32, false}, {2, 32, false}, {3, 200, false}, {1, 10, false}, {1, 200, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text_scale);
     const TextScaleFor scale(c.text_scale);
@@ -358,22 +359,22 @@ TEST(TextElements, AnUnshortenedLineIsDrawnNoLargerThanItsBoxShowsItWhole) {
     const Rect ink = text_element_ink(t, canvas, r);
     EXPECT_GE(lo, ink.x - 1);
     EXPECT_LE(hi, ink.x + ink.width + 1);
-    if (c.inside) {
-      EXPECT_GE(lo, r.x);
-      EXPECT_LE(hi, r.x + r.width);
-    } else {
-      // At its own size, as wide as the same text drawn free.
+    EXPECT_GE(lo, r.x);
+    EXPECT_LE(hi, r.x + r.width);
+    if (c.at_own_size) {
+      // As wide as the same text drawn free at its own size (centred at a fraction of a pixel,
+      // its ink may take a column more or less).
       free.draw_text(t.text, Color{0, 0, 0, 1}, 100, 100, 14);
       const auto [free_lo, free_hi] = ink_columns(free);
-      EXPECT_EQ(hi - lo, free_hi - free_lo);
+      EXPECT_NEAR(hi - lo, free_hi - free_lo, 1);
     }
   }
 }
 
-// A one-line text that is never shortened and, raised by the text scale, is too wide for its box
-// even at its size before the scale (a calendar's title in a narrow tile) wraps at its blanks at
-// that size, each line inside the box; at text scale 1 nothing changes: it runs on.
-TEST(TextElements, ARaisedTextTooWideEvenAtItsOwnSizeWrapsAtItsBlanks) {
+// A one-line text that is never shortened and is too wide for its box even at its size before the
+// text scale (a calendar's title in a narrow tile) wraps at its blanks at that size, each line
+// inside the box, at text scale 3 as at 1.
+TEST(TextElements, ATextTooWideEvenAtItsOwnSizeWrapsAtItsBlanks) {
   Element::Text t;
   t.text = "December 2026";
   t.size = Length::px(16);
@@ -389,15 +390,10 @@ TEST(TextElements, ARaisedTextTooWideEvenAtItsOwnSizeWrapsAtItsBlanks) {
     const Rect r{100, 20, box, h};
     draw_text_element(t, canvas, r);
     const auto [lo, hi] = ink_columns(canvas);
-    if (text_scale > 1) {
-      EXPECT_FLOAT_EQ(h, 2 * line);
-      EXPECT_GE(lo, r.x);
-      EXPECT_LE(hi, r.x + r.width);
-      EXPECT_FLOAT_EQ(text_element_ink(t, canvas, r).height, 2 * line);
-    } else {
-      EXPECT_FLOAT_EQ(h, line);
-      EXPECT_GT(hi - lo, box);
-    }
+    EXPECT_FLOAT_EQ(h, 2 * line);
+    EXPECT_GE(lo, r.x);
+    EXPECT_LE(hi, r.x + r.width);
+    EXPECT_FLOAT_EQ(text_element_ink(t, canvas, r).height, 2 * line);
   }
 }
 
@@ -446,11 +442,14 @@ TEST(TextElements, EllipsisShortensOnlyUnwrappedText) {
   draw_text_element(t, wide, Rect{0, 0, 60, 30});
   EXPECT_LE(ink_columns(wide).second, 61);
   EXPECT_GT(ink_columns(wide).second, 30);
-  // Without the flag the line runs on past its box.
-  SoftwareCanvas runs_on(400, 30);
+  // Without the flag it is never shortened: too wide for its box, it is set on lines at its
+  // blanks, each inside the box, and takes the height they need.
+  SoftwareCanvas whole(400, 400);
   t.ellipsis = false;
-  draw_text_element(t, runs_on, Rect{0, 0, 60, 30});
-  EXPECT_GT(ink_columns(runs_on).second, 200);
+  const float tall = measure_text_element(t, whole, 60).second;
+  EXPECT_GT(tall, 3 * text_line_metrics(whole, 16).line_height);
+  draw_text_element(t, whole, Rect{0, 0, 60, tall});
+  EXPECT_LE(ink_columns(whole).second, 61);
   // Wrapped text is wrapped, never shortened: its second line has ink.
   SoftwareCanvas wrapped(400, 200);
   t.ellipsis = true;

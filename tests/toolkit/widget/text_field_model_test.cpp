@@ -1,6 +1,8 @@
 // Visual lines, hit testing, scrolling and caret movement of text fields.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "software_render/software_canvas.h"
 #include "toolkit/widget/fixed_canvas.h"
 #include "toolkit/widget/text_scale_for.h"
@@ -152,8 +154,8 @@ TEST(TextFieldCentred, ATextWithinTheClipIsCentredNotScrolled) {
 }
 
 // A field given a text size (a value such as the hour of a time) draws its text no larger than
-// its box shows it whole, and never below the size it was given: at text scale 1 it keeps that
-// size whatever its box.
+// its box shows it whole (centred, a little clear of its clip), and never below the size it was
+// given: at text scale 1 it keeps that size whatever its box.
 TEST(TextFieldFontSize, AValueFieldDrawsItsTextNoLargerThanItsBoxShowsItWhole) {
   struct Case {
     const char* name;
@@ -182,7 +184,8 @@ TEST(TextFieldFontSize, AValueFieldDrawsItsTextNoLargerThanItsBoxShowsItWhole) {
     if (c.expected > 0) {
       EXPECT_FLOAT_EQ(fs, c.expected) << c.name;
     } else {
-      const float room = c.align == TextAlign::Center ? c.width - 20 : c.width - 40;
+      // Centred, clear of the clip's edges by 2 px.
+      const float room = c.align == TextAlign::Center ? c.width - 24 : c.width - 40;
       EXPECT_LT(fs, 84) << c.name;
       EXPECT_GT(fs, 28) << c.name;
       EXPECT_LE(canvas.measure_text(c.text, fs), room) << c.name;
@@ -212,6 +215,91 @@ TEST(TextFieldFontSize, AValueDrawnSmallerShowsWholeInItsField) {
   EXPECT_GE(lo, r.x + 10);
   EXPECT_LE(hi, r.x + r.width - 10);
   EXPECT_EQ(hi - lo, free_hi - free_lo) << "part of the value is cut";
+}
+
+// A value narrower than its text size (two narrow digits, "11", at a raised text scale) in a
+// field too narrow for a text size between its paddings: centred in the field's box, or ended
+// at its right padding, where its clip shows it whole; and a press lands on the character drawn
+// under it. Every character of the fixed canvas is 10 px wide at any size.
+TEST(TextFieldCentred, AValueNarrowerThanItsSizeIsPlacedInItsOwnField) {
+  struct Case {
+    const char* name;
+    const char* text;
+    float width;
+    float text_scale;
+    TextAlign align;
+    float x;  // where the text starts, from the field's left side
+  } cases[] = {
+      {"two digits, text scale 3, a field of 50", "11", 50, 3, TextAlign::Center, 15},
+      {"two digits, text scale 3, a field of 100", "11", 100, 3, TextAlign::Center, 40},
+      {"two digits, text scale 3, a wide field", "11", 200, 3, TextAlign::Center, 90},
+      {"one digit, text scale 1, a field of 40", "1", 40, 1, TextAlign::Center, 15},
+      {"a little wider than the paddings' room", "111", 60, 3, TextAlign::Center, 15},
+      {"at the right, text scale 3, a field of 80", "11", 80, 3, TextAlign::Right, 40},
+      {"at the right, a wide field", "11", 200, 3, TextAlign::Right, 160},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TextScaleFor scale(c.text_scale);
+    Element::TextField f;
+    f.text = c.text;
+    f.text_size = Length::px(28);
+    f.align = c.align;
+    f.bare = true;
+    const Rect r{100, 0, c.width, 120};
+    FixedCanvas canvas;
+    draw_text_field(f, canvas, r, false, f.text.size(), f.text.size());
+    ASSERT_EQ(canvas.texts.size(), 1u);
+    const auto& drawn = canvas.texts[0];
+    EXPECT_EQ(drawn.text, f.text);
+    EXPECT_FLOAT_EQ(drawn.x, r.x + c.x);
+    EXPECT_GE(drawn.x, r.x + kFieldClipInset);
+    EXPECT_LE(drawn.right(), r.x + r.width - kFieldClipInset);
+    const auto hit = [&](float x) {
+      return text_edit_hit_test(canvas, r, f.text, false, false, f.text.size(), f.align,
+                                f.text_size, x, 20);
+    };
+    EXPECT_EQ(hit(drawn.x + 4), 0u);  // the left half of the first character
+    EXPECT_EQ(hit(drawn.x + 6), 1u);  // its right half
+  }
+}
+
+// Every two-digit value, drawn in the font at text scales 1 to 3 in fields from the narrowest
+// a time's field gets to a wide one: its ink lies inside the field's clip and is as wide as the
+// value drawn free at the size the field draws it, whichever digits are narrow.
+TEST(TextFieldFontSize, EveryTwoDigitValueShowsWholeInItsField) {
+  std::string cut;
+  for (const float text_scale : {1.0f, 2.0f, 3.0f}) {
+    const TextScaleFor scale(text_scale);
+    for (const float width : {50.4f, 56.0f, 64.0f, 72.0f, 90.0f, 110.0f}) {
+      for (int v = 0; v < 100; ++v) {
+        Element::TextField f;
+        f.text = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+        f.text_size = Length::px(19.6f);
+        f.align = TextAlign::Center;
+        f.bare = true;
+        const Rect r{20, 10, width, 180};
+        SoftwareCanvas field(160, 200), free(260, 200);
+        const float fs = single_line_font_size(field, r, f.text, false, f.align, f.text_size);
+        field.clear(Color{0, 0, 0, 0});
+        free.clear(Color{0, 0, 0, 0});
+        draw_text_field(f, field, r, false, 0, 0);
+        // Drawn free at the same fraction of a pixel as in the field, so that both are
+        // rasterised alike.
+        const float x = r.x + kFieldPadLeft + align_offset(field, r, f.text, false, f.align, fs);
+        free.draw_text(f.text, Color{0, 0, 0, 1}, 30 + x - std::floor(x), 150, fs);
+        const auto [lo, hi] = ink_columns(field);
+        const auto [free_lo, free_hi] = ink_columns(free);
+        if (lo < r.x + kFieldClipInset || hi >= r.x + r.width - kFieldClipInset ||
+            hi - lo != free_hi - free_lo)
+          cut += "\"" + f.text + "\" at text scale " + std::to_string(text_scale) + " in " +
+                 std::to_string(width) + " px: ink " + std::to_string(lo) + ".." +
+                 std::to_string(hi) + ", drawn free " + std::to_string(free_hi - free_lo + 1) +
+                 " px wide\n";
+      }
+    }
+  }
+  EXPECT_TRUE(cut.empty()) << cut;
 }
 
 TEST(TextFieldCaret, MovesBetweenVisualLinesAndStopsAtTheEnds) {

@@ -340,6 +340,10 @@ class Element {
     // The title carries a value (a charge in percent): never shortened; where the row's width
     // does not hold it on one line it wraps, and the row grows for its lines.
     bool title_is_value = false;
+    // The detail's digits change while the row stays (a clock's reading, a date being picked):
+    // the row is laid out for its widest digits, so that the value keeps its place, beside the
+    // title or under it, and the row its height, whatever digits it shows.
+    bool detail_digits_change = false;
   };
 
   struct WindowControl {  // kind 21

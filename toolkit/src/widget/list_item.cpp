@@ -1,6 +1,9 @@
 #include "widget/list_item.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "widget/colors.h"
 #include "widget/text.h"
@@ -31,6 +34,39 @@ float block_height(Canvas& canvas, const std::vector<SetLine>& lines, float size
 std::vector<SetLine> whole_lines(Canvas& canvas, const std::string& text, float size, float least,
                                  float width) {
   return set_value_lines(text, canvas, std::nullopt, size, std::min(least, size), width);
+}
+
+// The text with each ASCII digit replaced by the digit drawn widest at `size`: as wide as the
+// text gets with any digits in their places, byte for byte the same length.
+std::string with_widest_digits(Canvas& canvas, std::string_view text, float size) {
+  char widest = '0';
+  float most = -1;
+  for (char d = '0'; d <= '9'; ++d) {
+    const float w = canvas.measure_text(std::string_view(&d, 1), size);
+    if (w > most) {
+      most = w;
+      widest = d;
+    }
+  }
+  std::string out(text);
+  for (char& c : out)
+    if (c >= '0' && c <= '9') c = widest;
+  return out;
+}
+
+// The lines of `text` broken where the lines set for `laid` (the text with other digits) break
+// it, each at its line's size; none where a line is not found in `laid`.
+std::vector<SetLine> lines_broken_as(Canvas& canvas, std::string_view text, std::string_view laid,
+                                     std::vector<SetLine> lines) {
+  std::size_t at = 0;
+  for (auto& line : lines) {
+    const std::size_t found = laid.find(line.text, at);
+    if (found == std::string_view::npos) return {};
+    at = found + line.text.size();
+    line.text = std::string(text.substr(found, line.text.size()));
+    line.width = canvas.measure_text(line.text, line.size);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -80,7 +116,12 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
     e = out.trailing->x - gap;
   }
   bool detail_apart = false;
+  // The value as the row lays it out: a reading whose digits change, with its widest digits, so
+  // that the row does not move with the digits shown.
+  std::string laid;
   if (li.detail) {
+    laid = li.detail_digits_change ? with_widest_digits(canvas, *li.detail, out.detail_size)
+                                   : *li.detail;
     // The value is never shortened. It shares the title's line where it fits in what the title
     // leaves (the title keeps its width, half the room when both are long); a value too long
     // for that goes under the title, so neither runs over the other or off the row.
@@ -88,9 +129,11 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
     const float title = canvas.measure_text(li.title, out.title_size);
     const float most = room - std::min(title, room / 2);
     const float dw = canvas.measure_text(*li.detail, out.detail_size);
-    if (dw <= most + 0.5f) {
+    const float laid_width =
+        li.detail_digits_change ? canvas.measure_text(laid, out.detail_size) : dw;
+    if (laid_width <= most + 0.5f) {
       out.detail = std::make_pair(e - dw, *li.detail);
-      e = e - dw - gap;
+      e = e - std::max(laid_width, dw) - gap;
     } else {
       detail_apart = true;
     }
@@ -102,9 +145,16 @@ ListItemLayout list_item_layout(const Element::ListItem& li, Canvas& canvas, Rec
   else
     out.title_lines = {SetLine{li.title, out.title_size, 0}};
   const bool title_apart = out.title_lines.size() > 1 || out.title_lines[0].size != out.title_size;
-  if (detail_apart)
-    out.detail_lines = whole_lines(canvas, *li.detail, out.detail_size,
-                                   canvas.unscaled_font_size(14), out.text_width);
+  if (detail_apart) {
+    out.detail_lines =
+        whole_lines(canvas, laid, out.detail_size, canvas.unscaled_font_size(14), out.text_width);
+    if (li.detail_digits_change) {
+      auto shown = lines_broken_as(canvas, *li.detail, laid, out.detail_lines);
+      out.detail_lines = shown.empty() ? whole_lines(canvas, *li.detail, out.detail_size,
+                                                     canvas.unscaled_font_size(14), out.text_width)
+                                       : std::move(shown);
+    }
+  }
   if (li.subtitle) {
     if (li.wrap_subtitle)
       out.subtitle_lines = whole_lines(canvas, *li.subtitle, out.subtitle_size,

@@ -325,8 +325,8 @@ std::vector<SetLine> wrapped_lines(std::string_view text, Canvas& canvas,
   });
 }
 
-// The lines of a one-line text raised by the text scale that does not fit its box even at its
-// size as given: broken at its blanks at `size`, and a word wider than the box alone is drawn at
+// The lines of a one-line text never shortened that does not fit its box even at its size as
+// given: broken at its blanks at `size`, and a word wider than the box alone is drawn at
 // the size at which it fits there, so that no line runs out of the box (centred, it would run
 // out on one side only). A least size of -2 keys these apart from the other lines in the store.
 std::vector<SetLine> raised_lines(std::string_view text, Canvas& canvas,
@@ -409,9 +409,10 @@ FittedLine fitted_line(const Element::Text& t, Canvas& canvas,
 }
 
 // The lines of a text set in a box `width` wide: a wrapped text's; a value's; and those of a
-// one-line text that is never shortened, raised by the text scale, that does not fit even at its
-// size as given: it then wraps at its blanks at that size (a month over its year), a word too
-// wide for the box even alone drawn smaller. None for a text drawn on one line.
+// one-line text that is never shortened that does not fit even at its size as given (raised by
+// the text scale, or in a box narrower than it at any scale): it then wraps at its blanks at that
+// size (a month over its year), a word too wide for the box even alone drawn smaller. None for a
+// text drawn on one line.
 std::optional<std::vector<SetLine>> text_lines(const Element::Text& t, Canvas& canvas,
                                                const std::optional<FontHandle>& font, float s,
                                                float width, std::optional<float> shared) {
@@ -420,7 +421,7 @@ std::optional<std::vector<SetLine>> text_lines(const Element::Text& t, Canvas& c
     return set_value_lines(t.text, canvas, font, s, least_text_size(t, canvas, s), width);
   if (t.ellipsis || !(width > 0)) return std::nullopt;
   const FittedLine line = fitted_line(t, canvas, font, s, width, shared);
-  if (line.width <= width + 0.5f || !(least_text_size(t, canvas, s) < s)) return std::nullopt;
+  if (line.width <= width + 0.5f) return std::nullopt;
   return raised_lines(t.text, canvas, font, line.size, width);
 }
 

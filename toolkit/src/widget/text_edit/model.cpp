@@ -28,6 +28,13 @@ float whole_text_room(Rect rect, TextAlign align) {
                                     : rect.width - kFieldPadHorizontal;
 }
 
+// The width a text drawn smaller is fitted to: a centred one stays a couple of pixels clear of
+// the clip's edges, as a glyph's ink may reach the end of its advance.
+float fitted_text_room(Rect rect, TextAlign align) {
+  constexpr float kInkClearance = 2;
+  return whole_text_room(rect, align) - (align == TextAlign::Center ? 2 * kInkClearance : 0);
+}
+
 // The shown text's width: as drawn (shaped whole) when it is within a few times `room`, else
 // with each character measured alone, as the field finds what is in view, so that a long text
 // costs no more than its drawing does.
@@ -137,7 +144,7 @@ float single_line_font_size(Canvas& canvas, Rect rect, std::string_view text, bo
   if (!text_size || text.empty()) return full;
   const float least =
       std::min(resolve_length(canvas.length_viewport().logical(), *text_size), full);
-  const float room = std::max(whole_text_room(rect, align), 0.0f);
+  const float room = std::max(fitted_text_room(rect, align), 0.0f);
   return fit_line(full, least, room,
                   [&](float size) { return shown_width(canvas, text, masked, size, room); })
       .size;
@@ -218,13 +225,17 @@ SingleLineText::SingleLineText(Canvas& canvas, Rect rect, std::string_view text,
   scroll_ = base_ + view;
   const float full = stops_.back();
   const bool whole = first_ == 0 && last_ == n;
-  if (whole && full < visible && (align == TextAlign::Center || align == TextAlign::Right)) {
-    shift_ = align == TextAlign::Right ? visible - full : (visible - full) / 2;
-  } else if (whole && align == TextAlign::Center && full <= whole_text_room(rect, align)) {
-    // A little wider than the room between the paddings, a centred text still shows whole
-    // between the clip's edges: it stays centred there rather than scrolling part of a
-    // character out of view.
-    shift_ = (rect.width - kFieldPadHorizontal - full) / 2;
+  // The size was fitted to the room by its measured width; the shaped run may come out a hair
+  // wider, which must not send a text fitted whole into scrolling.
+  if (whole && (align == TextAlign::Center || align == TextAlign::Right) &&
+      full <= whole_text_room(rect, align) + 0.5f) {
+    // Aligned in the field's own room between its paddings, not in the view: a narrow field's
+    // view is a text size wide at least, wider than the field, and a text narrower than its
+    // size (two narrow digits) centred there would end past the field's clip. A centred text a
+    // little wider than the paddings' room still shows whole between the clip's edges: it stays
+    // centred there rather than scrolling part of a character out of view.
+    const float room = rect.width - kFieldPadHorizontal;
+    shift_ = align == TextAlign::Right ? room - full : (room - full) / 2;
     scroll_ = 0;
   }
 }
