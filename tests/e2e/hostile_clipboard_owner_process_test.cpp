@@ -65,6 +65,16 @@ class HostileClipboardOwner : public ::testing::Test {
 
   bool running() { return desktop_.program().wait(0ms) < 0; }
 
+  // Waits until the program holds at most `most` descriptors; false after `limit`.
+  bool descriptors_fall_to(pid_t pid, std::size_t most, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (entries(pid, "fd") > most) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
   // Pastes until another application gets `want` (the program may still be taking keys).
   bool paste_becomes(const std::string& want) {
     const auto end = std::chrono::steady_clock::now() + 10s;
@@ -89,16 +99,6 @@ class HostileClipboardReader : public HostileClipboardOwner {
     keyboard.ctrl_tap(KEY_A);
     keyboard.ctrl_tap(KEY_C);
   }
-
-  // Waits until the program holds at most `most` descriptors; false after `limit`.
-  bool descriptors_fall_to(pid_t pid, std::size_t most, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (entries(pid, "fd") > most) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
-  }
 };
 
 TEST_F(HostileClipboardOwner, FourHundredHeldSelectionsLeaveThreadsAndDescriptorsAsTheyWere) {
@@ -111,7 +111,11 @@ TEST_F(HostileClipboardOwner, FourHundredHeldSelectionsLeaveThreadsAndDescriptor
   // Each selection has been asked for by the program before the next is taken.
   ASSERT_EQ(peer_->keep_taking_selection(400, 0, 10000ms), 400u) << desktop_.program().err();
   EXPECT_LE(entries(pid, "task"), threads + 2) << "threads at the start: " << threads;
-  EXPECT_LE(entries(pid, "fd"), fds + 4) << "descriptors at the start: " << fds;
+  // The last transfers may still hold their pipes (each ends within the 2-s limit on a transfer
+  // that moves nothing), and a busy machine may find other work of the program in flight; a
+  // descriptor kept per selection would never let the count fall back.
+  EXPECT_TRUE(descriptors_fall_to(pid, fds + 4, 5000ms))
+      << "descriptors at the start: " << fds << ", now: " << entries(pid, "fd");
   EXPECT_LE(peer_->held_pipes(), 2u);
   EXPECT_TRUE(running()) << desktop_.program().err();
 }
