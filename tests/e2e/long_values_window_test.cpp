@@ -233,6 +233,19 @@ class LongValuesWindow : public ::testing::Test {
     return shown ? last : std::nullopt;
   }
 
+  // Starts the program and waits until its window shows, in each of `areas`, what `tree` shows
+  // drawn here at the phone's size (laid out at the raised text scale, which is then set back).
+  // The screenshot that showed it.
+  std::optional<RgbaImage> launch_and_expect_shown(const Element& tree,
+                                                   const std::vector<fenra::Rect>& areas) {
+    const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
+    fenra::set_text_scale(1);
+    const auto launched = launch();
+    EXPECT_TRUE(launched);
+    if (!launched) return std::nullopt;
+    return expect_shown_as_laid_out(expected, areas);
+  }
+
   void stop() {
     if (desktop_ && desktop_->running()) {
       EXPECT_EQ(desktop_->stop(), 0) << desktop_->program().err();
@@ -331,12 +344,8 @@ TEST_F(LongValuesWindow, TheBatteryChargeIsOneLineAtTheLargestTextSize) {
   for (const auto& n : record.accessible_nodes)
     if (!charge && n.text == "63%") charge = n.rect;
   ASSERT_TRUE(charge) << "no charge on the battery page";
-  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
-  fenra::set_text_scale(1);
-
-  ASSERT_TRUE(launch());
   // Once the window shows the battery where this process puts it, the charge is one line.
-  const auto shot = expect_shown_as_laid_out(expected, {*charge});
+  const auto shot = launch_and_expect_shown(tree, {*charge});
   ASSERT_TRUE(shot);
   EXPECT_EQ(ink_bands(*shot, *charge).size(), 1u) << "the charge is not drawn on one line";
   stop();
@@ -398,11 +407,7 @@ TEST_F(LongValuesWindow, NetworksWhoseNamesBeginAlikeEachShowTheirWholeName) {
     areas.push_back(*area);
   }
   ASSERT_EQ(areas.size(), std::size(names));
-  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
-  fenra::set_text_scale(1);
-
-  ASSERT_TRUE(launch());
-  expect_shown_as_laid_out(expected, areas);
+  launch_and_expect_shown(tree, areas);
   // And so the two names, alike in all but their end, are told apart on the screen: the second
   // row's name, moved onto the first's place, is not the first's.
   const auto shot = desktop_->shot();
@@ -455,11 +460,7 @@ TEST_F(LongValuesWindow, TheStateUnderANetworkIsShownWhole) {
   ASSERT_TRUE(item);
   const auto [area, shown] = subtitle_area(*item, *row);
   EXPECT_EQ(shown, "Gesichert");
-  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
-  fenra::set_text_scale(1);
-
-  ASSERT_TRUE(launch());
-  expect_shown_as_laid_out(expected, {area});
+  launch_and_expect_shown(tree, {area});
   stop();
 }
 
@@ -503,11 +504,7 @@ TEST_F(LongValuesWindow, ApplicationsWhoseNamesBeginAlikeEachShowTheirWholeName)
     areas.push_back(*area);
   }
   ASSERT_EQ(areas.size(), std::size(names));
-  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
-  fenra::set_text_scale(1);
-
-  ASSERT_TRUE(launch());
-  expect_shown_as_laid_out(expected, areas);
+  launch_and_expect_shown(tree, areas);
   stop();
 }
 
@@ -530,11 +527,7 @@ TEST_F(LongValuesWindow, TheMuteSwitchShowsItsWholeState) {
       e2e::laid_out(tree, kPhoneWidth, kPhoneHeight).hit_regions,
       [](const Msg& m) { return std::holds_alternative<Msg::ToggleMute>(m.value); });
   ASSERT_TRUE(mute) << "no mute switch on the sound page";
-  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
-  fenra::set_text_scale(1);
-
-  ASSERT_TRUE(launch());
-  expect_shown_as_laid_out(expected, {*mute});
+  launch_and_expect_shown(tree, {*mute});
   stop();
 }
 
@@ -568,11 +561,7 @@ TEST_F(LongValuesWindow, TheRotationDropDownShowsItsWholeChoice) {
         field = r.rect;
     }
     ASSERT_TRUE(field) << "no rotation drop-down on the display page";
-    const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
-    fenra::set_text_scale(1);
-
-    ASSERT_TRUE(launch());
-    expect_shown_as_laid_out(expected, {*field});
+    launch_and_expect_shown(tree, {*field});
     stop();
   }
 }
@@ -630,8 +619,9 @@ TEST_F(LongValuesWindow, ABluetoothNameCutByWidthStartsEveryLineAtAGraphemeClust
   for (const auto& l : lines) {
     EXPECT_TRUE(std::binary_search(clusters.begin(), clusters.end(), at))
         << "a line starts inside a character: \"" << l.text << "\"";
-    if (fenra::unicode_grapheme_starts(l.text).size() > 1)
+    if (fenra::unicode_grapheme_starts(l.text).size() > 1) {
       EXPECT_FLOAT_EQ(l.size, own) << "\"" << l.text << "\" is drawn below the name's size";
+    }
     at += l.text.size();
     areas.push_back(l.area);
   }
@@ -690,11 +680,7 @@ TEST_F(LongValuesWindow, AMountPointCutByWidthIsDrawnAtItsOwnSize) {
     areas.push_back(l.area);
   }
   const float line_height = fenra::text_line_metrics(canvas, own).line_height;
-  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kPhoneHeight);
-  fenra::set_text_scale(1);
-
-  ASSERT_TRUE(launch());
-  const auto shot = expect_shown_as_laid_out(expected, areas);
+  const auto shot = launch_and_expect_shown(tree, areas);
   ASSERT_TRUE(shot);
   // On the screen: one line of ink per line, spread over the height of that many lines of the
   // value's own size.
