@@ -387,7 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"russian_tile_of_320_at_text_scale_3", 320, 1800, 3, "3.0", "ru"},
                       Screen{"russian_tile_of_240_at_text_scale_3", 240, 1800, 3, "3.0", "ru"},
                       Screen{"german_tile_of_320_at_text_scale_3", 320, 1800, 3, "3.0", "de"},
-                      Screen{"german_tile_of_240_at_text_scale_3", 240, 1800, 3, "3.0", "de"}),
+                      Screen{"german_tile_of_240_at_text_scale_3", 240, 1800, 3, "3.0", "de"},
+                      // At the desktop's own text size the title is too wide for a 240-px tile
+                      // too.
+                      Screen{"spanish_tile_of_240_at_text_scale_1", 240, 1800, 1, "1.0", "es"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
