@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   const std::optional<std::string> test_times = env_text("TALVIO_TEST_TIMES");
   if (test_times) {
     if (auto end = parse_test_times(*test_times).worker_end)
-      instance_times.closing = *end + instance_times.call;
+      instance_times.hand_over = hand_over_limit(*end);
   }
   SingleInstance instance = single_instance_acquire(line.screen, instance_times);
   if (!instance.primary) return EXIT_SUCCESS;

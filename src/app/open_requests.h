@@ -21,8 +21,10 @@ struct OpenRequests {
   std::condition_variable answered;
   std::optional<fenra::MessageSender> sender;  // the loop's message sender, once the loop runs
   std::vector<std::string> screens;            // received screen names, oldest first
-  // How many names were ever put in, and how many of those the loop has taken: the name put in
-  // as the n-th is taken once `taken` reaches n.
+  // Beside each name, the number it was put in as: a start that stops waiting takes its own
+  // name out again, and no other.
+  std::vector<std::uint64_t> tickets;
+  // How many names were ever put in, and up to which of those the loop has taken.
   std::uint64_t queued = 0;
   std::uint64_t taken = 0;
   // Set once the loop has taken the window's close: no loop will show a page any more, so Open
@@ -36,12 +38,19 @@ inline SharedOpenRequests make_open_requests() {
   return std::make_shared<OpenRequests>();
 }
 
+// What became of a name put in.
+enum class OpenAnswer {
+  Taken,    // the loop took it before any close: the window shows it
+  Busy,     // the loop did not come to it in time; it was taken out again, nothing shows it
+  Closing,  // the window has closed, or closed meanwhile: nothing here will show it
+};
+
 // What Open does in the running instance: puts the name in and wakes the loop, then waits at
-// most `wait` for the loop to take it. False, with nothing left queued, when the mailbox is
-// closed or closes meanwhile: the page will not be shown here. True once the loop took it, and
-// also when the loop has not come to it within `wait` (a loop still starting or busy): the name
-// then waits for the loop's next poll.
-bool open_screen(OpenRequests& requests, const std::string& screen, std::chrono::milliseconds wait);
+// most `wait` for the loop to take it. Only a name the loop took is answered Taken; one it did
+// not come to in time is taken out again, so that no window shows a page after its start was
+// told otherwise.
+OpenAnswer open_screen(OpenRequests& requests, const std::string& screen,
+                       std::chrono::milliseconds wait);
 
 // The names waiting, oldest first, taken by the loop: each start that sent one is answered
 // that its page is shown.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/state.h"
+#include "system/bus_handshake.h"
 #include "system/compositor_socket.h"
 #include "system/launch_thread.h"
 
@@ -20,13 +21,10 @@ namespace {
 constexpr std::uint32_t NAME_FLAGS = 0x2 | 0x4;
 constexpr std::uint32_t REPLY_EXISTS = 3;
 
-// How often a start offers its page to an owner of the name before it gives up: each owner that
-// refuses or goes gives the name up within the bus limit, so a few offers cover a close and a
-// start that raced this one to the name.
-constexpr int PAGE_OFFERS = 3;
-
-// The answer to Open of an instance whose window has closed.
+// The answers to Open of an instance whose window has closed, and of one whose loop did not
+// take the page in time.
 constexpr const char* CLOSING_ERROR = "org.talvio.Settings.Error.Closing";
+constexpr const char* BUSY_ERROR = "org.talvio.Settings.Error.Busy";
 
 // The bus's answer to RequestName, or nothing when the request itself failed.
 std::optional<std::uint32_t> request_name(BusLink& bus) {
@@ -102,9 +100,11 @@ class OwnerChanges {
 };
 
 enum class Handover {
-  Taken,     // the running instance queued the page
-  Silent,    // no answer within the limit
-  NotTaken,  // refused (its window has closed), or the owner went before it answered
+  Taken,    // the running instance's loop took the page
+  Busy,     // its loop did not take the page in time; the page was not kept
+  Closing,  // refused: its window has closed
+  Gone,     // the owner went before it answered
+  Silent,   // no answer within the limit
 };
 
 Handover offer_screen(sdbus::IConnection& connection, const std::string& screen,
@@ -120,22 +120,35 @@ Handover offer_screen(sdbus::IConnection& connection, const std::string& screen,
                      std::chrono::duration_cast<std::chrono::microseconds>(limit).count()));
     return Handover::Taken;
   } catch (const sdbus::Error& e) {
+    if (e.getName() == CLOSING_ERROR) return Handover::Closing;
+    if (e.getName() == BUSY_ERROR) return Handover::Busy;
     // The bus answers "no reply" at once for an owner that leaves with the call unanswered.
     if (is_no_reply(e) && Clock::now() - start >= limit) return Handover::Silent;
   }
-  return Handover::NotTaken;
+  // The owner went, or the call failed otherwise (a lost bus, an owner that does not serve it):
+  // what became of the name tells.
+  return Handover::Gone;
 }
 
 enum class Outcome {
   Ends,                    // a running instance has the page, or keeps the name without it
   Instance,                // this process owns the name, or the request failed
-  InstanceWithoutService,  // the bus went while this start waited for the name
+  InstanceWithoutService,  // the bus went, or a closing instance kept the name too long
 };
 
-// Asks for the name until this process owns it or a running instance answers for it.
+// Asks for the name until this process owns it or a running instance takes the page, within
+// `times.hand_over` in all.
 Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTimes& times) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + times.hand_over;
+  const auto left = [&] {
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()),
+                    std::chrono::milliseconds(0));
+  };
   std::unique_ptr<OwnerChanges> changes;
-  for (int offers = 0;;) {
+  Handover last = Handover::Silent;
+  bool closing_told = false;
+  for (;;) {
     const auto reply = request_name(bus);
     if (!reply || *reply != REPLY_EXISTS) return Outcome::Instance;
     if (!changes) {
@@ -144,23 +157,24 @@ Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTim
       changes = OwnerChanges::follow(bus.connection());
       if (changes) continue;
     }
-    if (offers++ == PAGE_OFFERS) {
-      spdlog::warn("the program's name changed owners {} times without one taking the page",
-                   PAGE_OFFERS);
-      return Outcome::Ends;
-    }
-    const Handover answer = offer_screen(bus.connection(), screen, times.call);
-    if (answer == Handover::Taken) return Outcome::Ends;
-    // An instance whose window has closed refuses, makes the user's changes still waiting,
-    // gives the name up and ends; so does one that went before it answered. Once it has, the
-    // name is asked for again. One that did not answer at all is not waited for again.
-    const auto wait = answer == Handover::Silent ? std::chrono::milliseconds(0) : times.closing;
-    if (answer == Handover::NotTaken)
+    if (left().count() == 0) break;
+    // The call waits as long as the hand-over may: an instance that is slow to answer (a loaded
+    // machine, a paused process) is still answering, and one that goes ends the call at once.
+    last = offer_screen(bus.connection(), screen, left());
+    if (last == Handover::Taken) return Outcome::Ends;
+    // A busy loop took the page out again: it is offered again, and that Open waits for the
+    // loop as the last one did.
+    if (last == Handover::Busy) continue;
+    if (last == Handover::Silent) break;
+    // An instance whose window has closed makes the user's changes still waiting, gives the
+    // name up and ends; one that went has given it up already. Once it is free, the name is
+    // asked for again.
+    if (last == Handover::Closing && !std::exchange(closing_told, true))
       spdlog::info(
           "the running instance is closing; this start waits for the program's name, "
           "at most {} ms",
-          wait.count());
-    const auto seen = changes ? changes->take(wait) : OwnerChanges::Seen::Nothing;
+          left().count());
+    const auto seen = changes ? changes->take(left()) : OwnerChanges::Seen::Nothing;
     if (seen == OwnerChanges::Seen::Change) continue;
     if (seen == OwnerChanges::Seen::BusGone) {
       spdlog::warn(
@@ -168,15 +182,28 @@ Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTim
           "running without the single-instance service");
       return Outcome::InstanceWithoutService;
     }
-    if (answer == Handover::Silent) {
-      spdlog::warn("the running instance did not answer within {} ms; it may not show the page",
-                   times.call.count());
-    } else {
-      spdlog::warn("the running instance refused the page and kept the name for {} ms",
-                   times.closing.count());
-    }
-    return Outcome::Ends;
+    break;
   }
+  switch (last) {
+    case Handover::Closing:
+      // That window is gone: the user gets one, if not the hand-over.
+      spdlog::warn(
+          "the closing instance kept the program's name for {} ms; "
+          "running without the single-instance service",
+          times.hand_over.count());
+      return Outcome::InstanceWithoutService;
+    case Handover::Busy:
+      spdlog::warn("the running instance was busy for {} ms and did not take the page",
+                   times.hand_over.count());
+      return Outcome::Ends;
+    case Handover::Taken:
+    case Handover::Gone:
+    case Handover::Silent:
+      break;
+  }
+  spdlog::warn("the running instance did not answer within {} ms; it may not show the page",
+               times.hand_over.count());
+  return Outcome::Ends;
 }
 
 // Gives the name up without waiting for the bus's answer: a bus that does not answer never
@@ -235,8 +262,14 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
         .onInterface(SERVICE_INTERFACE)
         .withInputParamNames("screen")
         .implementedAs([requests, wait = times.loop_take](const std::string& screen) {
-          if (!open_screen(*requests, screen, wait))
-            throw sdbus::Error(CLOSING_ERROR, "the window has closed");
+          switch (open_screen(*requests, screen, wait)) {
+            case OpenAnswer::Taken:
+              return;
+            case OpenAnswer::Busy:
+              throw sdbus::Error(BUSY_ERROR, "the window did not take the page in time");
+            case OpenAnswer::Closing:
+              throw sdbus::Error(CLOSING_ERROR, "the window has closed");
+          }
         });
     out.object->finishRegistration();
   } catch (const sdbus::Error&) {
@@ -281,9 +314,21 @@ void single_instance_release(SingleInstance& instance) {
 SingleInstance single_instance_acquire(const std::optional<std::string>& screen,
                                        const InstanceTimes& times) {
   std::unique_ptr<sdbus::IConnection> connection;
-  try {
-    connection = sdbus::createSessionBusConnection();
-  } catch (const sdbus::Error&) {
+  switch (session_bus_reach(times.handshake)) {
+    case BusReach::Answers:
+      try {
+        connection = sdbus::createSessionBusConnection();
+      } catch (const sdbus::Error&) {
+      }
+      break;
+    case BusReach::Silent:
+      spdlog::warn(
+          "the session bus did not let this start in within {} ms; "
+          "running without the single-instance service",
+          times.handshake.count());
+      break;
+    case BusReach::Absent:
+      break;
   }
   return single_instance_acquire_on(std::move(connection), screen, times);
 }

@@ -49,16 +49,25 @@ class ServiceLoop {
   std::thread thread_;
 };
 
+// How long a start hands its page over, at most: a closing run gives the name up once its end
+// has waited for the user's changes (`run_end`) and its last bus call, and a run on a machine
+// loaded several times over takes a few times that.
+constexpr std::chrono::milliseconds hand_over_limit(std::chrono::milliseconds run_end) {
+  return 3 * (run_end + bus_limit::kRead);
+}
+
 // How long each step of the single instance waits.
 struct InstanceTimes {
-  // A call to the bus or to the running instance.
+  // A call to the bus.
   std::chrono::milliseconds call = bus_limit::kRead;
-  // How long the service's Open waits for the loop to take its page, well inside `call`, so
-  // that the start hears the answer before its own call runs out.
+  // How long the service's Open waits for the loop to take its page before it answers that
+  // the window is busy; the start then offers it again.
   std::chrono::milliseconds loop_take{1000};
-  // How long a start refused by a closing instance waits for it to give the name up: a run's
-  // end waits at most WORKER_END_LIMIT for the user's changes before it does.
-  std::chrono::milliseconds closing = WORKER_END_LIMIT + bus_limit::kRead;
+  // How long a start offers its page to a running instance, follows one that is closing and
+  // waits for one that does not answer, all together.
+  std::chrono::milliseconds hand_over = hand_over_limit(WORKER_END_LIMIT);
+  // How long the session bus may take to let a start in (its handshake).
+  std::chrono::milliseconds handshake = bus_limit::kChange;
 };
 
 struct SingleInstance {
@@ -73,17 +82,20 @@ struct SingleInstance {
   ServiceLoop loop;
 };
 
-// The check at start-up, on the session bus of the environment.
+// The check at start-up, on the session bus of the environment. A bus that does not let the
+// start in within `times.handshake` is logged once and the start runs as the instance without
+// the service, as it does without a session bus.
 SingleInstance single_instance_acquire(const std::optional<std::string>& screen,
                                        const InstanceTimes& times = {});
 
-// The same on a given connection (nothing: no session bus). A running instance that takes the
-// page, which it answers once its loop has it, ends this start. One whose window has closed
-// refuses it, or goes without answering, and gives the name up once the user's changes it still
-// makes are done: this process waits for that (at most `times.closing`), asks for the name again
-// and runs as the instance. Should the session bus go meanwhile, it runs as the instance without
-// the service. A running instance that does not answer in time, or refuses and keeps the name
-// past the wait, is logged in one line, and this process still ends as a later start.
+// The same on a given connection (nothing: no session bus). A start ends once a running
+// instance has taken its page, which it answers only when its loop has it and no close came
+// first. It offers the page again while that loop is busy; it follows an instance whose window
+// has closed, or that does not answer, until the name is free and then runs as the instance.
+// Within `times.hand_over` in all: past it, a start refused by a closing instance runs as the
+// instance without the service (that window is gone), and one that found the instance silent
+// or busy ends, each with one log line. Should the session bus go meanwhile, it runs as the
+// instance without the service.
 SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> connection,
                                           const std::optional<std::string>& screen,
                                           const InstanceTimes& times = {});

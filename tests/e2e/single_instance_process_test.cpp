@@ -87,6 +87,14 @@ TEST(SingleInstanceProgram, SecondStartHandsOverItsPageAndEnds) {
             std::optional<std::string>("wifi"));
 }
 
+// Stops every thread of the program and waits until they have all stopped.
+::testing::AssertionResult pause(test_support::Child& program) {
+  program.signal(SIGSTOP);
+  if (eventually([&] { return all_threads_stopped(program.pid); }, 5000ms))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the program did not stop";
+}
+
 TEST(SingleInstanceProgram, ASecondStartEndsWhenTheRunningInstanceDoesNotAnswer) {
   e2e::Desktop desktop({.system_bus = false});
   ASSERT_TRUE(desktop.start());
@@ -95,12 +103,14 @@ TEST(SingleInstanceProgram, ASecondStartEndsWhenTheRunningInstanceDoesNotAnswer)
   ASSERT_TRUE(desktop.bus().name_has_owner(Bus::Session, "org.talvio.Settings"));
 
   // The first instance hangs: it keeps the name and answers nothing.
-  first.signal(SIGSTOP);
-  ASSERT_TRUE(eventually([&] { return all_threads_stopped(first.pid); }, 5000ms));
-  auto second = test_support::spawn({TALVIO_EXE, "--screen", "wifi"}, desktop.env({"NO_COLOR=1"}),
+  ASSERT_TRUE(pause(first));
+  // A run's end that waits for nothing: the hand-over waits three bus calls' limits.
+  auto second = test_support::spawn({TALVIO_EXE, "--screen", "wifi"},
+                                    desktop.env({"NO_COLOR=1", "TALVIO_TEST_TIMES=worker-end=0"}),
                                     desktop.dir(), "second");
-  // Well past the hand-over's limit, well short of the bus's own 25 s.
-  const int status = second.wait(15000ms);
+  const pid_t second_pid = second.pid;
+  // Well past the hand-over's limit.
+  const int status = second.wait(60000ms);
   first.signal(SIGCONT);
   if (status < 0) {
     second.signal(SIGKILL);
@@ -108,9 +118,62 @@ TEST(SingleInstanceProgram, ASecondStartEndsWhenTheRunningInstanceDoesNotAnswer)
   }
   EXPECT_EQ(status, 0) << second.err();
   EXPECT_EQ(count_of(second.out(), "the running instance did not answer"), 1u) << second.out();
+  EXPECT_FALSE(desktop.shows_window_of(second_pid));
 
   // The first one goes on and ends in order.
   EXPECT_EQ(desktop.stop(), 0) << first.err();
+}
+
+TEST(SingleInstanceProgram, AStartAtAPausedWindowThatThenClosesOpensAWindowOfItsOwn) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}}));
+  auto& first = desktop.program();
+  ASSERT_TRUE(desktop.window_of(first.pid, true, 20000ms));
+
+  ASSERT_TRUE(pause(first));
+  auto second = test_support::spawn({TALVIO_EXE, "--light", "--screen", "wifi"},
+                                    desktop.env({"NO_COLOR=1", "FENRA_FORCE_SOFTWARE=1"}),
+                                    desktop.dir(), "second");
+  struct Reap {
+    test_support::Child& child;
+    ~Reap() {
+      if (child.pid > 0 && child.wait(0ms) < 0) {
+        child.signal(SIGKILL);
+        child.wait(5000ms);
+      }
+    }
+  } reap_second{second};
+  // Past a bus call's limit (2 s) without an answer, the start still waits on the instance.
+  EXPECT_LT(second.wait(3000ms), 0) << second.out() << second.err();
+  // The window is closed while its program is paused; once it runs again, it takes the close
+  // before the page, refuses the page and gives the name up on its way out.
+  desktop.rig().swaymsg({"[pid=" + std::to_string(first.pid) + "]", "kill"});
+  first.signal(SIGCONT);
+  EXPECT_EQ(first.wait(30000ms), 0) << first.out() << first.err();
+  // The start runs as the instance: its own window comes up.
+  EXPECT_TRUE(desktop.window_of(second.pid, true, 30000ms)) << second.out() << second.err();
+  EXPECT_TRUE(desktop.bus().name_has_owner(Bus::Session, "org.talvio.Settings"));
+  second.signal(SIGTERM);
+  EXPECT_EQ(second.wait(10000ms), 0) << second.err();
+}
+
+TEST(SingleInstanceProgram, AStartWhileTheSessionBusHangsOpensItsWindowWithoutTheService) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  desktop.bus().freeze_bus(Bus::Session);
+  struct Thaw {
+    e2e::Desktop& desktop;
+    ~Thaw() { desktop.bus().thaw_bus(Bus::Session); }
+  } thaw{desktop};
+  // The bus keeps the start's connection and never lets it in: past the handshake's limit the
+  // start runs on, as without a session bus.
+  ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}, .limit = 45000ms}));
+  auto& program = desktop.program();
+  EXPECT_EQ(count_of(program.out(), "the session bus did not let this start in"), 1u)
+      << program.out();
+  EXPECT_TRUE(desktop.settled_shot());
+  EXPECT_EQ(desktop.stop(15000ms), 0) << program.out() << program.err();
 }
 
 TEST(SingleInstanceProgram, TheSessionBusGoingAwayLeavesTheWindowRunning) {

@@ -1,5 +1,6 @@
 // The single-instance service over a private session bus: two instances in one process, each on
-// its own connection, with a socket peer standing in for the compositor.
+// its own connection, with a socket peer standing in for the compositor and a thread standing in
+// for the running instance's loop, held or let go by the test.
 
 #include "app/single_instance.h"
 
@@ -16,6 +17,7 @@
 #include "app/poll.h"
 #include "app/state.h"
 #include "app/update.h"
+#include "log_lines.h"
 #include "state_fixture.h"
 #include "support/bus_rig.h"
 #include "support/compositor_peer.h"
@@ -109,7 +111,7 @@ class LoopStandIn {
 constexpr std::chrono::milliseconds kLimit{60000};
 
 // Every wait of the hand-over long enough that none decides a verdict.
-const InstanceTimes kPatient{.call = kLimit, .loop_take = kLimit, .closing = kLimit};
+const InstanceTimes kPatient{.call = kLimit, .loop_take = kLimit, .hand_over = kLimit};
 
 TEST(SingleInstance, LaterStartsHandTheirPagesOverInOrderAndRaiseTheWindow) {
   test::TempHome home;
@@ -142,28 +144,68 @@ TEST(SingleInstance, LaterStartsHandTheirPagesOverInOrderAndRaiseTheWindow) {
   EXPECT_EQ(state.page, Page::Battery);
 }
 
-TEST(SingleInstance, OpenBeforeTheLoopRunsIsKeptForTheFirstPoll) {
+// Waits until the start has offered its page `offers` times, or has ended; at most kLimit.
+bool offered(OpenRequests& requests, std::uint64_t offers, std::future<SingleInstance>& start) {
+  const auto end = std::chrono::steady_clock::now() + kLimit;
+  while (std::chrono::steady_clock::now() < end) {
+    {
+      std::lock_guard lock(requests.mutex);
+      if (requests.queued >= offers) return true;
+    }
+    if (start.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) return false;
+  }
+  return false;
+}
+
+TEST(SingleInstance, AStartIsToldItsPageIsTakenOnlyOnceTheLoopHasIt) {
+  const struct {
+    const char* name;
+    bool window_closes;  // the loop takes the window's close before it comes to the page
+  } kCases[] = {
+      {"the loop comes to the page late", false},
+      {"the window closes before the loop comes to the page", true},
+  };
   test::TempHome home;
   BusRig rig(BusRig::Options{.system_bus = false});
   ::unsetenv("WAYLAND_DISPLAY");  // no compositor: only the raise is skipped
-
-  // A loop still starting does not keep a start waiting: the page waits for it instead.
-  const InstanceTimes times{.call = kLimit, .loop_take = std::chrono::milliseconds(0)};
-  auto first = single_instance_acquire_on(rig.connect(Bus::Session), std::nullopt, times);
-  ASSERT_TRUE(first.primary);
-  EXPECT_FALSE(single_instance_acquire_on(rig.connect(Bus::Session), "wifi", times).primary);
-  EXPECT_FALSE(single_instance_acquire_on(rig.connect(Bus::Session), std::nullopt, times).primary);
-  {
-    std::lock_guard lock(first.requests->mutex);
-    EXPECT_EQ(first.requests->screens, (std::vector<std::string>{"wifi", ""}));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // A loop that has not taken the page within a short wait is answered busy; whenever the
+    // loop does run, one of the offers finds it in time.
+    const InstanceTimes quick_loop{
+        .call = kLimit, .loop_take = std::chrono::milliseconds(50), .hand_over = kLimit};
+    auto first = single_instance_acquire_on(rig.connect(Bus::Session), std::nullopt, quick_loop);
+    ASSERT_TRUE(first.primary);
+    State state = test::make_state();
+    state.open_requests = first.requests;
+    // The loop has not come to its poll: a start still starting, or one busy with a long turn.
+    auto start = std::async(std::launch::async, [&rig, quick_loop] {
+      return single_instance_acquire_on(rig.connect(Bus::Session), std::string("wifi"), quick_loop);
+    });
+    // Told busy, the start offers its page again; it was never told the page was taken.
+    ASSERT_TRUE(offered(*first.requests, 3, start));
+    EXPECT_NE(start.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    if (!c.window_closes) {
+      // The loop runs: it takes the page of the start's latest offer, and that start ends.
+      LoopStandIn loop(state);
+      auto later = start.get();
+      loop.stop();
+      EXPECT_FALSE(later.primary);
+      EXPECT_EQ(loop.polled(), std::vector<Msg>{Msg::Navigate{Page::Wifi}});
+    } else {
+      state.loop_ended();
+      EXPECT_TRUE(poll(state, kSweepNeverDue).empty());
+      // Refused, the start waits for the closing run to give the name up, then runs as the
+      // instance; nothing of it was taken here.
+      single_instance_release(first);
+      auto later = start.get();
+      EXPECT_TRUE(later.primary);
+      EXPECT_TRUE(later.connection);
+      single_instance_release(later);
+    }
+    single_instance_release(first);
+    EXPECT_FALSE(rig.name_has_owner(Bus::Session, SERVICE_NAME));
   }
-  State state = test::make_state();
-  state.open_requests = first.requests;
-  SentMessages sent;
-  state.set_sender(sent.sender());
-  // The empty name (a start without a page) opens nothing.
-  EXPECT_EQ(poll(state), std::vector<Msg>{Msg::Navigate{Page::Wifi}});
-  EXPECT_TRUE(sent.taken().empty());
 }
 
 TEST(SingleInstance, ServiceAnswersOnlyItsOneMethod) {
@@ -196,6 +238,7 @@ enum class Answer {
   RefusesThenLeaves,    // an error reply, then the name is given up (a run that is closing)
   LeavesWithoutAnswer,  // the connection goes with the call unanswered (a run that ended)
   RefusesAndStays,      // an error reply, the name kept (a run still making its changes)
+  Busy,                 // answers that its loop did not take the page in time, every time
 };
 
 // Owns the name and serves Open on a thread of its own, answering as told.
@@ -211,6 +254,8 @@ class StandInInstance {
       if (answer_ == Answer::Takes) call.createReply().send();
       if (answer_ == Answer::RefusesThenLeaves || answer_ == Answer::RefusesAndStays)
         call.createErrorReply(sdbus::Error("org.talvio.Settings.Error.Closing", "closing")).send();
+      if (answer_ == Answer::Busy)
+        call.createErrorReply(sdbus::Error("org.talvio.Settings.Error.Busy", "busy")).send();
       std::lock_guard lock(mutex_);
       screens_.push_back(screen);
     });
@@ -266,13 +311,18 @@ class StandInInstance {
 };
 
 TEST(SingleInstance, AStartHandsItsPageOverOnlyToAnInstanceThatTakesIt) {
+  // Longer than any bus call takes here, and far shorter than the wait for the instance.
+  constexpr std::chrono::milliseconds kShortCall{500};
   const struct {
     const char* name;
     Answer answer;
     bool start_is_instance;
+    bool goes_past_a_call = false;  // the instance goes only after a bus call's limit
   } kCases[] = {
       {"refused by a closing instance", Answer::RefusesThenLeaves, true},
       {"left unanswered by an instance that ended", Answer::LeavesWithoutAnswer, true},
+      {"left unanswered for longer than a bus call by an instance that then ended",
+       Answer::LeavesWithoutAnswer, true, true},
       {"taken", Answer::Takes, false},
   };
   test::TempHome home;
@@ -281,26 +331,81 @@ TEST(SingleInstance, AStartHandsItsPageOverOnlyToAnInstanceThatTakesIt) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     StandInInstance running(rig, c.answer);
-    // Once the instance, no loop takes its pages: the next start's page waits in its mailbox.
-    auto start = std::async(std::launch::async, [&rig] {
-      return single_instance_acquire_on(rig.connect(Bus::Session), std::string("wifi"),
-                                        {.call = kLimit, .loop_take = {}, .closing = kLimit});
+    const InstanceTimes times{
+        .call = c.goes_past_a_call ? kShortCall : kLimit, .loop_take = kLimit, .hand_over = kLimit};
+    auto start = std::async(std::launch::async, [&rig, times] {
+      return single_instance_acquire_on(rig.connect(Bus::Session), std::string("wifi"), times);
     });
     EXPECT_EQ(running.screens(kLimit), std::vector<std::string>{"wifi"});
+    if (c.goes_past_a_call) {
+      // A paused or loaded instance answers late: the start keeps waiting on it.
+      EXPECT_NE(start.wait_for(3 * kShortCall), std::future_status::ready);
+    }
     if (c.answer != Answer::Takes) running.leave();
     auto later = start.get();
     EXPECT_EQ(later.primary, c.start_is_instance);
     EXPECT_EQ(static_cast<bool>(later.connection), c.start_is_instance);
     if (!c.start_is_instance || !later.primary) continue;
-    // It owns the name and serves Open: the next start hands its page to it.
+    // It owns the name and serves Open: the next start hands its page to its loop.
+    State state = test::make_state();
+    state.open_requests = later.requests;
+    LoopStandIn loop(state);
     EXPECT_FALSE(single_instance_acquire_on(rig.connect(Bus::Session), "sound", kPatient).primary);
-    {
-      std::lock_guard lock(later.requests->mutex);
-      EXPECT_EQ(later.requests->screens, std::vector<std::string>{"sound"});
-    }
+    loop.stop();
+    EXPECT_EQ(loop.polled(), std::vector<Msg>{Msg::Navigate{Page::Sound}});
     single_instance_release(later);
     EXPECT_FALSE(rig.name_has_owner(Bus::Session, SERVICE_NAME));
   }
+}
+
+TEST(SingleInstance, AStartGivesTheHandOverUpAtItsLimitAsTheInstanceAnswered) {
+  const struct {
+    const char* name;
+    Answer answer;
+    bool start_is_instance;
+    const char* line;
+  } kCases[] = {
+      // That window has gone: the user gets a window of this start.
+      {"a closing instance keeps the name", Answer::RefusesAndStays, true,
+       "the closing instance kept the program's name"},
+      // That window is still there: one window per session.
+      {"a running instance is busy every time", Answer::Busy, false,
+       "the running instance was busy"},
+  };
+  test::TempHome home;
+  BusRig rig(BusRig::Options{.system_bus = false});
+  ::unsetenv("WAYLAND_DISPLAY");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StandInInstance running(rig, c.answer);
+    test::LogLines log;
+    const auto later = single_instance_acquire_on(
+        rig.connect(Bus::Session), std::string("wifi"),
+        {.call = kLimit, .loop_take = kLimit, .hand_over = std::chrono::milliseconds(300)});
+    EXPECT_EQ(later.primary, c.start_is_instance);
+    // Without the service: the name is the other instance's.
+    EXPECT_FALSE(later.connection);
+    EXPECT_EQ(log.count(c.line), 1u) << log.text();
+    running.leave();
+  }
+}
+
+TEST(SingleInstance, AStartWhileTheSessionBusHangsRunsWithoutTheServiceAfterItsLimit) {
+  test::TempHome home;
+  BusRig rig(BusRig::Options{.system_bus = false});
+  test::ScopedEnv bus_address("DBUS_SESSION_BUS_ADDRESS", rig.address(Bus::Session));
+  rig.freeze_bus(Bus::Session);
+  test::LogLines log;
+  auto start = std::async(std::launch::async, [] {
+    return single_instance_acquire("wifi", {.handshake = std::chrono::milliseconds(300)});
+  });
+  const bool ended = start.wait_for(kLimit) == std::future_status::ready;
+  rig.thaw_bus(Bus::Session);
+  ASSERT_TRUE(ended) << "the start waited on the bus past its limit";
+  auto alone = start.get();
+  EXPECT_TRUE(alone.primary);
+  EXPECT_FALSE(alone.connection);
+  EXPECT_EQ(log.count("the session bus did not let this start in"), 1u) << log.text();
 }
 
 // Waits until the mailbox holds `screens`, at most kLimit.

@@ -2,6 +2,14 @@
 // hook that counts, and messages that can be injected through its sender. With TEST_WINDOW_TRACE
 // set it writes a line to standard error when the toolkit asks for its window configuration and
 // when it hands back a saved state, so that a test can see their order among the requests.
+//
+// With TEST_WINDOW_HOLD_AT_FIRST_FRAME naming a FIFO, the loop is held in the turn that learns of
+// the first frame until a byte comes through it; a request from another process then waits for
+// the poll hook, which says when it takes it, as the loop says when it takes its end.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +33,37 @@ class TestWindow : public test_support::QuietApp {
     if (std::getenv("TEST_WINDOW_TRACE"))
       std::fprintf(stderr, "test window: saved state restored (%zu bytes)\n", bytes.size());
   }
+  void first_frame_presented() override {
+    const char* fifo = std::getenv("TEST_WINDOW_HOLD_AT_FIRST_FRAME");
+    if (!fifo) return;
+    // Opened for writing too, so that it never reads as hung up before the test writes.
+    const int fd = ::open(fifo, O_RDWR | O_CLOEXEC);
+    std::fprintf(stderr, "test window: held\n");
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      // Bounded, so that a test that never lets go does not leave the program behind.
+      if (::poll(&p, 1, 60000) == 1) {
+        char byte = 0;
+        (void)::read(fd, &byte, 1);
+      }
+      ::close(fd);
+    }
+    request_waiting_ = true;
+  }
+  std::vector<fenra::Message> poll() override {
+    if (request_waiting_) std::fprintf(stderr, "test window: request taken\n");
+    request_waiting_ = false;
+    return {};
+  }
+  void loop_ended() override {
+    if (std::getenv("TEST_WINDOW_HOLD_AT_FIRST_FRAME"))
+      std::fprintf(stderr, "test window: loop ended\n");
+  }
 
  private:
   bool with_config_;
   std::string config_id_;
+  bool request_waiting_ = false;
 };
 
 }  // namespace

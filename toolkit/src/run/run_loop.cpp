@@ -1,11 +1,13 @@
 #include "run/run_loop.h"
 
+#include <poll.h>
 #include <wayland-client.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +164,10 @@ void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted) {
   apply_surface_effects(app);
 }
 
-void after_dispatch(AppData& app) {
+namespace {
+
+// What the events dispatched so far call for before the application is polled.
+void take_dispatched_events(AppData& app) {
   apply_surface_effects(app);
   if (auto focused = std::exchange(app.input.window_focus_change, std::nullopt))
     accessibility_window_focus(app.a11y, *focused);
@@ -175,6 +180,35 @@ void after_dispatch(AppData& app) {
     if (app.app) app.app->first_frame_presented();
     mark_for_redraw(app.surfaces, std::nullopt);
   }
+}
+
+}  // namespace
+
+bool dispatch_waiting_display_events(wl_display* display) {
+  if (display == nullptr) return false;
+  int dispatched = 0;
+  while (wl_display_prepare_read(display) != 0) {
+    const int n = wl_display_dispatch_pending(display);
+    // A broken connection is the next dispatch's to report.
+    if (n < 0) return dispatched > 0;
+    dispatched += n;
+  }
+  pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+  if (::poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) {
+    wl_display_cancel_read(display);
+    return dispatched > 0;
+  }
+  if (wl_display_read_events(display) < 0) return dispatched > 0;
+  return dispatched + std::max(wl_display_dispatch_pending(display), 0) > 0;
+}
+
+void after_dispatch(AppData& app) {
+  take_dispatched_events(app);
+  // What reached the program while this turn went on is taken before the poll hook, which may
+  // take requests of other processes for the window: a close that came first ends the loop
+  // first, and the application refuses them rather than take one no window will show.
+  if (dispatch_waiting_display_events(app.globals.display)) take_dispatched_events(app);
+  if (app.exit || app.surfaces.closed) tell_loop_ended(app);
 
   for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
 
@@ -274,9 +308,7 @@ bool run_turns(AppData& app, EventLoop& loop) {
       if (!outcome.clean_exit) return false;
       break;
     }
-    // The close (or a signal) came in this dispatch: the application stops taking requests
-    // before this turn's poll could take one that no later turn would show.
-    if (app.exit || app.surfaces.closed) tell_loop_ended(app);
+    // A close (or a signal) that came in this dispatch is told in the turn, before its poll.
     after_dispatch(app);
   }
   return true;

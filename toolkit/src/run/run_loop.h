@@ -26,6 +26,10 @@ void apply_surface_effects(AppData& app);
 void reconcile_overlays(AppData& app);
 void reconcile_overlays(AppData& app, const std::vector<Overlay>& wanted);
 
+// Reads and dispatches, without waiting, the events the display's socket already holds; true
+// when any event was dispatched. Only between dispatches: no read may be prepared meanwhile.
+bool dispatch_waiting_display_events(wl_display* display);
+
 // Everything a turn does after the dispatch (drag and tooltip promotion, poll, channels,
 // updates, view, drawing, requests).
 void after_dispatch(AppData& app);

@@ -304,8 +304,9 @@ std::optional<InitError> open_text_scale_channel(AppData& app, EventLoop& loop,
 }
 
 std::optional<InitError> start_timers(AppData& app, EventLoop& loop) {
-  auto poll_src = loop.add_timer(Clock::now() + std::chrono::seconds(5), [&app]() {
-    for (auto& m : app.app->poll()) app.pending.push_back(std::move(m));
+  // Waking the loop is enough: every turn polls the application once its events are taken, so a
+  // poll never runs in the middle of a dispatch, before a close that came with it.
+  auto poll_src = loop.add_timer(Clock::now() + std::chrono::seconds(5), []() {
     return std::optional<Clock::time_point>(Clock::now() + std::chrono::seconds(5));
   });
   if (!poll_src) return loop_setup_error("poll timer insert_source: " + poll_src.error());
