@@ -1,7 +1,8 @@
 // Setting a value made of one word wider than its line (a path or a name a tool printed): 1,000,
-// 10,000 and 100,000 bytes, worked out afresh each time, and found again as a frame finds it; and
-// a word of Bengali syllables, whose cuts the Unicode library's grapheme clusters decide. The
-// fresh cost grows with the word's length, not its square.
+// 10,000 and 100,000 bytes, worked out afresh each time, and found again as a frame finds it; a
+// word of Bengali syllables, whose cuts the Unicode library's grapheme clusters decide; and a name
+// of parts, cut after its own '-', '/', '_' and '.'. The fresh cost grows with the word's length,
+// not its square.
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,27 @@ void BM_SetLongMarkedValueFresh(benchmark::State& state) {
   set_fresh(state, marked_word_of(state.range(0)));
 }
 BENCHMARK(BM_SetLongMarkedValueFresh)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Parts joined by '-', '/', '_' and '.', with now and then a part nearly a line long, so that
+// a line often ends well before the furthest cut it holds and the next one reads its end again.
+std::string punctuated_word_of(std::int64_t bytes) {
+  const std::string parts =
+      "Home-Network-5G-Upstairs/my.device.name_local-" + std::string(120, 'a');
+  std::string w;
+  while (static_cast<std::int64_t>(w.size()) < bytes) w += parts;
+  w.resize(static_cast<std::size_t>(bytes));
+  return w;
+}
+
+void BM_SetLongPunctuatedValueFresh(benchmark::State& state) {
+  set_fresh(state, punctuated_word_of(state.range(0)));
+}
+BENCHMARK(BM_SetLongPunctuatedValueFresh)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)

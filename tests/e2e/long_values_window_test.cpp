@@ -4,7 +4,8 @@
 // networks whose names begin alike each show their whole name, a network's state and an
 // application's name are shown whole, the mute switch shows its whole state and the rotation
 // drop-down its whole choice; a Bluetooth name too wide for its line is cut only between grapheme
-// clusters, and a mount point that must be cut keeps its own size. Where each text lies, and how
+// clusters, a network's name of parts is cut after its hyphens, and a mount point that must be cut
+// keeps its own size. Where each text lies, and how
 // it is set, comes from the same view and layout code laid out in this process; what the window
 // shows there is read from its screenshots.
 #include <gtest/gtest.h>
@@ -637,6 +638,69 @@ TEST_F(LongValuesWindow, ABluetoothNameCutByWidthStartsEveryLineAtAGraphemeClust
   ASSERT_TRUE(launch());
   // The window draws the name on those lines: each shows what is laid out here.
   expect_shown_as_laid_out(expected, inked);
+  stop();
+}
+
+// A network's name of parts, too wide for its line even at its least size, used to be cut
+// anywhere: "Lake-Side-Cafe-Wifi-5G" ended in "Wifi-5" over "G". At the largest text size on a
+// phone it is cut after its hyphens: every line but the last ends with one, so each part starts a
+// line, and the window draws those lines.
+TEST_F(LongValuesWindow, ANetworkNameOfPartsIsCutAfterItsHyphens) {
+  constexpr std::uint32_t kWidth = kPhoneWidth, kHeight = kPhoneHeight;
+  const std::string name = "Lake-Side-Cafe-Wifi-5G";
+  start_on("wifi", "en", kWidth, kHeight, kLargestTextScale);
+  talvio::test::NmMock nm(desktop_->bus(), R"({"Connectivity": 4})");
+  const auto device = nm.add_wifi_device("wlan0");
+  nm.complete_scans(device);
+  talvio::test::NmMock::AccessPoint ap;
+  ap.name = "ap0";
+  ap.ssid = talvio::test::NmMock::bytes(name);
+  ap.strength = 80;
+  ap.flags = 0x1;
+  nm.add_access_point(device, ap);
+  talvio::State state;
+  state.page = Page::Wifi;
+  state.wifi_enabled = true;
+  state.connectivity = 4;
+  talvio::WifiNetwork network;
+  network.ssid = name;
+  network.secured = true;
+  network.strength = 80;
+  state.networks = {network};
+
+  e2e::draw_as_the_program_in_english(kLargestTextScale);
+  const Element tree = talvio::view(state);
+  const auto row = e2e::region_sending(
+      e2e::laid_out(tree, kWidth, kHeight).hit_regions,
+      [](const Msg& m) { return std::holds_alternative<Msg::SelectNetwork>(m.value); });
+  ASSERT_TRUE(row) << "no row for the network";
+  const auto* item = tree::item(tree, name);
+  ASSERT_TRUE(item);
+  const auto lines = row_lines(*item, *row, kWidth, kHeight);
+  ASSERT_GE(lines.size(), 2u) << "the name was not cut: the case shows nothing";
+  fenra::SoftwareCanvas canvas(kWidth, kHeight);
+  ASSERT_GT(canvas.measure_text(name, canvas.responsive_font_size(16) / kLargestTextScale),
+            lines.front().area.width)
+      << "the name fits at its least size: the case shows nothing";
+  // Laid out here, the lines are the name's parts, each line but the last ending at a hyphen.
+  std::string joined;
+  std::vector<fenra::Rect> areas;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    joined += lines[i].text;
+    if (i + 1 < lines.size())
+      EXPECT_EQ(lines[i].text.back(), '-') << "\"" << lines[i].text << "\" is cut inside a part";
+    areas.push_back(lines[i].area);
+  }
+  EXPECT_EQ(joined, name);
+  const RgbaImage expected = drawn_here(tree, kWidth, kHeight);
+  fenra::set_text_scale(1);
+  ASSERT_TRUE(launch());
+  // The window draws the name on those lines, one line of ink on each.
+  const auto shot = expect_shown_as_laid_out(expected, areas);
+  ASSERT_TRUE(shot);
+  const fenra::Rect title{areas.front().x, areas.front().y, areas.front().width,
+                          areas.back().y + areas.back().height - areas.front().y};
+  EXPECT_EQ(ink_bands(*shot, title).size(), lines.size()) << "the lines of ink are not the name's";
   stop();
 }
 

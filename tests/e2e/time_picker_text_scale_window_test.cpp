@@ -7,10 +7,11 @@
 // each on a line of its own under its title, ends in the window), and on tiles 320 and 240 px
 // wide, where the fields draw their digits smaller. First with the time the program loads from
 // the clock, then with times typed into the fields whose digits are narrow (11:11, 17:17, 21:41,
-// 14:47): each digit as wide and as tall as it is drawn free at the size its field draws it, none
-// of it at the field's clip. Where each widget lies, and what a field shows for a time, comes
-// from the same view and layout code laid out in this process; what the program shows is read
-// from the screenshot.
+// 14:47): each digit as wide and as tall as it is drawn free at the one size of both fields, the
+// largest at which every value a field of a time holds (00 to 59) fits, none of it at the field's
+// clip; and the hour's and the minute's digits at one height, which typing another time does not
+// change. Where each widget lies, and what a field shows for a time, comes from the same view and
+// layout code laid out in this process; what the program shows is read from the screenshot.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -222,12 +224,14 @@ int shortest_digit(float size) {
   return shortest;
 }
 
-// The least size a field draws any two digits at: that of the widest of them.
-float least_field_text_size(const Screen& screen, const Field& field) {
-  float least = 1e9f;
-  for (int v = 0; v < 100; ++v)
-    least = std::min(least, field_text_size(screen, field, fmt::format("{:02}", v)));
-  return least;
+// The one size both fields draw their digits at, whatever they hold: the largest at which every
+// value of a time's field, 00 to 59, fits either field.
+float one_field_text_size(const Screen& screen, const std::vector<Field>& fields) {
+  float one = 1e9f;
+  for (const auto& f : fields)
+    for (int v = 0; v < 60; ++v)
+      one = std::min(one, field_text_size(screen, f, fmt::format("{:02}", v)));
+  return one;
 }
 
 // Whether the screen shows `area` as `drawn` does.
@@ -275,10 +279,9 @@ TEST_P(TimePickerTextScaleWindow, EveryDigitAndTheApplyLabelAreDrawnWhole) {
     ASSERT_TRUE(f.text_size) << f.name << " field has no text size";
   }
   const fenra::Rect hour = page.fields[0].rect, minute = page.fields[1].rect;
-  // Whatever the clock's digits, a field draws them no smaller than its widest two digits.
-  std::vector<int> digit;
-  for (const auto& f : page.fields)
-    digit.push_back(shortest_digit(least_field_text_size(screen, f)));
+  // Whatever the clock's digits, both fields draw them at the one size.
+  const float one = one_field_text_size(screen, page.fields);
+  const int digit = shortest_digit(one);
   const int label = ink_height("Apply", responsive(16, screen) * screen.text_scale);
 
   // The last run ended on the Date & Time page, so this start opens it again.
@@ -294,11 +297,11 @@ TEST_P(TimePickerTextScaleWindow, EveryDigitAndTheApplyLabelAreDrawnWhole) {
   const int card_x = static_cast<int>((hour.x + hour.width + minute.x) / 2);
   const int card_y = static_cast<int>(hour.y) + 2;
   // Each field lies on the time picker's card (the card's colour at its corners) and shows two
-  // runs of ink, each apart from the field's clip: as tall as a digit is at the least size the
-  // field draws two digits at or, given the field's text, as wide and as tall as its digits
-  // drawn free at the size the field draws them.
-  auto digits_whole = [&](const RgbaImage& img, const std::vector<std::string>& texts,
-                          bool report) {
+  // runs of ink, each apart from the field's clip: as tall as a digit is at the one size of both
+  // fields or, given the field's text, as wide and as tall as its digits drawn free at that size.
+  // The runs of each field, left to right, go to `seen_runs` where given.
+  auto digits_whole = [&](const RgbaImage& img, const std::vector<std::string>& texts, bool report,
+                          std::vector<std::vector<Glyph>>* seen_runs = nullptr) {
     if (!inside(img, card_x, card_y)) return false;
     const unsigned char* card = img.at(card_x, card_y);
     bool all = true;
@@ -315,15 +318,16 @@ TEST_P(TimePickerTextScaleWindow, EveryDigitAndTheApplyLabelAreDrawnWhole) {
           ok = ok && inside(img, x, y) && !far_apart(img.at(x, y), card);
       const bool on_card = ok;
       const auto runs = ink_runs(img, left, right + 1, top, bottom + 1, card);
+      if (seen_runs) seen_runs->push_back(runs);
       std::vector<Glyph> want;
-      if (!texts.empty()) want = free_runs(texts[i], field_text_size(screen, f, texts[i]));
+      if (!texts.empty()) want = free_runs(texts[i], one);
       ok = ok && runs.size() == 2 && (texts.empty() || want.size() == runs.size());
       std::string seen, free;
       for (std::size_t k = 0; k < runs.size(); ++k) {
         const Glyph& g = runs[k];
         ok = ok && g.left > left && g.right < right && g.top > top && g.bottom < bottom;
         if (texts.empty()) {
-          ok = ok && g.height() >= digit[i] * 9 / 10;
+          ok = ok && g.height() >= digit * 9 / 10;
         } else if (k < want.size()) {
           ok = ok && std::abs(g.width() - want[k].width()) <= 1 &&
                std::abs(g.height() - want[k].height()) <= 1;
@@ -339,7 +343,7 @@ TEST_P(TimePickerTextScaleWindow, EveryDigitAndTheApplyLabelAreDrawnWhole) {
                         << (on_card ? "" : " is not on its card;") << " shows ink" << seen
                         << " between its clip's columns " << left << ".." << right
                         << (texts.empty()
-                                ? "; a whole digit is " + std::to_string(digit[i]) + " px tall"
+                                ? "; a whole digit is " + std::to_string(digit) + " px tall"
                                 : "; \"" + texts[i] + "\" drawn free is" + free);
       }
       all = all && ok;
@@ -403,6 +407,9 @@ TEST_P(TimePickerTextScaleWindow, EveryDigitAndTheApplyLabelAreDrawnWhole) {
   struct Time {
     std::uint8_t hour, minute;
   };
+  // The height of each "1", "4" and "7" shown, digits whose ink has flat ends (no round digit's
+  // overshoot), with the time and the field that showed it.
+  std::vector<std::pair<int, std::string>> flat_digit_heights;
   for (const Time t : {Time{11, 11}, Time{17, 17}, Time{21, 41}, Time{14, 47}}) {
     const std::vector<std::string> texts = {fmt::format("{:02}", t.hour),
                                             fmt::format("{:02}", t.minute)};
@@ -430,8 +437,22 @@ TEST_P(TimePickerTextScaleWindow, EveryDigitAndTheApplyLabelAreDrawnWhole) {
         [&](const RgbaImage& img) { return shows(img, want, hour) && shows(img, want, minute); });
     ASSERT_TRUE(shown) << when << "the time picker never showed the time typed";
     SCOPED_TRACE(when);
-    EXPECT_TRUE(digits_whole(*last, texts, true));
+    std::vector<std::vector<Glyph>> runs;
+    EXPECT_TRUE(digits_whole(*last, texts, true, &runs));
+    for (std::size_t i = 0; i < runs.size() && i < texts.size(); ++i)
+      for (std::size_t k = 0; k < runs[i].size() && k < texts[i].size(); ++k)
+        if (std::string_view("147").find(texts[i][k]) != std::string_view::npos)
+          flat_digit_heights.emplace_back(runs[i][k].height(),
+                                          when + page.fields[i].name + " \"" + texts[i][k] + "\"");
   }
+  // The hour's and the minute's digits stand at one height, whatever time they show.
+  ASSERT_FALSE(flat_digit_heights.empty());
+  const auto [shortest, tallest] =
+      std::minmax_element(flat_digit_heights.begin(), flat_digit_heights.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
+  EXPECT_LE(tallest->first - shortest->first, 1)
+      << "the digits are drawn at more than one height: " << shortest->second << " is "
+      << shortest->first << " px tall, " << tallest->second << " " << tallest->first << " px";
   EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
 }
 

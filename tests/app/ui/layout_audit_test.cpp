@@ -9,9 +9,9 @@
 // chosen) is never cut: its lines are all of it, none clipped, broken only at its blanks (a word
 // too wide for its line even at its size before the text scale aside, which is cut at its own size,
 // between grapheme clusters and never inside a number). A text field's line fits its height, the
-// hour and the minute of a time show their whole value, and a button's label keeps its whole ink
-// inside its button. Icons and controls stay in the window. The theme's wallpaper file is shown
-// whole.
+// hour and the minute of a time show their whole value (at one size whatever the time, on narrow
+// tiles), and a button's label keeps its whole ink inside its button. Icons and controls stay in
+// the window. The theme's wallpaper file is shown whole.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -703,7 +703,8 @@ TEST_P(LayoutAudit, EveryTextStaysInItsPlaceAndShowsWhereItIsCut) {
 // The Date & Time page on tiles narrower than a phone, at each text scale, with the time picker
 // showing every minute and every hour (each minute with the hour of the same number, held within
 // a day): drawn as the audit above draws a page, at every time it holds every rule, the hour and
-// the minute shown whole among them, whichever digits are narrow.
+// the minute shown whole among them, whichever digits are narrow; and on each tile the hour and
+// the minute are drawn at one size, the same at every time, so that stepping them moves nothing.
 class LayoutAuditOfTimes : public DefaultThemePageTest,
                            public testing::WithParamInterface<float> {};
 
@@ -714,6 +715,10 @@ TEST_P(LayoutAuditOfTimes, EveryHourAndMinuteIsShownWholeOnNarrowTiles) {
   show_page(state, Page::DateTime, false);
   constexpr std::array<Window, 2> kTiles = {{{240, 800, 1}, {320, 800, 1}}};
   std::vector<std::string> found;
+  const std::string hour = tr("datetime.hour"), minute_name = tr("datetime.minute");
+  // Per tile, each size the time fields' digits are drawn at, with the first time and field
+  // drawing it.
+  std::map<std::uint32_t, std::map<float, std::string>> sizes;
   for (std::uint8_t minute = 0; minute < 60; ++minute) {
     state.edit_time = EditTime{static_cast<std::uint8_t>(minute % 24), minute, 0};
     const Element root = view(state);
@@ -727,8 +732,22 @@ TEST_P(LayoutAuditOfTimes, EveryHourAndMinuteIsShownWholeOnNarrowTiles) {
       for (const auto& f : findings(rec, root, read))
         if (!accepted(Page::DateTime, "en", window.width, text_scale, f))
           found.push_back(where + f);
+      for (const auto& t : rec.texts) {
+        const auto* field = rec.placed[t.owner].element->as<Element::TextField>();
+        if (field && (field->label == hour || field->label == minute_name))
+          sizes[window.width].emplace(t.size, where + *field->label + " \"" + t.text + "\"");
+      }
     }
   }
+  for (const auto& [width, drawn] : sizes)
+    if (drawn.size() != 1) {
+      std::string at;
+      for (const auto& [size, first] : drawn) at += fmt::format("\n  {:.2f} px: {}", size, first);
+      found.push_back(
+          fmt::format("on the {} px tile the hour and the minute are drawn at {} sizes:", width,
+                      drawn.size()) +
+          at);
+    }
   std::string list;
   for (std::size_t i = 0; i < found.size() && i < 40; ++i) list += found[i] + "\n";
   EXPECT_TRUE(found.empty()) << found.size() << " findings, the first ones:\n" << list;

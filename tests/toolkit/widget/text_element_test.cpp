@@ -73,7 +73,8 @@ std::vector<std::string> line_texts(const std::vector<SetLine>& lines) {
 
 // Where a value's word is too wide for its line even at its least size (10 px a character
 // whatever the size: nothing is gained by drawing smaller), it is cut, and only where a cut
-// cannot change what it reads: after a '/' where the line holds one, never between two digits.
+// cannot change what it reads: after a '/' or a '-' where the line holds one, never between two
+// digits, nor after the point of a number.
 TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutNeverInsideANumber) {
   FixedCanvas canvas;  // 10 characters fit in 101 px
   struct Case {
@@ -88,7 +89,7 @@ TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutNeverInsideANumber) {
       {"aa aa", {"aa aa"}},
       // A run of digits stays whole, on its own line when no line holds more of it.
       {"IMEI 490154203237518", {"IMEI", "490154203237518"}},
-      {"6.18.44-fc-v26331", {"6.18.44-fc", "-v26331"}},
+      {"6.18.44-fc-v26331", {"6.18.44-", "fc-v26331"}},
       {"v26.3312345678901", {"v26.", "3312345678901"}},
   };
   for (const auto& c : cases) {
@@ -146,7 +147,7 @@ TEST(TextValues, AWordWiderThanItsLineIsDrawnSmallerWholeOnItsOwnLine) {
 
 // Where a word must be cut anyway, drawing it smaller gains nothing: it is cut at its own size
 // (its lines as tall as the text's), each line inside its room, together the whole word, a path
-// after its '/'s, a right-to-left word in its own order.
+// after its '/'s and a name after its '-'s and '.'s, a right-to-left word in its own order.
 TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutAtItsOwnSize) {
   SoftwareCanvas canvas(400, 400);
   const std::string hebrew =
@@ -155,13 +156,13 @@ TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutAtItsOwnSize) {
   struct Case {
     std::string text;
     float size, least, room;
-    bool after_slashes;  // every line but the last ends with a '/'
+    bool at_own_breaks;  // every line but the last ends with a '/', '-', '_' or '.'
   } cases[] = {
       {"/usr/share/fenra/themes/default/branding/wallpapers/"
        "talvio-default-wallpaper-light-variant-3840x2160.png",
-       32, 16, 300, false},
+       32, 16, 300, true},
       {"/media/kirsi/backup/photos/", 32, 16, 160, true},
-      {"talvio-laptop-of-the-north-wing-meeting-room.example.org", 32, 16, 300, false},
+      {"talvio-laptop-of-the-north-wing-meeting-room.example.org", 32, 16, 300, true},
       {hebrew, 48, 16, 2.5f * canvas.measure_text("\u05e9\u05dc\u05d5\u05dd", 16), false},
   };
   for (const auto& c : cases) {
@@ -174,7 +175,10 @@ TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutAtItsOwnSize) {
       joined += lines[i].text;
       EXPECT_FLOAT_EQ(lines[i].size, c.size) << lines[i].text;
       EXPECT_LE(lines[i].width, c.room + 0.5f) << lines[i].text;
-      if (c.after_slashes && i + 1 < lines.size()) EXPECT_EQ(lines[i].text.back(), '/');
+      if (c.at_own_breaks && i + 1 < lines.size()) {
+        EXPECT_NE(std::string_view("/-_.").find(lines[i].text.back()), std::string_view::npos)
+            << "\"" << lines[i].text << "\" does not end at a break of the word's own";
+      }
     }
     EXPECT_EQ(joined, c.text);
     const float line = text_line_metrics(canvas, c.size).line_height;
@@ -186,8 +190,11 @@ TEST(TextValues, AWordTooWideEvenAtItsLeastSizeIsCutAtItsOwnSize) {
 // A word cut by width is cut only between grapheme clusters, so that every line reads as the
 // word does there: no family of emoji split after a joiner, no flag pair split (the next line
 // would read other flags), no skin tone or vowel sign, virama, nukta or superscript alef at the
-// head of a line; and never between two digits. 10 px a character, at its least size already.
-TEST(TextValues, AWordCutByWidthIsCutOnlyBetweenGraphemes) {
+// head of a line; and never between two digits. Where the word has breaks of its own (after a
+// '-', a '/', a '_' or a '.'), a line ends at the last of them it holds, so that a name reads by
+// its parts and a path by its folders; only a part too wide for a line alone is cut between
+// clusters. 10 px a character, at its least size already.
+TEST(TextValues, AWordCutByWidthIsCutAtItsOwnBreaksElseOnlyBetweenGraphemes) {
   const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
   const std::string flags[] = {"\U0001F1EB\U0001F1EE", "\U0001F1F8\U0001F1EA",
                                "\U0001F1F3\U0001F1F4", "\U0001F1E9\U0001F1F0",
@@ -227,11 +234,28 @@ TEST(TextValues, AWordCutByWidthIsCutOnlyBetweenGraphemes) {
        31,
        {"\u0631\u062D", "\u0645\u0670\u0646", "\u0631\u062D", "\u0645\u0670\u0646"}},
       {"digits", "SN-4901542032", 51, {"SN-", "4901542032"}},
-      {"plain Latin", "Headphones-Pro-Max", 51, {"Headp", "hones", "-Pro-", "Max"}},
       {"a path",
        "/usr/share/themes/default/wallpaper.png",
        101,
        {"/usr/", "share/", "themes/", "default/", "wallpaper.", "png"}},
+      {"a name of parts",
+       "Home-Network-5G-Upstairs",
+       101,
+       {"Home-", "Network-", "5G-", "Upstairs"}},
+      {"a volume's path",
+       "/media/user/Some_Long_Volume_Name",
+       121,
+       {"/media/user/", "Some_Long_", "Volume_Name"}},
+      {"a host name", "my.device.name.local", 81, {"my.", "device.", "name.", "local"}},
+      {"a part too wide for a line alone",
+       "Headphones-Pro-Max",
+       51,
+       {"Headp", "hones", "-Pro-", "Max"}},
+      {"Bengali parts", pori + "." + pori + pori, 101, {pori + ".", pori + pori}},
+      {"flags by an underscore",
+       flags[0] + "_" + flags[1] + flags[2],
+       61,
+       {flags[0] + "_", flags[1] + flags[2]}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

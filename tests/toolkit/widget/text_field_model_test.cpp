@@ -8,8 +8,10 @@
 #include "toolkit/widget/text_scale_for.h"
 #include "input/text_editing/field_limit.h"
 #include "draw/interaction_records.h"
+#include "fenra/time_entry.h"
 #include "widget/text_edit/draw.h"
 #include "widget/text_edit/model.h"
+#include "widget/text.h"
 
 namespace fenra {
 namespace {
@@ -300,6 +302,72 @@ TEST(TextFieldFontSize, EveryTwoDigitValueShowsWholeInItsField) {
     }
   }
   EXPECT_TRUE(cut.empty()) << cut;
+}
+
+// The rows holding ink, top and bottom.
+std::pair<int, int> ink_rows(const SoftwareCanvas& c) {
+  int lo = 1 << 30, hi = -1;
+  const auto px = c.pixels();
+  for (std::uint32_t y = 0; y < c.height(); ++y)
+    for (std::uint32_t x = 0; x < c.width(); ++x)
+      if (px[(std::size_t(y) * c.width() + x) * 4 + 3] > 60) {
+        lo = std::min(lo, static_cast<int>(y));
+        hi = std::max(hi, static_cast<int>(y));
+      }
+  return {lo, hi};
+}
+
+// A time's field, the hour's as the minute's, draws whatever value it holds at one size: the
+// largest at which every value a field of a time holds (00 to 59) fits it, at text scales 1 to 3,
+// in fields from the narrowest a time's field gets to a wide one. Each value's ink is as wide and
+// as tall as the value drawn free at that size, whichever digits are narrow: so the hour and the
+// minute beside it keep one size as they are stepped or typed.
+TEST(TextFieldFontSize, ATimesFieldDrawsEveryValueAtTheSizeAtWhichItsWidestFits) {
+  const auto on_change = make_time_change_callback([](TimeOfDay) { return Message{}; });
+  const auto two_digits = [](int v) {
+    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+  };
+  std::string differ;
+  for (const float text_scale : {1.0f, 2.0f, 3.0f}) {
+    const TextScaleFor scale(text_scale);
+    for (const float width : {50.4f, 56.0f, 64.0f, 72.0f, 90.0f, 110.0f}) {
+      const Rect r{20, 10, width, 180};
+      SoftwareCanvas field(160, 200), free(260, 200);
+      std::optional<Length> text_size;
+      float one = 1e9f;
+      std::vector<Element> fields;
+      for (int v = 0; v < 60; ++v) {
+        fields.push_back(time_field(on_change, TimeOfDay{}, two_digits(v),
+                                    [](const std::string& t) { return parse_minute({}, t); }));
+        const auto* f = fields.back().as<Element::TextField>();
+        ASSERT_NE(f, nullptr);
+        text_size = f->text_size;
+        one = std::min(one, single_line_font_size(field, r, f->text, false, f->align, text_size));
+      }
+      for (const Element& e : fields) {
+        const auto& f = *e.as<Element::TextField>();
+        field.clear(Color{0, 0, 0, 0});
+        free.clear(Color{0, 0, 0, 0});
+        draw_text_field(f, field, r, false, 0, 0);
+        // Drawn free at the same fraction of a pixel as in the field, so that both are
+        // rasterised alike.
+        const float x = r.x + kFieldPadLeft + align_offset(field, r, f.text, false, f.align, one);
+        free.draw_text(f.text, Color{0, 0, 0, 1}, 30 + x - std::floor(x),
+                       single_line_baseline(r.y, r.height, one), one);
+        const auto [lo, hi] = ink_columns(field);
+        const auto [top, bottom] = ink_rows(field);
+        const auto [free_lo, free_hi] = ink_columns(free);
+        const auto [free_top, free_bottom] = ink_rows(free);
+        if (hi - lo != free_hi - free_lo || bottom - top != free_bottom - free_top)
+          differ += "\"" + f.text + "\" at text scale " + std::to_string(text_scale) + " in " +
+                    std::to_string(width) + " px: ink " + std::to_string(hi - lo + 1) + "x" +
+                    std::to_string(bottom - top + 1) + ", at the size of the widest " +
+                    std::to_string(free_hi - free_lo + 1) + "x" +
+                    std::to_string(free_bottom - free_top + 1) + "\n";
+      }
+    }
+  }
+  EXPECT_TRUE(differ.empty()) << differ;
 }
 
 TEST(TextFieldCaret, MovesBetweenVisualLinesAndStopsAtTheEnds) {

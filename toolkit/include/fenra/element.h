@@ -33,6 +33,9 @@ using WidgetId = std::string;
 using TextCallback = std::shared_ptr<const std::function<Message(std::string)>>;
 using ValueCallback = std::shared_ptr<const std::function<Message(float)>>;
 
+// Texts a field is sized for besides its own, shared by the copies of the element.
+using FieldTexts = std::shared_ptr<const std::vector<std::string>>;
+
 inline TextCallback make_text_callback(std::function<Message(std::string)> f) {
   return std::make_shared<const std::function<Message(std::string)>>(std::move(f));
 }
@@ -149,6 +152,11 @@ class Element {
     CursorIndex cursor = kDefaultCursor;
     // Not drawn: the name a screen reader gives the field, before its placeholder.
     std::optional<std::string> label{};
+    // Every text the field may come to hold (the values of a time's field): a single-line field
+    // given a text size draws its text no larger than the size at which each of these fits too,
+    // so that it keeps one size as its value changes, and fields sized for the same texts in
+    // boxes of one width are drawn at one size.
+    FieldTexts sized_for{};
   };
 
   struct Image {  // kind 3
@@ -488,6 +496,7 @@ struct Interaction {
     bool multiline = false;
     bool select_all_on_focus = false;
     TextAlign align = TextAlign::Left;
+    FieldTexts sized_for{};
   };
   struct Slider {
     ValueCallback on_change{};

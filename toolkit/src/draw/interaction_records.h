@@ -105,6 +105,7 @@ struct FieldHitQuery {
   TextAlign align = TextAlign::Left;
   std::optional<Length> text_size;
   float x = 0, y = 0;
+  FieldTexts sized_for{};
 };
 using FieldHitTest = std::function<std::uint64_t(const FieldHitQuery&)>;
 

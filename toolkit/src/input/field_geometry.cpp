@@ -12,7 +12,7 @@ FieldHitTest drawing_field_hit_test() {
   return [](const FieldHitQuery& q) -> std::uint64_t {
     if (!q.canvas) return q.text.size();
     return text_edit_hit_test(*q.canvas, q.rect, q.text, q.multiline, q.masked, q.caret, q.align,
-                              q.text_size, q.x, q.y, q.reveal_toggle);
+                              q.text_size, q.x, q.y, q.reveal_toggle, q.sized_for);
   };
 #else
   return {};

@@ -63,7 +63,7 @@ Interaction interaction_for(const Element& element) {
             const bool secret = has_reveal ? true : f.password;
             return {Interaction::TextEdit{f.text, f.submit_message, f.reveal_message, f.on_change,
                                           f.text_size, secret, f.multiline && !masked,
-                                          f.select_all_on_focus, f.align}};
+                                          f.select_all_on_focus, f.align, f.sized_for}};
           },
           [](const Element::Slider& s) -> Interaction {
             return {Interaction::Slider{s.on_change, s.on_second, s.value, 24.0f, false}};

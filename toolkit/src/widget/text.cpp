@@ -199,15 +199,25 @@ bool is_digit(char32_t c) {
          (c >= 0xFF10 && c <= 0xFF19);
 }
 
+// The marks after which a word breaks of its own: a name's parts ("Home-Network"), a path's
+// folders, a host's labels ("my.device.local").
+bool is_break_mark(char32_t c) {
+  return c == U'-' || c == U'/' || c == U'_' || c == U'.';
+}
+
 // A word set on one line of `max_width`, at the size at which it fits whole but not below `least`;
 // one that does not fit even there is cut into lines that do at its own `size`, since drawing it
 // smaller would only make it harder to read and still leave it cut. A cut falls only where a
-// grapheme cluster starts that is not a digit after a digit, and ends after a '/' when the line
-// holds one, so a path breaks between its folders. A line that must hold a run too wide for any
-// line (a number, or one wide character) is drawn smaller still, that line alone. `width` is the
-// word's width at `size`. Each character's width comes from one shaping of the word and its
-// clusters from one pass over it, so the cost grows with the word's length, not its square; a
-// word that no size down to `least` fits is not shaped at any other size first.
+// grapheme cluster starts that is not a digit after a digit. A line ends at the last break of the
+// word's own that it holds: after a '-', '/', '_' or '.' (the last of a run of them, and not the
+// point between a number's digits), with more than those marks on the line; so a name reads by its
+// parts and a path by its folders, and only a part too wide for a line alone is cut between
+// clusters. A line that must hold a run too wide for any line (a number, or one wide character) is
+// drawn smaller still, that line alone. `width` is the word's width at `size`. Each character's
+// width comes from one shaping of the word and its clusters from one pass over it, and a line reads
+// again at most the characters the line before it held past its break, so the cost grows with the
+// word's length, not its square; a word that no size down to `least` fits is not shaped at any
+// other size first.
 void set_long_word(std::string_view word, float width, Canvas& canvas,
                    const std::optional<FontHandle>& font, float size, float least, float max_width,
                    std::vector<SetLine>& out) {
@@ -230,27 +240,35 @@ void set_long_word(std::string_view word, float width, Canvas& canvas,
   const auto may_cut = [&](std::size_t i) {
     return i == n || (i > 0 && clusters[i] && !(is_digit(d.chars[i - 1]) && is_digit(d.chars[i])));
   };
+  // Whether the word breaks of its own before character i (0 < i < n).
+  const auto own_break = [&](std::size_t i) {
+    const char32_t before = d.chars[i - 1], after = d.chars[i];
+    if (!is_break_mark(before) || is_break_mark(after)) return false;
+    return !(before == U'.' && i >= 2 && is_digit(d.chars[i - 2]) && is_digit(after));
+  };
   const auto piece = [&](std::size_t from, std::size_t to) {
     return word.substr(d.offsets[from], d.offsets[to] - d.offsets[from]);
   };
   std::size_t from = 0;
   while (from < n) {
-    // The furthest cut the line holds, and the last one after a '/'.
-    std::size_t fits = 0, slash = 0, next = 0;
+    // The furthest cut the line holds, and the last break of the word's own among them.
+    std::size_t fits = 0, own = 0, next = 0;
+    bool more_than_marks = false;
     for (std::size_t i = from + 1; i <= n; ++i) {
+      more_than_marks = more_than_marks || !is_break_mark(d.chars[i - 1]);
       if (!may_cut(i)) continue;
       if (stops[i] - stops[from] > max_width) {
         next = i;
         break;
       }
       fits = i;
-      if (d.chars[i - 1] == U'/' && i < n) slash = i;
+      if (i < n && more_than_marks && own_break(i)) own = i;
     }
     std::size_t to = fits;
     if (to == 0)
       to = next;  // not even the first part fits: it goes alone, smaller
-    else if (to < n && slash > from)
-      to = slash;
+    else if (to < n && own > from)
+      to = own;
     const std::string_view text = piece(from, to);
     FittedLine line{size, run_width(canvas, text, font, size)};
     if (line.width > max_width + 0.5f)

@@ -53,8 +53,9 @@ std::vector<std::string> wrap_text(std::string_view text, Canvas& canvas,
 // A value (a level, a size, a name) set in max_width: one line where it fits, else lines broken
 // only at white space. A word wider than a line has a line of its own at the size at which it
 // fits whole, not below `least` (its size as given, before the text scale); one too wide even at
-// `least` is cut into lines that do at `size`, only between grapheme clusters and never inside a
-// run of digits (a run too wide for any line is drawn smaller, on its line alone). Never
+// `least` is cut into lines that do at `size`, at its own breaks (after a '-', '/', '_' or '.')
+// where a line holds one, else between grapheme clusters, and never inside a run of digits (a run
+// too wide for any line is drawn smaller, on its line alone). Never
 // shortened. Kept on the canvas while its inputs do not change, so a frame costs nothing for a
 // value already set, and setting one costs time linear in its length.
 std::vector<SetLine> set_value_lines(std::string_view text, Canvas& canvas,

@@ -13,6 +13,17 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 
+// Every value a field of a time holds, 00 to 59 (an hour's among them).
+const FieldTexts& time_field_values() {
+  static const FieldTexts values = [] {
+    std::vector<std::string> v;
+    for (char tens = '0'; tens <= '5'; ++tens)
+      for (char ones = '0'; ones <= '9'; ++ones) v.push_back({tens, ones});
+    return std::make_shared<const std::vector<std::string>>(std::move(v));
+  }();
+  return values;
+}
+
 // A size that follows the viewport's shorter side, 412 px being the reference.
 Length responsive(float n) {
   return Length::percent_min(n / 412.0f * 100.0f).clamped(0.7f * n, 1.5f * n);
@@ -99,6 +110,10 @@ Element time_field(TimeChangeCallback on_change, TimeOfDay current, std::string 
   // draws them larger.
   f.width = responsive(72);
   f.text_size = responsive(28);
+  // Where the box is too narrow for two digits at the raised size, the field draws them at the
+  // size at which any value of a time fits: the hour and the minute beside it, in boxes alike,
+  // keep one size, which stepping or typing a value does not change.
+  f.sized_for = time_field_values();
   f.label = std::move(label);
   // The field keeps the time it was built with: text that does not parse re-sends it.
   f.on_change = make_text_callback(

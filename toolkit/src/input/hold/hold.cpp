@@ -61,7 +61,8 @@ std::uint64_t field_offset_at(const InputRecord& input, SurfaceState& s, std::ui
                   field.align,
                   field.text_size,
                   x,
-                  y};
+                  y,
+                  field.sized_for};
   return clamp_offset(field.text, input.field_hit_test(q));
 }
 

@@ -37,6 +37,7 @@ std::optional<TextFieldInfo> text_field_info(const SurfaceState& s, std::uint64_
   info.revealed_toggle = te->reveal_message.has_value();
   info.align = te->align;
   info.text_size = te->text_size;
+  info.sized_for = te->sized_for;
   return info;
 }
 

@@ -20,6 +20,7 @@ struct TextFieldInfo {
   bool revealed_toggle = false;  // the field draws a reveal toggle (it has a reveal message)
   TextAlign align = TextAlign::Left;
   std::optional<Length> text_size;
+  FieldTexts sized_for{};
 };
 
 // The current text of a key: its edited text, else its text field's text, else empty.

@@ -45,7 +45,8 @@ void draw_single_line(const Element::TextField& f, Canvas& canvas, Rect r, bool 
   const bool toggle = f.reveal_message.has_value();
   const float toggle_w = toggle ? kRevealToggleWidth : 0.0f;
   const Rect layout = text_layout_rect(r, toggle);
-  const float fs = single_line_font_size(canvas, layout, f.text, masked, f.align, f.text_size);
+  const float fs =
+      single_line_font_size(canvas, layout, f.text, masked, f.align, f.text_size, f.sized_for);
   SingleLineText line(canvas, layout, f.text, caret, masked, f.align, fs);
 
   std::vector<Rect> saved;

@@ -139,15 +139,25 @@ float visible_width(Rect rect, float font_size) {
 }  // namespace
 
 float single_line_font_size(Canvas& canvas, Rect rect, std::string_view text, bool masked,
-                            TextAlign align, const std::optional<Length>& text_size) {
+                            TextAlign align, const std::optional<Length>& text_size,
+                            const FieldTexts& sized_for) {
   const float full = text_field_font_size(canvas, text_size);
-  if (!text_size || text.empty()) return full;
+  if (!text_size || (text.empty() && !sized_for)) return full;
   const float least =
       std::min(resolve_length(canvas.length_viewport().logical(), *text_size), full);
   const float room = std::max(fitted_text_room(rect, align), 0.0f);
-  return fit_line(full, least, room,
-                  [&](float size) { return shown_width(canvas, text, masked, size, room); })
-      .size;
+  const auto fitted = [&](std::string_view t) {
+    return fit_line(full, least, room,
+                    [&](float size) { return shown_width(canvas, t, masked, size, room); })
+        .size;
+  };
+  // Each text fitted as the field's own would be: the least of those sizes is the one at which
+  // the widest fits, found for every text alike whichever of them the field holds.
+  float size = text.empty() ? full : fitted(text);
+  if (sized_for)
+    for (const auto& t : *sized_for)
+      if (!t.empty()) size = std::min(size, fitted(t));
+  return size;
 }
 
 float single_line_scroll(Canvas& canvas, Rect rect, std::string_view text, std::uint64_t caret,
@@ -301,11 +311,12 @@ std::size_t first_shown_line(std::size_t i, std::size_t n, std::size_t count) {
 std::uint64_t text_edit_hit_test(Canvas& canvas, Rect rect, std::string_view text, bool multiline,
                                  bool masked, std::uint64_t caret, TextAlign align,
                                  const std::optional<Length>& text_size, float x, float y,
-                                 bool reveal_toggle) {
+                                 bool reveal_toggle, const FieldTexts& sized_for) {
   if (text.empty()) return 0;
   if (!multiline || masked) {
     const Rect layout = text_layout_rect(rect, reveal_toggle);
-    const float fs = single_line_font_size(canvas, layout, text, masked, align, text_size);
+    const float fs =
+        single_line_font_size(canvas, layout, text, masked, align, text_size, sized_for);
     SingleLineText line(canvas, layout, text, caret, masked, align, fs);
     return line.offset_at(line.scroll() + (x - rect.x - kFieldPadLeft - line.shift()));
   }

@@ -51,10 +51,12 @@ Rect text_layout_rect(Rect rect, bool reveal_toggle);
 // The size a single-line field draws its text at in `rect` (its text layout rectangle), shared by
 // its drawing and its hit test: its own size times the text scale, except that a field given a
 // text size (one made for a short value, such as the hour of a time) draws it no larger than its
-// box shows the whole text, though never below that size as given: at text scale 1 nothing
-// changes, and a text too long for the box even then scrolls as in any field.
+// box shows the whole text, nor than the box shows each of the texts it is `sized_for` whole,
+// though never below that size as given: at text scale 1 nothing changes, and a text too long for
+// the box even then scrolls as in any field.
 float single_line_font_size(Canvas& canvas, Rect rect, std::string_view text, bool masked,
-                            TextAlign align, const std::optional<Length>& text_size);
+                            TextAlign align, const std::optional<Length>& text_size,
+                            const FieldTexts& sized_for = {});
 
 // Where a single-line field puts its text, shared by its drawing and its hit test. The caret,
 // the selection and presses take their positions from the same shaped run that is drawn, so
@@ -106,7 +108,7 @@ class SingleLineText {
 std::uint64_t text_edit_hit_test(Canvas& canvas, Rect rect, std::string_view text, bool multiline,
                                  bool masked, std::uint64_t caret, TextAlign align,
                                  const std::optional<Length>& text_size, float x, float y,
-                                 bool reveal_toggle = false);
+                                 bool reveal_toggle = false, const FieldTexts& sized_for = {});
 
 // Visible lines of a multi-line field of height h.
 std::size_t visible_lines(float height);
