@@ -71,7 +71,7 @@ class ShapedSearchField : public ::testing::Test {
     ASSERT_TRUE(desktop_.start());
     rig_ = &desktop_.rig();
     ASSERT_TRUE(desktop_.launch({.env = {"FENRA_THEMES_DIR=" + themes_dir()}}));
-    ASSERT_TRUE(desktop_.settled_shot(-1, 30000ms)) << desktop_.program().err();
+    ASSERT_TRUE(desktop_.settled_shot()) << desktop_.program().err();
   }
 
   void TearDown() override {

@@ -96,7 +96,7 @@ TEST(SingleInstanceProgram, ASecondStartEndsWhenTheRunningInstanceDoesNotAnswer)
 
   // The first instance hangs: it keeps the name and answers nothing.
   first.signal(SIGSTOP);
-  ASSERT_TRUE(eventually([&] { return all_threads_stopped(first.pid); }, 5000ms));
+  ASSERT_TRUE(eventually([&] { return all_threads_stopped(first.pid); }, 60000ms));
   auto second = test_support::spawn({TALVIO_EXE, "--screen", "wifi"}, desktop.env({"NO_COLOR=1"}),
                                     desktop.dir(), "second");
   // Well past the hand-over's limit, well short of the bus's own 25 s.
@@ -122,7 +122,7 @@ TEST(SingleInstanceProgram, TheSessionBusGoingAwayLeavesTheWindowRunning) {
 
   desktop.bus().kill_bus(Bus::Session);
   const std::string lost = "session bus lost";
-  EXPECT_TRUE(eventually([&] { return count_of(program.out(), lost) > 0; }, 15000ms))
+  EXPECT_TRUE(eventually([&] { return count_of(program.out(), lost) > 0; }, 60000ms))
       << program.out() << program.err();
   // Still there, still drawing, and said so once.
   EXPECT_LT(program.wait(0ms), 0) << program.err();

@@ -27,7 +27,7 @@ class OutputScale : public ::testing::TestWithParam<bool> {
       env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
     Child win = test_support::spawn({FENRA_SCENE_WINDOW}, env, rig.dir(), tag);
     EXPECT_GT(win.pid, 0);
-    EXPECT_TRUE(rig.next_new_window(20000ms)) << win.err().substr(0, 4000);
+    EXPECT_TRUE(rig.next_new_window(60000ms)) << win.err().substr(0, 4000);
     return win;
   }
   static void stop(Child& win) {

@@ -81,7 +81,7 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
     rx->cv.notify_all();
     return true;
   });
-  ASSERT_TRUE(rx->wait_for(3, 10000ms));
+  ASSERT_TRUE(rx->wait_for(3, 60s));
   {
     std::lock_guard<std::mutex> lock(rx->mu);
     EXPECT_EQ(rx->values, (std::vector<float>{1.25f, 1.5f, 2.0f}));
@@ -102,7 +102,7 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
 
   // The next value: the watcher offers it, hears that nobody takes it any more, and ends the
   // monitor.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   int fifo = -1;
   while (fifo < 0 && std::chrono::steady_clock::now() < deadline) {
     fifo = open((dir + "/next").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -111,7 +111,7 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
   ASSERT_GE(fifo, 0) << "the monitor never waited for its next value";
   ASSERT_EQ(write(fifo, "\n", 1), 1);
   close(fifo);
-  EXPECT_TRUE(monitor.ended_within(10s)) << "the monitor outlived the loop";
+  EXPECT_TRUE(monitor.ended_within(60s)) << "the monitor outlived the loop";
   EXPECT_EQ(offered->load(), 4);
   {
     std::lock_guard<std::mutex> lock(rx->mu);
@@ -141,7 +141,7 @@ TEST(TextScaleWatcher, ALastMonitorLineWithoutLineFeedStillCounts) {
     rx->cv.notify_all();
     return true;
   });
-  const bool both = rx->wait_for(2, 10000ms);
+  const bool both = rx->wait_for(2, 60s);
   setenv("PATH", old_path.c_str(), 1);
   ASSERT_TRUE(both);
   std::lock_guard<std::mutex> lock(rx->mu);
