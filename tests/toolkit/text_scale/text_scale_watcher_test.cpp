@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fenra/child_process.h"
 #include "support/process.h"
 #include "support/sway_rig.h"
 #include "text_scale/watcher.h"
@@ -31,6 +32,16 @@ struct Received {
     std::unique_lock<std::mutex> lock(mu);
     return cv.wait_for(lock, limit, [&] { return values.size() >= n; });
   }
+};
+
+// While it lives, each tool run is given at least a minute: the stand-in gsettings runs at the
+// tools' lowered priority, and on a busy machine its "get" can outlast the watcher's limit,
+// which these tests do not judge.
+struct StandInToolTime {
+  StandInToolTime() { set_least_tool_time(std::chrono::minutes(1)); }
+  ~StandInToolTime() { set_least_tool_time(std::chrono::milliseconds(0)); }
+  StandInToolTime(const StandInToolTime&) = delete;
+  StandInToolTime& operator=(const StandInToolTime&) = delete;
 };
 
 // Writes a fake gsettings: "get" prints `initial`; "monitor" prints the lines, records its pid,
@@ -61,6 +72,7 @@ std::string slurp(const std::string& p) {
 }
 
 TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenTheLoopIsGone) {
+  const StandInToolTime least;
   std::string dir = test_support::make_temp_dir("gsettings");
   ASSERT_EQ(mkfifo((dir + "/next").c_str(), 0600), 0);
   std::string bin =
@@ -121,6 +133,7 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
 }
 
 TEST(TextScaleWatcher, ALastMonitorLineWithoutLineFeedStillCounts) {
+  const StandInToolTime least;
   std::string dir = test_support::make_temp_dir("gsettings");
   std::string bin = dir + "/bin";
   mkdir(bin.c_str(), 0755);
