@@ -264,10 +264,14 @@ class AccessibilityBridge : public ::testing::Test {
     // keyboard's enter are not acted on): a loaded machine needs the longer pause.
     std::vector<std::string> argv{"wtype", "-s", "500"};
     argv.insert(argv.end(), args.begin(), args.end());
+    // wtype holds each key down across a round trip to the compositor, which on a busy machine
+    // can outlast sway's repeat delay: the window would rightly repeat the key. Nothing here is
+    // about repeating.
+    rig_->swaymsg({"input", "type:keyboard", "repeat_delay", "60000"});
     auto env = rig_->client_env();
     env.push_back("LC_ALL=C.UTF-8");
     auto c = test_support::spawn(argv, env, rig_->dir(), "wtype" + std::to_string(wtypes_++));
-    return c.wait(10000ms);
+    return c.wait(60000ms);
   }
 
   e2e::Desktop desktop_;

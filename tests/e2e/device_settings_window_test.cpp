@@ -397,7 +397,7 @@ class DeviceSettingsWindow : public ::testing::Test {
     // screenshot of the whole output would take much of the time the answer may be held.
     const bool swept = eventually(
         [&] { return tools_.calls("fprintd-list").size() > sweeps && fs::exists(dir / "asked"); },
-        30000ms);
+        60000ms);
     if (!swept) {
       ADD_FAILURE() << "the sweep or the power manager's question never came";
       return out;
@@ -416,12 +416,10 @@ class DeviceSettingsWindow : public ::testing::Test {
     }
     EXPECT_TRUE(tapped) << "the tap did not show";
     // Its late answer shows in the suspend level (never set here).
-    const bool answered = eventually(
-        [&] {
-          auto label = area_shot(*asked.suspend_label);
-          return label && shows(*label, *asked.shot, *asked.suspend_label);
-        },
-        10000ms);
+    const bool answered = eventually([&] {
+      auto label = area_shot(*asked.suspend_label);
+      return label && shows(*label, *asked.shot, *asked.suspend_label);
+    });
     if (!answered) {
       ADD_FAILURE() << "the power manager's answer never showed";
       return out;

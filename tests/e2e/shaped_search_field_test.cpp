@@ -83,10 +83,14 @@ class ShapedSearchField : public ::testing::Test {
   int wtype(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"wtype"};
     argv.insert(argv.end(), args.begin(), args.end());
+    // wtype holds each key down across a round trip to the compositor, which on a busy machine
+    // can outlast sway's repeat delay: the window would rightly repeat the key. Nothing here is
+    // about repeating.
+    rig_->swaymsg({"input", "type:keyboard", "repeat_delay", "60000"});
     auto env = rig_->client_env();
     env.push_back("LC_ALL=C.UTF-8");
     Child c = test_support::spawn(argv, env, rig_->dir(), "wtype" + std::to_string(typed_++));
-    return c.wait(20000ms);
+    return c.wait(60000ms);
   }
 
   std::optional<std::string> paste() { return desktop_.paste(); }

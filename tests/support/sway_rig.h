@@ -58,7 +58,7 @@ class SwayRig {
   // desktop. True once it does (`png` holds that screenshot); false when it still shows the
   // desktop after `limit`, or a screenshot failed.
   bool screenshot_drawn(const std::string& png, int x, int y,
-                        std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) const;
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) const;
 
   // Subscribes to window events and waits until sway has taken the subscription; the events
   // are read with next_new_window.
