@@ -98,18 +98,17 @@ bool drain(Fd& out, Fd& err, std::string& out_bytes, Clock::time_point deadline,
 // How many ChangeRun the calling thread is inside.
 thread_local int change_runs = 0;
 
-std::atomic<std::chrono::milliseconds::rep> least_tool_time{0};
-
 }  // namespace
 
 namespace tool_limit {
 
+// The toolkit keeps the least time: its own tools (the text-scale watcher's) take it too.
 void set_least(milliseconds least) {
-  least_tool_time = least.count();
+  fenra::set_least_tool_time(least);
 }
 
 milliseconds granted(milliseconds limit) {
-  return std::max(limit, milliseconds(least_tool_time.load()));
+  return fenra::granted_tool_time(limit);
 }
 
 }  // namespace tool_limit

@@ -58,7 +58,7 @@ class AccessibilityBridge : public ::testing::Test {
          "XDG_RUNTIME_DIR=" + rig_->dir() + "/client-runtime"},
         rig_->dir(), "launcher");
     ASSERT_GT(launcher_.pid, 0);
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (!bus_.name_has_owner(Bus::Session, "org.a11y.Bus") &&
            std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(50ms);
@@ -179,7 +179,7 @@ class AccessibilityBridge : public ::testing::Test {
   void new_reader() { reader_.reset(); }
 
   // One request of the reader; its answer, or none (a failure is the caller's to report).
-  std::optional<json> ask(json request, std::chrono::milliseconds limit = 60s) {
+  std::optional<json> ask(json request, std::chrono::milliseconds limit = 90s) {
     return reader().ask(request, limit);
   }
 
@@ -188,7 +188,10 @@ class AccessibilityBridge : public ::testing::Test {
   // answer; a failure fails the test.
   std::optional<json> client(const std::vector<std::string>& words) {
     std::vector<std::string> w = words;
-    json request{{"timeout", 20}};  // generous: the whole suite shares the machine
+    // Generous: the whole suite shares the machine, beside whatever else loads it (a page
+    // published seconds after the start when idle can take twenty under a load of 50 on 8
+    // cores). Within `ask`'s limit, so that the reader's own answer comes first.
+    json request{{"timeout", 60}};
     if (w.size() >= 2 && w[0] == "--index") {
       request["index"] = std::stoi(w[1]);
       w.erase(w.begin(), w.begin() + 2);
@@ -219,7 +222,7 @@ class AccessibilityBridge : public ::testing::Test {
   // Waits until the node with that role and name satisfies `ok`; its last record.
   json wait_node(const std::string& role, const std::string& name,
                  const std::function<bool(const json&)>& ok,
-                 std::chrono::milliseconds limit = 20s) {
+                 std::chrono::milliseconds limit = 60s) {
     json last;
     json request{{"cmd", "find"}, {"app", kApp}, {"role", role}, {"timeout", 2}};
     request["name"] = name;
@@ -261,10 +264,14 @@ class AccessibilityBridge : public ::testing::Test {
     // keyboard's enter are not acted on): a loaded machine needs the longer pause.
     std::vector<std::string> argv{"wtype", "-s", "500"};
     argv.insert(argv.end(), args.begin(), args.end());
+    // wtype holds each key down across a round trip to the compositor, which on a busy machine
+    // can outlast sway's repeat delay: the window would rightly repeat the key. Nothing here is
+    // about repeating.
+    rig_->swaymsg({"input", "type:keyboard", "repeat_delay", "60000"});
     auto env = rig_->client_env();
     env.push_back("LC_ALL=C.UTF-8");
     auto c = test_support::spawn(argv, env, rig_->dir(), "wtype" + std::to_string(wtypes_++));
-    return c.wait(10000ms);
+    return c.wait(60000ms);
   }
 
   e2e::Desktop desktop_;
@@ -353,7 +360,7 @@ TEST_F(AccessibilityBridge, TreeNodesGoOnTheBusOnlyOnceAClientAsksForThem) {
   // that hands out no reference to a node.
   std::optional<std::pair<std::string, std::string>> on;
   std::string count;
-  const auto end = std::chrono::steady_clock::now() + 20s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   while (count.find("i 1") == std::string::npos && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(100ms);
     if (!on) on = program_on_a11y_bus();
@@ -527,7 +534,7 @@ TEST_F(AccessibilityBridge, CalendarArrowsAndDaysAreReadByWhatTheyDoAndTheirDate
   // Picking the day closes the calendar.
   ASSERT_TRUE(client({"act", kApp, "push button", first, "click"}));
   bool closed = false;
-  const auto end = std::chrono::steady_clock::now() + 20s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   while (!closed && std::chrono::steady_clock::now() < end) {
     auto buttons = client({"all", kApp, "push button"});
     ASSERT_TRUE(buttons);
@@ -561,7 +568,7 @@ TEST_F(AccessibilityBridge, AppKeepsDrawingAndAnsweringInputWhenTheAccessibility
   ASSERT_GT(a11y_bus, 0);
   ASSERT_EQ(kill(a11y_bus, SIGKILL), 0);
   // The program has noticed before the typing that must still reach it.
-  const auto lost = std::chrono::steady_clock::now() + 20s;
+  const auto lost = std::chrono::steady_clock::now() + 60s;
   while (program_.err().find("accessibility bus lost") == std::string::npos &&
          std::chrono::steady_clock::now() < lost)
     std::this_thread::sleep_for(20ms);
@@ -572,7 +579,7 @@ TEST_F(AccessibilityBridge, AppKeepsDrawingAndAnsweringInputWhenTheAccessibility
   ASSERT_EQ(wtype({"blue"}), 0);
   // The typed text filters the home list: the window changes.
   bool changed = false;
-  const auto drawn = std::chrono::steady_clock::now() + 20s;
+  const auto drawn = std::chrono::steady_clock::now() + 60s;
   for (int i = 0; !changed && std::chrono::steady_clock::now() < drawn; ++i) {
     std::this_thread::sleep_for(150ms);
     const std::string now = rig_->dir() + "/after" + std::to_string(i) + ".png";
@@ -656,7 +663,7 @@ TEST_F(AccessibilityBridge, AnAppsRowStartsItsEntrysProgramWithItsQuotedArgument
 
   ASSERT_TRUE(client({"act", kApp, "list item", "Fake Launch Target", "click"}));
   std::optional<std::string> args;
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   while (!(args = talvio::test::read_file(folder / "args")) &&
          std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(50ms);
@@ -703,7 +710,7 @@ TEST_F(AccessibilityBridge, AppIsListedAgainAfterTheRegistryRestarts) {
   pid_t registry = registry_pid();
   ASSERT_GT(registry, 0);
   ASSERT_EQ(kill(registry, SIGKILL), 0);
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   while (registry_pid() == registry && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(50ms);
   // The next client starts a new registry, which learns of the app from the app itself.
@@ -781,7 +788,7 @@ TEST_F(AccessibilityBridge, ControlsBelowTheFoldOfALongPageAreFoundAndBroughtInt
 TEST_F(AccessibilityBridge, AppRejoinsWhenAccessibilityIsTurnedOnAndLeavesWhenTurnedOff) {
   launch();
   auto listed_within = [&](bool want) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (listed() != want) {
       if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(100ms);
@@ -792,7 +799,7 @@ TEST_F(AccessibilityBridge, AppRejoinsWhenAccessibilityIsTurnedOnAndLeavesWhenTu
   // The accessibility bus goes away, and its launcher with it; a new one starts.
   for (pid_t p : talvio::test::child_processes(launcher_.pid))
     if (comm_of(p) == "dbus-daemon") kill(p, SIGKILL);
-  const auto lost = std::chrono::steady_clock::now() + 10s;
+  const auto lost = std::chrono::steady_clock::now() + 60s;
   while (program_.err().find("accessibility bus lost") == std::string::npos &&
          std::chrono::steady_clock::now() < lost)
     std::this_thread::sleep_for(50ms);
@@ -806,7 +813,7 @@ TEST_F(AccessibilityBridge, AppRejoinsWhenAccessibilityIsTurnedOnAndLeavesWhenTu
        "XDG_RUNTIME_DIR=" + rig_->dir() + "/client-runtime"},
       rig_->dir(), "launcher-again");
   ASSERT_GT(launcher_.pid, 0);
-  const auto up = std::chrono::steady_clock::now() + 10s;
+  const auto up = std::chrono::steady_clock::now() + 60s;
   while (session_name_owner("org.a11y.Bus") != launcher_.pid &&
          std::chrono::steady_clock::now() < up)
     std::this_thread::sleep_for(50ms);
@@ -843,7 +850,7 @@ TEST_F(AccessibilityBridge, SwitchesTurnedOffByAnotherPeerThanTheBusLauncherAreN
     }
     return true;
   };
-  const auto end = std::chrono::steady_clock::now() + 20s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   while (!listed() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(listed());
   // Any peer on the session bus can send the launcher's signal from its own connection.
@@ -868,7 +875,7 @@ TEST_F(AccessibilityBridge, SwitchesTurnedOffByAnotherPeerThanTheBusLauncherAreN
   ASSERT_TRUE(set_status("IsEnabled", true));
   ASSERT_TRUE(set_status("ScreenReaderEnabled", false));
   ASSERT_TRUE(set_status("IsEnabled", false));
-  const auto gone = std::chrono::steady_clock::now() + 20s;
+  const auto gone = std::chrono::steady_clock::now() + 60s;
   while (listed() && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(listed());
 }
@@ -937,7 +944,7 @@ esac)sh");
       if (calls[i] == set) return i;
     return std::nullopt;
   };
-  const auto end = std::chrono::steady_clock::now() + 20s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   while (!index_of_set() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(index_of_set()) << "the text size was never written";
@@ -951,7 +958,7 @@ esac)sh");
       if (calls[i] == get) return true;
     return false;
   };
-  const auto reread = std::chrono::steady_clock::now() + 20s;
+  const auto reread = std::chrono::steady_clock::now() + 60s;
   while (!read_after_set() && std::chrono::steady_clock::now() < reread)
     std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(read_after_set());
@@ -1097,7 +1104,7 @@ TEST_F(AccessibilityBridge, FocusStaysOnTheSecondDeviceChosenAsThePanelsMoveAbov
   click(first);
   ASSERT_TRUE(wait_focused(first["name"]));
   // Its panel opens under it.
-  const auto opened = std::chrono::steady_clock::now() + 20s;
+  const auto opened = std::chrono::steady_clock::now() + 60s;
   while (buttons() == no_panel && std::chrono::steady_clock::now() < opened)
     std::this_thread::sleep_for(20ms);
   ASSERT_GT(buttons(), no_panel);
@@ -1115,7 +1122,7 @@ TEST_F(AccessibilityBridge, FocusStaysOnTheSecondDeviceChosenAsThePanelsMoveAbov
   // Return chooses it again, which closes its panel; no other device's opens.
   keyboard->tap(KEY_ENTER);
   keyboard->sync();
-  const auto closed = std::chrono::steady_clock::now() + 20s;
+  const auto closed = std::chrono::steady_clock::now() + 60s;
   while (buttons() != no_panel && std::chrono::steady_clock::now() < closed)
     std::this_thread::sleep_for(20ms);
   EXPECT_EQ(buttons(), no_panel) << all("").dump();
@@ -1130,7 +1137,7 @@ class AccessibilityBridgeOnDemand : public AccessibilityBridge {
 TEST_F(AccessibilityBridgeOnDemand, AppStartsTheAccessibilityBusWhenNoneRunsYet) {
   ASSERT_FALSE(bus_.name_has_owner(Bus::Session, "org.a11y.Bus"));
   launch();
-  const auto end = std::chrono::steady_clock::now() + 20s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   while (!bus_.name_has_owner(Bus::Session, "org.a11y.Bus") &&
          std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(50ms);

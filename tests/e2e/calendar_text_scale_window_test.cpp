@@ -286,7 +286,7 @@ TEST_P(CalendarTextScaleWindow, EachMonthsTitleKeepsClearOfTheArrowsAndItsDaysSh
   bool opened = false;
   std::optional<RgbaImage> shot;
   auto show_month = [&](int month) {
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
       const auto [date, time] = clock_now();
       if (want.months_ahead != month || want.clock != date + " " + time)

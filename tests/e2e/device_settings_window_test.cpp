@@ -122,8 +122,9 @@ bool same_rows(const RgbaImage& a, const RgbaImage& b, int from, int to) {
                     b.pixels.begin() + std::ptrdiff_t(from * row));
 }
 
-// Waits until the predicate holds, at most `limit`.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 15000ms) {
+// Waits until the predicate holds, at most `limit` (which a loaded machine needs: the tools
+// run at a lowered priority).
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 60000ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;
@@ -201,7 +202,7 @@ class DeviceSettingsWindow : public ::testing::Test {
 
   // Starts the program with extra arguments and environment; true once its window is there.
   bool launch(const std::vector<std::string>& extra, const std::vector<std::string>& extra_env = {},
-              std::chrono::milliseconds limit = 20000ms) {
+              std::chrono::milliseconds limit = 60000ms) {
     std::vector<std::string> env = {
         "WAYLAND_DISPLAY=" + std::string(kDisplay),
         "XDG_RUNTIME_DIR=" + runtime_->path().string(),
@@ -228,7 +229,7 @@ class DeviceSettingsWindow : public ::testing::Test {
   }
 
   // A screenshot once two in a row agree; none after `limit`.
-  std::optional<RgbaImage> settled_shot(std::chrono::milliseconds limit = 8000ms) {
+  std::optional<RgbaImage> settled_shot(std::chrono::milliseconds limit = e2e::kSettleLimit) {
     return desktop_.settled_shot(-1, limit);
   }
 
@@ -329,8 +330,8 @@ class DeviceSettingsWindow : public ::testing::Test {
       return out;
     }
     // A sweep has been taken in once its last tool ran: the page shows the battery.
-    if (!eventually([&] { return !calls_of("GetPolicy").empty(); }, 30000ms) ||
-        !eventually([&] { return !tools_.calls("fprintd-list").empty(); }, 30000ms)) {
+    if (!eventually([&] { return !calls_of("GetPolicy").empty(); }) ||
+        !eventually([&] { return !tools_.calls("fprintd-list").empty(); })) {
       ADD_FAILURE() << "the power manager or the sweep was never asked";
       return out;
     }
@@ -396,7 +397,7 @@ class DeviceSettingsWindow : public ::testing::Test {
     // screenshot of the whole output would take much of the time the answer may be held.
     const bool swept = eventually(
         [&] { return tools_.calls("fprintd-list").size() > sweeps && fs::exists(dir / "asked"); },
-        30000ms);
+        60000ms);
     if (!swept) {
       ADD_FAILURE() << "the sweep or the power manager's question never came";
       return out;
@@ -415,12 +416,10 @@ class DeviceSettingsWindow : public ::testing::Test {
     }
     EXPECT_TRUE(tapped) << "the tap did not show";
     // Its late answer shows in the suspend level (never set here).
-    const bool answered = eventually(
-        [&] {
-          auto label = area_shot(*asked.suspend_label);
-          return label && shows(*label, *asked.shot, *asked.suspend_label);
-        },
-        10000ms);
+    const bool answered = eventually([&] {
+      auto label = area_shot(*asked.suspend_label);
+      return label && shows(*label, *asked.shot, *asked.suspend_label);
+    });
     if (!answered) {
       ADD_FAILURE() << "the power manager's answer never showed";
       return out;
@@ -433,7 +432,7 @@ class DeviceSettingsWindow : public ::testing::Test {
       out.held_too_long = true;
       return out;
     }
-    if (!eventually([&] { return fs::exists(dir / "told"); }, 10000ms)) {
+    if (!eventually([&] { return fs::exists(dir / "told"); })) {
       ADD_FAILURE() << "the change never reached the power manager";
       return out;
     }
@@ -551,7 +550,7 @@ class DeviceSettingsWindow : public ::testing::Test {
       ADD_FAILURE() << program_.err();
       return std::nullopt;
     }
-    if (!eventually(listed, 30000ms)) {
+    if (!eventually(listed)) {
       ADD_FAILURE() << "the outputs were not listed\n" << program_.err();
       return std::nullopt;
     }
@@ -978,9 +977,8 @@ TEST_F(DeviceSettingsWindow, SilentPeersNeitherHoldBackTheWindowNorItsInput) {
   talvio::test::SocketServer compositor(socket_path(),
                                         [](const std::string&) { return std::nullopt; });
   tools_.install_script("wpctl", R"(echo $$ >> "$FAKE_DIR/hanging.pids"; exec sleep 120)");
-  ASSERT_TRUE(launch({"--screen", "sound"}, {}, 20000ms))
-      << "no window while the peers were silent\n"
-      << program_.err();
+  ASSERT_TRUE(launch({"--screen", "sound"}, {})) << "no window while the peers were silent\n"
+                                                 << program_.err();
   ASSERT_TRUE(eventually([&] { return !compositor.requests().empty(); }));
   ASSERT_TRUE(eventually([&] { return !tools_.calls("wpctl").empty(); }));
   const auto before = settled_shot();
@@ -1126,8 +1124,7 @@ TEST_F(DeviceSettingsWindow, ASwitchOffTheCompositorTakesLateKeepsTheLastLitScre
 
     // The program has taken in what came after the time-out once its log says so.
     const std::string said = "screen HDMI-A-1 on or off: ";
-    const bool logged =
-        eventually([&] { return program_.out().find(said) != std::string::npos; }, 12000ms);
+    const bool logged = eventually([&] { return program_.out().find(said) != std::string::npos; });
     EXPECT_TRUE(logged) << "nothing was logged of the switch-off's time-out";
     const std::string log = program_.out() + program_.err();
     EXPECT_NE(log.find(said + "the compositor did not answer"), std::string::npos) << log;
@@ -1340,9 +1337,9 @@ esac)");
     });
   };
   // Tap right after a sweep has read its last desktop key: the next sweep is seconds away.
-  ASSERT_TRUE(eventually([&] { return gets_of_last_key() > 0; }, 30000ms)) << program_.err();
+  ASSERT_TRUE(eventually([&] { return gets_of_last_key() > 0; })) << program_.err();
   const auto first_sweeps = gets_of_last_key();
-  ASSERT_TRUE(eventually([&] { return gets_of_last_key() > first_sweeps; }, 30000ms));
+  ASSERT_TRUE(eventually([&] { return gets_of_last_key() > first_sweeps; }));
   const auto before = settled_shot();
   ASSERT_TRUE(before);
   tap(night_light);

@@ -135,10 +135,10 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
   tools_.install("mmcli", "");
   tools_.install("fprintd-list", "");
   tools_.install_script("powerprofilesctl", "/bin/sleep 1; echo balanced\n");
-  // Sweeps 15 s apart instead of the program's 5: a sweep's result then arrives long before the
-  // next sweep may begin, time enough for screenshots on a busy machine to show it between the
-  // two.
-  extra_env_.push_back("TALVIO_TEST_TIMES=sweep-every=15000");
+  // Sweeps 30 s apart instead of the program's 5: a sweep's result then arrives long before the
+  // next sweep may begin, time enough for screenshots on a busy machine (a few busy processes
+  // per core) to show it between the two.
+  extra_env_.push_back("TALVIO_TEST_TIMES=sweep-every=30000");
   const auto sweeps_started = [this] { return tools_.calls("mmcli").size(); };
   const auto sweeps_near_end = [this] { return tools_.calls("fprintd-list").size(); };
 
@@ -155,12 +155,12 @@ TEST_F(FirstFrame, BatteryDataIsDrawnAsSoonAsTheSnapshotArrives) {
     if (sweeps_near_end() <= ended) break;
     ended = sweeps_near_end();
     if (sweeps_started() != ended) continue;
-    auto img = desktop_.settled_shot(-1, 20000ms);
+    auto img = desktop_.settled_shot();
     if (img && sweeps_started() == ended) without = std::move(img);
   }
   ASSERT_TRUE(without) << "no picture of the page between two sweeps";
 
-  // The next sweep, which a poll turn starts at least 15 s after the first one, reads a
+  // The next sweep, which a poll turn starts at least 30 s after the first one, reads a
   // battery. Its result arrives about a second after that turn; a poll would only take it at a
   // later turn, the one that also starts the sweep after it. So the battery must be on screen
   // while no further sweep has begun. (A generous deadline, for a slow machine.)

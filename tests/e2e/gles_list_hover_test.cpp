@@ -69,9 +69,9 @@ TEST(GlesListHover, HoverOverTheScrolledHomeListLeavesWhatAFreshFrameShows) {
   const auto bottom = static_cast<std::uint32_t>(list->y + list->height - 6);
   // A settled screenshot unlike `before`; none when nothing changed within the limit.
   auto changed_shot = [&](const RgbaImage& before) -> std::optional<RgbaImage> {
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + e2e::kSettleLimit;
     while (std::chrono::steady_clock::now() < end) {
-      auto img = desktop.settled_shot(-1, 30s);
+      auto img = desktop.settled_shot();
       if (img && img->pixels != before.pixels) return img;
     }
     return std::nullopt;
@@ -89,14 +89,18 @@ TEST(GlesListHover, HoverOverTheScrolledHomeListLeavesWhatAFreshFrameShows) {
   pointer.move_to(x + 2, bottom);
   // Up the list over a few rows and back down to the cut row, then to a row above it: the
   // cut row, hovered last, is repainted unhovered down to the list's edge.
+  std::optional<RgbaImage> last;
   for (int step = 0; step <= 8; ++step) {
     const int k = step <= 4 ? step : 8 - step;
     pointer.move_to(x, bottom - static_cast<std::uint32_t>(k * 45));
-    ASSERT_TRUE(desktop.settled_shot(-1, 30s));
+    last = desktop.settled_shot();
+    ASSERT_TRUE(last);
   }
+  // Two rows up from the cut row: the tint moves, and the screen that shows it is the one
+  // kept (a busy machine can leave the cut row's frame on screen for a while).
   pointer.move_to(x + 40, bottom - 100);
-  const auto hovered = desktop.settled_shot(-1, 30s);
-  ASSERT_TRUE(hovered);
+  const auto hovered = changed_shot(*last);
+  ASSERT_TRUE(hovered) << "the hover did not move to the row two rows up";
   desktop.rig().screenshot(desktop.dir() + "/hovered.png");
 
   // The same state drawn afresh: a notch down and a notch back up to the top redraw the whole

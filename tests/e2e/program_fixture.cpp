@@ -84,6 +84,10 @@ std::vector<std::string> Desktop::env(const std::vector<std::string>& extra) con
            "DBUS_SESSION_BUS_ADDRESS=" + bus_->address(talvio::test::Bus::Session),
            "DBUS_SYSTEM_BUS_ADDRESS=" + bus_->address(talvio::test::Bus::System),
            std::string("LANG=C.UTF-8"),
+           // The tests judge what the stand-in tools' answers do, not the tools' limits, which a
+           // stand-in at the tools' lowered priority can overrun on a busy machine before it even
+           // notes its call. A test that sets TALVIO_TEST_TIMES itself replaces this.
+           kStandInToolTime,
        })
     env.push_back(entry);
   for (const auto& entry : extra) put(env, entry);

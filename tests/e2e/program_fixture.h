@@ -44,6 +44,11 @@ struct DesktopOptions {
 // longer on a busy machine than a limit that the test does not judge.
 inline const std::string kStandInToolTime = "TALVIO_TEST_TIMES=tool-least=60000";
 
+// How long a screen may take to settle. The program's start, which settles within 2 s on an
+// idle machine, takes up to 15 s at a load of 50 on 8 cores; a settled screen ends the wait at
+// once, so only a screen that never settles costs the whole limit.
+inline constexpr std::chrono::milliseconds kSettleLimit{60000};
+
 // One start of the program.
 struct Launch {
   std::vector<std::string> args{};  // after the program's name and --light
@@ -52,7 +57,7 @@ struct Launch {
   // The whole command line instead of the program's name, --light and `args`, when not empty.
   std::vector<std::string> argv{};
   bool software = true;  // FENRA_FORCE_SOFTWARE=1; false: OpenGL ES where the machine has it
-  std::chrono::milliseconds limit{20000};  // for the window to map
+  std::chrono::milliseconds limit{60000};  // for the window to map (seconds on a busy machine)
 };
 
 class Desktop {
@@ -77,8 +82,8 @@ class Desktop {
   std::filesystem::path state_home() const { return home_ / ".local/state"; }
 
   // The environment a program starts with: the compositor's display and runtime folder, the
-  // home and its XDG folders, the buses and LANG=C.UTF-8; `extra` entries replace those of the
-  // same name.
+  // home and its XDG folders, the buses, LANG=C.UTF-8 and kStandInToolTime; `extra` entries
+  // replace those of the same name.
   std::vector<std::string> env(const std::vector<std::string>& extra = {}) const;
   // The same as a whole environment for talvio::test::run_process (PATH included).
   std::map<std::string, std::string> env_map(const std::vector<std::string>& extra = {}) const;
@@ -88,7 +93,7 @@ class Desktop {
   test_support::Child& program() { return program_; }
   bool running() const { return program_.pid > 0; }
   // Ends the program with SIGTERM; its exit status (-1 when it did not end within `limit`).
-  int stop(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  int stop(std::chrono::milliseconds limit = std::chrono::milliseconds(60000));
 
   // Whether sway's tree holds a window of the process now.
   bool shows_window_of(pid_t pid) const;
@@ -100,8 +105,11 @@ class Desktop {
   std::optional<test_support::RgbaImage> shot();
   // A screenshot once two in a row, 150 ms apart, agree in their top `rows` (all when
   // negative): drawing there has settled, an animation below may go on. None after `limit`.
+  // Two shots that agree show only that nothing was drawn between them: a test that needs a
+  // given frame (the first one after a change of scale, a page's rows after its tools
+  // answered) waits for its cause first.
   std::optional<test_support::RgbaImage> settled_shot(
-      int rows = -1, std::chrono::milliseconds limit = std::chrono::milliseconds(8000));
+      int rows = -1, std::chrono::milliseconds limit = kSettleLimit);
   // What another application gets when it pastes now; none when nobody serves the selection
   // within 5 s.
   std::optional<std::string> paste();

@@ -61,6 +61,19 @@ std::size_t finer(const test_support::RgbaImage& shot) {
   return test_support::finer_than_logical_pixels(shot, 0, 0, shot.width - 1, shot.height - 1);
 }
 
+// Waits until the program's request log, from `from` on, shows a buffer of scale 2 for a
+// window of 640 × 400 logical pixels (the output at scale 2). A screen that merely stops
+// changing is not enough: on a busy machine the first frame, drawn before the window knows its
+// scale, can stay on screen for seconds.
+bool drawn_at_scale_two(e2e::Desktop& desktop, std::size_t from) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (;;) {
+    if (scale_two_buffer(desktop.program().err(), from, 640, 400)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
 TEST_P(ProgramScaleChange, TheWindowIsRedrawnSharpAtTheNewScaleWithoutARestart) {
   e2e::Desktop desktop({.system_bus = false});
   ASSERT_TRUE(desktop.start());
@@ -74,22 +87,17 @@ TEST_P(ProgramScaleChange, TheWindowIsRedrawnSharpAtTheNewScaleWithoutARestart) 
 
   rig.swaymsg({"output", "HEADLESS-1", "scale", "2"});
   // The window is 640 × 400 logical pixels now: its buffers are 1280 × 800.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  bool redrawn = false;
-  while (!redrawn && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(100ms);
-    redrawn = scale_two_buffer(desktop.program().err(), mark, 640, 400);
-  }
-  ASSERT_TRUE(redrawn) << desktop.program().err().substr(mark, 6000);
+  ASSERT_TRUE(drawn_at_scale_two(desktop, mark)) << desktop.program().err().substr(mark, 6000);
   rig.stable_tree();
-  const auto changed = desktop.settled_shot(-1, 30s);
+  const auto changed = desktop.settled_shot();
   ASSERT_TRUE(changed) << "the screen kept changing after the scale change";
   ASSERT_EQ(desktop.stop(), 0);
 
   ASSERT_TRUE(launch(desktop));
-  const auto started = desktop.settled_shot(-1, 30s);
+  ASSERT_TRUE(drawn_at_scale_two(desktop, 0)) << desktop.program().err().substr(0, 6000);
+  rig.stable_tree();
+  const auto started = desktop.settled_shot();
   ASSERT_TRUE(started) << "the screen kept changing after the start";
-  EXPECT_NE(desktop.program().err().find(".set_buffer_scale(2)"), std::string::npos);
   ASSERT_EQ(desktop.stop(), 0);
 
   // A fresh start at scale 2 shows thousands of logical pixels with finer detail (every edge of

@@ -71,7 +71,7 @@ class ShapedSearchField : public ::testing::Test {
     ASSERT_TRUE(desktop_.start());
     rig_ = &desktop_.rig();
     ASSERT_TRUE(desktop_.launch({.env = {"FENRA_THEMES_DIR=" + themes_dir()}}));
-    ASSERT_TRUE(desktop_.settled_shot(-1, 30000ms)) << desktop_.program().err();
+    ASSERT_TRUE(desktop_.settled_shot()) << desktop_.program().err();
   }
 
   void TearDown() override {
@@ -83,10 +83,14 @@ class ShapedSearchField : public ::testing::Test {
   int wtype(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"wtype"};
     argv.insert(argv.end(), args.begin(), args.end());
+    // wtype holds each key down across a round trip to the compositor, which on a busy machine
+    // can outlast sway's repeat delay: the window would rightly repeat the key. Nothing here is
+    // about repeating.
+    rig_->swaymsg({"input", "type:keyboard", "repeat_delay", "60000"});
     auto env = rig_->client_env();
     env.push_back("LC_ALL=C.UTF-8");
     Child c = test_support::spawn(argv, env, rig_->dir(), "wtype" + std::to_string(typed_++));
-    return c.wait(20000ms);
+    return c.wait(60000ms);
   }
 
   std::optional<std::string> paste() { return desktop_.paste(); }

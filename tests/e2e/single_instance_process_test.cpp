@@ -70,16 +70,16 @@ TEST(SingleInstanceProgram, SecondStartHandsOverItsPageAndEnds) {
       std::string("WAYLAND_DISPLAY=") + CompositorPeer::kDisplay};
   auto second =
       test_support::spawn({TALVIO_EXE, "--screen", "wifi"}, later_env, rig.dir(), "second");
-  EXPECT_EQ(second.wait(20000ms), 0) << second.err();
+  EXPECT_EQ(second.wait(60000ms), 0) << second.err();
   auto third = test_support::spawn({TALVIO_EXE}, later_env, rig.dir(), "third");
-  EXPECT_EQ(third.wait(20000ms), 0) << third.err();
+  EXPECT_EQ(third.wait(60000ms), 0) << third.err();
   const std::string raise = R"({"action":"activate_app_id","app_id":"talvio-settings"})";
   EXPECT_EQ(compositor.finish(), std::vector<std::string>(2, raise));
 
   // One window only, and the first instance still runs and ends cleanly.
   EXPECT_FALSE(rig.next_new_window(300ms));
   first.signal(SIGTERM);
-  EXPECT_EQ(first.wait(10000ms), 0) << first.err();
+  EXPECT_EQ(first.wait(60000ms), 0) << first.err();
   EXPECT_FALSE(bus.name_has_owner(Bus::Session, "org.talvio.Settings"));
   // The first window went to the page the second start asked for (the third asked for none)
   // and kept it to its end, as the page it saves on exit says.
@@ -90,7 +90,7 @@ TEST(SingleInstanceProgram, SecondStartHandsOverItsPageAndEnds) {
 // Stops every thread of the program and waits until they have all stopped.
 ::testing::AssertionResult pause(test_support::Child& program) {
   program.signal(SIGSTOP);
-  if (eventually([&] { return all_threads_stopped(program.pid); }, 5000ms))
+  if (eventually([&] { return all_threads_stopped(program.pid); }, 60000ms))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the program did not stop";
 }
@@ -129,7 +129,7 @@ TEST(SingleInstanceProgram, AStartAtAPausedWindowThatThenClosesOpensAWindowOfIts
   ASSERT_TRUE(desktop.start());
   ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}}));
   auto& first = desktop.program();
-  ASSERT_TRUE(desktop.window_of(first.pid, true, 20000ms));
+  ASSERT_TRUE(desktop.window_of(first.pid, true, 60000ms));
 
   ASSERT_TRUE(pause(first));
   auto second = test_support::spawn({TALVIO_EXE, "--light", "--screen", "wifi"},
@@ -150,12 +150,12 @@ TEST(SingleInstanceProgram, AStartAtAPausedWindowThatThenClosesOpensAWindowOfIts
   // before the page, refuses the page and gives the name up on its way out.
   desktop.rig().swaymsg({"[pid=" + std::to_string(first.pid) + "]", "kill"});
   first.signal(SIGCONT);
-  EXPECT_EQ(first.wait(30000ms), 0) << first.out() << first.err();
+  EXPECT_EQ(first.wait(60000ms), 0) << first.out() << first.err();
   // The start runs as the instance: its own window comes up.
-  EXPECT_TRUE(desktop.window_of(second.pid, true, 30000ms)) << second.out() << second.err();
+  EXPECT_TRUE(desktop.window_of(second.pid, true, 60000ms)) << second.out() << second.err();
   EXPECT_TRUE(desktop.bus().name_has_owner(Bus::Session, "org.talvio.Settings"));
   second.signal(SIGTERM);
-  EXPECT_EQ(second.wait(10000ms), 0) << second.err();
+  EXPECT_EQ(second.wait(60000ms), 0) << second.err();
 }
 
 TEST(SingleInstanceProgram, AStartWhileTheSessionBusHangsOpensItsWindowWithoutTheService) {
@@ -168,12 +168,12 @@ TEST(SingleInstanceProgram, AStartWhileTheSessionBusHangsOpensItsWindowWithoutTh
   } thaw{desktop};
   // The bus keeps the start's connection and never lets it in: past the handshake's limit the
   // start runs on, as without a session bus.
-  ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}, .limit = 45000ms}));
+  ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}, .limit = 60000ms}));
   auto& program = desktop.program();
   EXPECT_EQ(count_of(program.out(), "the session bus did not let this start in"), 1u)
       << program.out();
   EXPECT_TRUE(desktop.settled_shot());
-  EXPECT_EQ(desktop.stop(15000ms), 0) << program.out() << program.err();
+  EXPECT_EQ(desktop.stop(60000ms), 0) << program.out() << program.err();
 }
 
 TEST(SingleInstanceProgram, TheSessionBusGoingAwayLeavesTheWindowRunning) {
@@ -185,7 +185,7 @@ TEST(SingleInstanceProgram, TheSessionBusGoingAwayLeavesTheWindowRunning) {
 
   desktop.bus().kill_bus(Bus::Session);
   const std::string lost = "session bus lost";
-  EXPECT_TRUE(eventually([&] { return count_of(program.out(), lost) > 0; }, 15000ms))
+  EXPECT_TRUE(eventually([&] { return count_of(program.out(), lost) > 0; }, 60000ms))
       << program.out() << program.err();
   // Still there, still drawing, and said so once.
   EXPECT_LT(program.wait(0ms), 0) << program.err();
@@ -200,7 +200,7 @@ TEST(SingleInstanceProgram, AClosedWindowLeavesTheScreenAndTheProcessEndsWhileTh
   ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}}));
   auto& program = desktop.program();
   ASSERT_TRUE(desktop.bus().name_has_owner(Bus::Session, "org.talvio.Settings"));
-  ASSERT_TRUE(desktop.window_of(program.pid, true, 10000ms));
+  ASSERT_TRUE(desktop.window_of(program.pid, true, 60000ms));
 
   // The session bus hangs: it keeps every connection and answers nothing.
   desktop.bus().freeze_bus(Bus::Session);
@@ -211,9 +211,9 @@ TEST(SingleInstanceProgram, AClosedWindowLeavesTheScreenAndTheProcessEndsWhileTh
   const auto closed = std::chrono::steady_clock::now();
   desktop.rig().swaymsg({"[app_id=talvio-settings]", "kill"});
   // Both well short of the 25 s a bus call waits for its answer unless told otherwise.
-  EXPECT_TRUE(desktop.window_of(program.pid, false, 10000ms)) << "the closed window stayed";
+  EXPECT_TRUE(desktop.window_of(program.pid, false, 20000ms)) << "the closed window stayed";
   const auto gone = std::chrono::steady_clock::now();
-  EXPECT_EQ(program.wait(15000ms), 0) << program.out() << program.err();
+  EXPECT_EQ(program.wait(20000ms), 0) << program.out() << program.err();
   const auto ms = [&](auto at) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(at - closed).count());

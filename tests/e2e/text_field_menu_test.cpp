@@ -103,7 +103,7 @@ class TextFieldMenu : public ::testing::Test {
     rig_ = &desktop_.rig();
     rig_->swaymsg({"output", "HEADLESS-1", "scale", std::to_string(kScale)});
     ASSERT_TRUE(desktop_.launch({.env = {"FENRA_THEMES_DIR=" + themes_dir()}}));
-    ASSERT_TRUE(desktop_.settled_shot(-1, 30000ms)) << desktop_.program().err();
+    ASSERT_TRUE(desktop_.settled_shot()) << desktop_.program().err();
   }
 
   void TearDown() override {
@@ -127,7 +127,7 @@ class TextFieldMenu : public ::testing::Test {
   std::optional<RgbaImage> changed_shot(const RgbaImage& before) {
     const auto end = std::chrono::steady_clock::now() + 10000ms;
     while (std::chrono::steady_clock::now() < end) {
-      auto img = desktop_.settled_shot(-1, 30000ms);
+      auto img = desktop_.settled_shot();
       if (img && img->pixels != before.pixels) return img;
     }
     return std::nullopt;
@@ -153,7 +153,7 @@ TEST_F(TextFieldMenu, AtScaleThreeLabelsSitInTheirRowsAndAClickRunsTheRowDrawnTh
   // out of the menu, and nothing is hovered.
   const std::uint32_t rest_x = 20, rest_y = kHeight - 20;
   pointer.move_to(rest_x, rest_y);
-  const auto before = desktop_.settled_shot(-1, 30000ms);
+  const auto before = desktop_.settled_shot();
   ASSERT_TRUE(before);
 
   pointer.move_to(px, py);

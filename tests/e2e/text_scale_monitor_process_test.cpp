@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,11 +21,25 @@ TEST(TextScaleMonitor, AnEndlessLineIsSkippedAndTheNextValueApplies) {
   ASSERT_TRUE(desktop.start());
   auto& tools = desktop.tools();
 
-  // What the window looks like at text size 2 from the start.
+  // What the window looks like at text size 1, the size it is drawn at until gsettings answers.
+  tools.install_script("gsettings", "if [ \"$1\" = monitor ]; then exec sleep 300; fi\necho 1.0\n");
+  ASSERT_TRUE(desktop.launch());
+  const auto at_one = desktop.settled_shot();
+  ASSERT_TRUE(at_one);
+  ASSERT_EQ(desktop.stop(), 0);
+
+  // What the window looks like at text size 2 from the start. Its first frames can come before
+  // the answer (the tool runs at a lowered priority, seconds later on a busy machine): the
+  // picture kept is the first settled one past size 1.
   tools.install_script("gsettings", "if [ \"$1\" = monitor ]; then exec sleep 300; fi\necho 2.0\n");
   ASSERT_TRUE(desktop.launch());
-  const auto large = desktop.settled_shot();
-  ASSERT_TRUE(large);
+  std::optional<test_support::RgbaImage> large;
+  for (const auto until = std::chrono::steady_clock::now() + e2e::kSettleLimit;
+       !large && std::chrono::steady_clock::now() < until;) {
+    auto shot = desktop.settled_shot();
+    if (shot && !e2e::same_top_rows(*shot, *at_one)) large = std::move(shot);
+  }
+  ASSERT_TRUE(large) << "the window never showed text size 2";
   ASSERT_EQ(desktop.stop(), 0);
 
   // Now at 1, until the monitor, once told to, prints 50 MB without a line feed, then 2.

@@ -136,7 +136,7 @@ TEST(TextScaleWindow, EachNetworksNameSitsAboveItsSecuredOrOpenLine) {
     }
     return all;
   };
-  const auto end = std::chrono::steady_clock::now() + 30s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   std::optional<RgbaImage> last;
   bool shown = false;
   while (!shown && std::chrono::steady_clock::now() < end) {

@@ -378,7 +378,7 @@ TEST_P(TimePickerTextScaleWindow, EveryDigitAndTheApplyLabelAreDrawnWhole) {
   };
   // The first screenshot within 30 s that `good` accepts, else the last one taken.
   auto wait_for = [&](const auto& good) {
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     std::optional<RgbaImage> last;
     while (std::chrono::steady_clock::now() < end) {
       last = desktop.shot();

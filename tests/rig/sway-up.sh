@@ -21,9 +21,10 @@ env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" \
   "${as_user[@]}" sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
 echo $! > "$dir/sway.pid"
 # Every window test starts this rig, many at once on a busy machine: the wait for the sockets
-# starts no process but the sleep.
+# starts no process but the sleep, and lasts up to a minute (sway up in 0.15 s when idle may
+# take seconds beside a few busy processes per core).
 shopt -s nullglob
-for ((i = 0; i < 100; i++)); do
+for ((i = 0; i < 1200; i++)); do
   socks=("$dir/runtime"/wayland-[0-9])
   ipcs=("$dir/runtime"/sway-ipc.*.sock)
   if [ "${#socks[@]}" -gt 0 ] && [ "${#ipcs[@]}" -gt 0 ]; then

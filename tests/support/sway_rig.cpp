@@ -4,16 +4,20 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -58,6 +62,81 @@ std::string run_capture(const std::vector<std::string>& argv) {
   }
   close(p[0]);
   return out;
+}
+
+// sway's IPC: each message is "i3-ipc", the payload's length and the message's type (both
+// 32-bit, in the machine's order), then the payload.
+constexpr char kIpcMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr std::size_t kIpcHeader = sizeof kIpcMagic + 8;
+constexpr std::uint32_t kRunCommand = 0, kSubscribe = 2, kGetTree = 4;
+constexpr std::uint32_t kWindowEvent = 0x80000003u, kTickEvent = 0x80000007u;
+
+// How long a request may wait for its reply: a compositor beside a few busy processes per core
+// answers within seconds; one that does not answer in a minute is not answering.
+constexpr auto kIpcReplyLimit = 60s;
+
+int ipc_connect(const std::string& socket_path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (socket_path.size() >= sizeof addr.sun_path) {
+    close(fd);
+    return -1;
+  }
+  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool ipc_send(int fd, std::uint32_t type, const std::string& payload) {
+  std::string message(kIpcMagic, sizeof kIpcMagic);
+  const auto length = static_cast<std::uint32_t>(payload.size());
+  message.append(reinterpret_cast<const char*>(&length), sizeof length);
+  message.append(reinterpret_cast<const char*>(&type), sizeof type);
+  message += payload;
+  std::size_t sent = 0;
+  while (sent < message.size()) {
+    const ssize_t n = send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+struct IpcMessage {
+  std::uint32_t type = 0;
+  std::string payload;
+};
+
+// The next whole message from `buf` and then `fd`, waiting until `until`; none when the time
+// ran out or the connection failed. Bytes of a later message stay in `buf`.
+std::optional<IpcMessage> ipc_read(int fd, std::string& buf,
+                                   std::chrono::steady_clock::time_point until) {
+  for (;;) {
+    if (buf.size() >= kIpcHeader) {
+      std::uint32_t length = 0, type = 0;
+      std::memcpy(&length, buf.data() + sizeof kIpcMagic, sizeof length);
+      std::memcpy(&type, buf.data() + sizeof kIpcMagic + 4, sizeof type);
+      if (buf.size() >= kIpcHeader + length) {
+        IpcMessage message{type, buf.substr(kIpcHeader, length)};
+        buf.erase(0, kIpcHeader + length);
+        return message;
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+    char chunk[65536];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return std::nullopt;
+    buf.append(chunk, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace
@@ -167,11 +246,8 @@ SwayRig::~SwayRig() {
 void SwayRig::stop() {
   if (stopped_) return;
   stopped_ = true;
-  if (subscriber_.pid > 0) {
-    subscriber_.signal(SIGTERM);
-    subscriber_.wait(2000ms);
-  }
   if (subscriber_fd_ >= 0) close(subscriber_fd_);
+  subscriber_fd_ = -1;
   run_capture({rig_script("sway-down.sh"), dir_});
 }
 
@@ -180,9 +256,25 @@ std::vector<std::string> SwayRig::client_env() const {
 }
 
 std::string SwayRig::swaymsg(const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {"swaymsg", "-s", swaysock_};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_capture(argv);
+  std::uint32_t type = kRunCommand;
+  std::string payload;
+  if (args.size() == 2 && args[0] == "-t") {
+    if (args[1] != "get_tree") {
+      std::fprintf(stderr, "the sway rig does not send %s\n", args[1].c_str());
+      return {};
+    }
+    type = kGetTree;
+  } else {
+    for (const auto& word : args) payload += (payload.empty() ? "" : " ") + word;
+  }
+  const int fd = ipc_connect(swaysock_);
+  if (fd < 0) return {};
+  std::string buf;
+  std::optional<IpcMessage> reply;
+  if (ipc_send(fd, type, payload))
+    reply = ipc_read(fd, buf, std::chrono::steady_clock::now() + kIpcReplyLimit);
+  close(fd);
+  return reply ? reply->payload : std::string();
 }
 
 std::string SwayRig::stable_tree(std::chrono::milliseconds limit) const {
@@ -205,7 +297,11 @@ bool SwayRig::screenshot(const std::string& png, const std::string& geometry) co
   }
   argv.push_back(png);
   Child c = spawn(argv, env, dir_, "grim");
-  return c.wait(10000ms) == 0;
+  // grim waits for the compositor to draw the frame it copies: seconds on a busy machine.
+  if (c.wait(60000ms) == 0) return true;
+  c.signal(SIGKILL);
+  c.wait(5000ms);
+  return false;
 }
 
 bool SwayRig::screenshot_drawn(const std::string& png, int x, int y,
@@ -225,69 +321,29 @@ bool SwayRig::screenshot_drawn(const std::string& png, int x, int y,
 }
 
 void SwayRig::subscribe_windows() {
-  int p[2];
-  if (pipe2(p, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (subscriber_fd_ >= 0) close(subscriber_fd_);
+  subscriber_buf_.clear();
+  subscriber_fd_ = ipc_connect(swaysock_);
+  if (subscriber_fd_ < 0) return;
   // Tick events too: sway answers a subscription to them with a first tick at once, which tells
-  // that the subscription is live.
-  std::vector<std::string> argv = {"swaymsg", "-s", swaysock_,   "-m",
-                                   "-r",      "-t", "subscribe", "[\"window\",\"tick\"]"};
-  std::vector<char*> av;
-  for (auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-  av.push_back(nullptr);
-  posix_spawnp(&subscriber_.pid, "swaymsg", &fa, nullptr, av.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(p[1]);
-  subscriber_fd_ = p[0];
-  // A window mapped before the subscription is live would go unreported: wait for the first
-  // tick. What follows it is kept for next_new_window.
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  for (;;) {
-    auto first = subscriber_buf_.find("\"first\": true");
-    if (first == std::string::npos) first = subscriber_buf_.find("\"first\":true");
-    if (first != std::string::npos) {
-      const auto nl = subscriber_buf_.find('\n', first);
-      if (nl != std::string::npos) {
-        subscriber_buf_.erase(0, nl + 1);
-        return;
-      }
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    pollfd pfd{subscriber_fd_, POLLIN, 0};
-    if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) return;
-    char buf[8192];
-    const ssize_t n = read(subscriber_fd_, buf, sizeof buf);
-    if (n <= 0) return;
-    subscriber_buf_.append(buf, static_cast<size_t>(n));
-  }
+  // that the subscription is live. A window mapped before that would go unreported.
+  if (!ipc_send(subscriber_fd_, kSubscribe, R"(["window","tick"])")) return;
+  const auto until = std::chrono::steady_clock::now() + kIpcReplyLimit;
+  while (auto message = ipc_read(subscriber_fd_, subscriber_buf_, until))
+    if (message->type == kTickEvent) return;
 }
 
 std::optional<std::string> SwayRig::next_new_window(std::chrono::milliseconds limit) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    auto nl = subscriber_buf_.find('\n');
-    while (nl != std::string::npos) {
-      std::string line = subscriber_buf_.substr(0, nl);
-      subscriber_buf_.erase(0, nl + 1);
-      if (line.find("\"change\": \"new\"") != std::string::npos ||
-          line.find("\"change\":\"new\"") != std::string::npos)
-        return line;
-      nl = subscriber_buf_.find('\n');
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || subscriber_fd_ < 0) return std::nullopt;
-    pollfd pfd{subscriber_fd_, POLLIN, 0};
-    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-    char buf[8192];
-    ssize_t n = read(subscriber_fd_, buf, sizeof buf);
-    if (n <= 0) return std::nullopt;
-    subscriber_buf_.append(buf, static_cast<size_t>(n));
+  if (subscriber_fd_ < 0) return std::nullopt;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (auto message = ipc_read(subscriber_fd_, subscriber_buf_, until)) {
+    if (message->type != kWindowEvent) continue;
+    const auto& json = message->payload;
+    if (json.find("\"change\": \"new\"") != std::string::npos ||
+        json.find("\"change\":\"new\"") != std::string::npos)
+      return json;
   }
+  return std::nullopt;
 }
 
 std::size_t finer_than_logical_pixels(const RgbaImage& shot, int left, int top, int right,

@@ -44,7 +44,10 @@ class SwayRig {
   // WAYLAND_DISPLAY=..., XDG_RUNTIME_DIR=... for clients.
   std::vector<std::string> client_env() const;
 
-  // Runs swaymsg with these arguments; its standard output.
+  // Sends what `swaymsg` with these arguments sends ({"-t", "get_tree"} for a query, the words
+  // of a command otherwise) over sway's socket; the reply's JSON, empty when none came. Spoken
+  // here rather than through swaymsg, which gives up on a reply after 3 s: a compositor on a
+  // busy machine can take longer.
   std::string swaymsg(const std::vector<std::string>& args) const;
   // get_tree, read until two reads 100 ms apart agree (at most `limit`).
   std::string stable_tree(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const;
@@ -55,12 +58,12 @@ class SwayRig {
   // desktop. True once it does (`png` holds that screenshot); false when it still shows the
   // desktop after `limit`, or a screenshot failed.
   bool screenshot_drawn(const std::string& png, int x, int y,
-                        std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) const;
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) const;
 
-  // Subscribes to window events and waits until sway has taken the subscription; lines of
-  // JSON are read with next_new_window.
+  // Subscribes to window events and waits until sway has taken the subscription; the events
+  // are read with next_new_window.
   void subscribe_windows();
-  // The next "new" window event's line, waiting at most `limit`.
+  // The next "new" window event's JSON, waiting at most `limit`.
   std::optional<std::string> next_new_window(std::chrono::milliseconds limit);
 
   // Stops sway (the same as destruction).
@@ -69,9 +72,8 @@ class SwayRig {
  private:
   SwayRig() = default;
   std::string dir_, wayland_display_, swaysock_;
-  Child subscriber_;
-  int subscriber_fd_ = -1;
-  std::string subscriber_buf_;
+  int subscriber_fd_ = -1;      // a connection to sway's socket that subscribed to window events
+  std::string subscriber_buf_;  // what it read past the last whole message
   bool stopped_ = false;
 };
 

@@ -106,7 +106,7 @@ VirtualKeyboard::~VirtualKeyboard() {
   if (display_) wl_display_disconnect(display_);
 }
 
-void VirtualKeyboard::key(std::uint32_t code, bool pressed) {
+void VirtualKeyboard::key(std::uint32_t code, bool pressed, bool then_sync) {
   wl_proxy_marshal_flags(static_cast<wl_proxy*>(keyboard_), kKey, nullptr, 1, 0, time_++, code,
                          pressed ? 1u : 0u);
   std::uint32_t mask = 0;
@@ -116,7 +116,7 @@ void VirtualKeyboard::key(std::uint32_t code, bool pressed) {
     depressed_ = pressed ? (depressed_ | mask) : (depressed_ & ~mask);
     send_modifiers();
   }
-  sync();
+  if (then_sync) sync();
 }
 
 void VirtualKeyboard::send_modifiers() {
@@ -132,8 +132,8 @@ void VirtualKeyboard::up(std::uint32_t code) {
 }
 
 void VirtualKeyboard::tap(std::uint32_t code) {
-  down(code);
-  up(code);
+  key(code, true, false);
+  key(code, false);
 }
 
 void VirtualKeyboard::ctrl_tap(std::uint32_t code) {

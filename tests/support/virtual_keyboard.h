@@ -25,7 +25,8 @@ class VirtualKeyboard {
   // Evdev key codes (linux/input-event-codes.h).
   void down(std::uint32_t code);
   void up(std::uint32_t code);
-  // Down and up.
+  // Down and up, sent together: a key held across a wait for the compositor would be held as
+  // long as a busy machine makes that wait, long enough for the window to repeat it.
   void tap(std::uint32_t code);
   // Down and up while Control is held.
   void ctrl_tap(std::uint32_t code);
@@ -34,7 +35,8 @@ class VirtualKeyboard {
 
  private:
   VirtualKeyboard() = default;
-  void key(std::uint32_t code, bool pressed);
+  // Sends the key; then waits for the compositor unless `then_sync` is false.
+  void key(std::uint32_t code, bool pressed, bool then_sync = true);
   void send_modifiers();
 
   wl_display* display_ = nullptr;

@@ -49,7 +49,7 @@ TEST_P(StartupAgainstFakeCompositor, MissingShellStopsStartupAfterBindingTheClam
       {FENRA_TEST_WINDOW},
       {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-fake", "FENRA_FORCE_SOFTWARE=1"},
       runtime, "window");
-  EXPECT_EQ(win.wait(10000ms), 1);
+  EXPECT_EQ(win.wait(60000ms), 1);
   EXPECT_EQ(fake.compositor_bound_version(), GetParam().bound);
   std::string err = win.err();
   EXPECT_NE(err.find("fenra::run failed during init: Wayland protocol `xdg_wm_base` unavailable: "
@@ -69,7 +69,7 @@ TEST(StartupAgainstFakeCompositorIdentity, DifferingConfiguredAppIdWarnsOnceAndA
       {FENRA_TEST_WINDOW, "--config-id", "other-id"},
       {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-fake", "FENRA_FORCE_SOFTWARE=1"},
       runtime, "window");
-  EXPECT_EQ(win.wait(10000ms), 1);
+  EXPECT_EQ(win.wait(60000ms), 1);
   std::string err = win.err();
   const std::string line =
       "fenra: window_config app_id other-id differs from App::app_id talvio-settings; "
@@ -84,7 +84,7 @@ TEST(StartupWithoutCompositor, ConnectionFailureIsReported) {
   auto win = test_support::spawn({FENRA_TEST_WINDOW},
                                  {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-none"},
                                  runtime, "window");
-  EXPECT_EQ(win.wait(10000ms), 1);
+  EXPECT_EQ(win.wait(60000ms), 1);
   EXPECT_NE(win.err().find("fenra::run failed during init: Wayland connection failed: "),
             std::string::npos)
       << win.err();

@@ -65,7 +65,7 @@ TEST_P(MainWindow, MapsWithIdentityFillsPageColourAndEndsCleanlyOnSigterm) {
       << err;
 
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(60000ms), 0);
   EXPECT_NE(win.err().find("fenra: SIGTERM received, exiting cleanly\n"), std::string::npos)
       << win.err();
 }
@@ -83,7 +83,7 @@ TEST(MainWindowLifecycle, SigintEndsCleanlyWithItsOwnLine) {
   ASSERT_TRUE(compositor.launch({FENRA_TEST_WINDOW}));
   Child& win = compositor.program();
   win.signal(SIGINT);
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(60000ms), 0);
   EXPECT_NE(win.err().find("fenra: SIGINT received, exiting cleanly\n"), std::string::npos);
 }
 
@@ -94,7 +94,7 @@ TEST(MainWindowLifecycle, LosingTheCompositorPrintsOneLineAndExits) {
   ASSERT_TRUE(compositor.launch({FENRA_TEST_WINDOW}));
   Child& win = compositor.program();
   rig->stop();
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(60000ms), 0);
   std::string err = win.err();
   auto first = err.find("fenra: wayland connection lost");
   EXPECT_NE(first, std::string::npos) << err;
@@ -110,7 +110,7 @@ TEST(MainWindowLifecycle, WithoutWindowConfigurationTheTitleIsFenra) {
   std::string tree = rig->stable_tree();
   EXPECT_NE(tree.find("\"name\": \"fenra\""), std::string::npos) << tree;
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(60000ms), 0);
 }
 
 // The order of start-up as the compositor sees it: the application's window configuration is
@@ -133,7 +133,7 @@ TEST(MainWindowStartup, ConfigurationThenSavedSessionThenWindowThenSeatsOutputsA
                                 {.env = {"WAYLAND_DEBUG=client", "TEST_WINDOW_TRACE=1"}}));
   Child& win = compositor.program();
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(60000ms), 0);
   const std::string log = win.err();
   // Where in the request log the first bind of `iface` is.
   auto bound = [&](const std::string& iface) {
@@ -183,7 +183,7 @@ TEST(MainWindowBuffers, TakeTheCanvasByteOrderWhenTheCompositorOffersIt) {
   Child& win = compositor.program();
   ASSERT_TRUE(compositor.rig().screenshot_drawn(compositor.rig().dir() + "/shot.png", 1276, 796));
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(60000ms), 0);
   const std::string log = win.err();
   // wl_shm format codes: ABGR8888 is its four-character code, ARGB8888 is 0.
   const std::string abgr = std::to_string(0x34324241u);

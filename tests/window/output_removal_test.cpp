@@ -81,7 +81,7 @@ TEST(OutputRemoval, TheWindowGivesBackTheOutputOfAnUnpluggedMonitor) {
       EXPECT_EQ(server.newest("wl_output"), nullptr);
     }
     win.signal(SIGTERM);
-    EXPECT_EQ(win.wait(10000ms), 0) << win.err();
+    EXPECT_EQ(win.wait(60000ms), 0) << win.err();
   }
 }
 

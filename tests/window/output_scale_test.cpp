@@ -27,12 +27,12 @@ class OutputScale : public ::testing::TestWithParam<bool> {
       env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
     Child win = test_support::spawn({FENRA_SCENE_WINDOW}, env, rig.dir(), tag);
     EXPECT_GT(win.pid, 0);
-    EXPECT_TRUE(rig.next_new_window(20000ms)) << win.err().substr(0, 4000);
+    EXPECT_TRUE(rig.next_new_window(60000ms)) << win.err().substr(0, 4000);
     return win;
   }
   static void stop(Child& win) {
     win.signal(SIGTERM);
-    EXPECT_EQ(win.wait(10000ms), 0);
+    EXPECT_EQ(win.wait(60000ms), 0);
   }
 };
 
@@ -95,7 +95,7 @@ TEST_P(OutputScale, WindowRedrawsAtTheNewScaleAndMatchesAFreshStartAtIt) {
 
   Child fresh = start_window(*rig, "fresh");
   rig->stable_tree();
-  ASSERT_TRUE(rig->screenshot_drawn(rig->dir() + "/first.png", 640, 400, 30s));
+  ASSERT_TRUE(rig->screenshot_drawn(rig->dir() + "/first.png", 640, 400));
   auto b = settled_screenshot(*rig, rig->dir() + "/started.png", 60s);
   ASSERT_TRUE(b) << "the screen kept changing after the start";
   EXPECT_NE(fresh.err().find("set_buffer_scale(2)"), std::string::npos);

@@ -130,9 +130,9 @@ TEST_P(RevealedPassword, PressesLandOnTheDrawnCharacters) {
   // Typing proves the window is drawn and listening before the pointer acts.
   keyboard->tap(KEY_END);
   keyboard->tap(KEY_Y);
-  ASSERT_TRUE(wait_for_output(win, "change:" + c.text + "y\n", 10000ms)) << win.out() << win.err();
+  ASSERT_TRUE(wait_for_output(win, "change:" + c.text + "y\n", 60000ms)) << win.out() << win.err();
   keyboard->tap(KEY_BACKSPACE);
-  ASSERT_TRUE(wait_for_output(win, "change:" + c.text + "\n", 10000ms)) << win.out();
+  ASSERT_TRUE(wait_for_output(win, "change:" + c.text + "\n", 60000ms)) << win.out();
 
   const auto x = static_cast<std::uint32_t>(from->first),
              y = static_cast<std::uint32_t>(from->second);
@@ -153,7 +153,7 @@ TEST_P(RevealedPassword, PressesLandOnTheDrawnCharacters) {
       break;
   }
   keyboard->tap(KEY_Z);
-  EXPECT_TRUE(wait_for_output(win, "change:" + c.want + "\n", 10000ms)) << win.out();
+  EXPECT_TRUE(wait_for_output(win, "change:" + c.want + "\n", 60000ms)) << win.out();
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, RevealedPassword,

@@ -45,7 +45,7 @@ TEST_P(SceneWindow, ShowsTheViewBelowTheFallbackNotice) {
     for (int y = 205; y < 250 && !text; ++y) text = probe(*shot, x, y)[0] < 128;
   EXPECT_TRUE(text);
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(60000ms), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SceneWindow, ::testing::Values(true, false),

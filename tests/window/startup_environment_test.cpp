@@ -66,7 +66,7 @@ TEST(DebugLayout, AnyValueOfTheVariableOutlinesWhatTakesInput) {
     else
       EXPECT_EQ(red, 0) << png;
     compositor.program().signal(SIGTERM);
-    EXPECT_EQ(compositor.program().wait(10000ms), 0);
+    EXPECT_EQ(compositor.program().wait(60000ms), 0);
   }
 }
 
@@ -91,7 +91,7 @@ TEST(StartupWithoutOptionalGlobals, TheWindowDrawsItsFirstFrameAndEndsCleanly) {
     bound.insert(bind.strings.at(0).value_or(""));
   EXPECT_EQ(bound, (std::set<std::string>{"wl_compositor", "wl_shm", "xdg_wm_base"}));
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0) << win.err();
+  EXPECT_EQ(win.wait(60000ms), 0) << win.err();
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ struct Session {
   ::testing::AssertionResult start(const std::vector<std::string>& args = {}) {
     auto started = compositor.start({.keyboard = true});
     if (!started) return started;
+    // wtype holds each key down across a round trip to the compositor, which on a busy machine
+    // can outlast sway's repeat delay: the window would rightly repeat the key. Nothing here is
+    // about repeating.
+    compositor.rig().swaymsg({"input", "type:keyboard", "repeat_delay", "60000"});
     std::vector<std::string> argv{FENRA_TYPING_WINDOW};
     argv.insert(argv.end(), args.begin(), args.end());
     return compositor.launch(argv);
@@ -37,7 +41,7 @@ struct Session {
     auto env = rig.client_env();
     env.push_back("LC_ALL=C.UTF-8");  // wtype reads its text argument in the locale's encoding
     Child c = test_support::spawn(argv, env, rig.dir(), "wtype");
-    return c.wait(10000ms);
+    return c.wait(60000ms);
   }
 };
 
@@ -45,16 +49,16 @@ TEST(TypingUnderSway, TypedTextEditsTheFocusedFieldAndEveryEditIsAnnounced) {
   Session s;
   ASSERT_TRUE(s.start()) << s.win.err();
   ASSERT_EQ(s.wtype({"héllo"}), 0);
-  ASSERT_TRUE(wait_for_output(s.win, "change:héllo\n", 10000ms)) << s.win.out() << s.win.err();
+  ASSERT_TRUE(wait_for_output(s.win, "change:héllo\n", 60000ms)) << s.win.out() << s.win.err();
   EXPECT_NE(s.win.out().find("change:h\n"), std::string::npos);
   EXPECT_NE(s.win.out().find("change:hé\n"), std::string::npos);
 
   ASSERT_EQ(s.wtype({"-k", "BackSpace"}), 0);
-  EXPECT_TRUE(wait_for_output(s.win, "change:héll\n", 10000ms)) << s.win.out();
+  EXPECT_TRUE(wait_for_output(s.win, "change:héll\n", 60000ms)) << s.win.out();
 
   // Home, Shift+End selects everything; typing replaces it.
   ASSERT_EQ(s.wtype({"-k", "Home", "-M", "shift", "-k", "End", "-m", "shift", "x"}), 0);
-  EXPECT_TRUE(wait_for_output(s.win, "change:x\n", 10000ms)) << s.win.out();
+  EXPECT_TRUE(wait_for_output(s.win, "change:x\n", 60000ms)) << s.win.out();
 }
 
 TEST(TypingUnderSway, EscapeWithNothingToCloseEndsTheRunInOrder) {
@@ -62,7 +66,7 @@ TEST(TypingUnderSway, EscapeWithNothingToCloseEndsTheRunInOrder) {
   ASSERT_TRUE(s.start()) << s.win.err();
   // The first Escape clears the field's focus and asks the application, which ends the run.
   ASSERT_EQ(s.wtype({"-k", "Escape"}), 0);
-  EXPECT_EQ(s.win.wait(10000ms), 0) << s.win.err();
+  EXPECT_EQ(s.win.wait(60000ms), 0) << s.win.err();
   // The run returned to main instead of leaving the process from inside dispatch.
   EXPECT_NE(s.win.out().find("escape\nended\n"), std::string::npos) << s.win.out();
 }
@@ -85,11 +89,11 @@ TEST_P(InputMethodUnderSway, TheFocusedFieldEnablesTextInputWithItsContentType) 
   auto& rig = compositor.rig();
   Child ime =
       test_support::spawn({FENRA_INPUT_METHOD_CLIENT, "ime"}, rig.client_env(), rig.dir(), "ime");
-  ASSERT_TRUE(wait_for_output(ime, "ready\n", 10000ms)) << ime.err();
+  ASSERT_TRUE(wait_for_output(ime, "ready\n", 60000ms)) << ime.err();
   std::vector<std::string> argv{FENRA_TYPING_WINDOW};
   argv.insert(argv.end(), GetParam().window_args.begin(), GetParam().window_args.end());
   ASSERT_TRUE(compositor.launch(argv));
-  EXPECT_EQ(ime.wait(10000ms), 0) << ime.out() << ime.err();
+  EXPECT_EQ(ime.wait(60000ms), 0) << ime.out() << ime.err();
   EXPECT_NE(ime.out().find(GetParam().content_type), std::string::npos) << ime.out();
   // The committed text itself is not checked here: this sway never sends the text-input
   // object its enter event, so it drops what the input method commits. The unit tests cover

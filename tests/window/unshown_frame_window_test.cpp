@@ -36,7 +36,7 @@ TEST(UnshownFrameWindow, RefusedSwapsAtTheStartStillBringTheWindowUpWithItsConte
   auto& win = compositor.program();
   rig.stable_tree();
   const std::string png = rig.dir() + "/scene.png";
-  ASSERT_TRUE(rig.screenshot_drawn(png, 1276, 796, 30s));
+  ASSERT_TRUE(rig.screenshot_drawn(png, 1276, 796));
   const auto shot = test_support::read_png(png);
   ASSERT_TRUE(shot);
   auto rgb = [&](int x, int y) {
@@ -47,7 +47,7 @@ TEST(UnshownFrameWindow, RefusedSwapsAtTheStartStillBringTheWindowUpWithItsConte
   EXPECT_EQ(rgb(640, 100), (C{255, 0, 0})) << "the view's red band is missing";
   EXPECT_EQ(rgb(640, 780), (C{255, 255, 255}));
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(60000ms), 0);
 
   const std::string err = win.err();
   ASSERT_NE(err.find("[fenra] render backend: GLES"), std::string::npos) << err;
@@ -75,7 +75,7 @@ TEST(UnshownFrameWindow, RefusedHoverFrameStillReachesTheScreenInFull) {
   auto& win = compositor.program();
   rig.stable_tree();
   const std::string png = rig.dir() + "/shot.png";
-  ASSERT_TRUE(rig.screenshot_drawn(png, 1276, 796, 30s));
+  ASSERT_TRUE(rig.screenshot_drawn(png, 1276, 796));
 
   // The "Wi-Fi" row spans the window below the red band; hovered, it turns grey. The probe
   // point is on the row, away from the pointer.
@@ -126,7 +126,7 @@ TEST(UnshownFrameWindow, RefusedHoverFrameStillReachesTheScreenInFull) {
   EXPECT_EQ(differing, 0u) << "pixels that differ from a hover frame that was shown";
 
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0);
+  EXPECT_EQ(win.wait(60000ms), 0);
   const std::string err = win.err();
   ASSERT_NE(err.find("[fenra] render backend: GLES"), std::string::npos) << err;
   EXPECT_EQ(count(err, " refused, "), 2u) << err;

@@ -15,6 +15,9 @@ namespace talvio::test {
 
 inline State make_state() {
   State s;
+  // The end of the run waits for the lanes' changes as long as a loaded machine needs (its tools
+  // run at a lowered priority): the tests judge what the changes ran, not how soon.
+  s.worker_end_limit = std::chrono::minutes(1);
   auto [snapshot_tx, snapshot_rx] = fenra::channel<SystemSnapshot>();
   s.snapshot_tx = std::move(snapshot_tx);
   s.snapshot_rx = std::move(snapshot_rx);

@@ -20,10 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeTools;
 
-// The process of that number has ended, or does within 5 s (a killed process takes a moment
-// to die).
+// The process of that number has ended, or does within a minute (a killed process takes a
+// moment to die, longer at the tools' lowered priority on a busy machine).
 bool gone(pid_t pid) {
-  return test::WatchedProcess(pid).ended_within(std::chrono::seconds(5));
+  return test::WatchedProcess(pid).ended_within(std::chrono::seconds(60));
 }
 
 TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {
@@ -32,10 +32,10 @@ TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {
     const char* what;
     const char* body;
   } cases[] = {
-      {"silent and never ending", "echo $$ > \"$FAKE_DIR/pids\"\nexec sleep 30\n"},
-      {"prints and never ends", "printf partial\necho $$ > \"$FAKE_DIR/pids\"\nexec sleep 30\n"},
+      {"silent and never ending", "echo $$ > \"$FAKE_DIR/pids\"\nexec sleep 300\n"},
+      {"prints and never ends", "printf partial\necho $$ > \"$FAKE_DIR/pids\"\nexec sleep 300\n"},
       {"ends while its own child keeps the output open",
-       "sleep 30 &\necho done\necho $! > \"$FAKE_DIR/pids\"\n"},
+       "sleep 300 &\necho done\necho $! > \"$FAKE_DIR/pids\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -44,9 +44,12 @@ TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {
     auto path = tools.first_on_path();
     const auto pids = tools.bin_dir() / "pids";
     // A limit far below the program's, so the test does not wait the read limit out; doubled
-    // (up to the read limit) only when a busy machine had not even let the tool note its
-    // process by then, which the checks below need.
-    for (std::chrono::milliseconds limit = 200ms;; limit = std::min(limit * 2, tool_limit::kRead)) {
+    // only when a busy machine had not even let the tool note its process by then, which the
+    // checks below need. A tool at its lowered priority beside a few busy processes per core
+    // can take seconds to get that far, so the doubling goes past the read limit, up to
+    // `kLongest` (still far short of the tools' own 300-s sleep).
+    constexpr std::chrono::milliseconds kLongest = 30s;
+    for (std::chrono::milliseconds limit = 200ms;; limit = std::min(limit * 2, kLongest)) {
       SCOPED_TRACE(limit.count());
       std::filesystem::remove(pids);
       EXPECT_EQ(run_capture("slowtool", {"show"}, limit), "");
@@ -59,7 +62,7 @@ TEST(ToolLimits, ToolThatNeverAnswersGivesTheEmptyTextAndIsEnded) {
       EXPECT_FALSE(outcome.exit_code.has_value());
       const auto pid_text = test::read_file(pids);
       const bool noted = pid_text && !pid_text->empty();
-      if (!(noted_early && noted) && limit < tool_limit::kRead) continue;
+      if (!(noted_early && noted) && limit < kLongest) continue;
       ASSERT_TRUE(noted);
       EXPECT_TRUE(gone(std::stoi(*pid_text))) << "the tool's process is still there";
       EXPECT_EQ(fenra::running_tool_count(), 0u);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fenra/child_process.h"
 #include "support/process.h"
 #include "support/sway_rig.h"
 #include "text_scale/watcher.h"
@@ -31,6 +32,16 @@ struct Received {
     std::unique_lock<std::mutex> lock(mu);
     return cv.wait_for(lock, limit, [&] { return values.size() >= n; });
   }
+};
+
+// While it lives, each tool run is given at least a minute: the stand-in gsettings runs at the
+// tools' lowered priority, and on a busy machine its "get" can outlast the watcher's limit,
+// which these tests do not judge.
+struct StandInToolTime {
+  StandInToolTime() { set_least_tool_time(std::chrono::minutes(1)); }
+  ~StandInToolTime() { set_least_tool_time(std::chrono::milliseconds(0)); }
+  StandInToolTime(const StandInToolTime&) = delete;
+  StandInToolTime& operator=(const StandInToolTime&) = delete;
 };
 
 // Writes a fake gsettings: "get" prints `initial`; "monitor" prints the lines, records its pid,
@@ -61,6 +72,7 @@ std::string slurp(const std::string& p) {
 }
 
 TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenTheLoopIsGone) {
+  const StandInToolTime least;
   std::string dir = test_support::make_temp_dir("gsettings");
   ASSERT_EQ(mkfifo((dir + "/next").c_str(), 0600), 0);
   std::string bin =
@@ -81,7 +93,7 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
     rx->cv.notify_all();
     return true;
   });
-  ASSERT_TRUE(rx->wait_for(3, 10000ms));
+  ASSERT_TRUE(rx->wait_for(3, 60s));
   {
     std::lock_guard<std::mutex> lock(rx->mu);
     EXPECT_EQ(rx->values, (std::vector<float>{1.25f, 1.5f, 2.0f}));
@@ -102,7 +114,7 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
 
   // The next value: the watcher offers it, hears that nobody takes it any more, and ends the
   // monitor.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   int fifo = -1;
   while (fifo < 0 && std::chrono::steady_clock::now() < deadline) {
     fifo = open((dir + "/next").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -111,7 +123,7 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
   ASSERT_GE(fifo, 0) << "the monitor never waited for its next value";
   ASSERT_EQ(write(fifo, "\n", 1), 1);
   close(fifo);
-  EXPECT_TRUE(monitor.ended_within(10s)) << "the monitor outlived the loop";
+  EXPECT_TRUE(monitor.ended_within(60s)) << "the monitor outlived the loop";
   EXPECT_EQ(offered->load(), 4);
   {
     std::lock_guard<std::mutex> lock(rx->mu);
@@ -121,6 +133,7 @@ TEST(TextScaleWatcher, SendsTheInitialValueThenEachMonitoredValueAndStopsWhenThe
 }
 
 TEST(TextScaleWatcher, ALastMonitorLineWithoutLineFeedStillCounts) {
+  const StandInToolTime least;
   std::string dir = test_support::make_temp_dir("gsettings");
   std::string bin = dir + "/bin";
   mkdir(bin.c_str(), 0755);
@@ -141,7 +154,7 @@ TEST(TextScaleWatcher, ALastMonitorLineWithoutLineFeedStillCounts) {
     rx->cv.notify_all();
     return true;
   });
-  const bool both = rx->wait_for(2, 10000ms);
+  const bool both = rx->wait_for(2, 60s);
   setenv("PATH", old_path.c_str(), 1);
   ASSERT_TRUE(both);
   std::lock_guard<std::mutex> lock(rx->mu);

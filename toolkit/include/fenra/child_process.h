@@ -79,4 +79,11 @@ void end_tools_but_user_changes();
 // The number of tools started and not reaped yet.
 std::size_t running_tool_count();
 
+// The least time any tool run is given, whatever its limit; the program's is none. Only tests
+// raise it: their stand-in tools run at the tools' lowered priority like every tool, and on a
+// busy machine may take longer than a limit that the test does not judge.
+void set_least_tool_time(std::chrono::milliseconds least);
+// The time a tool run of that limit is given: the limit, or the least time when that is longer.
+std::chrono::milliseconds granted_tool_time(std::chrono::milliseconds limit);
+
 }  // namespace fenra

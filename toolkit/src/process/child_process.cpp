@@ -15,6 +15,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -329,6 +330,18 @@ std::size_t running_tool_count() {
   auto& list = ToolList::get();
   std::lock_guard lock(list.mutex);
   return list.tools.size();
+}
+
+namespace {
+std::atomic<std::chrono::milliseconds::rep> least_tool_time{0};
+}  // namespace
+
+void set_least_tool_time(std::chrono::milliseconds least) {
+  least_tool_time = least.count();
+}
+
+std::chrono::milliseconds granted_tool_time(std::chrono::milliseconds limit) {
+  return std::max(limit, std::chrono::milliseconds(least_tool_time.load()));
 }
 
 }  // namespace fenra

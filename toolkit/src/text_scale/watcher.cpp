@@ -59,7 +59,7 @@ void initial_value(const std::function<bool(float)>& send) {
   pid_t pid = spawn_piped(
       {"gsettings", "get", "org.gnome.desktop.interface", "text-scaling-factor"}, true, &fd);
   if (pid < 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + kGetLimit;
+  const auto deadline = std::chrono::steady_clock::now() + granted_tool_time(kGetLimit);
   std::string out;
   char buf[4096];
   bool complete = false;
