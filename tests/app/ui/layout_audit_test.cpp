@@ -31,7 +31,7 @@
 #include "fenra/translations.h"
 #include "fenra/unicode.h"
 #include "i18n.h"
-#include "ink_record.h"
+#include "support/ink_record.h"
 #include "page_fixture.h"
 #include "page_states.h"
 #include "support/temp_env.h"
