@@ -2,6 +2,7 @@
 
 #include "ui/page_table.h"
 #include "app/startup.h"
+#include "fenra/choice_group.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/page_rows.h"
@@ -47,12 +48,12 @@ Element wallpaper_page(const State& state) {
   }
   page.children.emplace_back(page_divider());
   page.children.emplace_back(section_label(tr("wallpaper.variant")));
-  auto choices = page_row(6);
-  choices.children.emplace_back(text_choice_button(
-      tr("wallpaper.light_variant"), !state.wallpaper_dark, Msg::SetWallpaperVariant{false}));
-  choices.children.emplace_back(text_choice_button(
-      tr("wallpaper.dark_variant"), state.wallpaper_dark, Msg::SetWallpaperVariant{true}));
-  page.children.emplace_back(std::move(choices));
+  page.children.emplace_back(
+      fenra::choice_group({{tr("wallpaper.light_variant"), message(Msg::SetWallpaperVariant{false}),
+                            !state.wallpaper_dark},
+                           {tr("wallpaper.dark_variant"), message(Msg::SetWallpaperVariant{true}),
+                            state.wallpaper_dark}},
+                          6));
   page.children.emplace_back(page_divider());
   page.children.emplace_back(hint(tr("wallpaper.extra_hint")));
   page.children.emplace_back(flexible_spacer());
@@ -70,12 +71,11 @@ Element themes_page(const State& state, std::uint32_t seconds_of_day) {
   const auto pref = tr(preference_key(state.theme_preference));
   auto page = titled_page_column(Page::Themes);
   page.children.emplace_back(section_label(tr("themes.appearance")));
-  auto choices = page_row(6);
-  for (auto p : {ThemePreference::Auto, ThemePreference::Light, ThemePreference::Dark}) {
-    choices.children.emplace_back(text_choice_button(
-        tr(preference_key(p)), p == state.theme_preference, Msg::SetThemePreference{p}));
-  }
-  page.children.emplace_back(std::move(choices));
+  std::vector<fenra::Choice> choices;
+  for (auto p : {ThemePreference::Auto, ThemePreference::Light, ThemePreference::Dark})
+    choices.push_back(
+        {tr(preference_key(p)), message(Msg::SetThemePreference{p}), p == state.theme_preference});
+  page.children.emplace_back(fenra::choice_group(std::move(choices), 6));
   page.children.emplace_back(page_divider());
   page.children.emplace_back(
       value_label(tr("themes.preference", {{"pref", pref}, {"mode", mode}})));

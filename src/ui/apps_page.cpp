@@ -45,8 +45,7 @@ Element updates_page(const State& state) {
   auto page = titled_page_column(Page::SystemAppUpdater);
   page.children.emplace_back(
       info_row(tr("updater.status"), update_status_text(state.update_status)));
-  page.children.emplace_back(
-      text_choice_button(tr("updater.check_now"), false, Msg::CheckUpdates{}));
+  page.children.emplace_back(text_button(tr("updater.check_now"), Msg::CheckUpdates{}));
   page.children.emplace_back(flexible_spacer());
   return page;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ui/page_table.h"
+#include "fenra/choice_group.h"
 #include "fenra/theme.h"
 #include "i18n.h"
 #include "ui/slider_mappings.h"
@@ -65,17 +66,6 @@ Element no_battery_page() {
 std::string percent_or_never(std::uint32_t level) {
   if (level == 0) return tr("common.never");
   return fmt::format("{}%", level);
-}
-
-fenra::Element power_profile_option(const std::string& label, const std::string& profile,
-                                    const std::string& current) {
-  Element::Button b;
-  b.content = label;
-  b.message = message(Msg::SetPowerProfile{profile});
-  b.focusable = true;
-  b.style = profile == current ? fenra::ButtonStyle::Primary : fenra::ButtonStyle::Secondary;
-  b.cursor = fenra::kDefaultCursor;
-  return b;
 }
 
 std::string battery_duration(std::int64_t seconds) {
@@ -137,12 +127,11 @@ fenra::Element battery_page(const State& state) {
 
   page.children.emplace_back(page_divider());
   page.children.emplace_back(section_label(tr("battery.power_mode")));
-  auto modes = page_row(6);
-  for (const auto& mode : kPowerModes) {
-    modes.children.emplace_back(
-        power_profile_option(tr(mode.label_key), mode.profile, state.power_profile));
-  }
-  page.children.emplace_back(std::move(modes));
+  std::vector<fenra::Choice> modes;
+  for (const auto& mode : kPowerModes)
+    modes.push_back({tr(mode.label_key), message(Msg::SetPowerProfile{mode.profile}),
+                     mode.profile == state.power_profile});
+  page.children.emplace_back(fenra::choice_group(std::move(modes), 6));
 
   page.children.emplace_back(page_divider());
   page.children.emplace_back(section_label(tr("battery.alerts")));

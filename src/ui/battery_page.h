@@ -14,10 +14,6 @@ namespace talvio {
 // An alert level as shown: "15%", or the translated "Never" for 0.
 std::string percent_or_never(std::uint32_t level);
 
-// One button of the power-mode choice: filled when it is the current profile.
-fenra::Element power_profile_option(const std::string& label, const std::string& profile,
-                                    const std::string& current);
-
 // A duration in whole minutes, hours shown from one hour on (59m, 1h 30m, 26h 5m).
 std::string battery_duration(std::int64_t seconds);
 

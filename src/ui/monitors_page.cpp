@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ui/page_table.h"
+#include "fenra/choice_group.h"
 #include "fenra/combo_state.h"
 #include "fenra/theme.h"
 #include "i18n.h"
@@ -28,7 +29,9 @@ constexpr float kInsensitiveOpacity = 0.5f;
 constexpr std::array<const char*, 4> kSideKeys = {"monitors.place_left", "monitors.place_right",
                                                   "monitors.place_above", "monitors.place_below"};
 
-Element::Button choice(std::string label, Msg msg, bool current) {
+// A screen's button: named by the screen's name, which a long model name makes wider than its
+// share of the row; it keeps its "...", as the screen's row below names it whole.
+Element::Button screen_button(std::string label, Msg msg, bool current) {
   Element::Button b;
   b.content = std::move(label);
   b.message = message(std::move(msg));
@@ -68,11 +71,10 @@ Element output_settings(const State& state, const Output& output, const fenra::C
   if (state.extend_displays && !output.primary) {
     column.children.emplace_back(section_label(tr("monitors.placement")));
     const auto side = current_side(output, primary_h);
-    auto row = page_row(6);
-    for (std::uint8_t s = 0; s < kSideKeys.size(); ++s) {
-      row.children.emplace_back(choice(tr(kSideKeys[s]), Msg::PlaceOutput{s}, s == side));
-    }
-    column.children.emplace_back(std::move(row));
+    std::vector<fenra::Choice> sides;
+    for (std::uint8_t s = 0; s < kSideKeys.size(); ++s)
+      sides.push_back({tr(kSideKeys[s]), message(Msg::PlaceOutput{s}), s == side});
+    column.children.emplace_back(fenra::choice_group(std::move(sides), 6));
     Element::Switch enabled;
     enabled.label = tr("monitors.enabled");
     enabled.on = output.enabled;
@@ -148,18 +150,16 @@ fenra::Element monitors_page(const State& state) {
 
   if (state.outputs.size() >= 2) {
     page.children.emplace_back(section_label(tr("monitors.mode")));
-    auto modes = page_row(6);
-    modes.children.emplace_back(
-        choice(tr("monitors.extend"), Msg::SetDisplayMode{true}, state.extend_displays));
-    modes.children.emplace_back(
-        choice(tr("monitors.mirror"), Msg::SetDisplayMode{false}, !state.extend_displays));
-    page.children.emplace_back(std::move(modes));
+    page.children.emplace_back(fenra::choice_group(
+        {{tr("monitors.extend"), message(Msg::SetDisplayMode{true}), state.extend_displays},
+         {tr("monitors.mirror"), message(Msg::SetDisplayMode{false}), !state.extend_displays}},
+        6));
     page.children.emplace_back(page_divider());
     if (state.extend_displays) {
       auto buttons = page_row(6);
       for (const auto* o : sort_outputs_by_position(state.outputs)) {
         buttons.children.emplace_back(
-            choice(monitor_name(*o), Msg::SelectOutput{o->connector}, o == selected));
+            screen_button(monitor_name(*o), Msg::SelectOutput{o->connector}, o == selected));
       }
       page.children.emplace_back(std::move(buttons));
       page.children.emplace_back(page_divider());

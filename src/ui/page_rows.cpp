@@ -29,12 +29,12 @@ fenra::Element::Switch labelled_switch(std::string label, bool on, Msg msg) {
   return s;
 }
 
-fenra::Element::Button text_choice_button(std::string label, bool highlighted, Msg msg) {
+fenra::Element::Button text_button(std::string label, Msg msg) {
   fenra::Element::Button b;
   b.content = std::move(label);
   b.message = message(std::move(msg));
   b.focusable = true;
-  b.style = highlighted ? fenra::ButtonStyle::Primary : fenra::ButtonStyle::Secondary;
+  b.style = fenra::ButtonStyle::Secondary;
   b.cursor = fenra::kDefaultCursor;
   return b;
 }

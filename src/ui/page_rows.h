@@ -1,7 +1,7 @@
 #pragma once
 // Row and button shapes that several settings pages share beyond the common widgets: the
 // read-only information row, the row of a selectable entry with its check mark, and the text
-// button of a choice among a few values.
+// button that starts an action (a choice among a few values is fenra::choice_group).
 
 #include <optional>
 #include <string>
@@ -24,7 +24,7 @@ fenra::Element::ListItem choice_row(std::string title, bool current, Msg choose)
 // A switch with its label beside it, on the page's full width.
 fenra::Element::Switch labelled_switch(std::string label, bool on, Msg msg);
 
-// A text button; the highlighted look marks the value in use, yet tapping it still sends.
-fenra::Element::Button text_choice_button(std::string label, bool highlighted, Msg msg);
+// An outlined text button that starts an action.
+fenra::Element::Button text_button(std::string label, Msg msg);
 
 }  // namespace talvio

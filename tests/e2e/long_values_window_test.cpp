@@ -2,12 +2,12 @@
 // longest: a mount point as long as df may print leaves the storage page drawn and answering; at
 // the desktop's largest text size on a narrow phone, the battery's charge is one line, two
 // networks whose names begin alike each show their whole name, a network's state and an
-// application's name are shown whole, the mute switch shows its whole state and the rotation
-// drop-down its whole choice; a Bluetooth name too wide for its line is cut only between grapheme
-// clusters, a network's name of parts is cut after its hyphens, and a mount point that must be cut
-// keeps its own size. Where each text lies, and how
-// it is set, comes from the same view and layout code laid out in this process; what the window
-// shows there is read from its screenshots.
+// application's name are shown whole, the mute switch shows its whole state, the rotation
+// drop-down its whole choice and, open, each of its entries whole, and each power-mode button its
+// mode's whole name; a Bluetooth name too wide for its line is cut only between grapheme clusters,
+// a network's name of parts is cut after its hyphens, and a mount point that must be cut keeps its
+// own size. Where each text lies, and how it is set, comes from the same view and layout code laid
+// out in this process; what the window shows there is read from its screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,10 +34,13 @@
 #include "program_fixture.h"
 #include "screen_ink.h"
 #include "software_render/software_canvas.h"
+#include "system/device_facts.h"
+#include "support/ink_record.h"
 #include "support/nm_mock.h"
 #include "support/upower_mock.h"
 #include "support/tree_query.h"
 #include "theme/active.h"
+#include "ui/display_page.h"
 #include "ui/view.h"
 #include "widget/list_item.h"
 #include "widget/text.h"
@@ -153,6 +157,39 @@ std::optional<fenra::Rect> title_area(const Element& tree, const fenra::HitRegio
     bottom = std::max(bottom, l.area.y + l.area.height);
   }
   return fenra::Rect{lines.front().area.x, top, lines.front().area.width, bottom - top};
+}
+
+std::string without_blanks(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+// What the widgets that send a message `wanted` accepts draw, laid out here in a window of
+// `width` x `height`: each one's texts one after another, blanks aside, and where it lies.
+struct DrawnWidget {
+  std::string texts;
+  fenra::Rect rect{};
+};
+std::vector<DrawnWidget> drawn_widgets(const Element& tree, std::uint32_t width,
+                                       std::uint32_t height,
+                                       const std::function<bool(const Msg&)>& wanted) {
+  const auto rec = talvio::test::draw_recorded(tree, width, height);
+  std::vector<DrawnWidget> out;
+  for (std::size_t i = 0; i < rec.placed.size(); ++i) {
+    const Element& e = *rec.placed[i].element;
+    const fenra::Message* tap = nullptr;
+    if (const auto* b = e.as<Element::Button>()) tap = &b->message;
+    if (const auto* li = e.as<Element::ListItem>()) tap = &li->message;
+    const Msg* msg = tap ? talvio::from_message(*tap) : nullptr;
+    if (!msg || !wanted(*msg)) continue;
+    DrawnWidget w{"", rec.placed[i].rect};
+    for (const auto& t : rec.texts)
+      if (t.owner == i) w.texts += without_blanks(t.text);
+    out.push_back(std::move(w));
+  }
+  return out;
 }
 
 class LongValuesWindow : public ::testing::Test {
@@ -565,6 +602,113 @@ TEST_F(LongValuesWindow, TheRotationDropDownShowsItsWholeChoice) {
     launch_and_expect_shown(tree, {*field});
     stop();
   }
+}
+
+// The power modes are told apart by their names, the one in force among them: at the largest text
+// size on a phone they used to read "Ene...", "Aus...", "Lei..." in German, "Сба..." in Russian,
+// "バ..." in Japanese, and no other line says which mode is on. Each button shows its whole name.
+// One language a test, each with its own start of the program.
+class PowerModesWindow : public LongValuesWindow,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PowerModesWindow, EachPowerModeButtonShowsItsWholeName) {
+  const char* language = GetParam();
+  // Tall enough that the buttons, under the charge set large, lie in the window.
+  constexpr std::uint32_t kHeight = 1400;
+  // In the order the page shows them.
+  constexpr const char* kModes[] = {"battery.power_save", "battery.balanced",
+                                    "battery.performance"};
+  start_on("battery", language, kPhoneWidth, kHeight, kLargestTextScale);
+  talvio::test::UpowerMock upower(desktop_->bus());
+  upower.setup_display_device({.state = 2, .percentage = 63.0, .time_to_empty = 5400});
+  desktop_->tools().install("powerprofilesctl", "balanced\n");
+
+  e2e::draw_as_the_program_in_english(kLargestTextScale);
+  fenra::set_current_locale(language);
+  talvio::State state;
+  state.page = Page::Battery;
+  state.battery_present = true;
+  state.battery_percent = 63;
+  state.battery_time_estimate_s = 5400;
+  state.power_profile = "balanced";
+  // The line over the choice says what the machine's mains supply says.
+  state.ac_online = talvio::read_ac_online();
+  const Element tree = talvio::view(state);
+  const auto buttons = drawn_widgets(tree, kPhoneWidth, kHeight, [](const Msg& m) {
+    return std::holds_alternative<Msg::SetPowerProfile>(m.value);
+  });
+  ASSERT_EQ(buttons.size(), std::size(kModes)) << "not every power mode on the battery page";
+  std::vector<fenra::Rect> areas;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const std::string name = talvio::tr(kModes[i]);
+    EXPECT_EQ(buttons[i].texts, without_blanks(name))
+        << "the button of \"" << name << "\" draws something else";
+    EXPECT_LE(buttons[i].rect.y + buttons[i].rect.height, static_cast<float>(kHeight))
+        << "the button of \"" << name << "\" lies below the window";
+    areas.push_back(buttons[i].rect);
+  }
+  const RgbaImage expected = drawn_here(tree, kPhoneWidth, kHeight);
+  fenra::set_text_scale(1);
+  ASSERT_TRUE(launch());
+  expect_shown_as_laid_out(expected, areas);
+  stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PowerModesWindow, ::testing::Values("de", "ru", "ja"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The open rotation list is read to choose: its entries used to be shortened at the largest text
+// size on a phone ("↓ Hochfor..." in German) while the field above shows the chosen one whole.
+// Each entry wraps as the chosen one does.
+TEST_F(LongValuesWindow, TheOpenRotationListShowsEachEntryWhole) {
+  start_on_phone("display", "de");
+
+  e2e::draw_as_the_program_in_english(kLargestTextScale);
+  fenra::set_current_locale("de");
+  talvio::State state;
+  state.page = Page::Display;
+  const Element closed = talvio::view(state);
+  const auto field = e2e::region_sending(
+      e2e::laid_out(closed, kPhoneWidth, kPhoneHeight).hit_regions,
+      [](const Msg& m) { return std::holds_alternative<Msg::ToggleRotationMenu>(m.value); });
+  ASSERT_TRUE(field) << "no rotation drop-down on the display page";
+  state.rotation_menu_open = true;
+  const Element open = talvio::view(state);
+  const auto is_entry = [](const Msg& m) {
+    return std::holds_alternative<Msg::SelectRotation>(m.value);
+  };
+  const auto entries = drawn_widgets(open, kPhoneWidth, kPhoneHeight, is_entry);
+  ASSERT_EQ(entries.size(), talvio::ROTATION_OPTION_KEYS.size()) << "the list lacks entries";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string entry = talvio::tr(talvio::ROTATION_OPTION_KEYS[i]);
+    EXPECT_EQ(entries[i].texts, without_blanks(entry))
+        << "the entry \"" << entry << "\" draws something else";
+  }
+  const RgbaImage before_tap = drawn_here(closed, kPhoneWidth, kPhoneHeight);
+  // The list goes under the field the frame before laid out: the second frame shows it there.
+  fenra::FrameRecord frames;
+  e2e::drawn(open, kPhoneWidth, kPhoneHeight, frames);
+  const RgbaImage expected = e2e::drawn(open, kPhoneWidth, kPhoneHeight, frames);
+  fenra::set_text_scale(1);
+  // The entries the list shows before it is scrolled: those that begin in the window.
+  std::vector<fenra::Rect> areas;
+  for (const auto& r : frames.hit_regions) {
+    const Msg* msg = talvio::from_message(fenra::outcome_message(r.interaction));
+    if (msg && is_entry(*msg) && r.rect.y < kPhoneHeight) areas.push_back(r.rect);
+  }
+  ASSERT_FALSE(areas.empty()) << "the list shows no entry in the window";
+
+  ASSERT_TRUE(launch());
+  // The tap lands on the field once the window shows it where this process lays it out.
+  ASSERT_TRUE(expect_shown_as_laid_out(before_tap, {*field}));
+  auto& pointer = desktop_->pointer();
+  pointer.move_to(static_cast<std::uint32_t>(field->x + field->width / 2),
+                  static_cast<std::uint32_t>(field->y + field->height / 2));
+  pointer.click();
+  pointer.move_to(kPhoneWidth - 2, kPhoneHeight - 2);
+  pointer.sync();
+  expect_shown_as_laid_out(expected, areas);
+  stop();
 }
 
 // A Bluetooth name of emoji, flags and Bengali text, one word too wide for its line even at its

@@ -6,7 +6,8 @@
 // side, and a text that is cut short ends in a "..." that shows inside its box. A value (a value
 // text, a switch label showing a value or the switch's state, a row's value, the name of the
 // network, device or screen a row acts on, a subtitle shown whole, the choice a drop-down shows as
-// chosen) is never cut: its lines are all of it, none clipped, broken only at its blanks (a word
+// chosen, the entries of an open drop-down, the name of each button of a choice among a few
+// values) is never cut: its lines are all of it, none clipped, broken only at its blanks (a word
 // too wide for its line even at its size before the text scale aside, which is cut at its own size,
 // between grapheme clusters and never inside a number). A text field's line fits its height, the
 // hour and the minute of a time show their whole value (at one size whatever the time, on narrow
@@ -22,16 +23,19 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "ui/page_table.h"
+#include "app/msg.h"
 #include "app/startup.h"
 #include "canvas/text_scale.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
 #include "fenra/unicode.h"
 #include "i18n.h"
-#include "ink_record.h"
+#include "support/ink_record.h"
 #include "page_fixture.h"
 #include "page_states.h"
 #include "support/temp_env.h"
@@ -83,16 +87,11 @@ struct Accepted {
   const char* finding;
   const char* why;
 };
-constexpr const char* kWhyPowerModes =
-    "three Russian power-mode names (\"Energy saving\", \"Balanced\", \"Performance\" are each "
-    "one long word) share a phone's width: after the side padding and the smaller label sizes "
-    "they still do not fit, and the button keeps its \"...\" (a screen reader reads it whole)";
 constexpr const char* kWhyRaisedText =
-    "with the text scale raised, the two or three choices of a row (power modes, screen "
-    "positions, wallpaper variants, theme preferences) no longer fit side by side on a phone, "
-    "and from text scale 2.5 the three power modes no longer fit a laptop's page column, even "
-    "after the side padding and the smaller label sizes: as for the Russian power modes, each "
-    "button keeps its \"...\" and a screen reader reads it whole";
+    "with the text scale raised, a button that starts an action (looking for updates, connecting "
+    "a device) no longer fits its row on a phone, even after the side padding and the smaller "
+    "label sizes: it keeps its \"...\" and a screen reader reads it whole. A choice's buttons "
+    "never do: their names are read whole, each on a line of its own where need be";
 constexpr const char* kWhySameInitials =
     "two weekdays side by side begin with the same letter (French mardi and mercredi, "
     "Portuguese quarta and quinta): the calendar's header shows each day's initial, and at the "
@@ -103,13 +102,9 @@ constexpr const char* kWhyMonitorButtons =
     "screen reader reads it whole, and the screen's row below shows the name whole";
 const Accepted kAccepted[] = {
     {Page::Monitors, "", 0, 0, "is a button label cut short", kWhyMonitorButtons},
-    {Page::Battery, "ru", 360, 0, "is a button label cut short", kWhyPowerModes},
-    {Page::Battery, "ru", 412, 0, "is a button label cut short", kWhyPowerModes},
-    {Page::Battery, "ru", 540, 0, "is a button label cut short", kWhyPowerModes},
     {std::nullopt, "", 360, 1, "is a button label cut short", kWhyRaisedText},
     {std::nullopt, "", 412, 1, "is a button label cut short", kWhyRaisedText},
     {std::nullopt, "", 540, 1, "is a button label cut short", kWhyRaisedText},
-    {Page::Battery, "", 1280, 2, "is a button label cut short", kWhyRaisedText},
     {Page::DateTime, "fr", 0, 0, "\"M\" is drawn twice side by side", kWhySameInitials},
     {Page::DateTime, "pt", 0, 0, "\"Q\" is drawn twice side by side", kWhySameInitials},
 };
@@ -217,8 +212,9 @@ std::string without_spaces(const std::string& s) {
 // What a window reads whole besides the values its widgets mark: the names a row acts on and
 // the switch labels that are the switch's state, as the state shown gives them; the choices the
 // drop-downs show as chosen (a text that shows one is a value, however its widget marks it);
-// and the window, against which a value's least size (its size before the text scale) is
-// worked out.
+// the names of the choices offered, each button or entry known by what a tap on it sets (see
+// is_offered_choice); and the window, against which a value's least size (its size before the
+// text scale) is worked out.
 struct ReadWhole {
   std::vector<std::string> names;
   std::vector<std::string> chosen;
@@ -262,6 +258,26 @@ ReadWhole read_whole(const State& state, const Window& window, std::uint32_t sca
   return out;
 }
 
+// Whether a tap on a widget sets one of a few values, which the widget names: a power mode, a
+// wallpaper variant, a theme preference, how two screens show the desktop and where a screen
+// lies (its buttons side by side); the rotation or a screen's mode (the entries of their
+// drop-downs). The user tells the choices apart by these names, and which is in force.
+bool is_offered_choice(const fenra::Message& tap) {
+  const Msg* msg = from_message(tap);
+  return msg && std::visit(
+                    [](const auto& m) {
+                      using M = std::decay_t<decltype(m)>;
+                      return std::is_same_v<M, Msg::SetPowerProfile> ||
+                             std::is_same_v<M, Msg::SetWallpaperVariant> ||
+                             std::is_same_v<M, Msg::SetThemePreference> ||
+                             std::is_same_v<M, Msg::SetDisplayMode> ||
+                             std::is_same_v<M, Msg::PlaceOutput> ||
+                             std::is_same_v<M, Msg::SelectRotation> ||
+                             std::is_same_v<M, Msg::SelectOutputMode>;
+                    },
+                    msg->value);
+}
+
 // A text to be read whole, the least size it may be drawn at before a word of it may be cut (its
 // size before the text scale), and its own size, at which a word too wide even at the least is
 // cut.
@@ -272,8 +288,9 @@ struct ShownValue {
 };
 
 // The values an element shows, each to be read whole: a value text's, a switch's label that
-// shows a value or is the switch's state, a row's title that carries a value or names what the
-// row acts on, a row's value and a row's subtitle shown whole.
+// shows a value or is the switch's state, a row's title that carries a value, names what the
+// row acts on or is a drop-down's entry, a row's value, a row's subtitle shown whole and the
+// name on a choice's button.
 std::vector<ShownValue> shown_values(const Element& e, const ReadWhole& whole) {
   std::vector<ShownValue> out;
   const auto add = [&](const std::string& text, float least) {
@@ -284,8 +301,12 @@ std::vector<ShownValue> shown_values(const Element& e, const ReadWhole& whole) {
   } else if (const auto* s = e.as<Element::Switch>()) {
     if (s->label && (s->label_is_value || whole.is_name(*s->label)))
       add(*s->label, whole.font_size(16));
+  } else if (const auto* b = e.as<Element::Button>()) {
+    const auto* label = std::get_if<std::string>(&b->content);
+    if (label && is_offered_choice(b->message))
+      add(*label, b->text_size ? whole.text_length(*b->text_size) : whole.font_size(16));
   } else if (const auto* li = e.as<Element::ListItem>()) {
-    if (li->title_is_value || whole.is_name(li->title))
+    if (li->title_is_value || whole.is_name(li->title) || is_offered_choice(li->message))
       add(li->title, li->text_size ? whole.text_length(*li->text_size) : whole.font_size(16));
     if (li->detail) add(*li->detail, whole.font_size(14));
     if (li->subtitle && (li->wrap_subtitle || whole.is_name(*li->subtitle)))

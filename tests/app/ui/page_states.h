@@ -118,6 +118,7 @@ inline void show_everything(State& s) {
   s.extend_displays = true;
   s.selected_output = "HDMI-A-1";
   s.mode_combo.selected = {0};
+  s.mode_menu_open = true;
   s.battery_present = true;
   s.battery_percent = 60;
   s.battery_design_capacity = 5000;

@@ -9,7 +9,7 @@
 
 #include "canvas/text_scale.h"
 #include "fenra/time_entry.h"
-#include "ink_record.h"
+#include "support/ink_record.h"
 #include "page_fixture.h"
 #include "support/temp_env.h"
 #include "theme/active.h"

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "ink_record.h"
+#include "support/ink_record.h"
 #include "page_fixture.h"
 #include "ui/page_icons.h"
 #include "ui/widgets.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "fenra/choice_group.h"
 #include "software_render/software_canvas.h"
 #include "layout/measure.h"
 #include "toolkit/draw/scene_trees.h"
@@ -63,6 +64,70 @@ TEST_F(Layout, RowWithoutFlexibleChildrenIsCentredOrEndAligned) {
   row.align_end = true;
   draw_layout(Element(row), canvas, Rect{0, 0, 300, 30}, st, 0);
   EXPECT_EQ(rects(st)[0].x, 240);
+}
+
+// A choice's buttons stand side by side while every name fits whole, at a smaller size and with
+// less side padding if need be; where one would be cut, each takes a line of the row's width,
+// and a name too long for that line wraps at its blanks. The row is measured as tall as it is
+// laid out. Each character is 10 px wide: a button takes its name and 24 px on either side, or
+// 8 px at least.
+TEST_F(Layout, AChoiceSetsItsButtonsOnePerLineRatherThanCutAName) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> names;
+    float width;
+    bool one_per_line;
+    std::vector<std::vector<std::string>> lines;  // each button's
+  } cases[] = {
+      {"room to spare", {"Light", "Dark"}, 300, false, {{"Light"}, {"Dark"}}},
+      {"room with less side padding",
+       {"Power Save", "Balanced", "Performance"},
+       360,
+       false,
+       {{"Power Save"}, {"Balanced"}, {"Performance"}}},
+      {"no room side by side",
+       {"Power Save", "Balanced", "Performance"},
+       300,
+       true,
+       {{"Power Save"}, {"Balanced"}, {"Performance"}}},
+      {"no room for a name on a line of its own",
+       {"Light variant", "Dark variant"},
+       120,
+       true,
+       {{"Light", "variant"}, {"Dark", "variant"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Choice> choices;
+    for (const char* name : c.names) choices.push_back({name, Message::of(1), false});
+    const Element row(choice_group(std::move(choices), 6));
+    const float height = measure_element(row, canvas, c.width).second;
+    canvas.texts.clear();
+    st = DrawState{};
+    draw_layout(row, canvas, Rect{0, 0, c.width, height}, st, 0);
+    const auto r = rects(st);
+    ASSERT_EQ(r.size(), c.names.size());
+    float bottom = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      bottom = std::max(bottom, r[i].y + r[i].height);
+      if (c.one_per_line) {
+        EXPECT_EQ(r[i].x, 0) << i;
+        EXPECT_EQ(r[i].width, c.width) << i;
+        if (i > 0) EXPECT_EQ(r[i].y, r[i - 1].y + r[i - 1].height + 6) << i;
+      } else {
+        EXPECT_EQ(r[i].y, r[0].y) << i;
+        if (i > 0) EXPECT_EQ(r[i].x, r[i - 1].x + r[i - 1].width + 6) << i;
+      }
+      // The texts drawn inside the button: its name, whole, on its lines.
+      std::vector<std::string> drawn;
+      for (const auto& t : canvas.texts)
+        if (t.x >= r[i].x && t.right() <= r[i].x + r[i].width && t.y >= r[i].y &&
+            t.y <= r[i].y + r[i].height)
+          drawn.push_back(t.text);
+      EXPECT_EQ(drawn, c.lines[i]) << i;
+    }
+    EXPECT_EQ(bottom, height) << "measured otherwise than laid out";
+  }
 }
 
 TEST(RowShares, ChildrenThatDoNotFitGiveUpWidthFromTheWidestToOneCommonWidth) {

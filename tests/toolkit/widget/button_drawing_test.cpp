@@ -42,6 +42,57 @@ TEST(ButtonLabel, PaddingGoesFirstThenTheSizeAndOnlyThenTheText) {
   }
 }
 
+// A label that names a choice is never cut: where no size fits it on one line it wraps at its
+// blanks, at the button's own size; a word wider than the line is drawn smaller, or cut between
+// its characters, and the button grows for the lines.
+TEST(ButtonLabel, AChoicesNameTooWideForOneLineWrapsAtItsBlanksAndIsNeverCut) {
+  SoftwareCanvas canvas(412, 412);
+  auto w = [&](const char* text, float size) { return canvas.measure_text(text, size); };
+  const std::string word =
+      "\u041f\u0440\u043e\u0438\u0437\u0432\u043e\u0434\u0438\u0442\u0435"
+      "\u043b\u044c\u043d\u043e\u0441\u0442\u044c";
+  struct Case {
+    const char* what;
+    std::string label;
+    float width;
+    std::vector<std::string> lines;  // none: whatever lines make the label, two at least
+  } cases[] = {
+      {"one line with room", "Dark variant", w("Dark variant", 16) + 49, {"Dark variant"}},
+      {"one line at a smaller size", "Dark variant", w("Dark variant", 12) + 17, {"Dark variant"}},
+      {"two lines",
+       "Dark variant",
+       std::max(w("Dark", 16), w("variant", 16)) + 17,
+       {"Dark", "variant"}},
+      {"one word cut", word, w(word.c_str(), 12) / 2 + 16, {}},
+  };
+  const float one_line = measure_element(Element(Element::Button{}), canvas, 412).second;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Element::Button b;
+    b.content = c.label;
+    b.label_is_value = true;
+    const auto lines = button_label_lines(canvas, b, c.label, c.width);
+    std::string joined;
+    std::vector<std::string> texts;
+    for (const auto& l : lines) {
+      joined += l.text;
+      texts.push_back(l.text);
+      EXPECT_EQ(l.text.find("..."), std::string::npos) << l.text;
+    }
+    if (!c.lines.empty()) EXPECT_EQ(texts, c.lines);
+    if (c.lines.empty()) EXPECT_GE(lines.size(), 2u);
+    std::string label = c.label;
+    std::erase(label, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, label);
+    const float height = measure_element(Element(b), canvas, c.width).second;
+    if (lines.size() > 1)
+      EXPECT_GT(height, one_line);
+    else
+      EXPECT_EQ(height, one_line);
+  }
+}
+
 TEST(ButtonLabel, ReadableColourKeepsAContrastingChoiceAndReplacesAHiddenOne) {
   scenes::use_builtin_theme();
   const Color black{0, 0, 0, 1}, white{1, 1, 1, 1}, mid{0.5f, 0.5f, 0.5f, 1};

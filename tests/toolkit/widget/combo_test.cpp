@@ -1,8 +1,13 @@
 // The combo box's closed control and its drop-down list.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fenra/combo_state.h"
 #include "fenra/theme.h"
+#include "software_render/software_canvas.h"
+#include "support/ink_record.h"
 #include "support/temp_env.h"
 #include "toolkit/draw/scene_trees.h"
 
@@ -89,6 +94,38 @@ TEST_F(Combo, ErrorColoursTheFieldAndReplacesTheHelp) {
   EXPECT_EQ(field.border->color, active_palette().danger);
   ASSERT_EQ(col.children.size(), 2u);
   EXPECT_EQ(col.children[1].as<Element::Text>()->text, "Required");
+}
+
+// An entry is read to choose it: in a list narrower than an entry, the entry wraps at its blanks,
+// as the chosen one does in the field, and is never shortened. (The list's box is the entry's
+// lines, the rows' insets and the list's and box's padding: 2 x (16 + 4 + 8), and a pixel.)
+TEST_F(Combo, AnEntryTooWideForTheOpenListWrapsWhole) {
+  const std::string entry = "Landscape upside down";
+  SoftwareCanvas canvas(412, 800);
+  state.items = {"Portrait", entry};
+  state.selected = {0};
+  state.open = true;
+  // The entry's lines are as wide as its widest word.
+  state.popup_width = canvas.measure_text("Landscape", canvas.responsive_font_size(16)) + 57;
+  state.popup_height = 400;
+  Element::Stack page;
+  for (auto e : {combo_box(state), *combo_popup_list(state)}) {
+    Element::StackSlot slot;
+    slot.child = std::move(e);
+    slot.halign = slot.valign = SlotAlign::Stretch;
+    page.children.push_back(std::move(slot));
+  }
+  const Element tree(std::move(page));
+  const auto rec = talvio::test::draw_recorded(tree, 412, 800);
+  std::vector<std::string> lines;
+  for (const auto& t : rec.texts) {
+    const auto* item = rec.placed[t.owner].element->as<Element::ListItem>();
+    if (item && item->title == entry) lines.push_back(t.text);
+  }
+  EXPECT_GE(lines.size(), 2u) << testing::PrintToString(lines);
+  std::string joined;
+  for (const auto& l : lines) joined += (joined.empty() ? "" : " ") + l;
+  EXPECT_EQ(joined, entry) << "the entry is not drawn whole on its lines";
 }
 
 TEST_F(Combo, ListWithoutDismissHoldsOnlyTheAnchoredBoxSizedAtLeastZero) {

@@ -112,6 +112,11 @@ class Element {
     CursorIndex cursor = kDefaultCursor;
     // Not drawn: the name a screen reader gives the button, before its text or tooltip.
     std::optional<std::string> label{};
+    // The label names a value the user tells apart from the others beside it (a choice among
+    // a few): never shortened. Where the button's width does not hold it on one line, even with
+    // less side padding and at the smaller sizes, it wraps at its blanks, and the button grows
+    // for its lines.
+    bool label_is_value = false;
   };
 
   struct Border {
@@ -186,6 +191,10 @@ class Element {
     bool align_top = false;
     bool stretch = false;
     bool shrink_widest = false;
+    // Where its children do not all fit side by side whole (each labelled button's label whole,
+    // at its smallest size at least), they are set one under the other instead, each on the
+    // row's whole width, `spacing` apart: a choice whose names the row would cut.
+    bool one_per_line_when_cut = false;
   };
 
   struct SlotFrame {

@@ -265,16 +265,22 @@ struct Walker {
     return index;
   }
 
-  // How far a row child can narrow while it still shows all of itself: a labelled button to its
-  // label with the least side padding, at its own size and then at its smallest; other
-  // children not at all.
-  ButtonLabelWidths narrowest(const Element& e, float measured) const {
-    if (const auto* b = e.as<Element::Button>())
-      if (const auto* label = std::get_if<std::string>(&b->content); label && !b->width) {
-        const auto w = button_label_widths(canvas, *b, *label);
-        return {std::min(w.own_size, measured), std::min(w.smallest_size, measured)};
+  // A row of choices too wide for its width: each child but the spacers on a line of its own,
+  // as wide as the row, one under the other; the spacers take no room.
+  std::uint64_t one_per_line(const Element::Row& row, Rect rect, std::uint64_t index) {
+    const float p = L(canvas, row.padding), s = L(canvas, row.spacing);
+    const float inner = std::max(rect.width - 2 * p, 0.0f);
+    float y = rect.y + p;
+    for (const auto& ch : row.children) {
+      if (ch.as<Element::Spacer>()) {
+        index = walk(&ch, Rect{rect.x + p, y, 0, 0}, index);
+        continue;
       }
-    return {measured, measured};
+      const float h = measure_element(ch, canvas, inner).second;
+      index = walk(&ch, Rect{rect.x + p, y, inner, h}, index);
+      y += h + s;
+    }
+    return index;
   }
 
   std::uint64_t row(const Element::Row& row, Rect rect, std::uint64_t index) {
@@ -283,7 +289,8 @@ struct Walker {
     enum class Kind { Listed, FixedSpacer, Flexible };
     std::vector<Kind> kind(n);
     std::vector<std::pair<float, float>> size(n);
-    std::vector<float> listed, least, smallest;
+    std::vector<float> listed;
+    std::vector<const Element*> listed_elements;
     float spacers = 0, W = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const auto& ch = row.children[i];
@@ -306,42 +313,15 @@ struct Walker {
       } else {
         kind[i] = Kind::Listed;
         listed.push_back(size[i].first);
-        const auto narrow = narrowest(ch, size[i].first);
-        least.push_back(narrow.own_size);
-        smallest.push_back(narrow.smallest_size);
+        listed_elements.push_back(&ch);
       }
     }
     float inner = std::max(rect.width - 2 * p, 0.0f);
     float spacing_total = n ? s * static_cast<float>(n - 1) : 0.0f;
-    std::vector<float> given = row_shares(listed, inner - spacing_total - spacers);
-    if (row.shrink_widest && !listed.empty()) {
-      float available = std::max(inner - spacing_total - spacers, 0.0f);
-      float sum = 0, least_sum = 0, smallest_sum = 0;
-      for (std::size_t i = 0; i < listed.size(); ++i) {
-        sum += listed[i];
-        least_sum += least[i];
-        smallest_sum += smallest[i];
-      }
-      // Between two of the widths, each child gives up its share in proportion to what it has.
-      auto between = [&](const std::vector<float>& lo, const std::vector<float>& hi, float lo_sum,
-                         float hi_sum) {
-        const float k = hi_sum > lo_sum ? (available - lo_sum) / (hi_sum - lo_sum) : 0.0f;
-        for (std::size_t i = 0; i < given.size(); ++i) given[i] = lo[i] + (hi[i] - lo[i]) * k;
-      };
-      if (available >= sum) {
-        // Everything fits as measured.
-      } else if (available >= least_sum) {
-        // Labelled buttons give up side padding first...
-        between(least, listed, least_sum, sum);
-      } else if (available >= smallest_sum) {
-        // ...then size: each label still shows whole, some at a smaller size.
-        between(smallest, least, smallest_sum, least_sum);
-      } else {
-        // Only then are the widest held to one common width, where a label may be cut.
-        const float cap = common_width(smallest, available);
-        for (std::size_t i = 0; i < given.size(); ++i) given[i] = std::min(smallest[i], cap);
-      }
-    }
+    const RowPlacing placing =
+        row_placing(row, canvas, listed_elements, listed, inner - spacing_total - spacers);
+    if (placing.one_per_line) return one_per_line(row, rect, index);
+    const std::vector<float>& given = placing.given;
     float used = spacers;
     for (float v : given) used += v;
     float unit = 0, x;

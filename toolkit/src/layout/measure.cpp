@@ -85,12 +85,26 @@ Size2 measure_column(const Element::Column& col, Canvas& canvas, float A) {
   return {w, h};
 }
 
+// A row set one child per line: each child but the spacers on a line of the row's whole inner
+// width, `spacing` apart.
+float one_per_line_height(const Element::Row& row, Canvas& canvas, float inner, float spacing) {
+  float sum = 0;
+  std::size_t lines = 0;
+  for (const auto& ch : row.children) {
+    if (ch.as<Element::Spacer>()) continue;
+    sum += measure_element(ch, canvas, inner).second;
+    ++lines;
+  }
+  return sum + (lines ? spacing * static_cast<float>(lines - 1) : 0.0f);
+}
+
 Size2 measure_row(const Element::Row& row, Canvas& canvas, float A) {
   float p = L(canvas, row.padding), s = L(canvas, row.spacing);
   auto n = row.children.size();
   float spacing_total = n ? s * static_cast<float>(n - 1) : 0.0f;
   float spacers = 0;
   std::vector<float> widths;
+  std::vector<const Element*> listed;
   bool flexible = false;
   float weights = 0;
   for (const auto& ch : row.children) {
@@ -109,9 +123,12 @@ Size2 measure_row(const Element::Row& row, Canvas& canvas, float A) {
       continue;
     }
     widths.push_back(measure_element(ch, canvas, A).first);
+    listed.push_back(&ch);
   }
   const float inner = std::max(A - 2 * p, 0.0f);
-  const auto given = row_shares(widths, inner - spacing_total - spacers);
+  const auto placing = row_placing(row, canvas, listed, widths, inner - spacing_total - spacers);
+  if (placing.one_per_line) return {A, 2 * p + one_per_line_height(row, canvas, inner, s)};
+  const auto& given = placing.given;
   float sum = spacers;
   for (float w : given) sum += w;
   float remaining = std::max(inner - sum - spacing_total, 0.0f);
@@ -225,6 +242,68 @@ std::vector<float> row_shares(const std::vector<float>& widths, float available)
   return out;
 }
 
+namespace {
+
+// How far a row child can narrow while it still shows all of itself: a labelled button to its
+// label with the least side padding, at its own size and then at its smallest; other children
+// not at all.
+ButtonLabelWidths narrowest(Canvas& canvas, const Element& e, float measured) {
+  if (const auto* b = e.as<Element::Button>())
+    if (const auto* label = std::get_if<std::string>(&b->content); label && !b->width) {
+      const auto w = button_label_widths(canvas, *b, *label);
+      return {std::min(w.own_size, measured), std::min(w.smallest_size, measured)};
+    }
+  return {measured, measured};
+}
+
+}  // namespace
+
+RowPlacing row_placing(const Element::Row& row, Canvas& canvas,
+                       const std::vector<const Element*>& listed, const std::vector<float>& widths,
+                       float available) {
+  RowPlacing out;
+  out.given = row_shares(widths, available);
+  if ((!row.shrink_widest && !row.one_per_line_when_cut) || listed.empty()) return out;
+  std::vector<float> least, smallest;
+  float sum = 0, least_sum = 0, smallest_sum = 0;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const auto narrow = narrowest(canvas, *listed[i], widths[i]);
+    least.push_back(narrow.own_size);
+    smallest.push_back(narrow.smallest_size);
+    sum += widths[i];
+    least_sum += least[i];
+    smallest_sum += smallest[i];
+  }
+  available = std::max(available, 0.0f);
+  // Half a pixel spares a row measured to fit exactly the rounding of its sum.
+  if (row.one_per_line_when_cut && smallest_sum > available + 0.5f) {
+    out.one_per_line = true;
+    return out;
+  }
+  if (!row.shrink_widest) return out;
+  auto& given = out.given;
+  // Between two of the widths, each child gives up its share in proportion to what it has.
+  auto between = [&](const std::vector<float>& lo, const std::vector<float>& hi, float lo_sum,
+                     float hi_sum) {
+    const float k = hi_sum > lo_sum ? (available - lo_sum) / (hi_sum - lo_sum) : 0.0f;
+    for (std::size_t i = 0; i < given.size(); ++i) given[i] = lo[i] + (hi[i] - lo[i]) * k;
+  };
+  if (available >= sum) {
+    // Everything fits as measured.
+  } else if (available >= least_sum) {
+    // Labelled buttons give up side padding first...
+    between(least, widths, least_sum, sum);
+  } else if (available >= smallest_sum) {
+    // ...then size: each label still shows whole, some at a smaller size.
+    between(smallest, least, smallest_sum, least_sum);
+  } else {
+    // Only then are the widest held to one common width, where a label may be cut.
+    const float cap = common_width(smallest, available);
+    for (std::size_t i = 0; i < given.size(); ++i) given[i] = std::min(smallest[i], cap);
+  }
+  return out;
+}
+
 Size2 measure_spacer(const Element::Spacer& sp, const Canvas& canvas) {
   return {spacer_width(sp.width, canvas).value_or(0.0f),
           spacer_height(sp.height, canvas).value_or(0.0f)};
@@ -259,10 +338,13 @@ Size2 measure_element(const Element& element, Canvas& canvas, float A) {
             return {s, s};
           }
           float fs = e.text_size ? T(canvas, *e.text_size) : F(16);
-          float h = e.height ? L(canvas, *e.height) : default_height(canvas, fs);
-          if (e.width) return {std::min(L(canvas, *e.width), A), h};
+          if (e.width) {
+            const float w = std::min(L(canvas, *e.width), A);
+            return {w, button_height(canvas, e, w)};
+          }
           float tw = canvas.measure_text(std::get<std::string>(e.content), fs);
-          return {std::min(tw + 2 * R(24), A), h};
+          const float w = std::min(tw + 2 * R(24), A);
+          return {w, button_height(canvas, e, w)};
         } else if constexpr (std::is_same_v<K, Element::Container>) {
           float hp = L(canvas, e.padding_left) + L(canvas, e.padding_right);
           float vp = L(canvas, e.padding_top) + L(canvas, e.padding_bottom);

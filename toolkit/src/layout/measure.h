@@ -45,4 +45,17 @@ float common_width(const std::vector<float>& widths, float available);
 // others out of it.
 std::vector<float> row_shares(const std::vector<float>& widths, float available);
 
+// How a row sets the children it lists (neither spacers nor expanded ones), measured `widths`
+// wide, when `available` is what its width leaves them beside each other: side by side at the
+// widths `given` (a row that shrinks its widest takes the side padding of labelled buttons
+// first, then their size, and holds the widest to one width only then), or, for a row set one
+// per line where its children would be cut, one under the other.
+struct RowPlacing {
+  std::vector<float> given;
+  bool one_per_line = false;
+};
+RowPlacing row_placing(const Element::Row& row, Canvas& canvas,
+                       const std::vector<const Element*>& listed, const std::vector<float>& widths,
+                       float available);
+
 }  // namespace fenra

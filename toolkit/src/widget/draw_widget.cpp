@@ -76,16 +76,28 @@ void draw_icon_button(const Element::Button& b, const Element::IconContent& icon
   (void)b;
 }
 
+float button_text_size(const Canvas& canvas, const Element::Button& b) {
+  return b.text_size ? canvas.resolve_text_length(*b.text_size) : canvas.responsive_font_size(16);
+}
+
+// A button of one line at `size`: R(48), never lower than the line.
+float one_line_button_height(Canvas& canvas, float size) {
+  const float h = canvas.responsive_size(48);
+  const float line = single_line_least_height(canvas, size);
+  return line > h + 1 ? line : h;
+}
+
 void draw_label_button(const Element::Button& b, const std::string& label, Canvas& canvas, Rect r,
                        const WidgetFlags& fl) {
-  float fs =
-      b.text_size ? canvas.resolve_text_length(*b.text_size) : canvas.responsive_font_size(16);
-  const ButtonLabel shown = fit_button_label(canvas, label, fs, r.width);
+  const float fs = button_text_size(canvas, b);
+  const auto lines = button_label_lines(canvas, b, label, r.width);
   bool enabled = b.message.has_value();
   Color text = text_primary_color();
   // What the label stands on: the button's fill, or the page where it has none.
   Color fill{0, 0, 0, 0};
-  auto pill = CornerRadii::all(100);
+  // A button grown for a label on several lines keeps the rounded ends of a one-line button
+  // and straight sides between them, so that no line runs into a curve.
+  auto pill = CornerRadii::all(lines.size() > 1 ? one_line_button_height(canvas, fs) / 2 : 100);
   switch (b.style) {
     case ButtonStyle::Primary:
       if (enabled) {
@@ -115,14 +127,26 @@ void draw_label_button(const Element::Button& b, const std::string& label, Canva
   // label of a primary button in its own fill.
   text = readable_on(text, fill, bg_page_color());
   if (fl.focused) {
+    const float ring = pill.top_left;
     if (b.style == ButtonStyle::Primary || b.style == ButtonStyle::Secondary)
-      canvas.stroke_rounded_rect(grow(r, 5), accent_color(), CornerRadii::all(105), 3);
+      canvas.stroke_rounded_rect(grow(r, 5), accent_color(), CornerRadii::all(ring + 5), 3);
     else
-      canvas.stroke_rounded_rect(grow(r, 2), accent_color(), CornerRadii::all(100), 3);
+      canvas.stroke_rounded_rect(grow(r, 2), accent_color(), CornerRadii::all(ring), 3);
   }
-  float lw = canvas.measure_text(shown.text, shown.size);
-  canvas.draw_text(shown.text, text, r.x + (r.width - lw) / 2, centred_baseline(r, shown.size),
-                   shown.size);
+  if (lines.size() == 1) {
+    const SetLine& line = lines.front();
+    const float lw = canvas.measure_text(line.text, line.size);
+    canvas.draw_text(line.text, text, r.x + (r.width - lw) / 2, centred_baseline(r, line.size),
+                     line.size);
+    return;
+  }
+  // A value's lines one under the other, each centred, the block centred in the button.
+  const float top = r.y + (r.height - set_lines_height(canvas, std::nullopt, lines, fs)) / 2;
+  const auto baselines = set_lines_baselines(canvas, std::nullopt, lines, fs, 1, top);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float lw = canvas.measure_text(lines[i].text, lines[i].size);
+    canvas.draw_text(lines[i].text, text, r.x + (r.width - lw) / 2, baselines[i], lines[i].size);
+  }
 }
 
 // Which of a token's shadows go with a fill.
@@ -353,6 +377,33 @@ ButtonLabel fit_button_label(Canvas& canvas, std::string_view label, float size,
   }
   const float smallest = size * kLabelSizes[std::size(kLabelSizes) - 1];
   return {ellipsize_text(canvas, label, smallest, room), smallest};
+}
+
+std::vector<SetLine> button_label_lines(Canvas& canvas, const Element::Button& b,
+                                        std::string_view label, float width) {
+  const float fs = button_text_size(canvas, b);
+  ButtonLabel fit = fit_button_label(canvas, label, fs, width);
+  if (!b.label_is_value || fit.text == label) {
+    const float w = canvas.measure_text(fit.text, fit.size);
+    return {SetLine{std::move(fit.text), fit.size, w}};
+  }
+  // Its size before the text scale is the least a word too wide for its line is drawn at.
+  const float least =
+      b.text_size ? canvas.unscaled_text_length(*b.text_size) : canvas.unscaled_font_size(16);
+  const float room = std::max(width - 2 * canvas.responsive_size(8), 0.0f);
+  return set_value_lines(label, canvas, std::nullopt, fs, std::min(least, fs), room);
+}
+
+float button_height(Canvas& canvas, const Element::Button& b, float width) {
+  if (b.height) return canvas.resolve_length(*b.height);
+  const float fs = button_text_size(canvas, b);
+  const float one_line = one_line_button_height(canvas, fs);
+  const auto* label = std::get_if<std::string>(&b.content);
+  if (!label || !b.label_is_value) return one_line;
+  const auto lines = button_label_lines(canvas, b, *label, width);
+  if (lines.size() < 2) return one_line;
+  const float text = set_lines_height(canvas, std::nullopt, lines, fs);
+  return std::max(one_line, text + canvas.responsive_size(12));
 }
 
 void draw_widget(const Element& element, Canvas& canvas, Rect r, const WidgetFlags& fl) {

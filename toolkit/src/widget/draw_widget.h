@@ -45,6 +45,14 @@ struct ButtonLabel {
   float size = 0;
 };
 ButtonLabel fit_button_label(Canvas& canvas, std::string_view label, float size, float width);
+// The lines of a button's label at its width: the one line that fit_button_label gives, unless
+// the label is a value that would be shortened: then its lines set as a value at the button's
+// own size, in the room the least side padding leaves.
+std::vector<SetLine> button_label_lines(Canvas& canvas, const Element::Button& button,
+                                        std::string_view label, float width);
+// The height a labelled button takes at its width: the one-line height, or that of its label's
+// lines when it shows them on several, with a label's room above and below.
+float button_height(Canvas& canvas, const Element::Button& button, float width);
 // The narrowest widths at which a labelled button still shows its whole label: at its own size
 // and at the smallest size the fit goes down to, each with the least side padding.
 struct ButtonLabelWidths {

@@ -168,6 +168,9 @@ std::optional<Element> combo_popup_list(const ComboState& s) {
   for (auto i : listed) {
     Element::ListItem li;
     li.title = s.items[i];
+    // An entry is read to choose it, as the chosen one is read in the field: whole, wrapped
+    // where the list is too narrow for it.
+    li.title_is_value = true;
     li.selected = std::find(s.selected.begin(), s.selected.end(), i) != s.selected.end();
     if (s.on_select) li.message = (*s.on_select)(i);
     list.children.push_back(Element(std::move(li)));

@@ -1,4 +1,4 @@
-#include "ink_record.h"
+#include "support/ink_record.h"
 
 #include <algorithm>
 #include <bit>
