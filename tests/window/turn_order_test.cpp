@@ -37,10 +37,11 @@ TEST(TurnOrder, ACloseThatCameWhileTheTurnWentOnEndsTheLoopBeforeThePollTakesARe
   ScriptedCompositor server;
   test_support::offer_window_globals(server);
   ASSERT_TRUE(server.listen(runtime + "/wayland-order"));
-  auto win = test_support::spawn({FENRA_TEST_WINDOW},
-                                 {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-order",
-                                  "FENRA_FORCE_SOFTWARE=1", "TEST_WINDOW_HOLD_AT_FIRST_FRAME=" + fifo},
-                                 runtime, "window");
+  auto win =
+      test_support::spawn({FENRA_TEST_WINDOW},
+                          {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-order",
+                           "FENRA_FORCE_SOFTWARE=1", "TEST_WINDOW_HOLD_AT_FIRST_FRAME=" + fifo},
+                          runtime, "window");
   struct Reaper {
     test_support::Child& child;
     ~Reaper() {
