@@ -14,6 +14,7 @@
 
 #include "app/msg.h"
 #include "app/state.h"
+#include "system/bus_link.h"
 #include "system/command.h"
 
 namespace talvio {
@@ -155,6 +156,7 @@ TestTimes parse_test_times(std::string_view text) {
     if (name == "switch-off-settle") times.switch_off_settle = time;
     if (name == "sweep-every") times.sweep_every = time;
     if (name == "worker-end") times.worker_end = time;
+    if (name == "bus-least") times.bus_least = time;
   }
   return times;
 }
@@ -164,6 +166,7 @@ void apply_test_times(const TestTimes& times, State& state) {
   if (times.switch_off_settle) state.output_job_limits.switch_off_settle = *times.switch_off_settle;
   if (times.sweep_every) state.sweep_interval = *times.sweep_every;
   if (times.worker_end) state.worker_end_limit = *times.worker_end;
+  if (times.bus_least) bus_limit::set_least(*times.bus_least);
 }
 
 void take_test_times(const std::optional<std::string>& text, State& state, spdlog::logger& log) {
@@ -177,6 +180,7 @@ void take_test_times(const std::optional<std::string>& text, State& state, spdlo
   name("switch-off-settle", times.switch_off_settle);
   name("sweep-every", times.sweep_every);
   name("worker-end", times.worker_end);
+  name("bus-least", times.bus_least);
   log.warn("TALVIO_TEST_TIMES is set, times for tests only (milliseconds, at most {}):{}",
            kTestTimeBound.count(), taken.empty() ? std::string(" none taken") : taken);
   apply_test_times(times, state);

@@ -80,13 +80,16 @@ void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOp
 // the test does not judge); "switch-off-settle" is how long a screen's switch-off left in doubt
 // counts as dark; "sweep-every" how far apart the periodic snapshots start; "worker-end" how
 // long the end of the run waits for the workers (a test's stand-in change that waits for the
-// test may take longer on a busy machine). Any other word is ignored, and so is a value that is
+// test may take longer on a busy machine); "bus-least" the least time any call to a service on
+// a bus is given (a test's stand-in service that holds its answer until the test lets go). Any
+// other word is ignored, and so is a value that is
 // not a whole number or is negative. A value past kTestTimeBound is taken as kTestTimeBound.
 struct TestTimes {
   std::optional<std::chrono::milliseconds> tool_least;
   std::optional<std::chrono::milliseconds> switch_off_settle;
   std::optional<std::chrono::milliseconds> sweep_every;
   std::optional<std::chrono::milliseconds> worker_end;
+  std::optional<std::chrono::milliseconds> bus_least;
   bool operator==(const TestTimes&) const = default;
 };
 // The most any test time is: far longer than a test waits, and short enough that a deadline

@@ -2,17 +2,36 @@
 
 #include <sdbus-c++/Error.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
 namespace talvio {
 
+namespace bus_limit {
+namespace {
+std::atomic<milliseconds::rep> least_time{0};
+}  // namespace
+
+void set_least(milliseconds least) {
+  least_time = least.count();
+}
+
+milliseconds granted(milliseconds limit) {
+  return std::max(limit, milliseconds(least_time.load()));
+}
+}  // namespace bus_limit
+
 BusLink::BusLink(std::unique_ptr<sdbus::IConnection> connection, std::chrono::milliseconds limit,
                  LimitFor scope)
-    : owned_(std::move(connection)), connection_(owned_.get()), limit_(limit), scope_(scope) {}
+    : owned_(std::move(connection)),
+      connection_(owned_.get()),
+      limit_(bus_limit::granted(limit)),
+      scope_(scope) {}
 
 BusLink::BusLink(sdbus::IConnection& connection, std::chrono::milliseconds limit, LimitFor scope)
-    : connection_(&connection), limit_(limit), scope_(scope) {}
+    : connection_(&connection), limit_(bus_limit::granted(limit)), scope_(scope) {}
 
 std::optional<sdbus::MethodReply> BusLink::call(sdbus::IProxy& proxy,
                                                 const sdbus::MethodCall& message) {

@@ -27,6 +27,13 @@ inline constexpr milliseconds kRead{2000};    // a question: a property, a listi
 inline constexpr milliseconds kChange{5000};  // a change: activate, add, delete, set, block
 // CheckConnectivity answers once NetworkManager's own check, a web page fetched, has ended.
 inline constexpr milliseconds kConnectivityCheck{25000};
+
+// The least time any call to a service is given, whatever its limit; the program's is none.
+// Only tests raise it: a test's stand-in service that holds its answer until the test lets go
+// would, on a busy machine, be given up on before the test could act.
+void set_least(milliseconds least);
+// The time a call of that limit is given: the limit, or the least time when that is longer.
+milliseconds granted(milliseconds limit);
 }  // namespace bus_limit
 
 // What the limit of a link is for.

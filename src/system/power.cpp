@@ -37,7 +37,7 @@ std::pair<std::uint32_t, std::uint32_t> read_power_policy() {
   if (!proxy) return {0, 0};
   try {
     auto call = proxy->createMethodCall(kPowerManagerInterface, "GetPolicy");
-    auto reply = proxy->callMethod(call, bus_limit::kRead);
+    auto reply = proxy->callMethod(call, bus_limit::granted(bus_limit::kRead));
     std::string type, contents;
     reply.peekType(type, contents);
     if (type != "a" || contents != "{sv}") return {0, 0};
@@ -56,7 +56,7 @@ bool set_power_policy(const std::string& key, std::uint32_t value) {
   try {
     auto call = proxy->createMethodCall(kPowerManagerInterface, "SetPolicy");
     call << Policy{{key, sdbus::Variant(value)}};
-    (void)proxy->callMethod(call, bus_limit::kChange);
+    (void)proxy->callMethod(call, bus_limit::granted(bus_limit::kChange));
     return true;
   } catch (...) {
     return false;

@@ -344,9 +344,10 @@ class DeviceSettingsWindow : public ::testing::Test {
   // A run on the battery page whose power manager holds its answer (warning 5 %, suspend 3 %)
   // until the user has set the warning level to 15 % (tapped half way along its slider), and
   // then holds its answer to that change until the page has shown the late answer; it takes the
-  // change or refuses it. Each hold ends at the latest shortly before the program would give
-  // up on the call; a run in which one ended so proves nothing (the machine was too slow to
-  // tap in time) and is made again, a few times at most.
+  // change or refuses it. The run gives each bus call a minute, so that the test, not the
+  // machine's load, decides when the answers come; each hold still ends at the latest shortly
+  // before that, and a run in which one ended so proves nothing and is made again, a few times
+  // at most.
   struct SlowAnswers {
     std::optional<RgbaImage> answered;  // once the late answer has come
     std::optional<RgbaImage> settled;   // once the change has been answered
@@ -384,11 +385,11 @@ class DeviceSettingsWindow : public ::testing::Test {
     const std::string refusal =
         "raise dbus.exceptions.DBusException('not allowed', "
         "name='org.freedesktop.DBus.Error.AccessDenied')\n";
-    // Within the limits a call that reads (2 s) and one that changes (5 s) may wait.
-    start_power_manager(hold("asked", "answer", "1.8", "asked too long") + policy(5, 3),
-                        hold("told", "take", "4.5", "told too long") + (refuses ? refusal : ""));
+    start_power_manager(hold("asked", "answer", "50", "asked too long") + policy(5, 3),
+                        hold("told", "take", "50", "told too long") + (refuses ? refusal : ""));
     const auto sweeps = tools_.calls("fprintd-list").size();
-    if (!launch({"--screen", "battery"}, {only_fake_tools()})) {
+    if (!launch({"--screen", "battery"},
+                {only_fake_tools(), "TALVIO_TEST_TIMES=tool-least=60000 bus-least=60000"})) {
       ADD_FAILURE() << program_.err();
       return out;
     }
@@ -627,7 +628,8 @@ class DeviceSettingsWindow : public ::testing::Test {
     // switch 15 s after the switch-off (the program's job ends 10 s after its request at the
     // earliest), so that the test does not wait out the whole minute.
     const std::chrono::milliseconds settle = 20s;
-    program_env_ = {"TALVIO_TEST_TIMES=switch-off-settle=" + std::to_string(settle.count())};
+    program_env_ = {"TALVIO_TEST_TIMES=tool-least=60000 switch-off-settle=" +
+                    std::to_string(settle.count())};
     std::mutex mutex;
     bool hdmi_on = true, dp_on = true, silent = false;
     std::optional<SteadyClock::time_point> switched_at;
@@ -1181,17 +1183,17 @@ TEST_F(DeviceSettingsWindow, AScreenSwitchOffLeftInDoubtAndListedLitCountsAsDark
 }
 
 TEST_F(DeviceSettingsWindow, ASwitchOffAppliedLateKeepsTheOtherScreenLitAndShowsOnceApplied) {
-  // A compositor that answers every request at once but applies a switch-off 15 s after it,
-  // listing the screen lit until then. The first screen's switch is tapped, then, once the
-  // compositor has listed that screen lit after the request, the second screen's.
-  using SteadyClock = std::chrono::steady_clock;
+  // A compositor that answers every request at once but applies a switch-off only once the test
+  // lets it, listing the screen lit until then. The first screen's switch is tapped, then, once
+  // the compositor has listed that screen lit after the request, the second screen's. The
+  // program counts the first screen as dark for longer than the test takes, so that the order
+  // of the steps, not the machine's speed, decides what the page shows.
+  program_env_ = {"TALVIO_TEST_TIMES=tool-least=60000 switch-off-settle=600000"};
   using Screen = talvio::test::LateSwitchingCompositor::Screen;
   talvio::test::LateSwitchingCompositor compositor(
-      socket_path(),
-      {Screen{"eDP-1", true, false, {1280, 800}, std::nullopt},
-       Screen{"HDMI-A-1", false, true, {1920, 1080}, std::pair{1280, 0}},
-       Screen{"DP-1", false, true, {1920, 1080}, std::pair{3200, 0}}},
-      15s);
+      socket_path(), {Screen{"eDP-1", true, false, {1280, 800}, std::nullopt},
+                      Screen{"HDMI-A-1", false, true, {1920, 1080}, std::pair{1280, 0}},
+                      Screen{"DP-1", false, true, {1920, 1080}, std::pair{3200, 0}}});
   const auto asked = [&](const char* what) {
     const auto got = compositor.requests();
     return std::count_if(got.begin(), got.end(), [what](const std::string& r) {
@@ -1212,7 +1214,6 @@ TEST_F(DeviceSettingsWindow, ASwitchOffAppliedLateKeepsTheOtherScreenLitAndShows
       switch_off_first_external_monitor(layout, [&] { return asked("list_outputs") > 0; });
   ASSERT_TRUE(dp_row);
   ASSERT_TRUE(eventually(listed_lit_after_switch_off)) << program_.err();
-  const auto applies_at = *compositor.applies_at("HDMI-A-1");
 
   // The second monitor, whose settings take the place of the first one's, its switch, and a
   // placement after it: once that request is in, the switch's tap has long been handled.
@@ -1230,22 +1231,21 @@ TEST_F(DeviceSettingsWindow, ASwitchOffAppliedLateKeepsTheOtherScreenLitAndShows
   const auto before = settled_shot();
   ASSERT_TRUE(before);
 
-  // Within one sweep (and the listing it starts) after the compositor applies the switch-off,
-  // the page shows the first screen off.
-  ASSERT_TRUE(eventually([&] { return SteadyClock::now() >= applies_at; }, 30000ms));
-  const auto one_sweep = std::chrono::duration_cast<std::chrono::milliseconds>(
-      talvio::SNAPSHOT_INTERVAL + talvio::kCompositorRequestLimit + 2s);
+  // The compositor applies the switch-off and answers the listings of one sweep (the sweep's
+  // own, the one it starts, and one already on its way) and no more: the page shows the first
+  // screen off from those, or never.
+  constexpr int kOneSweepsListings = 3;
+  compositor.apply_switches(kOneSweepsListings);
   const bool shown = eventually(
       // A structured binding is captured through a copy of its own.
       [&, hdmi = *hdmi_at] {
         auto shot = desktop_.shot();
         return shot && !same_area(*shot, *before, hdmi);
       },
-      one_sweep);
-  const auto took =
-      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - applies_at);
-  ASSERT_TRUE(shown) << "the page still shows the first screen lit " << took.count()
-                     << " ms after the compositor switched it off";
+      60000ms);
+  compositor.every_listing_answered();
+  ASSERT_TRUE(shown) << "the page still shows the first screen lit after a sweep's listings "
+                        "showed it off";
   // The second screen, the last lit one now, keeps its row and its insensitive switch.
   const auto after = settled_shot();
   ASSERT_TRUE(after);

@@ -162,6 +162,8 @@ BusRig::~BusRig() {
     std::filesystem::remove(dir_ / (name + ".pid"));
   }
   mocks_.clear();
+  session_calls_.reset();
+  system_calls_.reset();
   stop_buses();
   restore_env("DBUS_SESSION_BUS_ADDRESS", saved_session_env_);
   restore_env("DBUS_SYSTEM_BUS_ADDRESS", saved_system_env_);
@@ -183,6 +185,12 @@ std::string BusRig::address(Bus bus) const {
 std::unique_ptr<sdbus::IConnection> BusRig::connect(Bus bus) const {
   // sd-bus only needs an address; the "session" in the name makes no difference to the wire.
   return sdbus::createSessionBusConnectionWithAddress(address(bus));
+}
+
+sdbus::IConnection& BusRig::calls_connection(Bus bus) const {
+  auto& connection = bus == Bus::Session ? session_calls_ : system_calls_;
+  if (!connection) connection = connect(bus);
+  return *connection;
 }
 
 void BusRig::start_template(const std::string& name, Bus bus, const std::string& bus_name,
@@ -277,6 +285,10 @@ void BusRig::kill_bus(Bus bus) {
   const pid_t pid = static_cast<pid_t>(std::atoi(text.c_str()));
   if (pid <= 0) throw std::runtime_error("no bus daemon recorded in " + pidfile.string());
   kill(pid, SIGKILL);
+  {
+    std::lock_guard lock(calls_mutex_);
+    (bus == Bus::Session ? session_calls_ : system_calls_).reset();
+  }
   // Its process id is not ours to signal again at the end.
   std::filesystem::remove(pidfile);
   // Gone once only its exit status is left for whoever adopted it to collect.

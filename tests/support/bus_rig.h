@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,12 +92,14 @@ class BusRig {
   }
 
   // Same, handing the reply to `read` (a reply must not outlive its connection).
+  // The rig's calls share one connection per bus: a new connection is a handshake of several
+  // round trips with the bus, which a loaded machine makes slow.
   template <typename Read, typename... Args>
   void with_reply(Read&& read, Bus bus, const std::string& destination, const std::string& path,
                   const std::string& interface, const std::string& method,
                   const Args&... args) const {
-    auto connection = connect(bus);
-    auto proxy = sdbus::createProxy(*connection, destination, path);
+    std::lock_guard lock(calls_mutex_);
+    auto proxy = sdbus::createProxy(calls_connection(bus), destination, path);
     auto message = proxy->createMethodCall(interface, method);
     if constexpr (sizeof...(Args) > 0) (message << ... << args);
     auto reply = proxy->callMethod(message);
@@ -131,6 +134,8 @@ class BusRig {
     Bus bus;
   };
   void spawn_mock(const std::vector<std::string>& argv, Bus bus, const std::string& bus_name);
+  // The connection the rig's calls share on `bus`, opened on first use; under calls_mutex_.
+  sdbus::IConnection& calls_connection(Bus bus) const;
   void stop_pid(pid_t pid);
   // Lets go of the script, which stops the buses, and waits until it has.
   void stop_buses();
@@ -142,6 +147,8 @@ class BusRig {
   pid_t script_pid_ = 0;               // dbus-up.sh, holding the buses
   int hold_fd_ = -1;                   // its standard input; closing it stops the buses
   std::map<std::string, Mock> mocks_;  // by bus name
+  mutable std::mutex calls_mutex_;
+  mutable std::unique_ptr<sdbus::IConnection> session_calls_, system_calls_;
   std::optional<std::string> saved_session_env_;
   std::optional<std::string> saved_system_env_;
 };

@@ -107,17 +107,15 @@ std::string pair_text(const std::optional<std::pair<int, int>>& p) {
 }  // namespace
 
 LateSwitchingCompositor::LateSwitchingCompositor(std::string socket_path,
-                                                 std::vector<Screen> screens,
-                                                 std::chrono::milliseconds applies_after)
+                                                 std::vector<Screen> screens)
     : screens_(std::move(screens)),
-      applies_after_(applies_after),
       server_(std::move(socket_path),
               [this](const std::string& request) { return answer(request); }) {}
 
-std::vector<LateSwitchingCompositor::Screen> LateSwitchingCompositor::screens_at(Time now) const {
+std::vector<LateSwitchingCompositor::Screen> LateSwitchingCompositor::screens_now() const {
   std::vector<Screen> screens = screens_;
   for (const Switch& s : switches_) {
-    if (s.at > now) continue;
+    if (!s.applied) continue;
     for (Screen& screen : screens)
       if (screen.connector == s.connector) screen.enabled = s.on;
   }
@@ -128,7 +126,7 @@ std::string LateSwitchingCompositor::listing() const {
   std::lock_guard lock(mutex_);
   std::string out = R"({"mode":"extend","outputs":[)";
   bool first = true;
-  for (const Screen& s : screens_at(std::chrono::steady_clock::now())) {
+  for (const Screen& s : screens_now()) {
     const std::string mode =
         std::to_string(s.size.first) + "x" + std::to_string(s.size.second) + "@60.000";
     if (!first) out += ",";
@@ -144,27 +142,38 @@ std::string LateSwitchingCompositor::listing() const {
 
 bool LateSwitchingCompositor::enabled(const std::string& connector) const {
   std::lock_guard lock(mutex_);
-  for (const Screen& s : screens_at(std::chrono::steady_clock::now()))
+  for (const Screen& s : screens_now())
     if (s.connector == connector) return s.enabled;
   return false;
 }
 
-std::optional<LateSwitchingCompositor::Time> LateSwitchingCompositor::applies_at(
-    const std::string& connector) const {
+void LateSwitchingCompositor::apply_switches(int listings) {
   std::lock_guard lock(mutex_);
-  for (auto it = switches_.rbegin(); it != switches_.rend(); ++it)
-    if (it->connector == connector) return it->at;
-  return std::nullopt;
+  for (Switch& s : switches_) s.applied = true;
+  listings_left_ = listings;
+}
+
+void LateSwitchingCompositor::every_listing_answered() {
+  std::lock_guard lock(mutex_);
+  listings_left_.reset();
 }
 
 std::optional<std::string> LateSwitchingCompositor::answer(const std::string& request) {
-  if (member(request, "action") == "list_outputs") return listing() + "\n";
+  if (member(request, "action") == "list_outputs") {
+    {
+      std::lock_guard lock(mutex_);
+      if (listings_left_) {
+        if (*listings_left_ == 0) return std::nullopt;
+        --*listings_left_;
+      }
+    }
+    return listing() + "\n";
+  }
   const auto connector = member(request, "connector");
   const auto enabled = member(request, "enabled");
   if (connector && enabled) {
     std::lock_guard lock(mutex_);
-    switches_.push_back(
-        {*connector, *enabled == "true", std::chrono::steady_clock::now() + applies_after_});
+    switches_.push_back({*connector, *enabled == "true"});
   }
   return std::string("{}\n");
 }

@@ -3,9 +3,8 @@
 // own thread that answers a fixed number of connections with canned replies and records what
 // each one sent; it lives in a fresh runtime folder under a bare display name, as the real
 // socket does. `LateSwitchingCompositor`: one that keeps its screens' power as it is told, but
-// late.
+// only once the test lets it.
 
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,12 +44,11 @@ class CompositorPeer {
 };
 
 // A compositor that answers every request at once and lists its screens as they stand, but
-// applies a switch-on or -off only `applies_after` its request: until then its listings show
-// the screen as it was. Any other change is answered and dropped. Serves at `socket_path` (see
+// applies a switch-on or -off only once the test says so: until then its listings show the
+// screen as it was. Any other change is answered and dropped. Serves at `socket_path` (see
 // compositor_socket_path) until it is dropped.
 class LateSwitchingCompositor {
  public:
-  using Time = std::chrono::steady_clock::time_point;
   struct Screen {
     std::string connector;
     bool primary = false;
@@ -59,15 +57,16 @@ class LateSwitchingCompositor {
     std::optional<std::pair<int, int>> position;
   };
 
-  LateSwitchingCompositor(std::string socket_path, std::vector<Screen> screens,
-                          std::chrono::milliseconds applies_after);
+  LateSwitchingCompositor(std::string socket_path, std::vector<Screen> screens);
 
   // The reply to a listing taken now.
   std::string listing() const;
   // Whether the screen is lit now.
   bool enabled(const std::string& connector) const;
-  // When the last switch asked for the screen is (or was) applied; nothing while none came.
-  std::optional<Time> applies_at(const std::string& connector) const;
+  // Applies every switch asked so far. The next `listings` listings are answered, later ones
+  // not at all until every_listing_answered: a page that needs more of them never changes.
+  void apply_switches(int listings);
+  void every_listing_answered();
   // Every request received so far, oldest first.
   std::vector<std::string> requests() const { return server_.requests(); }
 
@@ -75,16 +74,16 @@ class LateSwitchingCompositor {
   struct Switch {
     std::string connector;
     bool on = false;
-    Time at;
+    bool applied = false;
   };
-  std::vector<Screen> screens_at(Time now) const;
+  std::vector<Screen> screens_now() const;  // under mutex_
   std::optional<std::string> answer(const std::string& request);
 
   const std::vector<Screen> screens_;
-  const std::chrono::milliseconds applies_after_;
   mutable std::mutex mutex_;
-  std::vector<Switch> switches_;  // in the order asked
-  SocketServer server_;           // last: it stops answering before the rest goes
+  std::vector<Switch> switches_;      // in the order asked
+  std::optional<int> listings_left_;  // while the listings are held back
+  SocketServer server_;               // last: it stops answering before the rest goes
 };
 
 }  // namespace talvio::test

@@ -11,6 +11,7 @@
 
 #include "../system/stand_in_tool_time.h"
 #include "app/state.h"
+#include "system/bus_link.h"
 #include "support/fake_tools.h"
 #include "support/temp_env.h"
 
@@ -195,6 +196,8 @@ TEST(TestTimes, ReadsEachKnownNameInMillisecondsUpToTheBoundAndIgnoresTheRest) {
       {"switch-off-settle=3000 tool-least=500 sweep-every=20000 worker-end=60000",
        {milliseconds(500), milliseconds(3000), milliseconds(20000), milliseconds(60000)}},
       {"tool-least=0", {milliseconds(0), none, none}},
+      {"bus-least=60000 worker-end=1", {none, none, none, milliseconds(1), milliseconds(60000)}},
+      {"bus-least=3600001", {none, none, none, none, bound}},
       {"  switch-off-settle=7  ", {none, milliseconds(7), none}},
       {"tool-least=3600000", {bound, none, none}},
       {"tool-least=3600001", {bound, none, none}},
@@ -218,6 +221,14 @@ TEST(TestTimes, ReadsEachKnownNameInMillisecondsUpToTheBoundAndIgnoresTheRest) {
   EXPECT_EQ(state.output_job_limits.switch_off_settle, milliseconds(3000));
   EXPECT_EQ(state.sweep_interval, milliseconds(20000));
   EXPECT_EQ(state.worker_end_limit, milliseconds(60000));
+
+  // A bus call's least time lengthens the shorter limits only, and going back to none gives
+  // each its own again.
+  apply_test_times({none, none, none, none, milliseconds(30000)}, state);
+  EXPECT_EQ(bus_limit::granted(bus_limit::kRead), milliseconds(30000));
+  EXPECT_EQ(bus_limit::granted(milliseconds(45000)), milliseconds(45000));
+  apply_test_times({none, none, none, none, milliseconds(0)}, state);
+  EXPECT_EQ(bus_limit::granted(bus_limit::kRead), bus_limit::kRead);
 }
 
 TEST(TestTimes, TheProgramLogsOneLineNamingTheVariableAndTheTimesItTook) {

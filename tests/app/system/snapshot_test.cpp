@@ -131,25 +131,23 @@ class FullSnapshot : public testing::Test {
                     sdbus::Variant(sdbus::ObjectPath(ap)));
   }
 
-  // Connections of this process on the private system bus, counting the one that asks. The
-  // bus daemon drops a closed connection when it sees its socket close, so wait for the count
-  // to come down to `expected` (bounded) rather than for a fixed time.
+  // Connections of this process on the private system bus, counting the one that asks (the
+  // rig's own, which its calls share). The bus daemon drops a closed connection when it sees
+  // its socket close, so wait for the count to come down to `expected` (bounded) rather than
+  // for a fixed time.
   std::size_t own_connections_settling_at(std::size_t expected) const {
     std::size_t n = 0;
+    const std::string daemon = "org.freedesktop.DBus", path = "/org/freedesktop/DBus";
     for (int attempt = 0; attempt < 500; ++attempt) {
-      auto conn = rig.connect(Bus::System);
-      auto proxy = sdbus::createProxy(*conn, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-      std::vector<std::string> names;
-      proxy->callMethod("ListNames").onInterface("org.freedesktop.DBus").storeResultsTo(names);
       n = 0;
+      const auto names =
+          rig.call_get<std::vector<std::string>>(Bus::System, daemon, path, daemon, "ListNames");
       for (const auto& name : names) {
         if (!name.starts_with(':')) continue;
         std::uint32_t pid = 0;
         try {
-          proxy->callMethod("GetConnectionUnixProcessID")
-              .onInterface("org.freedesktop.DBus")
-              .withArguments(name)
-              .storeResultsTo(pid);
+          pid = rig.call_get<std::uint32_t>(Bus::System, daemon, path, daemon,
+                                            "GetConnectionUnixProcessID", name);
         } catch (const sdbus::Error&) {
           continue;  // gone meanwhile
         }
