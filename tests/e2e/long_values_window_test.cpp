@@ -295,6 +295,39 @@ class LongValuesWindow : public ::testing::Test {
   std::uint32_t width_ = kPhoneWidth, height_ = kPhoneHeight;
 };
 
+// The battery page's state while the stand-in display device reports 63 % and 90 minutes left.
+talvio::State battery_at_63() {
+  talvio::State state;
+  state.page = Page::Battery;
+  state.battery_present = true;
+  state.battery_percent = 63;
+  state.battery_time_estimate_s = 5400;
+  return state;
+}
+
+// One secured network at 80 % that NetworkManager's stand-in finds, and the Wi-Fi page's state
+// as the program then holds it.
+talvio::State offer_secured_network(talvio::test::NmMock& nm, const std::string& ssid) {
+  const auto device = nm.add_wifi_device("wlan0");
+  nm.complete_scans(device);
+  talvio::test::NmMock::AccessPoint ap;
+  ap.name = "ap0";
+  ap.ssid = talvio::test::NmMock::bytes(ssid);
+  ap.strength = 80;
+  ap.flags = 0x1;
+  nm.add_access_point(device, ap);
+  talvio::State state;
+  state.page = Page::Wifi;
+  state.wifi_enabled = true;
+  state.connectivity = 4;
+  talvio::WifiNetwork network;
+  network.ssid = ssid;
+  network.secured = true;
+  network.strength = 80;
+  state.networks = {network};
+  return state;
+}
+
 // The frozen page: a mount point of 200,000 letters used to cost the window seconds of work per
 // frame, so it never drew the value and never took the tap that goes back home.
 TEST_F(LongValuesWindow, AMountPointAsLongAsDfMayPrintLeavesTheStoragePageDrawnAndAnswering) {
@@ -370,11 +403,7 @@ TEST_F(LongValuesWindow, TheBatteryChargeIsOneLineAtTheLargestTextSize) {
   upower.setup_display_device({.state = 2, .percentage = 63.0, .time_to_empty = 5400});
 
   e2e::draw_as_the_program_in_english(kLargestTextScale);
-  talvio::State state;
-  state.page = Page::Battery;
-  state.battery_present = true;
-  state.battery_percent = 63;
-  state.battery_time_estimate_s = 5400;
+  talvio::State state = battery_at_63();
   const Element tree = talvio::view(state);
   const auto record = e2e::laid_out(tree, kPhoneWidth, kPhoneHeight);
   std::optional<fenra::Rect> charge;
@@ -465,23 +494,7 @@ TEST_F(LongValuesWindow, NetworksWhoseNamesBeginAlikeEachShowTheirWholeName) {
 TEST_F(LongValuesWindow, TheStateUnderANetworkIsShownWhole) {
   start_on_phone("wifi", "de");
   talvio::test::NmMock nm(desktop_->bus(), R"({"Connectivity": 4})");
-  const auto device = nm.add_wifi_device("wlan0");
-  nm.complete_scans(device);
-  talvio::test::NmMock::AccessPoint ap;
-  ap.name = "ap0";
-  ap.ssid = talvio::test::NmMock::bytes("Kotiverkko");
-  ap.strength = 80;
-  ap.flags = 0x1;
-  nm.add_access_point(device, ap);
-  talvio::State state;
-  state.page = Page::Wifi;
-  state.wifi_enabled = true;
-  state.connectivity = 4;
-  talvio::WifiNetwork network;
-  network.ssid = "Kotiverkko";
-  network.secured = true;
-  network.strength = 80;
-  state.networks = {network};
+  const talvio::State state = offer_secured_network(nm, "Kotiverkko");
 
   e2e::draw_as_the_program_in_english(kLargestTextScale);
   fenra::set_current_locale("de");
@@ -625,11 +638,7 @@ TEST_P(PowerModesWindow, EachPowerModeButtonShowsItsWholeName) {
 
   e2e::draw_as_the_program_in_english(kLargestTextScale);
   fenra::set_current_locale(language);
-  talvio::State state;
-  state.page = Page::Battery;
-  state.battery_present = true;
-  state.battery_percent = 63;
-  state.battery_time_estimate_s = 5400;
+  talvio::State state = battery_at_63();
   state.power_profile = "balanced";
   // The line over the choice says what the machine's mains supply says.
   state.ac_online = talvio::read_ac_online();
@@ -794,23 +803,7 @@ TEST_F(LongValuesWindow, ANetworkNameOfPartsIsCutAfterItsHyphens) {
   const std::string name = "Lake-Side-Cafe-Wifi-5G";
   start_on("wifi", "en", kWidth, kHeight, kLargestTextScale);
   talvio::test::NmMock nm(desktop_->bus(), R"({"Connectivity": 4})");
-  const auto device = nm.add_wifi_device("wlan0");
-  nm.complete_scans(device);
-  talvio::test::NmMock::AccessPoint ap;
-  ap.name = "ap0";
-  ap.ssid = talvio::test::NmMock::bytes(name);
-  ap.strength = 80;
-  ap.flags = 0x1;
-  nm.add_access_point(device, ap);
-  talvio::State state;
-  state.page = Page::Wifi;
-  state.wifi_enabled = true;
-  state.connectivity = 4;
-  talvio::WifiNetwork network;
-  network.ssid = name;
-  network.secured = true;
-  network.strength = 80;
-  state.networks = {network};
+  const talvio::State state = offer_secured_network(nm, name);
 
   e2e::draw_as_the_program_in_english(kLargestTextScale);
   const Element tree = talvio::view(state);
