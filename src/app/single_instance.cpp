@@ -160,12 +160,18 @@ Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTim
     if (left().count() == 0) break;
     // The call waits as long as the hand-over may: an instance that is slow to answer (a loaded
     // machine, a paused process) is still answering, and one that goes ends the call at once.
-    last = offer_screen(bus.connection(), screen, left());
-    if (last == Handover::Taken) return Outcome::Ends;
+    const Handover answer = offer_screen(bus.connection(), screen, left());
+    if (answer == Handover::Taken) return Outcome::Ends;
+    if (answer == Handover::Silent) {
+      // An instance that has answered busy is there and busy: the call that then ran into the
+      // end of the hand-over does not make it a silent one.
+      if (last != Handover::Busy) last = answer;
+      break;
+    }
+    last = answer;
     // A busy loop took the page out again: it is offered again, and that Open waits for the
     // loop as the last one did.
     if (last == Handover::Busy) continue;
-    if (last == Handover::Silent) break;
     // An instance whose window has closed makes the user's changes still waiting, gives the
     // name up and ends; one that went has given it up already. Once it is free, the name is
     // asked for again.

@@ -239,6 +239,7 @@ enum class Answer {
   LeavesWithoutAnswer,  // the connection goes with the call unanswered (a run that ended)
   RefusesAndStays,      // an error reply, the name kept (a run still making its changes)
   Busy,                 // answers that its loop did not take the page in time, every time
+  BusyThenSilent,       // so the first time; later calls are left unanswered (its loop stuck)
 };
 
 // Owns the name and serves Open on a thread of its own, answering as told.
@@ -254,9 +255,9 @@ class StandInInstance {
       if (answer_ == Answer::Takes) call.createReply().send();
       if (answer_ == Answer::RefusesThenLeaves || answer_ == Answer::RefusesAndStays)
         call.createErrorReply(sdbus::Error("org.talvio.Settings.Error.Closing", "closing")).send();
-      if (answer_ == Answer::Busy)
-        call.createErrorReply(sdbus::Error("org.talvio.Settings.Error.Busy", "busy")).send();
       std::lock_guard lock(mutex_);
+      if (answer_ == Answer::Busy || (answer_ == Answer::BusyThenSilent && screens_.empty()))
+        call.createErrorReply(sdbus::Error("org.talvio.Settings.Error.Busy", "busy")).send();
       screens_.push_back(screen);
     });
     object_->finishRegistration();
@@ -370,6 +371,9 @@ TEST(SingleInstance, AStartGivesTheHandOverUpAtItsLimitAsTheInstanceAnswered) {
        "the closing instance kept the program's name"},
       // That window is still there: one window per session.
       {"a running instance is busy every time", Answer::Busy, false,
+       "the running instance was busy"},
+      // It answered: the call that runs into the end of the wait does not make it silent.
+      {"a running instance is busy, then does not answer", Answer::BusyThenSilent, false,
        "the running instance was busy"},
   };
   test::TempHome home;
