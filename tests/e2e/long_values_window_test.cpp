@@ -824,8 +824,9 @@ TEST_F(LongValuesWindow, ANetworkNameOfPartsIsCutAfterItsHyphens) {
   std::vector<fenra::Rect> areas;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     joined += lines[i].text;
-    if (i + 1 < lines.size())
+    if (i + 1 < lines.size()) {
       EXPECT_EQ(lines[i].text.back(), '-') << "\"" << lines[i].text << "\" is cut inside a part";
+    }
     areas.push_back(lines[i].area);
   }
   EXPECT_EQ(joined, name);

@@ -113,10 +113,14 @@ TEST_F(Layout, AChoiceSetsItsButtonsOnePerLineRatherThanCutAName) {
       if (c.one_per_line) {
         EXPECT_EQ(r[i].x, 0) << i;
         EXPECT_EQ(r[i].width, c.width) << i;
-        if (i > 0) EXPECT_EQ(r[i].y, r[i - 1].y + r[i - 1].height + 6) << i;
+        if (i > 0) {
+          EXPECT_EQ(r[i].y, r[i - 1].y + r[i - 1].height + 6) << i;
+        }
       } else {
         EXPECT_EQ(r[i].y, r[0].y) << i;
-        if (i > 0) EXPECT_EQ(r[i].x, r[i - 1].x + r[i - 1].width + 6) << i;
+        if (i > 0) {
+          EXPECT_EQ(r[i].x, r[i - 1].x + r[i - 1].width + 6) << i;
+        }
       }
       // The texts drawn inside the button: its name, whole, on its lines.
       std::vector<std::string> drawn;

@@ -79,8 +79,11 @@ TEST(ButtonLabel, AChoicesNameTooWideForOneLineWrapsAtItsBlanksAndIsNeverCut) {
       texts.push_back(l.text);
       EXPECT_EQ(l.text.find("..."), std::string::npos) << l.text;
     }
-    if (!c.lines.empty()) EXPECT_EQ(texts, c.lines);
-    if (c.lines.empty()) EXPECT_GE(lines.size(), 2u);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(texts, c.lines);
+    } else {
+      EXPECT_GE(lines.size(), 2u);
+    }
     std::string label = c.label;
     std::erase(label, ' ');
     std::erase(joined, ' ');

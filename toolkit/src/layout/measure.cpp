@@ -28,15 +28,10 @@ float label_width(Canvas& c, const std::optional<std::string>& label) {
   return label ? c.measure_text(*label, c.responsive_font_size(16)) : 0.0f;
 }
 
-// The built-in height of a widget with a label: R(48), and never lower than the label's line, so
-// that a label raised by the text scale keeps its descenders inside it. A line less than a pixel
-// taller fits as it is: the font's descent reaches below the ink of its descenders. A height the
+// The built-in height of a widget, with a label or without (labelled_height). A height the
 // caller gives is kept as given.
 float default_height(Canvas& c, std::optional<float> label_size) {
-  const float h = c.responsive_size(48);
-  if (!label_size) return h;
-  const float line = single_line_least_height(c, *label_size);
-  return line > h + 1 ? line : h;
+  return label_size ? labelled_height(c, *label_size) : c.responsive_size(48);
 }
 
 std::optional<float> label_size(const Canvas& c, const std::optional<std::string>& label) {

@@ -14,6 +14,13 @@
 #include "widget/text_edit/draw.h"
 
 namespace fenra {
+
+float labelled_height(Canvas& canvas, float label_size) {
+  const float h = canvas.responsive_size(48);
+  const float line = single_line_least_height(canvas, label_size);
+  return line > h + 1 ? line : h;
+}
+
 namespace {
 
 Color with_alpha(Color c, float a) {
@@ -80,13 +87,6 @@ float button_text_size(const Canvas& canvas, const Element::Button& b) {
   return b.text_size ? canvas.resolve_text_length(*b.text_size) : canvas.responsive_font_size(16);
 }
 
-// A button of one line at `size`: R(48), never lower than the line.
-float one_line_button_height(Canvas& canvas, float size) {
-  const float h = canvas.responsive_size(48);
-  const float line = single_line_least_height(canvas, size);
-  return line > h + 1 ? line : h;
-}
-
 void draw_label_button(const Element::Button& b, const std::string& label, Canvas& canvas, Rect r,
                        const WidgetFlags& fl) {
   const float fs = button_text_size(canvas, b);
@@ -97,7 +97,7 @@ void draw_label_button(const Element::Button& b, const std::string& label, Canva
   Color fill{0, 0, 0, 0};
   // A button grown for a label on several lines keeps the rounded ends of a one-line button
   // and straight sides between them, so that no line runs into a curve.
-  auto pill = CornerRadii::all(lines.size() > 1 ? one_line_button_height(canvas, fs) / 2 : 100);
+  auto pill = CornerRadii::all(lines.size() > 1 ? labelled_height(canvas, fs) / 2 : 100);
   switch (b.style) {
     case ButtonStyle::Primary:
       if (enabled) {
@@ -397,7 +397,7 @@ std::vector<SetLine> button_label_lines(Canvas& canvas, const Element::Button& b
 float button_height(Canvas& canvas, const Element::Button& b, float width) {
   if (b.height) return canvas.resolve_length(*b.height);
   const float fs = button_text_size(canvas, b);
-  const float one_line = one_line_button_height(canvas, fs);
+  const float one_line = labelled_height(canvas, fs);
   const auto* label = std::get_if<std::string>(&b.content);
   if (!label || !b.label_is_value) return one_line;
   const auto lines = button_label_lines(canvas, b, *label, width);

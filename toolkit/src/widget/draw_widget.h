@@ -37,6 +37,11 @@ float slider_knob_size(const Canvas& canvas);
 std::vector<SetLine> switch_label_lines(const Element::Switch& s, Canvas& canvas, float width,
                                         float track_scale, float font_size);
 
+// The built-in height of a widget with a label at `label_size` (a button of one line among them):
+// R(48), and never lower than the label's line, so that a label raised by the text scale keeps
+// its descenders inside it. A line less than a pixel taller fits as it is: the font's descent
+// reaches below the ink of its descenders.
+float labelled_height(Canvas& canvas, float label_size);
 // The label a button shows at its width and the size it is drawn at: the full label with the
 // usual side padding when it fits, else with less padding, then at smaller sizes, and only
 // then shortened with "...".
