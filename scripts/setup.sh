@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-sora fonts-liberation fonts-dejavu-core fonts-freefont-ttf fonts-noto-core fonts-noto-cjk
   sway grim wtype xkb-data wl-clipboard
-  dbus dbus-daemon python3-dbusmock python3-gi at-spi2-core python3-pyatspi libatspi2.0-dev
+  dbus dbus-daemon dbus-bin python3-dbusmock python3-gi at-spi2-core python3-pyatspi libatspi2.0-dev
   libwayland-server0 libpng-dev
   util-linux
   clang-14 libclang-rt-14-dev clang-format-14

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,19 +15,43 @@
 
 namespace talvio {
 
+// A page name put in, with its ticket: the number of the start's first offer. Tickets give the
+// order in which the starts first asked, whatever the order their offers reach the mailbox.
+struct WaitingScreen {
+  std::string screen;
+  std::uint64_t ticket = 0;
+  bool operator==(const WaitingScreen&) const = default;
+};
+
+// A start that was answered busy, by its unique name on the bus, with the ticket of its first
+// offer: offered again, its page keeps that place.
+struct BusyCaller {
+  std::string name;
+  std::uint64_t ticket = 0;
+};
+
+// How many names wait for the window's first turn at most: more come only from a peer that
+// floods the service; past it the oldest go, as later names would have replaced them anyway.
+inline constexpr std::size_t kKeptScreensLimit = 64;
+// How many busy starts keep the place of their first offer at most: each is forgotten once
+// answered; past it the oldest are forgotten (offered again, such a page takes a new place).
+inline constexpr std::size_t kBusyCallersLimit = 64;
+
 // Guarded by `mutex`; hold it only for a few steps and take no other lock while holding it.
 struct OpenRequests {
   std::mutex mutex;
   // Signalled when the loop takes the pages waiting, and when the mailbox closes.
   std::condition_variable answered;
   std::optional<fenra::MessageSender> sender;  // the loop's message sender, once the loop runs
-  std::vector<std::string> screens;            // received screen names, oldest first
-  // Beside each name, the number it was put in as: a start that stops waiting takes its own
-  // name out again, and no other.
-  std::vector<std::uint64_t> tickets;
-  // How many names were ever put in, and up to which of those the loop has taken.
-  std::uint64_t queued = 0;
+  std::vector<WaitingScreen> waiting;          // in ticket order
+  std::vector<BusyCaller> busy_callers;        // oldest first
+  // The tickets given out so far, and the newest ticket the loop has taken: a page first asked
+  // for before that one is behind what the window shows, and no longer shown.
+  std::uint64_t issued = 0;
   std::uint64_t taken = 0;
+  // Set by the loop's first take. Until then no window can have closed, so a page put in is
+  // kept for that first turn and its start answered at once, however long the start-up takes.
+  bool polled = false;
   // Set once the loop has taken the window's close: no loop will show a page any more, so Open
   // is refused and the start that called it opens a window of its own.
   bool closed = false;
@@ -40,20 +65,25 @@ inline SharedOpenRequests make_open_requests() {
 
 // What became of a name put in.
 enum class OpenAnswer {
-  Taken,    // the loop took it before any close: the window shows it
+  Taken,    // the loop took it, or took a page asked for later, before any close; or the window's
+            // first turn will take it
   Busy,     // the loop did not come to it in time; it was taken out again, nothing shows it
   Closing,  // the window has closed, or closed meanwhile: nothing here will show it
 };
 
 // What Open does in the running instance: puts the name in and wakes the loop, then waits at
-// most `wait` for the loop to take it. Only a name the loop took is answered Taken; one it did
-// not come to in time is taken out again, so that no window shows a page after its start was
-// told otherwise.
-OpenAnswer open_screen(OpenRequests& requests, const std::string& screen,
+// most `wait` for the loop to take it. `caller` is the start's unique name on the bus (empty
+// when unknown): a caller answered busy that offers again keeps the place of its first offer,
+// so that the loop shows the page of the start that asked last. Only a name the loop took is
+// answered Taken; one it did not come to in time is taken out again, so that no window shows a
+// page after its start was told otherwise. Before the loop's first take the name is kept and
+// answered Taken at once.
+OpenAnswer open_screen(OpenRequests& requests, const std::string& screen, const std::string& caller,
                        std::chrono::milliseconds wait);
 
-// The names waiting, oldest first, taken by the loop: each start that sent one is answered
-// that its page is shown.
+// The names waiting, in the order their starts first asked, taken by the loop: each start that
+// sent one is answered that its page is shown, and so is each start, offering again later,
+// that first asked before the newest of these.
 std::vector<std::string> take_open_screens(OpenRequests& requests);
 
 // Closes the mailbox: the names not taken are dropped, and their starts, as every later one,

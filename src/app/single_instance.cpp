@@ -146,14 +146,16 @@ Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTim
                     std::chrono::milliseconds(0));
   };
   std::unique_ptr<OwnerChanges> changes;
+  bool follow_asked = false;
   Handover last = Handover::Silent;
   bool closing_told = false;
   for (;;) {
     const auto reply = request_name(bus);
     if (!reply || *reply != REPLY_EXISTS) return Outcome::Instance;
-    if (!changes) {
+    if (!std::exchange(follow_asked, true)) {
       // The owner may refuse and go at any time from now on; asked again with the changes
-      // followed, an owner that went just before is not waited for.
+      // followed, an owner that went just before is not waited for. A bus that does not take
+      // the match within a call's limit is not asked again: each round would cost that much.
       changes = OwnerChanges::follow(bus.connection());
       if (changes) continue;
     }
@@ -258,17 +260,45 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
   SingleInstance out;
   out.requests = make_open_requests();
   if (!connection) return out;
+  // The calls the library makes of its own (the match that follows the name's owner) wait as
+  // long as any other call of the hand-over, not the library's 25 s.
+  try {
+    connection->setMethodCallTimeout(
+        std::chrono::duration_cast<std::chrono::microseconds>(bus_limit::granted(times.call)));
+  } catch (const sdbus::Error&) {
+  }
 
-  // The object is in place before the name is owned, so no call finds the name without it.
+  BusLink bus(*connection, times.call);
+  switch (find_instance(bus, screen.value_or(std::string()), times)) {
+    case Outcome::Ends:
+      // Another instance has the page: raise its window, end.
+      compositor_activate_app_id(APP_ID);
+      connection.reset();
+      out.requests.reset();
+      out.primary = false;
+      return out;
+    case Outcome::InstanceWithoutService:
+      return out;
+    case Outcome::Instance:
+      break;
+  }
+
+  // The object comes only now: a start still waiting for the name is not the instance, and an
+  // Open sent to it is answered at once as one to an object that is not there. Nothing reads
+  // the connection between the name's request and the service's loop, so no call finds the
+  // name without the object.
   try {
     out.object = sdbus::createObject(*connection, SERVICE_PATH);
     // The object shares the mailbox: it may outlive the state while the bus still dispatches.
     SharedOpenRequests requests = out.requests;
+    sdbus::IObject* object = out.object.get();
     out.object->registerMethod("Open")
         .onInterface(SERVICE_INTERFACE)
         .withInputParamNames("screen")
-        .implementedAs([requests, wait = times.loop_take](const std::string& screen) {
-          switch (open_screen(*requests, screen, wait)) {
+        .implementedAs([requests, object, wait = times.loop_take](const std::string& screen) {
+          const sdbus::Message* call = object->getCurrentlyProcessedMessage();
+          const std::string caller = call != nullptr ? call->getSender() : std::string();
+          switch (open_screen(*requests, screen, caller, wait)) {
             case OpenAnswer::Taken:
               return;
             case OpenAnswer::Busy:
@@ -280,24 +310,7 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
     out.object->finishRegistration();
   } catch (const sdbus::Error&) {
     out.object.reset();
-    return out;  // runs unreachable, without a connection
-  }
-
-  BusLink bus(*connection, times.call);
-  switch (find_instance(bus, screen.value_or(std::string()), times)) {
-    case Outcome::Ends:
-      // Another instance has the page: raise its window, end.
-      compositor_activate_app_id(APP_ID);
-      out.object.reset();
-      connection.reset();
-      out.requests.reset();
-      out.primary = false;
-      return out;
-    case Outcome::InstanceWithoutService:
-      out.object.reset();
-      return out;
-    case Outcome::Instance:
-      break;
+    return out;  // runs unreachable, without a connection (which gives the name up)
   }
   // Primary owner, already owner, or a failed request (then later starts cannot reach us).
   out.connection = std::move(connection);
@@ -319,24 +332,13 @@ void single_instance_release(SingleInstance& instance) {
 
 SingleInstance single_instance_acquire(const std::optional<std::string>& screen,
                                        const InstanceTimes& times) {
-  std::unique_ptr<sdbus::IConnection> connection;
-  switch (session_bus_reach(times.handshake)) {
-    case BusReach::Answers:
-      try {
-        connection = sdbus::createSessionBusConnection();
-      } catch (const sdbus::Error&) {
-      }
-      break;
-    case BusReach::Silent:
-      spdlog::warn(
-          "the session bus did not let this start in within {} ms; "
-          "running without the single-instance service",
-          times.handshake.count());
-      break;
-    case BusReach::Absent:
-      break;
-  }
-  return single_instance_acquire_on(std::move(connection), screen, times);
+  SessionBus session = connect_session_bus(times.handshake);
+  if (session.reach == BusReach::Silent)
+    spdlog::warn(
+        "the session bus did not let this start in within {} ms; "
+        "running without the single-instance service",
+        times.handshake.count());
+  return single_instance_acquire_on(std::move(session.connection), screen, times);
 }
 
 }  // namespace talvio

@@ -61,12 +61,13 @@ struct InstanceTimes {
   // A call to the bus.
   std::chrono::milliseconds call = bus_limit::kRead;
   // How long the service's Open waits for the loop to take its page before it answers that
-  // the window is busy; the start then offers it again.
+  // the window is busy; the start then offers it again, and its page keeps its first place.
+  // Before the loop's first turn the page is kept for that turn and answered at once.
   std::chrono::milliseconds loop_take{1000};
   // How long a start offers its page to a running instance, follows one that is closing and
   // waits for one that does not answer, all together.
   std::chrono::milliseconds hand_over = hand_over_limit(WORKER_END_LIMIT);
-  // How long the session bus may take to let a start in (its handshake).
+  // How long the session bus may take to let a start in (the handshake of its one connection).
   std::chrono::milliseconds handshake = bus_limit::kChange;
 };
 
@@ -88,7 +89,9 @@ struct SingleInstance {
 SingleInstance single_instance_acquire(const std::optional<std::string>& screen,
                                        const InstanceTimes& times = {});
 
-// The same on a given connection (nothing: no session bus). A start ends once a running
+// The same on a given connection (nothing: no session bus). Every call on it waits at most
+// `times.call`, the library's own ones too. The service's object is there once the name is
+// owned: a start that waits for the name answers no Open. A start ends once a running
 // instance has taken its page, which it answers only when its loop has it and no close came
 // first. It offers the page again while that loop is busy; it follows an instance whose window
 // has closed, or that does not answer, until the name is free and then runs as the instance.

@@ -154,7 +154,7 @@ TestTimes parse_test_times(std::string_view text) {
     const auto time = std::min(std::chrono::milliseconds(ms), kTestTimeBound);
     if (name == "tool-least") times.tool_least = time;
     if (name == "switch-off-settle") times.switch_off_settle = time;
-    if (name == "sweep-every") times.sweep_every = time;
+    if (name == "sweep-every") times.sweep_every = std::max(time, kSweepFloor);
     if (name == "worker-end") times.worker_end = time;
     if (name == "bus-least") times.bus_least = time;
   }

@@ -83,7 +83,8 @@ void apply_theme(ThemePreference preference, ThemeVariant variant, const ThemeOp
 // test may take longer on a busy machine); "bus-least" the least time any call to a service on
 // a bus is given (a test's stand-in service that holds its answer until the test lets go). Any
 // other word is ignored, and so is a value that is
-// not a whole number or is negative. A value past kTestTimeBound is taken as kTestTimeBound.
+// not a whole number or is negative. A value past kTestTimeBound is taken as kTestTimeBound, and
+// a time between sweeps under kSweepFloor as kSweepFloor.
 struct TestTimes {
   std::optional<std::chrono::milliseconds> tool_least;
   std::optional<std::chrono::milliseconds> switch_off_settle;
@@ -96,6 +97,9 @@ struct TestTimes {
 // or an age it is added to or compared with, in nanoseconds, stays within range. The variable
 // is read in every build, so whatever it holds must leave the program working.
 inline constexpr std::chrono::milliseconds kTestTimeBound = std::chrono::hours(1);
+// The least time between the starts of two sweeps: each sweep runs tools and asks services, and
+// sweeps one right after the other would keep a core busy with them.
+inline constexpr std::chrono::milliseconds kSweepFloor{1000};
 TestTimes parse_test_times(std::string_view text);
 void apply_test_times(const TestTimes& times, State& state);
 // The times of TALVIO_TEST_TIMES (its text; nothing while it is unset) taken into the run, with

@@ -1,9 +1,12 @@
 #pragma once
-// Whether a bus lets a new connection in, asked without waiting on it for longer than a limit.
-// The D-Bus library waits for a connection's handshake as long as the bus's own authentication
-// limit (a minute and a half), so a bus that has stopped answering would hold whoever connects.
+// A connection to the session bus whose handshake waits at most a limit. The D-Bus library
+// waits for a connection's handshake as long as the bus's own authentication limit (a minute
+// and a half), so a bus that has stopped answering would hold whoever connects.
+
+#include <sdbus-c++/IConnection.h>
 
 #include <chrono>
+#include <memory>
 
 namespace talvio {
 
@@ -13,7 +16,14 @@ enum class BusReach {
   Silent,   // the bus took the connection and did not finish the handshake within the limit
 };
 
-// The session bus of the environment, as the D-Bus library finds it.
-BusReach session_bus_reach(std::chrono::milliseconds limit);
+struct SessionBus {
+  BusReach reach = BusReach::Absent;
+  std::unique_ptr<sdbus::IConnection> connection;  // set when the bus answered
+};
+
+// The session bus of the environment, as the D-Bus library finds it: one connection, let in
+// within `limit` or given up. Past the limit the handshake is broken off, and nothing of it is
+// left running.
+SessionBus connect_session_bus(std::chrono::milliseconds limit);
 
 }  // namespace talvio

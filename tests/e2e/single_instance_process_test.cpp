@@ -1,16 +1,28 @@
 // Two starts of the built program on one private session bus: the second hands its page to the
 // window of the first, which shows it, asks the compositor to raise it and ends with status 0.
 // A first instance that does not answer, or a session bus that goes away, ends neither of them.
+// Starts at a window whose loop is held up end on the page of the one that asked last, and a
+// page asked for while the first window is still starting is shown once it runs.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "program_fixture.h"
 #include "support/compositor_peer.h"
@@ -51,6 +63,179 @@ std::size_t count_of(const std::string& text, const std::string& what) {
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
+
+// Ends the children still running when the scope ends, a test's failure included.
+struct Reaped {
+  std::vector<test_support::Child*> children;
+  ~Reaped() {
+    for (auto* child : children) {
+      if (child->pid > 0 && child->wait(0ms) < 0) {
+        child->signal(SIGKILL);
+        child->wait(60000ms);
+      }
+    }
+  }
+};
+
+// A message as dbus-monitor shows it: its kind ("method call", "method return", "error"), the
+// header fields read here, and its first string argument.
+struct BusMessage {
+  std::string kind, sender, destination, serial, reply_serial, member, argument;
+};
+
+// The value of one field of a dbus-monitor header line ("sender=:1.5 -> ..."), empty if none.
+std::string header_field(const std::string& header, const std::string& name) {
+  const auto at = header.find(" " + name + "=");
+  if (at == std::string::npos) return {};
+  const auto begin = at + name.size() + 2;
+  return header.substr(begin, header.find_first_of(" ;", begin) - begin);
+}
+
+// The Open calls the session bus routes to the running instance and the answers to them, in
+// the order the bus routes them, as dbus-monitor sees them. It writes each message out whole
+// as soon as it sees it, answers to a start that has already gone included.
+class OpenCalls {
+ public:
+  OpenCalls(const std::string& bus_address, const std::string& dir)
+      : monitor_(
+            test_support::spawn({"/usr/bin/dbus-monitor", "--address", bus_address,
+                                 "type='method_call',interface='org.talvio.Settings',member='Open'",
+                                 "type='method_return'", "type='error'"},
+                                {}, dir, "open-calls")) {}
+  ~OpenCalls() {
+    if (monitor_.pid > 0) {
+      monitor_.signal(SIGKILL);
+      monitor_.wait(60000ms);
+    }
+  }
+  OpenCalls(const OpenCalls&) = delete;
+  OpenCalls& operator=(const OpenCalls&) = delete;
+
+  // Whether the monitor watches the bus: becoming a monitor, it loses its own name, and the
+  // bus tells it so.
+  bool watching() const { return monitor_.out().find("member=NameLost") != std::string::npos; }
+  // The page of each Open call seen so far, oldest first.
+  std::vector<std::string> screens() const {
+    std::vector<std::string> out;
+    for (const auto& m : messages())
+      if (is_open(m)) out.push_back(m.argument);
+    return out;
+  }
+  // Whether each Open call seen so far has had its answer, whether its caller was still there
+  // to take it or not.
+  bool all_answered() const {
+    const auto seen = messages();
+    return std::all_of(seen.begin(), seen.end(), [&](const BusMessage& call) {
+      return !is_open(call) || std::any_of(seen.begin(), seen.end(), [&](const BusMessage& m) {
+        return (m.kind == "method return" || m.kind == "error") && m.destination == call.sender &&
+               m.reply_serial == call.serial;
+      });
+    });
+  }
+  std::string log() const { return monitor_.out() + monitor_.err(); }
+
+ private:
+  static bool is_open(const BusMessage& m) { return m.kind == "method call" && m.member == "Open"; }
+  // The messages written out whole so far.
+  std::vector<BusMessage> messages() const {
+    std::string text = monitor_.out();
+    // Up to the last whole line.
+    text.resize(text.find_last_of('\n') + 1);
+    std::vector<BusMessage> out;
+    std::istringstream lines(text);
+    const std::string argument = "   string \"";
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line[0] != ' ') {
+        out.push_back({.kind = line.substr(0, line.find(" time=")),
+                       .sender = header_field(line, "sender"),
+                       .destination = header_field(line, "destination"),
+                       .serial = header_field(line, "serial"),
+                       .reply_serial = header_field(line, "reply_serial"),
+                       .member = header_field(line, "member"),
+                       .argument = {}});
+      } else if (!out.empty() && out.back().argument.empty() && line.rfind(argument, 0) == 0 &&
+                 line.size() > argument.size()) {
+        out.back().argument = line.substr(argument.size(), line.size() - argument.size() - 1);
+      }
+    }
+    // A call whose argument is not written yet is still being written.
+    if (!out.empty() && is_open(out.back()) && out.back().argument.empty()) out.pop_back();
+    return out;
+  }
+
+  test_support::Child monitor_;
+};
+
+// Keeps one thread of a child process stopped under ptrace while its other threads run on:
+// the program's main thread, which runs the window's loop, then stands as it does behind a long
+// piece of work, and the thread that serves the bus goes on answering. Let go at the latest when
+// the hold goes. Hold and release from the same thread: the tracer is that thread.
+class ThreadHold {
+ public:
+  explicit ThreadHold(pid_t tid) : tid_(tid) {}
+  ~ThreadHold() { release(); }
+  ThreadHold(const ThreadHold&) = delete;
+  ThreadHold& operator=(const ThreadHold&) = delete;
+
+  // Returns once the thread has stopped.
+  ::testing::AssertionResult hold() {
+    if (::ptrace(PTRACE_SEIZE, tid_, nullptr, nullptr) != 0)
+      return ::testing::AssertionFailure()
+             << "cannot trace " << tid_ << ": " << std::strerror(errno);
+    seized_ = true;
+    if (::ptrace(PTRACE_INTERRUPT, tid_, nullptr, nullptr) != 0)
+      return ::testing::AssertionFailure()
+             << "cannot stop " << tid_ << ": " << std::strerror(errno);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(tid_, &status, __WALL) != tid_ || !WIFSTOPPED(status)) {
+        seized_ = false;
+        return ::testing::AssertionFailure() << "the thread ended instead of stopping";
+      }
+      if (status >> 16 == PTRACE_EVENT_STOP) return ::testing::AssertionSuccess();
+      // A signal came before the stop: it is delivered as it would have been, and the stop
+      // follows.
+      (void)::ptrace(PTRACE_CONT, tid_, nullptr, WSTOPSIG(status));
+    }
+  }
+  void release() {
+    if (std::exchange(seized_, false)) (void)::ptrace(PTRACE_DETACH, tid_, nullptr, nullptr);
+  }
+
+ private:
+  pid_t tid_;
+  bool seized_ = false;
+};
+
+// Keeps the compositor stopped (SIGSTOP) until release() or the end of the scope: a client that
+// connects meanwhile waits in its first round trip, before any window or loop of its own.
+class CompositorPause {
+ public:
+  explicit CompositorPause(const test_support::SwayRig& rig) {
+    std::ifstream in(rig.dir() + "/sway.pid");
+    in >> pid_;
+  }
+  ~CompositorPause() { release(); }
+  CompositorPause(const CompositorPause&) = delete;
+  CompositorPause& operator=(const CompositorPause&) = delete;
+
+  // Returns once every thread of the compositor has stopped.
+  ::testing::AssertionResult pause() {
+    if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0)
+      return ::testing::AssertionFailure() << "cannot stop sway (" << pid_ << ")";
+    paused_ = true;
+    if (eventually([&] { return all_threads_stopped(pid_); }, 60000ms))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "sway did not stop";
+  }
+  void release() {
+    if (std::exchange(paused_, false)) ::kill(pid_, SIGCONT);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool paused_ = false;
+};
 
 TEST(SingleInstanceProgram, SecondStartHandsOverItsPageAndEnds) {
   e2e::Desktop desktop({.system_bus = false});
@@ -220,6 +405,141 @@ TEST(SingleInstanceProgram, AClosedWindowLeavesTheScreenAndTheProcessEndsWhileTh
   };
   RecordProperty("close_to_window_gone_ms", ms(gone));
   RecordProperty("close_to_exit_ms", ms(std::chrono::steady_clock::now()));
+}
+
+// Three starts ask for their pages, one after the other, while the window's loop is held up. It
+// comes back when the start named here offers its page again after the last start first asked:
+// whichever page the loop then finds first, the window ends on the last start's page.
+class StartsAtAHeldUpWindow : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StartsAtAHeldUpWindow, EndOnThePageOfTheLastOne) {
+  const std::string let_go_at = GetParam();
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  auto& bus = desktop.bus();
+  ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}}));
+  auto& first = desktop.program();
+  ASSERT_TRUE(desktop.window_of(first.pid, true, 60000ms));
+  ASSERT_TRUE(bus.name_has_owner(Bus::Session, "org.talvio.Settings"));
+
+  OpenCalls calls(bus.address(Bus::Session), desktop.dir());
+  ASSERT_TRUE(eventually([&] { return calls.watching(); }, 60000ms)) << calls.log();
+
+  // The window's loop stands still while the service goes on: each Open waits its second for
+  // the loop and is answered busy, and its start offers the page again.
+  ThreadHold loop(first.pid);
+  ASSERT_TRUE(loop.hold());
+  const std::vector<std::string> pages = {"wifi", "sound", "battery"};
+  CompositorPeer compositor(std::vector<std::string>(pages.size(), ""));
+  const std::vector<std::string> later_env = {
+      "DBUS_SESSION_BUS_ADDRESS=" + bus.address(Bus::Session),
+      "XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+      std::string("WAYLAND_DISPLAY=") + CompositorPeer::kDisplay, "NO_COLOR=1",
+      // A hand-over of a minute (three times a run's end and a bus call): each start keeps
+      // offering its page until the loop comes back, however slowly the starts come up.
+      "TALVIO_TEST_TIMES=worker-end=20000"};
+  std::vector<test_support::Child> starts;
+  starts.reserve(pages.size());
+  Reaped reaped;
+  const auto seen = [&](const std::string& page) {
+    const auto screens = calls.screens();
+    return std::find(screens.begin(), screens.end(), page) != screens.end();
+  };
+  // Each start comes once the one before has asked: the order in which they first asked is
+  // known.
+  for (const auto& page : pages) {
+    starts.push_back(test_support::spawn({TALVIO_EXE, "--screen", page}, later_env, desktop.dir(),
+                                         "start-" + page));
+    reaped.children.push_back(&starts.back());
+    ASSERT_TRUE(eventually([&] { return seen(page); }, 60000ms))
+        << page << "\n"
+        << calls.log() << starts.back().out() << starts.back().err();
+  }
+  // The loop comes back as the case's start offers its page again after the last one first
+  // asked.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const auto screens = calls.screens();
+        const auto last = std::find(screens.begin(), screens.end(), pages.back());
+        return std::find(last, screens.end(), let_go_at) != screens.end();
+      },
+      60000ms))
+      << calls.log();
+  loop.release();
+
+  bool all_ended = true;
+  for (auto& start : starts) {
+    const int status = start.wait(60000ms);
+    all_ended = all_ended && status == 0;
+    EXPECT_EQ(status, 0) << start.out() << start.err();
+  }
+  // Each start asked the compositor to raise the one window, and none opened one of its own.
+  if (all_ended) {
+    const std::string raise = R"({"action":"activate_app_id","app_id":"talvio-settings"})";
+    EXPECT_EQ(compositor.finish(), std::vector<std::string>(pages.size(), raise));
+  }
+  EXPECT_EQ(count_of(desktop.rig().swaymsg({"-t", "get_tree"}), "\"app_id\": \"talvio-settings\""),
+            1u);
+  EXPECT_EQ(desktop.stop(), 0) << first.err();
+  // The page the window kept to its end is that of the start that asked last.
+  EXPECT_EQ(talvio::test::read_file(desktop.state_home() / "talvio-settings/state.bin"),
+            std::optional<std::string>("battery"))
+      << calls.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstanceProgram, StartsAtAHeldUpWindow,
+                         ::testing::Values("wifi", "sound"), [](const auto& info) {
+                           std::string page = info.param;
+                           page[0] = static_cast<char>(std::toupper(page[0]));
+                           return "LetGoWhen" + page + "IsOfferedAgain";
+                         });
+
+TEST(SingleInstanceProgram, APageAskedForWhileTheFirstWindowStartsIsShownOnceItRuns) {
+  e2e::Desktop desktop({.system_bus = false});
+  ASSERT_TRUE(desktop.start());
+  auto& bus = desktop.bus();
+  OpenCalls calls(bus.address(Bus::Session), desktop.dir());
+  ASSERT_TRUE(eventually([&] { return calls.watching(); }, 60000ms)) << calls.log();
+
+  // The first start owns the name and then waits for the compositor's first answer, before its
+  // window's loop has ever turned.
+  CompositorPause compositor_stopped(desktop.rig());
+  ASSERT_TRUE(compositor_stopped.pause());
+  auto first = test_support::spawn({TALVIO_EXE, "--light"},
+                                   desktop.env({"NO_COLOR=1", "FENRA_FORCE_SOFTWARE=1"}),
+                                   desktop.dir(), "first");
+  Reaped reaped{{&first}};
+  ASSERT_TRUE(
+      eventually([&] { return bus.name_has_owner(Bus::Session, "org.talvio.Settings"); }, 60000ms))
+      << first.out() << first.err();
+
+  CompositorPeer compositor({""});
+  // A run's end that waits for nothing: a start that is not answered gives up after three bus
+  // calls' limits.
+  auto second = test_support::spawn({TALVIO_EXE, "--screen", "wifi"},
+                                    {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(Bus::Session),
+                                     "XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+                                     std::string("WAYLAND_DISPLAY=") + CompositorPeer::kDisplay,
+                                     "NO_COLOR=1", "TALVIO_TEST_TIMES=worker-end=0"},
+                                    desktop.dir(), "second");
+  reaped.children.push_back(&second);
+  const int status = second.wait(60000ms);
+  EXPECT_EQ(status, 0) << second.out() << second.err();
+  if (status == 0) {
+    const std::string raise = R"({"action":"activate_app_id","app_id":"talvio-settings"})";
+    EXPECT_EQ(compositor.finish(), std::vector<std::string>{raise});
+  }
+  // The start was answered on its first offer, and nothing of it waits in the instance any
+  // more when the window comes up: only a page the instance kept can be shown.
+  EXPECT_TRUE(eventually([&] { return calls.all_answered(); }, 60000ms)) << calls.log();
+  EXPECT_EQ(calls.screens(), std::vector<std::string>{"wifi"}) << calls.log();
+
+  compositor_stopped.release();
+  EXPECT_TRUE(desktop.window_of(first.pid, true, 60000ms)) << first.out() << first.err();
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.wait(60000ms), 0) << first.out() << first.err();
+  EXPECT_EQ(talvio::test::read_file(desktop.state_home() / "talvio-settings/state.bin"),
+            std::optional<std::string>("wifi"));
 }
 
 }  // namespace

@@ -366,12 +366,14 @@ TEST_F(Poll, ScreenNamesBecomeNavigationWithoutATick) {
   s.result_tx.send(WorkerResult::NotifApps{});
   {
     std::lock_guard lock(s.open_requests->mutex);
-    s.open_requests->screens = {"wifi", "Wifi", "", "about", "wifi", "battery"};
+    std::uint64_t ticket = 0;
+    for (const char* name : {"wifi", "Wifi", "", "about", "wifi", "battery"})
+      s.open_requests->waiting.push_back({name, ++ticket});
   }
   EXPECT_EQ(poll(s, t.clock()),
             (std::vector<Msg>{Msg::Navigate{Page::Wifi}, Msg::Navigate{Page::Wifi},
                               Msg::Navigate{Page::Battery}}));
-  EXPECT_TRUE(s.open_requests->screens.empty());
+  EXPECT_TRUE(s.open_requests->waiting.empty());
   EXPECT_TRUE(poll(s, t.clock()).empty());
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "app/msg.h"
+#include "app/page.h"
 #include "app/poll.h"
 #include "app/state.h"
 #include "app/update.h"
@@ -54,8 +56,9 @@ struct SentMessages {
 const Clock kSweepNeverDue{[] { return std::chrono::steady_clock::time_point{}; },
                            [] { return std::uint32_t{0}; }};
 
-// Stands in for the toolkit's loop: woken by what the service sends, it runs the poll hook on a
-// thread of its own, as the loop thread does, and keeps what it returned.
+// Stands in for the toolkit's loop: it runs the poll hook on a thread of its own at once, as the
+// loop's first turn does, then each time it is woken by what the service sends, and keeps what
+// it returned. It is there once its first turn is over.
 class LoopStandIn {
  public:
   explicit LoopStandIn(State& state) : state_(state) {
@@ -66,6 +69,8 @@ class LoopStandIn {
       return true;
     }));
     thread_ = std::thread([this] { turn(); });
+    std::unique_lock lock(mutex_);
+    woken_.wait(lock, [&] { return turned_; });
   }
   ~LoopStandIn() { stop(); }
 
@@ -87,7 +92,7 @@ class LoopStandIn {
   void turn() {
     std::unique_lock lock(mutex_);
     for (std::size_t seen = 0;;) {
-      woken_.wait(lock, [&] { return stopping_ || sent_.size() > seen; });
+      if (turned_) woken_.wait(lock, [&] { return stopping_ || sent_.size() > seen; });
       if (stopping_) return;
       seen = sent_.size();
       // The service sends while it holds the mailbox, which the poll hook takes.
@@ -95,6 +100,8 @@ class LoopStandIn {
       auto msgs = poll(state_, kSweepNeverDue);
       lock.lock();
       polled_.insert(polled_.end(), msgs.begin(), msgs.end());
+      turned_ = true;
+      woken_.notify_all();
     }
   }
 
@@ -102,6 +109,7 @@ class LoopStandIn {
   std::mutex mutex_;
   std::condition_variable woken_;
   bool stopping_ = false;
+  bool turned_ = false;
   std::vector<Msg> sent_, polled_;
   std::thread thread_;
 };
@@ -144,14 +152,28 @@ TEST(SingleInstance, LaterStartsHandTheirPagesOverInOrderAndRaiseTheWindow) {
   EXPECT_EQ(state.page, Page::Battery);
 }
 
-// Waits until the start has offered its page `offers` times, or has ended; at most kLimit.
-bool offered(OpenRequests& requests, std::uint64_t offers, std::future<SingleInstance>& start) {
+// The running instance, with a window's loop that has run its first turn and is now busy with
+// a long one: it reads nothing it is sent. Its Open answers busy after `loop_take`.
+struct BusyInstance {
+  BusyInstance(const BusRig& rig, std::chrono::milliseconds loop_take)
+      : times{.call = kLimit, .loop_take = loop_take, .hand_over = kLimit},
+        instance(single_instance_acquire_on(rig.connect(Bus::Session), std::nullopt, times)) {
+    state.open_requests = instance.requests;
+    EXPECT_TRUE(poll(state, kSweepNeverDue).empty());
+    state.set_sender(held.sender());
+  }
+  InstanceTimes times;
+  SentMessages held;  // goes after the service that sends to it
+  SingleInstance instance;
+  State state = test::make_state();
+};
+
+// Waits until the held loop has been woken `offers` times (once by each offer), or the start
+// has ended; at most kLimit.
+bool offered(SentMessages& held, std::size_t offers, std::future<SingleInstance>& start) {
   const auto end = std::chrono::steady_clock::now() + kLimit;
   while (std::chrono::steady_clock::now() < end) {
-    {
-      std::lock_guard lock(requests.mutex);
-      if (requests.queued >= offers) return true;
-    }
+    if (held.taken().size() >= offers) return true;
     if (start.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) return false;
   }
   return false;
@@ -172,18 +194,17 @@ TEST(SingleInstance, AStartIsToldItsPageIsTakenOnlyOnceTheLoopHasIt) {
     SCOPED_TRACE(c.name);
     // A loop that has not taken the page within a short wait is answered busy; whenever the
     // loop does run, one of the offers finds it in time.
-    const InstanceTimes quick_loop{
-        .call = kLimit, .loop_take = std::chrono::milliseconds(50), .hand_over = kLimit};
-    auto first = single_instance_acquire_on(rig.connect(Bus::Session), std::nullopt, quick_loop);
-    ASSERT_TRUE(first.primary);
-    State state = test::make_state();
-    state.open_requests = first.requests;
-    // The loop has not come to its poll: a start still starting, or one busy with a long turn.
+    BusyInstance busy(rig, std::chrono::milliseconds(50));
+    ASSERT_TRUE(busy.instance.primary);
+    auto& first = busy.instance;
+    State& state = busy.state;
+    SentMessages& held = busy.held;
+    const InstanceTimes quick_loop = busy.times;
     auto start = std::async(std::launch::async, [&rig, quick_loop] {
       return single_instance_acquire_on(rig.connect(Bus::Session), std::string("wifi"), quick_loop);
     });
     // Told busy, the start offers its page again; it was never told the page was taken.
-    ASSERT_TRUE(offered(*first.requests, 3, start));
+    ASSERT_TRUE(offered(held, 3, start));
     EXPECT_NE(start.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     if (!c.window_closes) {
       // The loop runs: it takes the page of the start's latest offer, and that start ends.
@@ -229,7 +250,7 @@ TEST(SingleInstance, ServiceAnswersOnlyItsOneMethod) {
                sdbus::Error);
   EXPECT_THROW(proxy->callMethod("Close").onInterface(SERVICE_INTERFACE), sdbus::Error);
   std::lock_guard lock(first.requests->mutex);
-  EXPECT_TRUE(first.requests->screens.empty());
+  EXPECT_TRUE(first.requests->waiting.empty());
 }
 
 // How a running instance stood in for answers Open.
@@ -259,6 +280,7 @@ class StandInInstance {
       if (answer_ == Answer::Busy || (answer_ == Answer::BusyThenSilent && screens_.empty()))
         call.createErrorReply(sdbus::Error("org.talvio.Settings.Error.Busy", "busy")).send();
       screens_.push_back(screen);
+      caller_ = call.getSender();
     });
     object_->finishRegistration();
     thread_ = std::thread([this] {
@@ -282,6 +304,12 @@ class StandInInstance {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);
     return std::nullopt;
+  }
+
+  // The unique name on the bus of the last start that called Open.
+  std::string caller() {
+    std::lock_guard lock(mutex_);
+    return caller_;
   }
 
   // Stops serving and goes: the name is given up first, unless the call is left unanswered,
@@ -309,6 +337,7 @@ class StandInInstance {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::string> screens_;
+  std::string caller_;
 };
 
 TEST(SingleInstance, AStartHandsItsPageOverOnlyToAnInstanceThatTakesIt) {
@@ -412,14 +441,19 @@ TEST(SingleInstance, AStartWhileTheSessionBusHangsRunsWithoutTheServiceAfterItsL
   EXPECT_EQ(log.count("the session bus did not let this start in"), 1u) << log.text();
 }
 
+// The names in the mailbox now, in order.
+std::vector<std::string> waiting_now(OpenRequests& requests) {
+  std::lock_guard lock(requests.mutex);
+  std::vector<std::string> screens;
+  for (const auto& w : requests.waiting) screens.push_back(w.screen);
+  return screens;
+}
+
 // Waits until the mailbox holds `screens`, at most kLimit.
 bool waiting_in(OpenRequests& requests, const std::vector<std::string>& screens) {
   const auto end = std::chrono::steady_clock::now() + kLimit;
   while (std::chrono::steady_clock::now() < end) {
-    {
-      std::lock_guard lock(requests.mutex);
-      if (requests.screens == screens) return true;
-    }
+    if (waiting_now(requests) == screens) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -433,7 +467,9 @@ TEST(SingleInstance, AStartAskingAsTheWindowClosesIsRefusedAndRunsAsTheInstanceO
   ASSERT_TRUE(first.primary);
   State state = test::make_state();
   state.open_requests = first.requests;
-  SentMessages sent;  // a loop that has not come to its poll yet
+  // A loop past its first turn that has not come to its next poll yet.
+  EXPECT_TRUE(poll(state, kSweepNeverDue).empty());
+  SentMessages sent;
   state.set_sender(sent.sender());
 
   auto start = std::async(std::launch::async, [&rig] {
@@ -476,12 +512,134 @@ TEST(SingleInstance, WithoutASessionBusTheProcessRunsAlone) {
   EXPECT_TRUE(alone.primary);
   EXPECT_FALSE(alone.connection);
   ASSERT_TRUE(alone.requests);
-  EXPECT_TRUE(alone.requests->screens.empty());
+  EXPECT_TRUE(alone.requests->waiting.empty());
 
   test::TempHome home;  // points the session bus at a socket that does not exist
   auto unreachable = single_instance_acquire("wifi");
   EXPECT_TRUE(unreachable.primary);
   EXPECT_FALSE(unreachable.connection);
+}
+
+// The pages navigation messages go to, by name.
+std::vector<std::string> pages_of(const std::vector<Msg>& msgs) {
+  std::vector<std::string> pages;
+  for (const Msg& m : msgs) {
+    if (const auto* to = std::get_if<Msg::Navigate>(&m.value))
+      pages.emplace_back(page_id(to->page));
+  }
+  return pages;
+}
+
+TEST(SingleInstance, TheLastStartsPageIsShownWhereverABusyLoopComesBack) {
+  // Three starts ask for wifi, sound and battery, in this order, while the window's loop is
+  // busy: each is answered busy and offers its page again. The loop comes back while one of
+  // them offers it.
+  const char* const kBackDuring[] = {"wifi", "sound", "battery"};
+  const std::vector<std::string> kScreens = {"wifi", "sound", "battery"};
+  test::TempHome home;
+  BusRig rig(BusRig::Options{.system_bus = false});
+  ::unsetenv("WAYLAND_DISPLAY");
+  for (const char* back_during : kBackDuring) {
+    SCOPED_TRACE(back_during);
+    // Long enough that the loop, once let go, takes the page offered then; short enough that
+    // the three starts offer theirs in turn meanwhile.
+    BusyInstance busy(rig, std::chrono::milliseconds(500));
+    ASSERT_TRUE(busy.instance.primary);
+    auto& first = busy.instance;
+    State& state = busy.state;
+
+    std::vector<std::future<SingleInstance>> starts;
+    for (const auto& screen : kScreens) {
+      starts.push_back(std::async(std::launch::async, [&rig, screen] {
+        return single_instance_acquire_on(rig.connect(Bus::Session), screen, kPatient);
+      }));
+      // Each start asks once the one before it has asked.
+      const auto end = std::chrono::steady_clock::now() + kLimit;
+      for (;;) {
+        {
+          std::lock_guard lock(first.requests->mutex);
+          if (first.requests->issued == starts.size()) break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), end) << screen << " never asked";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    // The loop is let go during an offer of the chosen page.
+    std::vector<std::string> shown;  // the pages the loop went to, in order
+    while (shown.empty()) {
+      ASSERT_TRUE(waiting_in(*first.requests, {back_during}));
+      shown = pages_of(poll(state, kSweepNeverDue));
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{back_during});
+    LoopStandIn loop(state);
+    for (auto& start : starts) EXPECT_FALSE(start.get().primary);
+    loop.stop();
+    for (auto& page : pages_of(loop.polled())) shown.push_back(page);
+    // The pages shown come in the order the starts asked, and the last start's page last.
+    std::vector<std::string> in_order;
+    for (const auto& screen : kScreens) {
+      if (std::find(shown.begin(), shown.end(), screen) != shown.end()) in_order.push_back(screen);
+    }
+    EXPECT_EQ(shown, in_order);
+    EXPECT_EQ(shown.back(), "battery");
+    single_instance_release(first);
+  }
+}
+
+TEST(SingleInstance, APageAskedForWhileTheInstanceStartsIsKeptForItsFirstTurn) {
+  test::TempHome home;
+  BusRig rig(BusRig::Options{.system_bus = false});
+  ::unsetenv("WAYLAND_DISPLAY");
+  // The running instance's start-up lasts longer than the new start's whole hand-over.
+  const InstanceTimes short_hand_over{.call = kLimit,
+                                      .loop_take = std::chrono::milliseconds(50),
+                                      .hand_over = std::chrono::milliseconds(300)};
+  auto first = single_instance_acquire_on(rig.connect(Bus::Session), std::nullopt, short_hand_over);
+  ASSERT_TRUE(first.primary);
+  test::LogLines log;
+  const auto later =
+      single_instance_acquire_on(rig.connect(Bus::Session), std::string("wifi"), short_hand_over);
+  // Told at once that its page will be shown: nothing was logged of a busy or silent window.
+  EXPECT_FALSE(later.primary);
+  EXPECT_EQ(log.text(), "");
+  // The start-up ends: the loop's first turn takes the page.
+  State state = test::make_state();
+  state.open_requests = first.requests;
+  EXPECT_EQ(poll(state, kSweepNeverDue), std::vector<Msg>{Msg::Navigate{Page::Wifi}});
+  single_instance_release(first);
+}
+
+TEST(SingleInstance, AStartWaitingForTheNameAnswersAnOpenSentToItAtOnce) {
+  test::TempHome home;
+  BusRig rig(BusRig::Options{.system_bus = false});
+  ::unsetenv("WAYLAND_DISPLAY");
+  // A closing instance keeps the name: the start waits for it. Were the start to serve Open
+  // meanwhile, a call would wait for a loop it does not have.
+  StandInInstance running(rig, Answer::RefusesAndStays);
+  const InstanceTimes times{
+      .call = kLimit, .loop_take = std::chrono::minutes(10), .hand_over = kLimit};
+  auto start = std::async(std::launch::async, [&rig, times] {
+    return single_instance_acquire_on(rig.connect(Bus::Session), std::string("wifi"), times);
+  });
+  ASSERT_EQ(running.screens(kLimit), std::vector<std::string>{"wifi"});
+  auto peer = rig.connect(Bus::Session);
+  auto waiting_start = sdbus::createProxy(*peer, running.caller(), SERVICE_PATH);
+  try {
+    waiting_start->callMethod("Open")
+        .onInterface(SERVICE_INTERFACE)
+        .withTimeout(kLimit)
+        .withArguments(std::string("sound"));
+    ADD_FAILURE() << "a start that is not the instance took a page";
+  } catch (const sdbus::Error& e) {
+    EXPECT_FALSE(is_no_reply(e)) << e.getName() << ": " << e.getMessage();
+  }
+  // The instance goes: the start owns the name, and only now serves Open.
+  running.leave();
+  auto later = start.get();
+  EXPECT_TRUE(later.primary);
+  ASSERT_TRUE(later.connection);
+  EXPECT_TRUE(waiting_now(*later.requests).empty());
+  single_instance_release(later);
 }
 
 }  // namespace

@@ -205,6 +205,10 @@ TEST(TestTimes, ReadsEachKnownNameInMillisecondsUpToTheBoundAndIgnoresTheRest) {
        "sweep-every=9223372036854775807 worker-end=9223372036854775807",
        {bound, bound, bound, bound}},
       {"sweep-every=99999999999999999999", {none, none, bound}},
+      // Sweeps right after one another would keep a core busy: at least a second apart.
+      {"sweep-every=0", {none, none, kSweepFloor}},
+      {"sweep-every=999", {none, none, kSweepFloor}},
+      {"sweep-every=1001", {none, none, milliseconds(1001)}},
       {"tool-least=-1 switch-off-settle=-9223372036854775808 sweep-every=-99999999999999999999",
        {}},
       {"tool-least=5s switch-off-settle=+1 other=9 tool-least sweep-every=", {}},

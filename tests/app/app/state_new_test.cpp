@@ -154,7 +154,7 @@ TEST(StateNew, BuildsTheInitialStateFromFixturesAndQueuesTheFirstJobsForTheFirst
   {
     std::lock_guard lock(state.open_requests->mutex);
     EXPECT_FALSE(state.open_requests->sender.has_value());
-    EXPECT_TRUE(state.open_requests->screens.empty());
+    EXPECT_TRUE(state.open_requests->waiting.empty());
   }
 
   // The first snapshot, the update check and the questions to the power manager and the
