@@ -522,7 +522,8 @@ TEST(SingleInstanceProgram, APageAskedForWhileTheFirstWindowStartsIsShownOnceItR
                                      std::string("WAYLAND_DISPLAY=") + CompositorPeer::kDisplay,
                                      "NO_COLOR=1", "TALVIO_TEST_TIMES=worker-end=0"},
                                     desktop.dir(), "second");
-  reaped.children.push_back(&second);
+  // Its own guard, made after it: a guard outlives nothing it ends.
+  Reaped second_reaped{{&second}};
   const int status = second.wait(60000ms);
   EXPECT_EQ(status, 0) << second.out() << second.err();
   if (status == 0) {
