@@ -522,7 +522,7 @@ TEST(SingleInstanceProgram, APageAskedForWhileTheFirstWindowStartsIsShownOnceItR
                                      std::string("WAYLAND_DISPLAY=") + CompositorPeer::kDisplay,
                                      "NO_COLOR=1", "TALVIO_TEST_TIMES=worker-end=0"},
                                     desktop.dir(), "second");
-  // Its own guard, made after it: a guard outlives nothing it ends.
+  // Made after the start, so it ends the start before the start itself is destroyed.
   Reaped second_reaped{{&second}};
   const int status = second.wait(60000ms);
   EXPECT_EQ(status, 0) << second.out() << second.err();
