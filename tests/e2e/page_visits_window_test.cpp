@@ -665,6 +665,22 @@ std::vector<fenra::HitRegion> headset_page(bool chosen) {
   return hit_regions(s);
 }
 
+// Where the rescan button is once the headset is listed: below the headset's row. Until the
+// page's first listing it is drawn in the row's place, so a row that is drawn does not yet show
+// that the headset is listed; this place being drawn does.
+std::optional<fenra::Rect> rescan_below_headset() {
+  return e2e::region_sending(headset_page(false), [](const Msg& m) {
+    return std::holds_alternative<Msg::RescanBluetooth>(m.value);
+  });
+}
+
+// The fake Bluetooth tool's scan: it finds nothing and runs on until the program ends it. The
+// page, once it lists the headset, then changes only at the test's taps: a scan's end would
+// redraw what lies below the headset's row, where its buttons come.
+std::string held_scan() {
+  return "  --timeout) echo $$ >> \"$FAKE_DIR/hanging.pids\"; " + until_released("scan") + " ;;\n";
+}
+
 }  // namespace
 
 TEST_F(PageVisitsWindow, ADeviceForgottenOrDisconnectedJustBeforeTheWindowClosesStillIs) {
@@ -674,12 +690,12 @@ TEST_F(PageVisitsWindow, ADeviceForgottenOrDisconnectedJustBeforeTheWindowCloses
   show) echo "Powered: yes" ;;
   devices) echo "Device )") + kHeadset + R"( Headset" ;;
   disconnect|remove) )" + until_released() + R"(; echo "$*" >> "$FAKE_DIR/finished" ;;
-esac
-)");
+)" + held_scan() + "esac\n");
   const auto row = e2e::region_sending(headset_page(false), [](const Msg& m) {
     return std::holds_alternative<Msg::SelectBtDevice>(m.value);
   });
-  ASSERT_TRUE(row) << "no row for the headset";
+  const auto rescan = rescan_below_headset();
+  ASSERT_TRUE(row && rescan) << "no row for the headset, or no rescan button below it";
   const auto finished = tools_.bin_dir() / "finished";
   const struct {
     const char* call;
@@ -699,8 +715,7 @@ esac
         << program_.err();
     park_pointer();
     // Listed once the sweep has read that Bluetooth is on, after the facts it reads before.
-    ASSERT_TRUE(drawn_in(*row, 60000ms)) << "the headset was not listed";
-    ASSERT_TRUE(desktop_.settled_shot()) << "the page did not settle";
+    ASSERT_TRUE(drawn_in(*rescan, 60000ms)) << "the headset was not listed";
     const auto no_buttons = shot_of(*button);
     ASSERT_TRUE(no_buttons);
     tap(*row);
@@ -734,8 +749,7 @@ TEST_F(PageVisitsWindow, AStartWhileTheClosedWindowForgetsADeviceWaitsAndThenOpe
   remove) echo $$ > "$FAKE_DIR/remove.pid"; )" +
                                             until_released() + R"(
     echo "$*" >> "$FAKE_DIR/finished" ;;
-esac
-)");
+)" + held_scan() + "esac\n");
   // The text-size monitor runs until the run's end kills it, right after the loop has ended.
   tools_.install_script("gsettings", R"(case "$1" in
   monitor) echo $$ > "$FAKE_DIR/monitor.pid"; echo $$ >> "$FAKE_DIR/hanging.pids"; exec sleep 600 ;;
@@ -752,13 +766,13 @@ esac
   const auto forget = e2e::region_sending(headset_page(true), [](const Msg& m) {
     return std::holds_alternative<Msg::RemoveBtDevice>(m.value);
   });
-  ASSERT_TRUE(row && forget) << "no row for the headset, or no button to forget it";
+  const auto rescan = rescan_below_headset();
+  ASSERT_TRUE(row && forget && rescan) << "no row, forget button or rescan button for the headset";
 
   ASSERT_TRUE(desktop_.launch({.args = {"--screen", "bluetooth"}, .env = {times}, .limit = kWait}))
       << program_.err();
   park_pointer();
-  ASSERT_TRUE(drawn_in(*row, kWait)) << "the headset was not listed";
-  ASSERT_TRUE(desktop_.settled_shot()) << "the page did not settle";
+  ASSERT_TRUE(drawn_in(*rescan, kWait)) << "the headset was not listed";
   const auto no_buttons = shot_of(*forget);
   ASSERT_TRUE(no_buttons);
   tap(*row);
