@@ -20,6 +20,7 @@
 #include "fenra/app.h"
 #include "fenra/theme.h"
 #include "fenra/translations.h"
+#include "system/bus_handshake.h"
 
 using namespace talvio;
 
@@ -70,17 +71,19 @@ int main(int argc, char** argv) {
   fenra::RunOutcome outcome = fenra::run(std::move(state), std::move(startup));
   // Left already when the run got as far as its end; not when its start-up failed.
   single_instance_release(instance);
-  if (!outcome.ok) {
+  if (!outcome.ok)
     std::fprintf(stderr, "fenra::run failed during init: %s\n", outcome.init_error.c_str());
-    return EXIT_FAILURE;
-  }
   // A fatal dispatch failure has printed its line; the run stopped the workers all the same.
-  const int status = outcome.dispatch_failed ? EXIT_FAILURE : EXIT_SUCCESS;
+  const int status = !outcome.ok || outcome.dispatch_failed ? EXIT_FAILURE : EXIT_SUCCESS;
   // The run waited for its workers. One still inside a call to a peer that never answers
-  // (a D-Bus service past the limit) would meet the globals that exit() tears down: the
-  // process then ends without tearing them down; everything worth keeping is written by now.
-  if (!wait_for_workers(std::chrono::milliseconds(0))) {
-    log->warn("a worker thread is still busy at exit; ending without cleanup");
+  // (a D-Bus service past the limit), or the start's session-bus handshake left to end by
+  // itself, would meet the globals that exit() tears down: the process then ends without
+  // tearing them down; everything worth keeping is written by now.
+  const bool workers_busy = !wait_for_workers(std::chrono::milliseconds(0));
+  if (workers_busy || session_bus_handshake_running()) {
+    log->warn(workers_busy ? "a worker thread is still busy at exit; ending without cleanup"
+                           : "the session bus handshake is still waiting at exit; ending "
+                             "without cleanup");
     log->flush();
     std::fflush(nullptr);
     std::_Exit(status);

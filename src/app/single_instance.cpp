@@ -5,10 +5,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "app/state.h"
 #include "system/bus_handshake.h"
+#include "fenra/bus_message.h"
 #include "system/compositor_socket.h"
 #include "system/launch_thread.h"
 
@@ -20,6 +22,9 @@ namespace {
 // set, so a later instance can never take the name away.
 constexpr std::uint32_t NAME_FLAGS = 0x2 | 0x4;
 constexpr std::uint32_t REPLY_EXISTS = 3;
+
+// How often a start asks for the name again on a bus that does not tell it when the owner goes.
+constexpr std::chrono::milliseconds kNameAskedAgain{200};
 
 // The answers to Open of an instance whose window has closed, and of one whose loop did not
 // take the page in time.
@@ -140,7 +145,11 @@ enum class Outcome {
 // `times.hand_over` in all.
 Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTimes& times) {
   using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + times.hand_over;
+  const auto begun = Clock::now();
+  const auto end = begun + times.hand_over;
+  const auto waited = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count();
+  };
   const auto left = [&] {
     return std::max(std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()),
                     std::chrono::milliseconds(0));
@@ -182,7 +191,14 @@ Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTim
           "the running instance is closing; this start waits for the program's name, "
           "at most {} ms",
           left().count());
-    const auto seen = changes ? changes->take(left()) : OwnerChanges::Seen::Nothing;
+    if (!changes) {
+      // A bus that does not tell of the owner's going: the name is asked for again a little
+      // later, until the hand-over's end, as often as a few calls a second.
+      if (left().count() == 0) break;
+      std::this_thread::sleep_for(std::min(left(), kNameAskedAgain));
+      continue;
+    }
+    const auto seen = changes->take(left());
     if (seen == OwnerChanges::Seen::Change) continue;
     if (seen == OwnerChanges::Seen::BusGone) {
       spdlog::warn(
@@ -198,11 +214,10 @@ Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTim
       spdlog::warn(
           "the closing instance kept the program's name for {} ms; "
           "running without the single-instance service",
-          times.hand_over.count());
+          waited());
       return Outcome::InstanceWithoutService;
     case Handover::Busy:
-      spdlog::warn("the running instance was busy for {} ms and did not take the page",
-                   times.hand_over.count());
+      spdlog::warn("the running instance was busy for {} ms and did not take the page", waited());
       return Outcome::Ends;
     case Handover::Taken:
     case Handover::Gone:
@@ -210,7 +225,7 @@ Outcome find_instance(BusLink& bus, const std::string& screen, const InstanceTim
       break;
   }
   spdlog::warn("the running instance did not answer within {} ms; it may not show the page",
-               times.hand_over.count());
+               waited());
   return Outcome::Ends;
 }
 
@@ -297,7 +312,7 @@ SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> co
         .withInputParamNames("screen")
         .implementedAs([requests, object, wait = times.loop_take](const std::string& screen) {
           const sdbus::Message* call = object->getCurrentlyProcessedMessage();
-          const std::string caller = call != nullptr ? call->getSender() : std::string();
+          const std::string caller = call != nullptr ? fenra::message_sender(*call) : std::string();
           switch (open_screen(*requests, screen, caller, wait)) {
             case OpenAnswer::Taken:
               return;

@@ -62,7 +62,8 @@ struct InstanceTimes {
   std::chrono::milliseconds call = bus_limit::kRead;
   // How long the service's Open waits for the loop to take its page before it answers that
   // the window is busy; the start then offers it again, and its page keeps its first place.
-  // Before the loop's first turn the page is kept for that turn and answered at once.
+  // Before the loop's first turn the page stays for that turn all the same, but its start is
+  // told it is taken only once that turn has taken it.
   std::chrono::milliseconds loop_take{1000};
   // How long a start offers its page to a running instance, follows one that is closing and
   // waits for one that does not answer, all together.
@@ -93,12 +94,13 @@ SingleInstance single_instance_acquire(const std::optional<std::string>& screen,
 // `times.call`, the library's own ones too. The service's object is there once the name is
 // owned: a start that waits for the name answers no Open. A start ends once a running
 // instance has taken its page, which it answers only when its loop has it and no close came
-// first. It offers the page again while that loop is busy; it follows an instance whose window
-// has closed, or that does not answer, until the name is free and then runs as the instance.
-// Within `times.hand_over` in all: past it, a start refused by a closing instance runs as the
-// instance without the service (that window is gone), and one that found the instance silent
-// or busy ends, each with one log line. Should the session bus go meanwhile, it runs as the
-// instance without the service.
+// first. It offers the page again while that loop is busy or not yet running; it follows an
+// instance whose window has closed, or that does not answer, until the name is free and then
+// runs as the instance (so a start at a run that dies before its first turn opens its own
+// window). Within `times.hand_over` in all: past it, a start refused by a closing instance runs
+// as the instance without the service (that window is gone), and one that found the instance
+// silent or busy ends, each with one log line naming the time it waited. Should the session
+// bus go meanwhile, it runs as the instance without the service.
 SingleInstance single_instance_acquire_on(std::unique_ptr<sdbus::IConnection> connection,
                                           const std::optional<std::string>& screen,
                                           const InstanceTimes& times = {});

@@ -1,11 +1,11 @@
 #include "system/bus_handshake.h"
 
-#include <pthread.h>
 #include <sdbus-c++/Error.h>
-#include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "system/launch_thread.h"
@@ -14,74 +14,64 @@ namespace talvio {
 
 namespace {
 
-// Breaks the handshake's wait: a real-time signal nothing else in the program uses, caught by a
-// handler that does nothing and does not restart what it interrupts. The library's wait then
-// fails with EINTR, and the library gives the connection up.
-int interrupt_signal() {
-  return SIGRTMIN + 5;
-}
+// Handshakes given up that have not ended yet.
+std::atomic<int> g_left_running{0};
 
-void do_nothing(int) {}
-
-// What the connecting thread hands back; shared, so that neither side outlives it.
+// What the connecting thread and the start share; held by both, so either may be the last.
 struct Attempt {
   std::mutex mutex;
   std::condition_variable ended;
-  bool done = false;
+  bool done = false;      // the thread has handed its outcome over
+  bool given_up = false;  // the start has gone on without it: the thread keeps what it made
   std::unique_ptr<sdbus::IConnection> connection;
 };
 
 }  // namespace
 
 SessionBus connect_session_bus(std::chrono::milliseconds limit) {
-  const int signal = interrupt_signal();
-  struct sigaction quiet {};
-  struct sigaction previous {};
-  quiet.sa_handler = do_nothing;
-  sigemptyset(&quiet.sa_mask);
-  (void)::sigaction(signal, &quiet, &previous);
-
   auto attempt = std::make_shared<Attempt>();
-  std::thread thread = launch_thread([attempt, signal] {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    (void)::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  std::thread thread = launch_thread([attempt] {
     std::unique_ptr<sdbus::IConnection> connection;
     try {
       // Returns once the bus has let the connection in (the library waits for it).
       connection = sdbus::createSessionBusConnection();
     } catch (const sdbus::Error&) {
-      // No bus, a refused connection, or a handshake broken off.
+      // No bus, a refused connection, or the library's own limit passed.
     }
-    std::lock_guard lock(attempt->mutex);
+    std::unique_lock lock(attempt->mutex);
+    if (attempt->given_up) {
+      lock.unlock();
+      // Nobody takes a connection made this late: it is closed here, on this thread.
+      connection.reset();
+      g_left_running.fetch_sub(1);
+      return;
+    }
     attempt->connection = std::move(connection);
     attempt->done = true;
     attempt->ended.notify_all();
   });
 
-  bool in_time = false;
-  {
-    std::unique_lock lock(attempt->mutex);
-    in_time = attempt->ended.wait_for(lock, limit, [&] { return attempt->done; });
-    // A signal ends the wait it finds the thread in; one that comes between two waits finds
-    // none, so they go on until the thread has given up. Dropping a half-made connection waits
-    // on the bus once more, and is broken off the same way.
-    while (!attempt->done) {
-      (void)::pthread_kill(thread.native_handle(), signal);
-      attempt->ended.wait_for(lock, std::chrono::milliseconds(10));
-    }
+  std::unique_lock lock(attempt->mutex);
+  const bool in_time = attempt->ended.wait_for(lock, limit, [&] { return attempt->done; });
+  if (!in_time) {
+    // Counted before the thread can see it given up, so the count never drops below zero.
+    attempt->given_up = true;
+    g_left_running.fetch_add(1);
+    lock.unlock();
+    thread.detach();
+    return SessionBus{BusReach::Silent, nullptr};
   }
+  lock.unlock();
   thread.join();
-  (void)::sigaction(signal, &previous, nullptr);
 
   SessionBus out;
   out.connection = std::move(attempt->connection);
-  if (out.connection)
-    out.reach = BusReach::Answers;
-  else
-    out.reach = in_time ? BusReach::Absent : BusReach::Silent;
+  out.reach = out.connection ? BusReach::Answers : BusReach::Absent;
   return out;
+}
+
+bool session_bus_handshake_running() {
+  return g_left_running.load() > 0;
 }
 
 }  // namespace talvio

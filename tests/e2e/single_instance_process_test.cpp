@@ -1,8 +1,9 @@
 // Two starts of the built program on one private session bus: the second hands its page to the
 // window of the first, which shows it, asks the compositor to raise it and ends with status 0.
 // A first instance that does not answer, or a session bus that goes away, ends neither of them.
-// Starts at a window whose loop is held up end on the page of the one that asked last, and a
-// page asked for while the first window is still starting is shown once it runs.
+// Starts at a window whose loop is held up end on the last page asked for, a page asked for
+// while the first window is still starting is shown once it runs, and a first run that ends
+// before its loop ever turns leaves the later start to open its own window.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@
 
 #include "program_fixture.h"
 #include "support/compositor_peer.h"
+#include "support/socket_server.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -78,9 +81,10 @@ struct Reaped {
 };
 
 // A message as dbus-monitor shows it: its kind ("method call", "method return", "error"), the
-// header fields read here, and its first string argument.
+// header fields read here, and its first string argument, once written out.
 struct BusMessage {
-  std::string kind, sender, destination, serial, reply_serial, member, argument;
+  std::string kind, sender, destination, serial, reply_serial, member;
+  std::optional<std::string> argument;
 };
 
 // The value of one field of a dbus-monitor header line ("sender=:1.5 -> ..."), empty if none.
@@ -117,25 +121,65 @@ class OpenCalls {
   // The page of each Open call seen so far, oldest first.
   std::vector<std::string> screens() const {
     std::vector<std::string> out;
-    for (const auto& m : messages())
-      if (is_open(m)) out.push_back(m.argument);
+    for (const auto& call : calls()) out.push_back(*call.argument);
     return out;
   }
   // Whether each Open call seen so far has had its answer, whether its caller was still there
   // to take it or not.
   bool all_answered() const {
     const auto seen = messages();
-    return std::all_of(seen.begin(), seen.end(), [&](const BusMessage& call) {
-      return !is_open(call) || std::any_of(seen.begin(), seen.end(), [&](const BusMessage& m) {
-        return (m.kind == "method return" || m.kind == "error") && m.destination == call.sender &&
-               m.reply_serial == call.serial;
-      });
+    return std::all_of(seen.begin(), seen.end(), [&](const BusMessage& m) {
+      return !is_open(m) || answer_to(seen, m) != nullptr;
     });
+  }
+  // The page of the Open call the instance is answering now: it answers one at a time, in the
+  // order the bus hands them over, so that is the oldest one not answered yet. Its place in
+  // screens() goes to `index`.
+  std::optional<std::string> serving(std::size_t* index = nullptr) const {
+    const auto seen = messages();
+    std::size_t n = 0;
+    for (const auto& m : seen) {
+      if (!is_open(m)) continue;
+      if (answer_to(seen, m) == nullptr) {
+        if (index != nullptr) *index = n;
+        return m.argument;
+      }
+      ++n;
+    }
+    return std::nullopt;
+  }
+  // The pages of the Open calls answered so far, in the order of their answers, each with
+  // whether it was taken (an empty reply) or refused (an error: busy, closing).
+  std::vector<std::pair<std::string, bool>> answered() const {
+    const auto seen = messages();
+    std::vector<std::pair<std::string, bool>> out;
+    for (const auto& m : seen) {
+      if (m.kind != "method return" && m.kind != "error") continue;
+      for (const auto& call : seen) {
+        if (is_open(call) && answer_to(seen, call) == &m)
+          out.emplace_back(*call.argument, m.kind == "method return");
+      }
+    }
+    return out;
   }
   std::string log() const { return monitor_.out() + monitor_.err(); }
 
  private:
   static bool is_open(const BusMessage& m) { return m.kind == "method call" && m.member == "Open"; }
+  static const BusMessage* answer_to(const std::vector<BusMessage>& seen, const BusMessage& call) {
+    for (const auto& m : seen) {
+      if ((m.kind == "method return" || m.kind == "error") && m.destination == call.sender &&
+          m.reply_serial == call.serial)
+        return &m;
+    }
+    return nullptr;
+  }
+  std::vector<BusMessage> calls() const {
+    std::vector<BusMessage> out;
+    for (auto& m : messages())
+      if (is_open(m)) out.push_back(std::move(m));
+    return out;
+  }
   // The messages written out whole so far.
   std::vector<BusMessage> messages() const {
     std::string text = monitor_.out();
@@ -152,14 +196,14 @@ class OpenCalls {
                        .serial = header_field(line, "serial"),
                        .reply_serial = header_field(line, "reply_serial"),
                        .member = header_field(line, "member"),
-                       .argument = {}});
-      } else if (!out.empty() && out.back().argument.empty() && line.rfind(argument, 0) == 0 &&
+                       .argument = std::nullopt});
+      } else if (!out.empty() && !out.back().argument && line.rfind(argument, 0) == 0 &&
                  line.size() > argument.size()) {
         out.back().argument = line.substr(argument.size(), line.size() - argument.size() - 1);
       }
     }
     // A call whose argument is not written yet is still being written.
-    if (!out.empty() && is_open(out.back()) && out.back().argument.empty()) out.pop_back();
+    if (!out.empty() && is_open(out.back()) && !out.back().argument) out.pop_back();
     return out;
   }
 
@@ -343,7 +387,14 @@ TEST(SingleInstanceProgram, AStartAtAPausedWindowThatThenClosesOpensAWindowOfIts
   EXPECT_EQ(second.wait(60000ms), 0) << second.err();
 }
 
-TEST(SingleInstanceProgram, AStartWhileTheSessionBusHangsOpensItsWindowWithoutTheService) {
+// The bus keeps the start's connection and never lets it in: past the handshake's limit (5 s)
+// the start runs on, as without a session bus, whatever the D-Bus library does with the wait it
+// is in. With the preload, a signal does not end that wait, as in newer versions of the library,
+// which would wait out their own authentication limit (90 s).
+class AStartWhileTheSessionBusHangs : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AStartWhileTheSessionBusHangs, OpensItsWindowWithoutTheService) {
+  const bool wait_outlasts_signals = GetParam();
   e2e::Desktop desktop({.system_bus = false});
   ASSERT_TRUE(desktop.start());
   desktop.bus().freeze_bus(Bus::Session);
@@ -351,15 +402,29 @@ TEST(SingleInstanceProgram, AStartWhileTheSessionBusHangsOpensItsWindowWithoutTh
     e2e::Desktop& desktop;
     ~Thaw() { desktop.bus().thaw_bus(Bus::Session); }
   } thaw{desktop};
-  // The bus keeps the start's connection and never lets it in: past the handshake's limit the
-  // start runs on, as without a session bus.
-  ASSERT_TRUE(desktop.launch({.env = {"NO_COLOR=1"}, .limit = 60000ms}));
+  std::vector<std::string> env = {"NO_COLOR=1"};
+  if (wait_outlasts_signals) env.push_back(std::string("LD_PRELOAD=") + RESTART_INTERRUPTED_POLL);
+  const auto launched = std::chrono::steady_clock::now();
+  ASSERT_TRUE(desktop.launch({.env = env, .limit = 60000ms}));
+  RecordProperty("launch_to_window_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - launched)
+                                      .count()));
   auto& program = desktop.program();
   EXPECT_EQ(count_of(program.out(), "the session bus did not let this start in"), 1u)
       << program.out();
   EXPECT_TRUE(desktop.settled_shot());
+  // The bus is still frozen: the handshake is still inside the library when the program ends.
   EXPECT_EQ(desktop.stop(60000ms), 0) << program.out() << program.err();
+  EXPECT_EQ(count_of(program.out(), "the session bus handshake is still waiting at exit"), 1u)
+      << program.out();
 }
+
+INSTANTIATE_TEST_SUITE_P(SingleInstanceProgram, AStartWhileTheSessionBusHangs, ::testing::Bool(),
+                         [](const auto& info) {
+                           return std::string(info.param ? "WaitNotEndedBySignals"
+                                                         : "WaitEndedBySignals");
+                         });
 
 TEST(SingleInstanceProgram, TheSessionBusGoingAwayLeavesTheWindowRunning) {
   e2e::Desktop desktop({.system_bus = false});
@@ -407,13 +472,26 @@ TEST(SingleInstanceProgram, AClosedWindowLeavesTheScreenAndTheProcessEndsWhileTh
   RecordProperty("close_to_exit_ms", ms(std::chrono::steady_clock::now()));
 }
 
-// Three starts ask for their pages, one after the other, while the window's loop is held up. It
-// comes back when the start named here offers its page again after the last start first asked:
-// whichever page the loop then finds first, the window ends on the last start's page.
-class StartsAtAHeldUpWindow : public ::testing::TestWithParam<std::string> {};
+// Starts ask for their pages, one after the other, while the window's loop is held up: each
+// Open waits its second for the loop and is answered busy, and its start offers the page again.
+// The loop comes back while the instance answers the named start's Open, after the last start
+// first asked: whichever page the loop then finds first, the window ends on the last page asked
+// for. A start that asks for no page, or for one that does not exist, hides none.
+struct HeldUpCase {
+  const char* name;
+  std::vector<std::optional<std::string>> starts;  // each one's --screen, if any
+  std::string let_go_at;                           // the page of the Open served at the let-go
+  std::string ends_on;
+};
 
-TEST_P(StartsAtAHeldUpWindow, EndOnThePageOfTheLastOne) {
-  const std::string let_go_at = GetParam();
+void PrintTo(const HeldUpCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StartsAtAHeldUpWindow : public ::testing::TestWithParam<HeldUpCase> {};
+
+TEST_P(StartsAtAHeldUpWindow, EndOnTheLastPageAskedFor) {
+  const HeldUpCase& c = GetParam();
   e2e::Desktop desktop({.system_bus = false});
   ASSERT_TRUE(desktop.start());
   auto& bus = desktop.bus();
@@ -425,12 +503,10 @@ TEST_P(StartsAtAHeldUpWindow, EndOnThePageOfTheLastOne) {
   OpenCalls calls(bus.address(Bus::Session), desktop.dir());
   ASSERT_TRUE(eventually([&] { return calls.watching(); }, 60000ms)) << calls.log();
 
-  // The window's loop stands still while the service goes on: each Open waits its second for
-  // the loop and is answered busy, and its start offers the page again.
+  // The window's loop stands still while the service goes on.
   ThreadHold loop(first.pid);
   ASSERT_TRUE(loop.hold());
-  const std::vector<std::string> pages = {"wifi", "sound", "battery"};
-  CompositorPeer compositor(std::vector<std::string>(pages.size(), ""));
+  CompositorPeer compositor(std::vector<std::string>(c.starts.size(), ""));
   const std::vector<std::string> later_env = {
       "DBUS_SESSION_BUS_ADDRESS=" + bus.address(Bus::Session),
       "XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
@@ -439,29 +515,35 @@ TEST_P(StartsAtAHeldUpWindow, EndOnThePageOfTheLastOne) {
       // offering its page until the loop comes back, however slowly the starts come up.
       "TALVIO_TEST_TIMES=worker-end=20000"};
   std::vector<test_support::Child> starts;
-  starts.reserve(pages.size());
+  starts.reserve(c.starts.size());
   Reaped reaped;
-  const auto seen = [&](const std::string& page) {
-    const auto screens = calls.screens();
-    return std::find(screens.begin(), screens.end(), page) != screens.end();
-  };
   // Each start comes once the one before has asked: the order in which they first asked is
   // known.
-  for (const auto& page : pages) {
-    starts.push_back(test_support::spawn({TALVIO_EXE, "--screen", page}, later_env, desktop.dir(),
-                                         "start-" + page));
+  std::size_t last_first_asked = 0;
+  for (const auto& screen : c.starts) {
+    std::vector<std::string> argv = {TALVIO_EXE};
+    if (screen) argv.insert(argv.end(), {"--screen", *screen});
+    starts.push_back(test_support::spawn(argv, later_env, desktop.dir(),
+                                         "start-" + std::to_string(starts.size())));
     reaped.children.push_back(&starts.back());
-    ASSERT_TRUE(eventually([&] { return seen(page); }, 60000ms))
-        << page << "\n"
+    const std::string asked = screen.value_or("");
+    ASSERT_TRUE(eventually(
+        [&] {
+          const auto screens = calls.screens();
+          const auto at = std::find(screens.begin(), screens.end(), asked);
+          last_first_asked = static_cast<std::size_t>(at - screens.begin());
+          return at != screens.end();
+        },
+        60000ms))
+        << asked << "\n"
         << calls.log() << starts.back().out() << starts.back().err();
   }
-  // The loop comes back as the case's start offers its page again after the last one first
+  // The loop comes back while the instance answers the case's start, after the last one first
   // asked.
   ASSERT_TRUE(eventually(
       [&] {
-        const auto screens = calls.screens();
-        const auto last = std::find(screens.begin(), screens.end(), pages.back());
-        return std::find(last, screens.end(), let_go_at) != screens.end();
+        std::size_t index = 0;
+        return calls.serving(&index) == c.let_go_at && index >= last_first_asked;
       },
       60000ms))
       << calls.log();
@@ -473,74 +555,186 @@ TEST_P(StartsAtAHeldUpWindow, EndOnThePageOfTheLastOne) {
     all_ended = all_ended && status == 0;
     EXPECT_EQ(status, 0) << start.out() << start.err();
   }
+  // The Open the loop took first is the one it came back during: the case tested its moment.
+  ASSERT_TRUE(eventually([&] { return calls.all_answered(); }, 60000ms)) << calls.log();
+  const auto answers = calls.answered();
+  const auto taken = std::find_if(answers.begin(), answers.end(),
+                                  [](const auto& answer) { return answer.second; });
+  ASSERT_NE(taken, answers.end()) << calls.log();
+  EXPECT_EQ(taken->first, c.let_go_at) << calls.log();
   // Each start asked the compositor to raise the one window, and none opened one of its own.
   if (all_ended) {
     const std::string raise = R"({"action":"activate_app_id","app_id":"talvio-settings"})";
-    EXPECT_EQ(compositor.finish(), std::vector<std::string>(pages.size(), raise));
+    EXPECT_EQ(compositor.finish(), std::vector<std::string>(c.starts.size(), raise));
   }
   EXPECT_EQ(count_of(desktop.rig().swaymsg({"-t", "get_tree"}), "\"app_id\": \"talvio-settings\""),
             1u);
   EXPECT_EQ(desktop.stop(), 0) << first.err();
-  // The page the window kept to its end is that of the start that asked last.
+  // The page the window kept to its end.
   EXPECT_EQ(talvio::test::read_file(desktop.state_home() / "talvio-settings/state.bin"),
-            std::optional<std::string>("battery"))
+            std::optional<std::string>(c.ends_on))
       << calls.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleInstanceProgram, StartsAtAHeldUpWindow,
-                         ::testing::Values("wifi", "sound"), [](const auto& info) {
-                           std::string page = info.param;
-                           page[0] = static_cast<char>(std::toupper(page[0]));
-                           return "LetGoWhen" + page + "IsOfferedAgain";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SingleInstanceProgram, StartsAtAHeldUpWindow,
+    ::testing::Values(
+        HeldUpCase{
+            "ThreePagesLetGoWhileWifiIsServed", {"wifi", "sound", "battery"}, "wifi", "battery"},
+        HeldUpCase{
+            "ThreePagesLetGoWhileSoundIsServed", {"wifi", "sound", "battery"}, "sound", "battery"},
+        HeldUpCase{"WifiThenNoPageLetGoWhileTheLaterIsServed", {"wifi", std::nullopt}, "", "wifi"},
+        HeldUpCase{"BatteryThenAnUnknownPageLetGoWhileTheLaterIsServed",
+                   {"battery", "no-such-page"},
+                   "no-such-page",
+                   "battery"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SingleInstanceProgram, APageAskedForWhileTheFirstWindowStartsIsShownOnceItRuns) {
-  e2e::Desktop desktop({.system_bus = false});
-  ASSERT_TRUE(desktop.start());
+// Whether the monitor has seen the instance answer an Open for `page` busy: it has not taken
+// the page (yet).
+bool answered_busy(const OpenCalls& calls, const std::string& page) {
+  const auto answers = calls.answered();
+  return std::find(answers.begin(), answers.end(), std::make_pair(page, false)) != answers.end();
+}
+
+// A desktop whose session bus is watched for Open calls, for a first start that owns the name
+// before its window's loop has ever turned.
+class FirstStartBeforeItsLoop : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(desktop.start());
+    calls.emplace(desktop.bus().address(Bus::Session), desktop.dir());
+    ASSERT_TRUE(eventually([&] { return calls->watching(); }, 60000ms)) << calls->log();
+  }
+  // Starts the first program with these entries in its environment; true once it owns the name.
+  ::testing::AssertionResult start_first(const std::vector<std::string>& env) {
+    first = test_support::spawn({TALVIO_EXE, "--light"}, desktop.env(env), desktop.dir(), "first");
+    if (eventually(
+            [&] { return desktop.bus().name_has_owner(Bus::Session, "org.talvio.Settings"); },
+            60000ms))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << first.out() << first.err();
+  }
+
+  e2e::Desktop desktop{{.system_bus = false}};
+  std::optional<OpenCalls> calls;
+  test_support::Child first;
+  Reaped reaped{{&first}};
+};
+
+// A first start owns the name and then waits for the compositor's first answer, before its
+// window's loop has ever turned; a second start asks for Wi-Fi meanwhile. It is told its page is
+// taken only once the first turn has taken it. Should the compositor come back only after the
+// start's hand-over, the start ends with its one line, and the page is shown all the same.
+class APageAskedForWhileTheFirstWindowStarts : public FirstStartBeforeItsLoop {};
+
+TEST_P(APageAskedForWhileTheFirstWindowStarts, IsShownOnceItRuns) {
+  const bool back_within_hand_over = GetParam();
   auto& bus = desktop.bus();
-  OpenCalls calls(bus.address(Bus::Session), desktop.dir());
-  ASSERT_TRUE(eventually([&] { return calls.watching(); }, 60000ms)) << calls.log();
-
-  // The first start owns the name and then waits for the compositor's first answer, before its
-  // window's loop has ever turned.
+  OpenCalls& calls = *this->calls;
   CompositorPause compositor_stopped(desktop.rig());
   ASSERT_TRUE(compositor_stopped.pause());
-  auto first = test_support::spawn({TALVIO_EXE, "--light"},
-                                   desktop.env({"NO_COLOR=1", "FENRA_FORCE_SOFTWARE=1"}),
-                                   desktop.dir(), "first");
-  Reaped reaped{{&first}};
-  ASSERT_TRUE(
-      eventually([&] { return bus.name_has_owner(Bus::Session, "org.talvio.Settings"); }, 60000ms))
-      << first.out() << first.err();
+  ASSERT_TRUE(start_first({"NO_COLOR=1", "FENRA_FORCE_SOFTWARE=1"}));
 
   CompositorPeer compositor({""});
-  // A run's end that waits for nothing: a start that is not answered gives up after three bus
-  // calls' limits.
-  auto second = test_support::spawn({TALVIO_EXE, "--screen", "wifi"},
-                                    {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(Bus::Session),
-                                     "XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
-                                     std::string("WAYLAND_DISPLAY=") + CompositorPeer::kDisplay,
-                                     "NO_COLOR=1", "TALVIO_TEST_TIMES=worker-end=0"},
-                                    desktop.dir(), "second");
+  // A minute's hand-over (a run's end of 20 s), or one that waits for nothing (three bus calls'
+  // limits, 6 s).
+  auto second = test_support::spawn(
+      {TALVIO_EXE, "--screen", "wifi"},
+      {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(Bus::Session),
+       "XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+       std::string("WAYLAND_DISPLAY=") + CompositorPeer::kDisplay, "NO_COLOR=1",
+       std::string("TALVIO_TEST_TIMES=worker-end=") + (back_within_hand_over ? "20000" : "0")},
+      desktop.dir(), "second");
   // Made after the start, so it ends the start before the start itself is destroyed.
   Reaped second_reaped{{&second}};
-  const int status = second.wait(60000ms);
+  // Not taken while the loop has not turned: the start offers its page again.
+  ASSERT_TRUE(eventually([&] { return answered_busy(calls, "wifi"); }, 60000ms)) << calls.log();
+  int status = -1;
+  if (back_within_hand_over) {
+    EXPECT_LT(second.wait(0ms), 0) << second.out() << second.err();
+    compositor_stopped.release();
+    status = second.wait(60000ms);
+    EXPECT_EQ(count_of(second.out(), "the running instance"), 0u) << second.out();
+  } else {
+    status = second.wait(60000ms);
+    EXPECT_EQ(count_of(second.out(), "the running instance was busy"), 1u) << second.out();
+    // Every offer was refused; the page stays for the first turn that may still come.
+    EXPECT_TRUE(eventually([&] { return calls.all_answered(); }, 60000ms)) << calls.log();
+    for (const auto& answer : calls.answered()) EXPECT_FALSE(answer.second) << calls.log();
+    compositor_stopped.release();
+  }
   EXPECT_EQ(status, 0) << second.out() << second.err();
   if (status == 0) {
     const std::string raise = R"({"action":"activate_app_id","app_id":"talvio-settings"})";
     EXPECT_EQ(compositor.finish(), std::vector<std::string>{raise});
   }
-  // The start was answered on its first offer, and nothing of it waits in the instance any
-  // more when the window comes up: only a page the instance kept can be shown.
-  EXPECT_TRUE(eventually([&] { return calls.all_answered(); }, 60000ms)) << calls.log();
-  EXPECT_EQ(calls.screens(), std::vector<std::string>{"wifi"}) << calls.log();
-
-  compositor_stopped.release();
   EXPECT_TRUE(desktop.window_of(first.pid, true, 60000ms)) << first.out() << first.err();
   first.signal(SIGTERM);
   EXPECT_EQ(first.wait(60000ms), 0) << first.out() << first.err();
   EXPECT_EQ(talvio::test::read_file(desktop.state_home() / "talvio-settings/state.bin"),
             std::optional<std::string>("wifi"));
 }
+
+INSTANTIATE_TEST_SUITE_P(SingleInstanceProgram, APageAskedForWhileTheFirstWindowStarts,
+                         ::testing::Bool(), [](const auto& info) {
+                           return std::string(info.param ? "ComingBackWithinTheHandOver"
+                                                         : "ComingBackAfterTheHandOver");
+                         });
+
+// A first start owns the name and waits for its compositor, its loop never turned, when a second
+// start asks for Wi-Fi; then the first run ends without a window: killed, or its start-up failed.
+// The second start runs as the instance, on its page.
+class AFirstRunThatEndsBeforeItsLoop : public FirstStartBeforeItsLoop {};
+
+TEST_P(AFirstRunThatEndsBeforeItsLoop, LeavesTheLaterStartToOpenItsOwnWindow) {
+  const bool killed = GetParam();
+  auto& bus = desktop.bus();
+  OpenCalls& calls = *this->calls;
+  // Killed: the first start waits on the paused compositor. Failing: it waits on a display that
+  // takes its connection, answers nothing and then closes it.
+  CompositorPause compositor_stopped(desktop.rig());
+  std::optional<talvio::test::SocketServer> silent_display;
+  std::vector<std::string> first_env = {"NO_COLOR=1", "FENRA_FORCE_SOFTWARE=1"};
+  if (killed) {
+    ASSERT_TRUE(compositor_stopped.pause());
+  } else {
+    const std::string path = desktop.dir() + "/silent-display";
+    silent_display.emplace(path, [](const std::string&) { return std::nullopt; });
+    first_env.push_back("WAYLAND_DISPLAY=" + path);
+  }
+  ASSERT_TRUE(start_first(first_env));
+
+  auto second = test_support::spawn(
+      {TALVIO_EXE, "--light", "--screen", "wifi"},
+      desktop.env({"NO_COLOR=1", "FENRA_FORCE_SOFTWARE=1", "TALVIO_TEST_TIMES=worker-end=20000"}),
+      desktop.dir(), "second");
+  Reaped second_reaped{{&second}};
+  ASSERT_TRUE(eventually([&] { return answered_busy(calls, "wifi"); }, 60000ms)) << calls.log();
+  EXPECT_LT(second.wait(0ms), 0) << second.out() << second.err();
+
+  if (killed) {
+    first.signal(SIGKILL);
+    first.wait(60000ms);
+    compositor_stopped.release();
+  } else {
+    silent_display.reset();
+    EXPECT_NE(first.wait(60000ms), 0) << first.out() << first.err();
+    EXPECT_NE(first.err().find("fenra::run failed during init"), std::string::npos) << first.err();
+  }
+  // The second start's window comes up, on its page, and it owns the name.
+  EXPECT_TRUE(desktop.window_of(second.pid, true, 60000ms)) << second.out() << second.err();
+  EXPECT_TRUE(
+      eventually([&] { return bus.name_has_owner(Bus::Session, "org.talvio.Settings"); }, 60000ms));
+  second.signal(SIGTERM);
+  EXPECT_EQ(second.wait(60000ms), 0) << second.out() << second.err();
+  EXPECT_EQ(talvio::test::read_file(desktop.state_home() / "talvio-settings/state.bin"),
+            std::optional<std::string>("wifi"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstanceProgram, AFirstRunThatEndsBeforeItsLoop, ::testing::Bool(),
+                         [](const auto& info) {
+                           return std::string(info.param ? "Killed" : "FailingAtStartUp");
+                         });
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace talvio::test {
 
@@ -53,6 +55,131 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+// The D-Bus wire format, as much of it as the relay reads: a fixed header of 16 bytes (the
+// byte order, 'l' or 'B', the message's type, flags, version, the body's length, the serial and
+// the length of the header's field array), the field array (each field an 8-aligned struct of a
+// code byte and a variant), padding to 8, the body. Alignment counts from the message's start.
+constexpr std::size_t kFixedHeader = 16;
+constexpr std::size_t kLargestMessage = std::size_t{128} << 20;  // what the protocol allows
+constexpr char kMethodCall = 1, kMethodReturn = 2, kError = 3;
+constexpr char kMember = 3, kReplySerial = 5, kDestination = 6, kSender = 7;
+
+std::size_t aligned(std::size_t at, std::size_t to) {
+  return (at + to - 1) / to * to;
+}
+
+bool little_endian(const std::string& message) {
+  return message[0] == 'l';
+}
+
+std::uint32_t read_u32(const std::string& message, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto byte = static_cast<std::uint8_t>(message[at + (little_endian(message) ? 3 - i : i)]);
+    value = value << 8 | byte;
+  }
+  return value;
+}
+
+void append_u32(std::string& message, std::uint32_t value) {
+  char bytes[4];
+  for (std::size_t i = 0; i < 4; ++i)
+    bytes[little_endian(message) ? i : 3 - i] = static_cast<char>(value >> (8 * i) & 0xff);
+  message.append(bytes, 4);
+}
+
+void write_u32(std::string& message, std::size_t at, std::uint32_t value) {
+  std::string bytes(1, message[0]);
+  append_u32(bytes, value);
+  message.replace(at, 4, bytes, 1, 4);
+}
+
+void pad(std::string& message, std::size_t to) {
+  message.resize(aligned(message.size(), to), '\0');
+}
+
+// The size of the message at the start of `bytes`: 0 while its fixed header is not all there,
+// npos for bytes that begin no message.
+std::size_t message_size(const std::string& bytes) {
+  if (bytes.size() < kFixedHeader) return 0;
+  if (bytes[0] != 'l' && bytes[0] != 'B') return std::string::npos;
+  const std::size_t fields = read_u32(bytes, 12);
+  const std::size_t body = read_u32(bytes, 4);
+  if (fields > kLargestMessage || body > kLargestMessage) return std::string::npos;
+  const std::size_t size = aligned(kFixedHeader + fields, 8) + body;
+  return size > kLargestMessage ? std::string::npos : size;
+}
+
+// One field of a message's header: where it lies, and its value when it is a string or a
+// number.
+struct Field {
+  char code = 0;
+  std::size_t begin = 0, end = 0;
+  std::string text;
+  std::uint32_t number = 0;
+};
+
+// The fields of a whole message; none when one holds a value of a type the relay does not read
+// (then the message goes on unchanged).
+std::optional<std::vector<Field>> header_fields(const std::string& message) {
+  const std::size_t end = kFixedHeader + read_u32(message, 12);
+  std::vector<Field> fields;
+  for (std::size_t at = kFixedHeader; at < end; at = aligned(at, 8)) {
+    Field field;
+    field.code = message[at];
+    field.begin = at;
+    // The variant's signature: one type, its length byte first and a nul after.
+    if (at + 4 > end || message[at + 1] != 1 || message[at + 3] != '\0') return std::nullopt;
+    const char type = message[at + 2];
+    at += 4;
+    switch (type) {
+      case 's':
+      case 'o': {
+        at = aligned(at, 4);
+        if (at + 4 > end) return std::nullopt;
+        const std::size_t length = read_u32(message, at);
+        if (length > end - at - 4 || end - at - 4 - length < 1) return std::nullopt;
+        field.text = message.substr(at + 4, length);
+        at += 4 + length + 1;
+        break;
+      }
+      case 'g': {
+        const std::size_t length = static_cast<std::uint8_t>(message[at]);
+        if (at + 1 + length + 1 > end) return std::nullopt;
+        field.text = message.substr(at + 1, length);
+        at += 1 + length + 1;
+        break;
+      }
+      case 'u':
+        at = aligned(at, 4);
+        if (at + 4 > end) return std::nullopt;
+        field.number = read_u32(message, at);
+        at += 4;
+        break;
+      default:
+        return std::nullopt;
+    }
+    field.end = at;
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
+const Field* field_of(const std::vector<Field>& fields, char code) {
+  const auto it =
+      std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.code == code; });
+  return it == fields.end() ? nullptr : &*it;
+}
+
+// The message with its header's field array `fields` instead, and the same body.
+std::string with_fields(const std::string& message, const std::string& fields) {
+  std::string out = message.substr(0, kFixedHeader) + fields;
+  write_u32(out, 12, static_cast<std::uint32_t>(fields.size()));
+  pad(out, 8);
+  out.append(message, aligned(kFixedHeader + read_u32(message, 12), 8));
+  return out;
+}
+
 }  // namespace
 
 BusRelay::BusRelay(const std::string& bus_address, Behaviour behaviour)
@@ -93,6 +220,11 @@ std::string BusRelay::address() const {
 std::size_t BusRelay::accepted() const {
   std::lock_guard lock(mutex_);
   return accepted_;
+}
+
+std::size_t BusRelay::stripped() const {
+  std::lock_guard lock(mutex_);
+  return stripped_;
 }
 
 std::size_t BusRelay::held(std::size_t least, std::chrono::milliseconds limit) const {
@@ -162,17 +294,16 @@ void BusRelay::accept_one() {
 }
 
 void BusRelay::read_client(Link& link) {
-  Buffer& up = link.up;
-  const ssize_t n = ::read(link.client, up.bytes.data(), up.bytes.size());
+  const ssize_t n = ::read(link.client, chunk_.data(), chunk_.size());
   if (would_wait(n)) return;
   if (n <= 0) {
     link.ending = true;
     return;
   }
-  up.end = static_cast<std::size_t>(n);
+  const auto size = static_cast<std::size_t>(n);
   const std::string& text = behaviour_.hold_from;
   if (!link.held && !text.empty()) {
-    std::string seen = link.tail + std::string(up.bytes.data(), up.end);
+    std::string seen = link.tail + std::string(chunk_.data(), size);
     if (seen.find(text) != std::string::npos) {
       link.held = true;
       note_held();
@@ -180,18 +311,121 @@ void BusRelay::read_client(Link& link) {
       link.tail = seen.substr(seen.size() - std::min(seen.size(), text.size() - 1));
     }
   }
-  if (link.held) up.begin = up.end = 0;
+  if (!link.held) keep(link, Side::Client, chunk_.data(), size);
+}
+
+void BusRelay::read_bus(Link& link) {
+  const ssize_t n = ::read(link.bus, chunk_.data(), chunk_.size());
+  if (would_wait(n)) return;
+  if (n <= 0) {
+    link.ending = true;
+    return;
+  }
+  keep(link, Side::Bus, chunk_.data(), static_cast<std::size_t>(n));
+}
+
+void BusRelay::keep(Link& link, Side from, const char* bytes, std::size_t size) {
+  std::string& out = from == Side::Client ? link.up.bytes : link.down.bytes;
+  Frames& frames = from == Side::Client ? link.from_client : link.from_bus;
+  if ((behaviour_.strip_sender_of.empty() && behaviour_.leave_unanswered.empty()) ||
+      frames.opaque) {
+    out.append(bytes, size);
+    return;
+  }
+  std::string& pending = frames.pending;
+  pending.append(bytes, size);
+  while (!pending.empty()) {
+    if (!frames.binary) {
+      // The bus's messages follow its last line of the authentication, once the client has
+      // begun; no line of the bus's starts with a byte order mark.
+      if (from == Side::Bus && link.from_client.binary &&
+          (pending[0] == 'l' || pending[0] == 'B')) {
+        frames.binary = true;
+        continue;
+      }
+      const std::size_t end = pending.find("\r\n");
+      if (end == std::string::npos) break;
+      const std::size_t length = end + 2;
+      // The client's messages follow its BEGIN line.
+      if (from == Side::Client && pending.compare(0, length, "BEGIN\r\n") == 0)
+        frames.binary = true;
+      out.append(pending, 0, length);
+      pending.erase(0, length);
+      continue;
+    }
+    const std::size_t length = message_size(pending);
+    if (length == std::string::npos) {
+      frames.opaque = true;
+      out += pending;
+      pending.clear();
+      break;
+    }
+    if (length == 0 || pending.size() < length) break;
+    out += changed(link, from, pending.substr(0, length));
+    pending.erase(0, length);
+  }
+}
+
+std::string BusRelay::changed(Link& link, Side from, std::string message) {
+  const auto fields = header_fields(message);
+  if (!fields) return message;
+  if (from == Side::Client && message[1] == kMethodCall && !behaviour_.leave_unanswered.empty()) {
+    const Field* member = field_of(*fields, kMember);
+    if (member != nullptr && member->text == behaviour_.leave_unanswered) return {};
+  }
+  if (from == Side::Bus) {
+    // A call of the chosen member loses its sender.
+    const Field* member = field_of(*fields, kMember);
+    const Field* sender = field_of(*fields, kSender);
+    if (message[1] != kMethodCall || member == nullptr || sender == nullptr ||
+        member->text != behaviour_.strip_sender_of)
+      return message;
+    link.stripped.emplace_back(read_u32(message, 8), sender->text);
+    {
+      std::lock_guard lock(mutex_);
+      ++stripped_;
+    }
+    // The array keeps the fields on either side. Without a field after the sender, it ends
+    // where the one before ends: the padding that led to the sender goes with it.
+    const std::size_t end = kFixedHeader + read_u32(message, 12);
+    const bool last = sender == &fields->back();
+    const std::size_t before = !last                        ? sender->begin
+                               : sender == &fields->front() ? kFixedHeader
+                                                            : (sender - 1)->end;
+    const std::size_t after = last ? end : (sender + 1)->begin;
+    return with_fields(message, message.substr(kFixedHeader, before - kFixedHeader) +
+                                    message.substr(after, end - after));
+  }
+  // The answer to such a call is given its caller as destination.
+  if (message[1] != kMethodReturn && message[1] != kError) return message;
+  const Field* reply_to = field_of(*fields, kReplySerial);
+  if (reply_to == nullptr || field_of(*fields, kDestination) != nullptr) return message;
+  const auto call = std::find_if(link.stripped.begin(), link.stripped.end(),
+                                 [&](const auto& c) { return c.first == reply_to->number; });
+  if (call == link.stripped.end()) return message;
+  std::string array = message.substr(kFixedHeader, read_u32(message, 12));
+  // The new field starts 8-aligned from the message's start, as the array's first one does.
+  array.resize(aligned(kFixedHeader + array.size(), 8) - kFixedHeader, '\0');
+  array += {kDestination, 1, 's', '\0'};
+  std::string name(1, message[0]);  // the byte order the length is written in
+  append_u32(name, static_cast<std::uint32_t>(call->second.size()));
+  array += name.substr(1) + call->second + '\0';
+  link.stripped.erase(call);
+  return with_fields(message, array);
 }
 
 bool BusRelay::step(Link& link, short client_ready, short bus_ready) {
   // Writes what waits for a side; false when that side has gone.
   const auto send = [](Buffer& buffer, int fd) {
-    const ssize_t n =
-        ::send(fd, buffer.bytes.data() + buffer.begin, buffer.end - buffer.begin, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, buffer.bytes.data() + buffer.begin,
+                             buffer.bytes.size() - buffer.begin, MSG_NOSIGNAL);
     if (would_wait(n)) return true;
     if (n <= 0) return false;
     buffer.begin += static_cast<std::size_t>(n);
-    if (buffer.empty()) buffer.begin = buffer.end = 0;
+    if (buffer.empty()) {
+      buffer.bytes.clear();
+      buffer.begin = 0;
+    }
     return true;
   };
   if ((client_ready & POLLOUT) && !send(link.down, link.client)) return false;
@@ -199,11 +433,7 @@ bool BusRelay::step(Link& link, short client_ready, short bus_ready) {
   constexpr short kReadable = POLLIN | POLLHUP | POLLERR;
   if ((client_ready & kReadable) && !link.ending && (link.held || link.up.empty()))
     read_client(link);
-  if ((bus_ready & kReadable) && !link.ending && link.down.empty()) {
-    const ssize_t n = ::read(link.bus, link.down.bytes.data(), link.down.bytes.size());
-    if (n > 0) link.down.end = static_cast<std::size_t>(n);
-    if (!would_wait(n) && n <= 0) link.ending = true;
-  }
+  if ((bus_ready & kReadable) && !link.ending && link.down.empty()) read_bus(link);
   return !(link.ending && link.up.empty() && link.down.empty());
 }
 

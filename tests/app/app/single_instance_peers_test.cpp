@@ -1,19 +1,29 @@
-// The single-instance check at start-up on a session bus that misbehaves: a relay in front of a
-// private bus lets the start's bytes through until it holds a connection or a call, and the
-// start must end within its own limits, whatever the D-Bus library would wait.
+// The single instance on a session bus that misbehaves: a relay in front of a private bus lets
+// the start's bytes through until it holds a connection or a call, and the start must end
+// within its own limits, whatever the D-Bus library would wait; or the relay loses the sender
+// of the calls the running instance gets, which it answers as calls of an unknown caller.
 
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/msg.h"
+#include "app/page.h"
+#include "app/poll.h"
 #include "app/single_instance.h"
+#include "app/state.h"
+#include "state_fixture.h"
 #include "support/bus_relay.h"
 #include "support/bus_rig.h"
 #include "support/temp_env.h"
@@ -97,6 +107,60 @@ TEST_P(SingleInstanceOnAHostileBus, AStartWaitsNoLongerThanItsLimits) {
 
 INSTANTIATE_TEST_SUITE_P(Buses, SingleInstanceOnAHostileBus, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A clock that stands still where the state's last sweep began: the poll hook starts no sweep.
+const Clock kSweepNeverDue{[] { return std::chrono::steady_clock::time_point{}; },
+                           [] { return std::uint32_t{0}; }};
+
+// Stands in for the window's loop: its first turn at once, then a turn each time the service
+// wakes it, until the poll hook hands something on, which it returns (nothing when no wake came
+// within the limit).
+std::vector<Msg> loop_turns(State& state) {
+  std::mutex mutex;
+  std::condition_variable woken;
+  std::size_t wakes = 0;
+  state.set_sender(fenra::MessageSender([&](fenra::Message) {
+    std::lock_guard lock(mutex);
+    ++wakes;
+    woken.notify_all();
+    return true;
+  }));
+  for (std::size_t seen = 0;;) {
+    auto msgs = poll(state, kSweepNeverDue);
+    std::unique_lock lock(mutex);
+    if (!msgs.empty() || !woken.wait_for(lock, kLimit, [&] { return wakes > seen; })) {
+      state.set_sender(fenra::MessageSender());
+      return msgs;
+    }
+    seen = wakes;
+  }
+}
+
+TEST(SingleInstanceCallers, AnOpenWithoutItsSenderIsAnsweredAndItsPageShown) {
+  test::TempHome home;
+  BusRig rig(BusRig::Options{.system_bus = false});
+  // The instance's bus delivers Open without the caller's name.
+  BusRelay relay(rig.address(Bus::Session), {.strip_sender_of = "Open"});
+  test::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", relay.address());
+  auto first = single_instance_acquire(
+      std::nullopt,
+      {.call = kLimit, .loop_take = kLimit, .hand_over = kLimit, .handshake = kLimit});
+  ASSERT_TRUE(first.primary);
+  ASSERT_TRUE(first.connection);
+  State state = test::make_state();
+  state.open_requests = first.requests;
+  auto loop = std::async(std::launch::async, [&] { return loop_turns(state); });
+
+  auto caller = rig.connect(Bus::Session);
+  auto service = sdbus::createProxy(*caller, SERVICE_NAME, SERVICE_PATH);
+  EXPECT_NO_THROW(service->callMethod("Open")
+                      .onInterface(SERVICE_INTERFACE)
+                      .withArguments(std::string("wifi"))
+                      .withTimeout(kLimit));
+  EXPECT_EQ(relay.stripped(), 1u);
+  EXPECT_EQ(loop.get(), (std::vector<Msg>{Msg::Navigate{Page::Wifi}}));
+  single_instance_release(first);
+}
 
 }  // namespace
 }  // namespace talvio

@@ -21,6 +21,7 @@
 #include "app/update.h"
 #include "log_lines.h"
 #include "state_fixture.h"
+#include "support/bus_relay.h"
 #include "support/bus_rig.h"
 #include "support/compositor_peer.h"
 #include "support/temp_env.h"
@@ -599,14 +600,105 @@ TEST(SingleInstance, APageAskedForWhileTheInstanceStartsIsKeptForItsFirstTurn) {
   test::LogLines log;
   const auto later =
       single_instance_acquire_on(rig.connect(Bus::Session), std::string("wifi"), short_hand_over);
-  // Told at once that its page will be shown: nothing was logged of a busy or silent window.
+  // Never told its page is shown, the start gives up at its limit with its one line, and leaves
+  // the window to the instance.
   EXPECT_FALSE(later.primary);
-  EXPECT_EQ(log.text(), "");
-  // The start-up ends: the loop's first turn takes the page.
+  EXPECT_EQ(log.count("the running instance was busy"), 1u) << log.text();
+  // The start-up ends: the loop's first turn takes the page all the same.
   State state = test::make_state();
   state.open_requests = first.requests;
   EXPECT_EQ(poll(state, kSweepNeverDue), std::vector<Msg>{Msg::Navigate{Page::Wifi}});
   single_instance_release(first);
+}
+
+TEST(SingleInstance, AStartAtARunThatEndsBeforeItsFirstTurnRunsAsTheInstanceOnItsPage) {
+  const struct {
+    const char* name;
+    bool fails_at_init;  // the run gives the name up as its start-up failed; else it dies
+  } kCases[] = {
+      {"the window's start-up fails", true},
+      {"the process dies", false},
+  };
+  test::TempHome home;
+  BusRig rig(BusRig::Options{.system_bus = false});
+  ::unsetenv("WAYLAND_DISPLAY");
+  const InstanceTimes times{
+      .call = kLimit, .loop_take = std::chrono::milliseconds(50), .hand_over = kLimit};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto first = single_instance_acquire_on(rig.connect(Bus::Session), std::nullopt, times);
+    ASSERT_TRUE(first.primary);
+    auto start = std::async(std::launch::async, [&rig, times] {
+      return single_instance_acquire_on(rig.connect(Bus::Session), std::string("wifi"), times);
+    });
+    // The start offers its page while the run has not turned its loop yet, and keeps waiting.
+    ASSERT_TRUE(waiting_in(*first.requests, {"wifi"}));
+    EXPECT_NE(start.wait_for(std::chrono::milliseconds(200)), std::future_status::ready);
+    if (c.fails_at_init) {
+      single_instance_release(first);
+    } else {
+      // Gone without a word: the bus drops its name with its connection.
+      first.loop.stop();
+      first.object.reset();
+      first.connection.reset();
+    }
+    auto later = start.get();
+    EXPECT_TRUE(later.primary);
+    ASSERT_TRUE(later.connection);
+    EXPECT_EQ(rig.call_get<std::string>(Bus::Session, "org.freedesktop.DBus",
+                                        "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "GetNameOwner", std::string(SERVICE_NAME)),
+              later.connection->getUniqueName());
+    single_instance_release(later);
+  }
+}
+
+TEST(SingleInstance, AStartFollowsAClosingWindowOnABusThatDoesNotTellOfItsGoing) {
+  test::TempHome home;
+  BusRig rig(BusRig::Options{.system_bus = false});
+  ::unsetenv("WAYLAND_DISPLAY");
+  // The bus never answers the start's match on the name's owner.
+  test::BusRelay relay(rig.address(Bus::Session), {.leave_unanswered = "AddMatch"});
+  const InstanceTimes times{
+      .call = std::chrono::milliseconds(500), .loop_take = kLimit, .hand_over = kLimit};
+  for (const bool owner_leaves : {true, false}) {
+    SCOPED_TRACE(owner_leaves ? "the closing window gives the name up" : "it keeps the name");
+    StandInInstance running(rig, Answer::RefusesAndStays);
+    test::LogLines log;
+    const InstanceTimes these =
+        owner_leaves ? times
+                     : InstanceTimes{.call = times.call, .hand_over = std::chrono::seconds(3)};
+    const auto begun = std::chrono::steady_clock::now();
+    auto start = std::async(std::launch::async, [&relay, these] {
+      return single_instance_acquire_on(
+          sdbus::createSessionBusConnectionWithAddress(relay.address()), std::string("wifi"),
+          these);
+    });
+    ASSERT_EQ(running.screens(kLimit), std::vector<std::string>{"wifi"});
+    if (owner_leaves) {
+      // Well past the unanswered match: the start still waits for the name.
+      EXPECT_NE(start.wait_for(4 * times.call), std::future_status::ready);
+      running.leave();
+      auto later = start.get();
+      EXPECT_TRUE(later.primary);
+      ASSERT_TRUE(later.connection);
+      EXPECT_TRUE(rig.name_has_owner(Bus::Session, SERVICE_NAME));
+      single_instance_release(later);
+      EXPECT_EQ(log.count("running without the single-instance service"), 0u) << log.text();
+    } else {
+      auto later = start.get();
+      const auto waited = std::chrono::steady_clock::now() - begun;
+      EXPECT_TRUE(later.primary);
+      EXPECT_FALSE(later.connection);
+      // The line names the time the start waited, at least the hand-over.
+      const std::string line = log.text();
+      const auto at = line.find("the closing instance kept the program's name for ");
+      ASSERT_NE(at, std::string::npos) << line;
+      const long ms = std::stol(line.substr(at + 49));
+      EXPECT_GE(ms, these.hand_over.count()) << line;
+      EXPECT_LE(ms, std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) << line;
+    }
+  }
 }
 
 TEST(SingleInstance, AStartWaitingForTheNameAnswersAnOpenSentToItAtOnce) {

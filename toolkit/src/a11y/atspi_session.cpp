@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "fenra/bus_message.h"
 #include "util/log.h"
 
 namespace fenra {
@@ -202,7 +203,11 @@ void AtspiSession::watch_registry() {
       .onInterface("org.a11y.atspi.Socket")
       .call([this](const Ref&) {
         const sdbus::Message* m = socket_proxy_->getCurrentlyProcessedMessage();
-        if (m) registry_seen(m->getSender());
+        // One without a sender names no registry (an empty name would mean the registry has
+        // gone): it is passed over, and a new registry still makes itself known by taking
+        // the name.
+        if (!m) return;
+        if (std::string sender = message_sender(*m); !sender.empty()) registry_seen(sender);
       });
   socket_proxy_->finishRegistration();
 
@@ -287,7 +292,7 @@ void AtspiSession::update_active() {
 // date, so the call waits for the window's tree as it is now. The registry setting our id
 // while we embed is no client.
 void AtspiSession::client_call(sdbus::Message& m) {
-  const std::string sender = m.getSender();
+  const std::string sender = message_sender(m);
   if (sender.empty() || sender == unique_name_ || sender == seen_registry_ ||
       sender == embedded_registry_)
     return;
