@@ -307,6 +307,12 @@ class StandInInstance {
     return std::nullopt;
   }
 
+  // How many times Open has been called.
+  std::size_t offers() {
+    std::lock_guard lock(mutex_);
+    return screens_.size();
+  }
+
   // The unique name on the bus of the last start that called Open.
   std::string caller() {
     std::lock_guard lock(mutex_);
@@ -657,27 +663,31 @@ TEST(SingleInstance, AStartFollowsAClosingWindowOnABusThatDoesNotTellOfItsGoing)
   test::TempHome home;
   BusRig rig(BusRig::Options{.system_bus = false});
   ::unsetenv("WAYLAND_DISPLAY");
-  // The bus never answers the start's match on the name's owner.
+  // The bus never answers the start's match on the name's owner; it answers every other call.
   test::BusRelay relay(rig.address(Bus::Session), {.leave_unanswered = "AddMatch"});
-  const InstanceTimes times{
-      .call = std::chrono::milliseconds(500), .loop_take = kLimit, .hand_over = kLimit};
+  // Long enough that no answered call runs out of it on a busy machine; the match does.
+  constexpr std::chrono::milliseconds kCall{3000};
   for (const bool owner_leaves : {true, false}) {
     SCOPED_TRACE(owner_leaves ? "the closing window gives the name up" : "it keeps the name");
     StandInInstance running(rig, Answer::RefusesAndStays);
     test::LogLines log;
-    const InstanceTimes these =
-        owner_leaves ? times
-                     : InstanceTimes{.call = times.call, .hand_over = std::chrono::seconds(3)};
+    const InstanceTimes times{.call = kCall,
+                              .loop_take = kLimit,
+                              .hand_over = owner_leaves ? kLimit : kCall + std::chrono::seconds(2)};
     const auto begun = std::chrono::steady_clock::now();
-    auto start = std::async(std::launch::async, [&relay, these] {
+    auto start = std::async(std::launch::async, [&relay, times] {
       return single_instance_acquire_on(
           sdbus::createSessionBusConnectionWithAddress(relay.address()), std::string("wifi"),
-          these);
+          times);
     });
-    ASSERT_EQ(running.screens(kLimit), std::vector<std::string>{"wifi"});
     if (owner_leaves) {
-      // Well past the unanswered match: the start still waits for the name.
-      EXPECT_NE(start.wait_for(4 * times.call), std::future_status::ready);
+      // Past the unanswered match, refused, the start asks again: it still waits for the name.
+      const auto end = std::chrono::steady_clock::now() + kLimit;
+      while (running.offers() < 2 &&
+             start.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+             std::chrono::steady_clock::now() < end) {
+      }
+      EXPECT_NE(start.wait_for(std::chrono::seconds(0)), std::future_status::ready);
       running.leave();
       auto later = start.get();
       EXPECT_TRUE(later.primary);
@@ -685,17 +695,24 @@ TEST(SingleInstance, AStartFollowsAClosingWindowOnABusThatDoesNotTellOfItsGoing)
       EXPECT_TRUE(rig.name_has_owner(Bus::Session, SERVICE_NAME));
       single_instance_release(later);
       EXPECT_EQ(log.count("running without the single-instance service"), 0u) << log.text();
+      // The name is given up without waiting for the bus: the next case's window waits for it.
+      const auto given_up = std::chrono::steady_clock::now() + kLimit;
+      while (rig.name_has_owner(Bus::Session, SERVICE_NAME) &&
+             std::chrono::steady_clock::now() < given_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } else {
       auto later = start.get();
       const auto waited = std::chrono::steady_clock::now() - begun;
       EXPECT_TRUE(later.primary);
       EXPECT_FALSE(later.connection);
+      EXPECT_GE(running.offers(), 2u);
       // The line names the time the start waited, at least the hand-over.
       const std::string line = log.text();
-      const auto at = line.find("the closing instance kept the program's name for ");
+      const std::string kept = "the closing instance kept the program's name for ";
+      const auto at = line.find(kept);
       ASSERT_NE(at, std::string::npos) << line;
-      const long ms = std::stol(line.substr(at + 49));
-      EXPECT_GE(ms, these.hand_over.count()) << line;
+      const long ms = std::stol(line.substr(at + kept.size()));
+      EXPECT_GE(ms, times.hand_over.count()) << line;
       EXPECT_LE(ms, std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) << line;
     }
   }

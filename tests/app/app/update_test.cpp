@@ -149,11 +149,12 @@ TEST(Update, EnteringTheDateAndTimePageReadsWhetherTheClockIsSetAutomatically) {
 }
 
 TEST(Update, EveryPageEntryThatAsksAToolLeavesTheLoopAtOnce) {
-  // Tools that never answer in time: entering their pages must not wait for them.
+  // Tools that do not answer until the test lets them: entering their pages must not wait for
+  // them. (Only the fake tools are on PATH: the wait names its sleep in full.)
   TempHome home;
   FakeTools tools;
   for (const char* tool : {"wpctl", "df", "timedatectl"})
-    tools.install_script(tool, "exec sleep 2");
+    tools.install_script(tool, R"(while [ ! -e "$FAKE_DIR/go" ]; do /bin/sleep 0.01; done)");
   auto path = tools.only_on_path();
   State s = test::make_state();
   for (Page p : {Page::Sound, Page::Storage, Page::DateTime}) {
@@ -161,6 +162,7 @@ TEST(Update, EveryPageEntryThatAsksAToolLeavesTheLoopAtOnce) {
     EXPECT_EQ(s.page, p);
     EXPECT_FALSE(s.system_calls.idle()) << page_id(p) << ": the tool's answer was waited for";
   }
+  test::write_file(tools.bin_dir() / "go", "");
   test::settle(s);
 }
 
