@@ -309,8 +309,11 @@ class DeviceSettingsWindow : public ::testing::Test {
     State layout = battery_layout();
     layout.battery_warn_percent = warn;
     layout.battery_suspend_percent = 3;
-    fenra::set_current_locale("en");
-    const auto frame = e2e::laid_out(talvio::view(layout), kWidth, kHeight);
+    // The page as it shows the told levels, drawn here as the program draws it: the program
+    // runs with the same theme.
+    e2e::draw_as_the_program_in_english(1.0f);
+    fenra::FrameRecord frame;
+    const RgbaImage want = e2e::drawn(talvio::view(layout), kWidth, kHeight, frame);
     auto label = [&](const std::string& text) -> std::optional<fenra::Rect> {
       for (const auto& n : frame.accessible_nodes)
         if (n.text == text && !n.offscreen) return n.rect;
@@ -325,14 +328,20 @@ class DeviceSettingsWindow : public ::testing::Test {
     }
     out.warn_slider = sliders.front();
     start_power_manager(policy(warn, 3), "");
-    if (!launch({"--screen", "battery"}, {only_fake_tools()})) {
+    if (!launch({"--screen", "battery"}, {only_fake_tools(), kRepositoryTheme})) {
       ADD_FAILURE() << program_.err();
       return out;
     }
-    // A sweep has been taken in once its last tool ran: the page shows the battery.
-    if (!eventually([&] { return !calls_of("GetPolicy").empty(); }) ||
-        !eventually([&] { return !tools_.calls("fprintd-list").empty(); })) {
-      ADD_FAILURE() << "the power manager or the sweep was never asked";
+    // Neither the sweep's battery nor the power manager's answer tells from outside when it is
+    // drawn (the sweep's last tool runs before its result is taken in, and the levels come on
+    // another thread): the page is taken once it shows both levels as told.
+    const bool told = eventually([&] {
+      auto shot = desktop_.shot();
+      return shot && same_area(*shot, want, *out.warn_label) &&
+             same_area(*shot, want, *out.suspend_label);
+    });
+    if (!told) {
+      ADD_FAILURE() << "the page never showed the levels the power manager told";
       return out;
     }
     out.shot = settled_shot();
@@ -388,8 +397,8 @@ class DeviceSettingsWindow : public ::testing::Test {
     start_power_manager(hold("asked", "answer", "50", "asked too long") + policy(5, 3),
                         hold("told", "take", "50", "told too long") + (refuses ? refusal : ""));
     const auto sweeps = tools_.calls("fprintd-list").size();
-    if (!launch({"--screen", "battery"},
-                {only_fake_tools(), "TALVIO_TEST_TIMES=tool-least=60000 bus-least=60000"})) {
+    if (!launch({"--screen", "battery"}, {only_fake_tools(), kRepositoryTheme,
+                                          "TALVIO_TEST_TIMES=tool-least=60000 bus-least=60000"})) {
       ADD_FAILURE() << program_.err();
       return out;
     }
@@ -490,6 +499,9 @@ class DeviceSettingsWindow : public ::testing::Test {
         return false;
     return true;
   }
+
+  // The theme the battery page's pictures are drawn with here and in the program.
+  static constexpr const char* kRepositoryTheme = "FENRA_THEMES_DIR=" TALVIO_SOURCE_DIR "/themes";
 
   // PATH for a program that finds no tool but the fake ones: a sweep that asks nothing slow.
   std::string only_fake_tools() const { return "PATH=" + tools_.bin_dir().string(); }
