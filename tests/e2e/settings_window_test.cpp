@@ -43,7 +43,9 @@ TEST_P(SettingsWindow, MapsAsTalvioSettingsOnThePageColourAndEndsOnSigterm) {
   }
 
   win.signal(SIGTERM);
-  EXPECT_EQ(win.wait(10000ms), 0) << win.err();
+  // The bound only tells a hang from an end: under the sanitizers the leak check at exit reads
+  // all of llvmpipe's heap, which a loaded machine can stretch past ten seconds.
+  EXPECT_EQ(win.wait(60000ms), 0) << win.err();
   EXPECT_NE(win.err().find("fenra: SIGTERM received, exiting cleanly\n"), std::string::npos)
       << win.err();
 }
