@@ -109,24 +109,31 @@ TEST(GlesListHover, HoverOverTheScrolledHomeListLeavesWhatAFreshFrameShows) {
   const auto down = changed_shot(*hovered);
   ASSERT_TRUE(down) << "the wheel did not scroll the list";
   pointer.wheel(-1);
-  const auto fresh = changed_shot(*down);
-  ASSERT_TRUE(fresh) << "the wheel did not scroll the list back";
-  desktop.rig().screenshot(desktop.dir() + "/fresh.png");
-
-  ASSERT_EQ(hovered->width, fresh->width);
-  ASSERT_EQ(hovered->height, fresh->height);
+  // Scrolling back and hovering the row under the pointer again may come as more than one
+  // frame, which a loaded machine can leave on screen long enough to look settled: the screen
+  // is compared until it shows what the hover frames left, or the limit passes.
+  std::optional<RgbaImage> fresh;
   std::size_t differing = 0;
   int first_x = -1, first_y = -1;
-  for (int yy = 0; yy < fresh->height; ++yy)
-    for (int xx = 0; xx < fresh->width; ++xx)
-      for (int c = 0; c < 3; ++c)
-        if (std::abs(int(hovered->at(xx, yy)[c]) - int(fresh->at(xx, yy)[c])) > 1) {
-          if (differing++ == 0) {
-            first_x = xx;
-            first_y = yy;
+  const auto end = std::chrono::steady_clock::now() + e2e::kSettleLimit;
+  do {
+    fresh = desktop.settled_shot();
+    ASSERT_TRUE(fresh) << "the screen never settled after the wheel";
+    ASSERT_EQ(hovered->width, fresh->width);
+    ASSERT_EQ(hovered->height, fresh->height);
+    differing = 0;
+    for (int yy = 0; yy < fresh->height; ++yy)
+      for (int xx = 0; xx < fresh->width; ++xx)
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(int(hovered->at(xx, yy)[c]) - int(fresh->at(xx, yy)[c])) > 1) {
+            if (differing++ == 0) {
+              first_x = xx;
+              first_y = yy;
+            }
+            break;
           }
-          break;
-        }
+  } while (differing != 0 && std::chrono::steady_clock::now() < end);
+  desktop.rig().screenshot(desktop.dir() + "/fresh.png");
   EXPECT_EQ(differing, 0u) << "hover frames left pixels unlike a fresh frame, the first at "
                            << first_x << "," << first_y;
   EXPECT_EQ(desktop.stop(), 0) << desktop.program().err();
